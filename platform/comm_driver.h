@@ -1,0 +1,62 @@
+#pragma once
+// The comm driver calls the program makes, under their platform names. A port is known by the id
+// OpenComm returns; every call with a negative id does nothing and reports nothing waiting.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "core/bytes.h"
+
+namespace tavlin {
+
+inline constexpr int16_t NoPort = -1;
+
+// EscapeCommFunction's functions.
+inline constexpr int SETDTR = 5;
+inline constexpr int CLRDTR = 6;
+
+enum class TParity : uint8_t { None, Odd, Even };
+
+// The device control block: the line settings a definition string describes.
+struct DCB {
+  uint8_t Id = 0;           // low byte of the port id
+  uint32_t BaudRate = 0;    // in baud
+  uint8_t ByteSize = 8;     // data bits, 5 to 8
+  TParity Parity = TParity::None;
+  uint8_t StopBits = 1;     // 1 or 2
+};
+
+struct COMSTAT {
+  uint32_t cbInQue = 0;   // bytes waiting in the receive queue
+  uint32_t cbOutQue = 0;  // bytes not yet handed to the device
+};
+
+class ICommDriver {
+ public:
+  virtual ~ICommDriver() = default;
+
+  // name is "Com1" to "Com4". Negative on any failure, also for a port this program holds already.
+  virtual int OpenComm(std::string_view name, std::size_t inQueue, std::size_t outQueue) = 0;
+  // 0 when the definition string (com1:24,n,8,1) was understood, negative when refused.
+  virtual int BuildCommDCB(std::string_view definition, DCB& dcb) = 0;
+  virtual int SetCommState(const DCB& dcb) = 0;
+  // Bytes read (0 when nothing waits).
+  virtual int ReadComm(int id, Byte* buffer, int count) = 0;
+  // Bytes accepted into the transmit queue; never blocks.
+  virtual int WriteComm(int id, const Byte* buffer, int count) = 0;
+  // Moves what the device holds into the receive queue first, so cbInQue is what is waiting.
+  virtual int GetCommError(int id, COMSTAT* status) = 0;
+  virtual int EscapeCommFunction(int id, int function) = 0;
+  virtual int CloseComm(int id) = 0;
+
+  // For the event loop: the descriptor to watch (-1 when none), whether it waits to write, and the
+  // steps that move bytes between the device and the queues.
+  virtual int Descriptor(int id) const = 0;
+  virtual bool WantsWrite(int id) const = 0;
+  virtual void PumpReceive(int id) = 0;
+  virtual void PumpTransmit(int id) = 0;
+  // The transmit queue's size, so a sender can wait for room instead of losing bytes.
+  virtual std::size_t TransmitCapacity(int id) const = 0;
+};
+
+}  // namespace tavlin
