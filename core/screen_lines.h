@@ -70,6 +70,13 @@ class TScreenLines {
   }
 
  private:
+  // Writes ch at col (0..79) of line, blank-filling from the end of the text.
+  static void StoreAt(TScreenLine& line, int col, Byte ch);
+  void PutTab();
+  // The LF and the wrap: an empty line below the cursor line, the screen held to 60 lines. True when
+  // the top line was dropped.
+  bool InsertLineBelowCursor();
+
   TBell& Bell;
   std::vector<std::unique_ptr<TScreenLine>> Items;  // item 0 is the top row
 };

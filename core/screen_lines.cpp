@@ -1,0 +1,208 @@
+#include "core/screen_lines.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace tavlin {
+
+namespace {
+
+constexpr Byte kBell = 7;
+constexpr Byte kBackspace = 8;
+constexpr Byte kTab = 9;
+constexpr Byte kLineFeed = 10;
+constexpr Byte kReturn = 13;
+constexpr Byte kDelete = 127;
+
+bool IsPrintable(Byte ch) { return (ch >= 32 && ch <= 126) || ch >= 128; }
+
+}  // namespace
+
+int TScreenLine::Length() const {
+  // The terminator is always inside the 81 bytes; the bound only keeps a damaged line from being
+  // read past its buffer.
+  const void* end = std::memchr(Text.data(), 0, Text.size());
+  return end ? static_cast<int>(static_cast<const Byte*>(end) - Text.data()) : ScreenCols;
+}
+
+TScreenLines::TScreenLines(TBell& bell) : Bell(bell) {
+  Items.reserve(ScreenRows);
+  for (int i = 0; i < ScreenRows; ++i) Items.push_back(std::make_unique<TScreenLine>());
+}
+
+TScreenLines::~TScreenLines() {
+  for (auto& line : Items) FreeLine(*line);
+}
+
+bool TScreenLines::PutChar(Byte ch) {
+  bool scrolled = false;
+  switch (ch) {
+    case kBell:
+      Bell.MessageBeep(0);
+      break;
+    case kReturn:
+      CurCol = 0;
+      break;
+    case kLineFeed:
+      scrolled = InsertLineBelowCursor();
+      break;
+    case kTab:
+      PutTab();
+      break;
+    case kBackspace:
+    case kDelete:
+      if (CurCol > 0) {
+        --CurCol;
+        TScreenLine& line = CursorLine();
+        if (CurCol < line.Length()) line.Text[static_cast<size_t>(CurCol)] = ' ';
+      }
+      break;
+    default:
+      if (!IsPrintable(ch)) break;
+      if (CurCol >= ScreenCols) {
+        if (AutoWrap) {
+          scrolled = InsertLineBelowCursor();
+          TScreenLine& line = CursorLine();
+          line.Text[0] = ch;
+          line.Text[1] = 0;
+          CurCol = 1;
+        } else {
+          // No column is left: the character takes the place of the last one, so the line keeps its
+          // 80 characters and the cursor stays after the last column.
+          StoreAt(CursorLine(), ScreenCols - 1, ch);
+        }
+      } else {
+        StoreAt(CursorLine(), CurCol, ch);
+        ++CurCol;
+      }
+      break;
+  }
+  return scrolled;
+}
+
+void TScreenLines::StoreAt(TScreenLine& line, int col, Byte ch) {
+  const int len = line.Length();
+  auto* text = line.Text.data();
+  if (col > len) std::memset(text + len, ' ', static_cast<size_t>(col - len));
+  text[col] = ch;
+  if (col + 1 >= len) text[col + 1] = 0;
+}
+
+void TScreenLines::PutTab() {
+  if (CurCol >= ScreenCols) return;  // nothing may be written past column 79
+  TScreenLine& line = CursorLine();
+  const int from = CurCol;
+  const int to = (from / 8 + 1) * 8;
+  std::memset(line.Text.data() + from, ' ', static_cast<size_t>(to - from));
+  line.Text[static_cast<size_t>(to)] = 0;
+  CurCol = static_cast<int16_t>(to);
+}
+
+bool TScreenLines::InsertLineBelowCursor() {
+  // The screen keeps 60 lines, so the line that leaves it (the top one when the cursor is on the
+  // bottom row, else the bottom one) is emptied and comes back as the new line: no allocation, and
+  // only the line pointers move.
+  const auto begin = Items.begin();
+  bool scrolled;
+  if (CurRow >= ScreenRows) {
+    FreeLine(*Items.front());
+    std::rotate(begin, begin + 1, Items.end());
+    scrolled = true;  // every line moved up one row; the window moves the pixels with them
+  } else {
+    FreeLine(*Items.back());
+    const auto at = begin + CurRow;
+    std::rotate(at, Items.end() - 1, Items.end());
+    ++CurRow;
+    // The lines below the new one now stand one row lower than they were drawn.
+    for (auto it = at + 1; it != Items.end(); ++it) (*it)->Drawn = 0;
+    scrolled = false;
+  }
+  CursorLine().Drawn = 0;
+  return scrolled;
+}
+
+void TScreenLines::SetRendition(int16_t value) {
+  TScreenLine& line = CursorLine();
+  if (value == 7) {
+    std::unique_ptr<TInverseSpan> span;
+    try {
+      span = std::make_unique<TInverseSpan>();
+    } catch (const std::bad_alloc&) {
+      return;  // the span is not opened; the line stays as it was
+    }
+    span->StartCol = CurCol;
+    span->EndCol = -1;
+    if (!line.Spans) {
+      line.Spans = std::move(span);
+      return;
+    }
+    TInverseSpan* last = line.Spans.get();
+    while (last->Next) last = last->Next.get();
+    if (last->StartCol < CurCol) {
+      last->Next = std::move(span);
+    } else {
+      FreeSpans(line.Spans);
+      line.Spans = std::move(span);
+    }
+    return;
+  }
+  if (!line.Spans) return;
+  TInverseSpan* last = line.Spans.get();
+  while (last->Next) last = last->Next.get();
+  if (last->EndCol == -1) last->EndCol = CurCol;
+}
+
+void TScreenLines::MarkAllUndrawn() {
+  for (auto& line : Items) line->Drawn = 0;
+}
+
+void TScreenLines::MarkAllDrawn() {
+  for (auto& line : Items) line->Drawn = 1;
+}
+
+void TScreenLines::FreeSpans(TSpanLink& link) {
+  // One at a time, so a long list is not freed by deep recursion.
+  TSpanLink rest = std::move(link);
+  while (rest) rest = std::move(rest->Next);
+}
+
+void TScreenLines::CutSpans(TSpanLink& link, int16_t col) {
+  TSpanLink* at = &link;
+  while (*at) {
+    TInverseSpan& span = **at;
+    if (span.StartCol >= col) {
+      FreeSpans(*at);
+      return;
+    }
+    if (span.EndCol > col) span.EndCol = col;
+    at = &span.Next;
+  }
+}
+
+void TScreenLines::FreeLine(TScreenLine& line) {
+  FreeSpans(line.Spans);
+  line.Text[0] = 0;
+}
+
+void TScreenLines::EraseBelow() {
+  TScreenLine& cursorLine = CursorLine();
+  FreeSpans(cursorLine.Spans);
+  cursorLine.Text[static_cast<size_t>(CurCol)] = 0;
+  for (int index = CurRow; index < ScreenRows; ++index) FreeLine(At(index));
+  MarkAllUndrawn();
+}
+
+void TScreenLines::EraseAll() {
+  for (auto& line : Items) FreeLine(*line);
+  MarkAllUndrawn();
+}
+
+void TScreenLines::TrimCursorLine(bool trimText) {
+  TScreenLine& line = CursorLine();
+  CutSpans(line.Spans, CurCol);
+  line.Drawn = 0;
+  if (trimText) line.Text[static_cast<size_t>(CurCol)] = 0;
+}
+
+}  // namespace tavlin
