@@ -1,0 +1,101 @@
+#include "platform/testing/in_memory_comm.h"
+
+#include <algorithm>
+
+#include "platform/posix/comm_definition.h"
+
+namespace tavlin {
+
+bool TInMemoryComm::Check(int id) {
+  if (IsOpen(id)) return true;
+  ++CallsWithoutPort;
+  return false;
+}
+
+void TInMemoryComm::Receive(std::string_view bytes) { Rx.insert(Rx.end(), bytes.begin(), bytes.end()); }
+
+int TInMemoryComm::OpenComm(std::string_view name, std::size_t inQueue, std::size_t outQueue) {
+  OpenCalls.emplace_back(name);
+  LastInQueue = inQueue;
+  LastOutQueue = outQueue;
+  int index = PortIndexFromName(name);
+  if (OpenFails || index < 0 || Missing[static_cast<std::size_t>(index)] || Open[static_cast<std::size_t>(index)])
+    return -1;
+  Open[static_cast<std::size_t>(index)] = true;
+  return index;
+}
+
+int TInMemoryComm::BuildCommDCB(std::string_view definition, DCB& dcb) {
+  Definitions.emplace_back(definition);
+  if (RefuseDefinitions) return -1;
+  return ParseCommDefinition(definition, dcb);
+}
+
+int TInMemoryComm::SetCommState(const DCB& dcb) {
+  ++SetCommStateCalls;
+  LastDcb = dcb;
+  return Check(dcb.Id) ? 0 : -1;
+}
+
+int TInMemoryComm::ReadComm(int id, Byte* buffer, int count) {
+  if (!Check(id) || count <= 0) return 0;
+  int n = 0;
+  while (n < count && !Rx.empty()) {
+    buffer[n++] = Rx.front();
+    Rx.pop_front();
+  }
+  return n;
+}
+
+int TInMemoryComm::WriteComm(int id, const Byte* buffer, int count) {
+  if (!Check(id) || count <= 0) return 0;
+  std::size_t room = TxCapacity > Pending.size() ? TxCapacity - Pending.size() : 0;
+  std::size_t accepted = std::min(room, static_cast<std::size_t>(count));
+  if (accepted == 0) return 0;
+  std::string bytes(reinterpret_cast<const char*>(buffer), accepted);
+  Written += bytes;
+  Writes.push_back(bytes);
+  if (HoldTransmit) Pending += bytes;
+  return static_cast<int>(accepted);
+}
+
+int TInMemoryComm::GetCommError(int id, COMSTAT* status) {
+  if (status) *status = COMSTAT{};
+  if (!Check(id)) return 0;
+  if (status) {
+    status->cbInQue = static_cast<uint32_t>(Rx.size()) + PhantomWaiting;
+    status->cbOutQue = static_cast<uint32_t>(Pending.size());
+  }
+  return 0;
+}
+
+int TInMemoryComm::EscapeCommFunction(int id, int function) {
+  if (!Check(id)) return -1;
+  if (function != SETDTR && function != CLRDTR) return -1;
+  DtrCalls.push_back(function);
+  Dtr = function == SETDTR;
+  return 0;
+}
+
+int TInMemoryComm::CloseComm(int id) {
+  CloseCalls.push_back(id);
+  if (!Check(id)) return -1;
+  Open[static_cast<std::size_t>(id)] = false;
+  Pending.clear();
+  return 0;
+}
+
+int TInMemoryComm::Descriptor(int id) const { return IsOpen(id) ? FakeDescriptor : -1; }
+
+bool TInMemoryComm::WantsWrite(int id) const { return IsOpen(id) && !Pending.empty(); }
+
+void TInMemoryComm::PumpReceive(int) {}
+
+void TInMemoryComm::PumpTransmit(int id) {
+  if (!IsOpen(id)) return;
+  Pending.erase(0, std::min(DrainPerPump, Pending.size()));
+}
+
+std::size_t TInMemoryComm::TransmitCapacity(int id) const { return IsOpen(id) ? TxCapacity : 0; }
+
+}  // namespace tavlin

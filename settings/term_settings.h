@@ -1,0 +1,36 @@
+#pragma once
+// The settings that outlive a run, and their load and save through the private profile file.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace tavlin {
+
+inline constexpr std::size_t SettingsTextRoom = 50;  // characters of ModemInit, DialPrefix, PhoneNumber
+
+struct TTermSettings {
+  char CommPort = '1';      // '1'..'4'; '\0' means no character (a present but empty value)
+  uint16_t BaudCode = 24;   // baud in hundreds; only the first two digits reach the line
+  char ParityChar = 'n';
+  char StopBitsChar = '1';
+  char DataBitsChar = '8';
+  std::string ModemInit = "ATZ";    // at most SettingsTextRoom characters
+  std::string DialPrefix = "ATDT";  // at most SettingsTextRoom characters
+  std::string PhoneNumber = "5550123";  // at most SettingsTextRoom characters
+};
+
+inline constexpr const char* IniFileName = "Tavlin.ini";
+inline constexpr const char* TerminalSection = "Terminal Setting";
+inline constexpr const char* DialingSection = "Dialing";
+
+// The settings file in a directory: "/a/b" -> "/a/b/Tavlin.ini", "/" -> "/Tavlin.ini".
+std::string MakeIniPath(const std::string& workingDirectory);
+// The settings file in the current directory (relative "Tavlin.ini" if the directory cannot be told).
+std::string CurrentIniPath();
+
+// Reads the eight settings in their fixed order; each missing key keeps the field's current value.
+void LoadSettings(TTermSettings& settings, const std::string& iniPath);
+// Writes all eight settings; failures go unreported, the next start reads the old values.
+void SaveSettings(const TTermSettings& settings, const std::string& iniPath);
+
+}  // namespace tavlin
