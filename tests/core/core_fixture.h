@@ -1,0 +1,90 @@
+#pragma once
+// A screen buffer with its interpreter and a window that records what it is asked, as the terminal
+// window would own them. The program-wide flags are reset around every test.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/escape_interpreter.h"
+#include "core/hz_decoder.h"
+#include "core/keyboard.h"
+#include "core/screen_lines.h"
+
+namespace tavlin::testing {
+
+struct TRecordingBell final : TBell {
+  std::vector<unsigned> Beeps;
+  void MessageBeep(unsigned type) override { Beeps.push_back(type); }
+};
+
+// Logs each request as one letter: S ScrollScreenUp, R RepaintErased, C ScrollToCursor.
+struct TRecordingWindow final : TTermRequests {
+  explicit TRecordingWindow(TScreenLines& lines) : Lines(lines) {}
+  void ScrollScreenUp() override { Log += 'S'; }
+  void RepaintErased() override { Log += 'R'; }
+  void ScrollToCursor() override {
+    Log += 'C';
+    Lines.CursorLine().Drawn = 0;
+  }
+  TScreenLines& Lines;
+  std::string Log;
+};
+
+inline void ResetGlobals() {
+  AutoWrap = false;
+  HzDelimiters = THzDelimiters{};
+  AutoHzAfterReturn = false;
+}
+
+using TSpanList = std::vector<std::pair<int, int>>;  // (StartCol, EndCol) in list order
+
+class CoreFixture : public ::testing::Test {
+ protected:
+  CoreFixture() { ResetGlobals(); }
+  ~CoreFixture() override { ResetGlobals(); }
+
+  void Feed(std::string_view bytes) {
+    for (char c : bytes) Term.ReceiveByte(static_cast<Byte>(c));
+  }
+  // Rows count from 1, as the cursor does.
+  std::string TextOf(int row) const {
+    const TScreenLine& line = Lines.At(row - 1);
+    return std::string(reinterpret_cast<const char*>(line.Text.data()),
+                       static_cast<size_t>(line.Length()));
+  }
+  void SetText(int row, std::string_view text) {
+    TScreenLine& line = Lines.At(row - 1);
+    text.copy(reinterpret_cast<char*>(line.Text.data()), ScreenCols);
+    line.Text[text.size()] = 0;
+  }
+  TSpanList SpansOf(int row) const {
+    TSpanList spans;
+    for (const TInverseSpan* s = Lines.At(row - 1).Spans.get(); s; s = s->Next.get())
+      spans.emplace_back(s->StartCol, s->EndCol);
+    return spans;
+  }
+  void SetSpans(int row, const TSpanList& spans) {
+    TSpanLink* link = &Lines.At(row - 1).Spans;
+    TScreenLines::FreeSpans(*link);
+    for (auto [start, end] : spans) {
+      *link = std::make_unique<TInverseSpan>();
+      (*link)->StartCol = static_cast<int16_t>(start);
+      (*link)->EndCol = static_cast<int16_t>(end);
+      link = &(*link)->Next;
+    }
+  }
+  void MoveTo(int row, int col) {
+    Lines.CurRow = static_cast<int16_t>(row);
+    Lines.CurCol = static_cast<int16_t>(col);
+  }
+
+  TRecordingBell Bell;
+  TScreenLines Lines{Bell};
+  TRecordingWindow Window{Lines};
+  TEscapeInterpreter Term{Lines, Window};
+};
+
+}  // namespace tavlin::testing

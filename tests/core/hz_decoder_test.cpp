@@ -1,0 +1,146 @@
+// The HZ display decoder: which pairs of a line get their high bit, where runs open and close, and what
+// the delimiters are drawn as in each input mode.
+#include <array>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/core/core_fixture.h"
+
+namespace tavlin::testing {
+namespace {
+
+std::vector<int> Bytes(std::initializer_list<int> bytes) { return bytes; }
+
+// Decodes text in a buffer whose bytes behind the terminator are a trap: an HZ run the decoder would
+// convert if it ever read past the end.
+std::vector<int> Decode(const std::string& text, const THzDelimiters& delimiters, bool hzOff) {
+  std::array<Byte, 128> buffer{};
+  const std::string trap = "~{0!0!0!0!";
+  std::memcpy(buffer.data(), text.data(), text.size());
+  buffer[text.size()] = 0;
+  std::memcpy(buffer.data() + text.size() + 1, trap.data(), trap.size());
+  DecodeHzLine(buffer.data(), delimiters, hzOff);
+  EXPECT_EQ(buffer[text.size()], 0) << "the terminator is never written";
+  EXPECT_EQ(0, std::memcmp(buffer.data() + text.size() + 1, trap.data(), trap.size()))
+      << "nothing behind the terminator is written";
+  return std::vector<int>(buffer.begin(), buffer.begin() + static_cast<long>(text.size()));
+}
+
+struct THzCase {
+  const char* Name;
+  std::string Text;
+  bool HzOff;
+  std::vector<int> Expected;
+};
+
+class DecodeWithDefaults : public CoreFixture, public ::testing::WithParamInterface<THzCase> {};
+
+TEST_P(DecodeWithDefaults, GivesTheDrawnBytes) {
+  const THzCase& c = GetParam();
+  EXPECT_EQ(Decode(c.Text, THzDelimiters{}, c.HzOff), c.Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HzDecoder, DecodeWithDefaults,
+    ::testing::Values(
+        THzCase{"PlainText", "Hello", true, Bytes({'H', 'e', 'l', 'l', 'o'})},
+        THzCase{"PlainTextHzOn", "Hello", false, Bytes({'H', 'e', 'l', 'l', 'o'})},
+        THzCase{"RunInOffHz", "A~{0!~}B", true, Bytes({0x41, 0x20, 0x20, 0xB0, 0xA1, 0x20, 0x20, 0x42})},
+        THzCase{"RunInHzOn", "A~{0!~}B", false, Bytes({0x41, 0x7E, 0x7B, 0xB0, 0xA1, 0x7E, 0x7D, 0x42})},
+        THzCase{"UnclosedOddRun", "~{0!0#x", true, Bytes({0x20, 0x20, 0xB0, 0xA1, 0xB0, 0xA3, 0x78})},
+        THzCase{"EndAtOddDistanceIsText", "~{0!a~}z", true,
+                Bytes({0x20, 0x20, 0xB0, 0xA1, 0xE1, 0xFE, 0xFD, 0xFA})},
+        THzCase{"TwoRuns", "~{0!~}ab~{0!~}", true,
+                Bytes({0x20, 0x20, 0xB0, 0xA1, 0x20, 0x20, 0x61, 0x62, 0x20, 0x20, 0xB0, 0xA1, 0x20, 0x20})},
+        THzCase{"TwoBlanksStay", "~{  0!", true, Bytes({0x20, 0x20, 0x20, 0x20, 0xB0, 0xA1})},
+        THzCase{"BlankPairedWithByte", "~{ 0", true, Bytes({0x20, 0x20, 0xA0, 0xB0})},
+        THzCase{"QuotedTilde", "a~~{0!", true, Bytes({'a', '~', '~', '{', '0', '!'})},
+        THzCase{"QuotedTildeHzOn", "a~~{0!", false, Bytes({'a', '~', '~', '{', '0', '!'})},
+        THzCase{"EightBitPairStops", "~{0!\xC1\xC2" "0!", true,
+                Bytes({0x20, 0x20, 0xB0, 0xA1, 0xC1, 0xC2, 0x30, 0x21})},
+        THzCase{"DeleteByteStops", "~{0!\x7f" "0", true, Bytes({0x20, 0x20, 0xB0, 0xA1, 0x7F, 0x30})},
+        THzCase{"FrontAtTheEnd", "abc~{", true, Bytes({0x61, 0x62, 0x63, 0x20, 0x20})},
+        THzCase{"SingleByteAfterFront", "~{x", true, Bytes({0x20, 0x20, 0x78})},
+        THzCase{"OneByte", "~", true, Bytes({'~'})},
+        THzCase{"Empty", "", true, Bytes({})},
+        THzCase{"EndWithoutFront", "ab~}cd", true, Bytes({'a', 'b', '~', '}', 'c', 'd'})},
+        THzCase{"RunAfterStoppedRun", "~{0!\xC1~{0!", true,
+                Bytes({0x20, 0x20, 0xB0, 0xA1, 0xC1, 0x20, 0x20, 0xB0, 0xA1})}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+struct THzDelimiterCase {
+  const char* Name;
+  std::string Delimiters;  // the eight bytes in their order
+  std::string Text;
+  bool HzOff;
+  std::vector<int> Expected;
+};
+
+class DecodeWithOtherDelimiters : public CoreFixture,
+                                  public ::testing::WithParamInterface<THzDelimiterCase> {};
+
+TEST_P(DecodeWithOtherDelimiters, GivesTheDrawnBytes) {
+  const THzDelimiterCase& c = GetParam();
+  ASSERT_EQ(c.Delimiters.size(), 8u);
+  THzDelimiters delimiters;
+  for (int i = 0; i < 8; ++i) delimiters[i] = static_cast<Byte>(c.Delimiters[static_cast<size_t>(i)]);
+  EXPECT_EQ(Decode(c.Text, delimiters, c.HzOff), c.Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HzDecoder, DecodeWithOtherDelimiters,
+    ::testing::Values(
+        THzDelimiterCase{"LetterFrontAfterBlanks", "GBGE    ", "  GB0!", true,
+                         Bytes({0x20, 0x20, 0x20, 0x20, 0xB0, 0xA1})},
+        THzDelimiterCase{"LetterFrontAfterText", "GBGE    ", "xGB0!", true,
+                         Bytes({'x', 'G', 'B', '0', '!'})},
+        THzDelimiterCase{"DisplayFormsUsed", "~{~}<<>>", "a~{0!~}b", true,
+                         Bytes({'a', '<', '<', 0xB0, 0xA1, '>', '>', 'b'})},
+        THzDelimiterCase{"OldFrontIsTextAfterAChange", "{{}}    ", "~{0!~}{{0!}}", true,
+                         Bytes({'~', '{', '0', '!', '~', '}', 0x20, 0x20, 0xB0, 0xA1, 0x20, 0x20})},
+        THzDelimiterCase{"NulDisplayEndStopsTheLine", std::string("~{~}  \0 ", 8), "~{0!~}~{0!", true,
+                         Bytes({0x20, 0x20, 0xB0, 0xA1, 0x00, 0x20, '~', '{', '0', '!'})},
+        THzDelimiterCase{"NulSecondDisplayEndStopsTheLine", std::string("~{~}   \0", 8), "~{0!~}~{0!",
+                         true, Bytes({0x20, 0x20, 0xB0, 0xA1, 0x20, 0x00, '~', '{', '0', '!'})},
+        THzDelimiterCase{"NulDisplayFrontDecodesToTheEnd", std::string("~{~}\0   ", 8), "~{0!0!", true,
+                         Bytes({0x00, 0x20, 0xB0, 0xA1, 0xB0, 0xA1})},
+        THzDelimiterCase{"NulInSystemFrontNeverMatches", std::string("\0{~}    ", 8), "~{0!", true,
+                         Bytes({'~', '{', '0', '!'})},
+        THzDelimiterCase{"NulDisplayIgnoredInHzOn", std::string("~{~}\0\0\0\0", 8), "~{0!~}", false,
+                         Bytes({'~', '{', 0xB0, 0xA1, '~', '}'})}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(HzDecoder, DelimiterBytesAreIndexedInTheirOrder) {
+  THzDelimiters delimiters;
+  const std::string expected = "~{~}    ";
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(delimiters[i], static_cast<Byte>(expected[static_cast<size_t>(i)]));
+  delimiters[5] = 'x';
+  EXPECT_EQ(delimiters.DisplayFront[1], 'x');
+  delimiters[2] = 'y';
+  EXPECT_EQ(delimiters.SystemEnd[0], 'y');
+  EXPECT_FALSE(delimiters == THzDelimiters{});
+}
+
+TEST(HzDecoder, FindAndConvertReportWhereTheyStopped) {
+  std::string text = "ab~{0!1\"~}cd";
+  auto* bytes = reinterpret_cast<Byte*>(text.data());
+  const THzDelimiters delimiters;
+  EXPECT_EQ(FindHzFront(bytes, 0, delimiters, false), 4);
+  EXPECT_EQ(FindHzFront(bytes, 3, delimiters, false), std::nullopt);
+  EXPECT_EQ(ConvertHzRun(bytes, 4, delimiters, false), 8) << "at the SystemEnd pair";
+  EXPECT_EQ(text.substr(8), "~}cd");
+  EXPECT_EQ(FindHzFront(bytes, 8, delimiters, false), std::nullopt);
+  EXPECT_EQ(FindHzFront(bytes, 11, delimiters, false), std::nullopt) << "one byte left";
+}
+
+TEST(HzDecoder, AFrontAtTheStartPositionIsAcceptedWhateverStandsBeforeIt) {
+  std::string text = "~~{0!";
+  auto* bytes = reinterpret_cast<Byte*>(text.data());
+  EXPECT_EQ(FindHzFront(bytes, 0, THzDelimiters{}, true), std::nullopt);
+  EXPECT_EQ(FindHzFront(bytes, 1, THzDelimiters{}, true), 3);
+  EXPECT_EQ(text, "~  0!");
+}
+
+}  // namespace
+}  // namespace tavlin::testing
