@@ -1,0 +1,231 @@
+// Command 202 through the scripted dialog runner and a port that records what is done to it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/testing/scripted_dialog_host.h"
+#include "settings/configure_dialog.h"
+
+namespace tavlin {
+namespace {
+
+// Records the port operations in order and keeps track of which port is open.
+class TFakePort : public IPortControl {
+ public:
+  explicit TFakePort(const TTermSettings& settings, bool open = true) : Settings(settings), Opened(open) {
+    if (open) OpenDigit = settings.CommPort;
+  }
+  bool IsOpen() const override { return Opened; }
+  void Close() override {
+    Log.push_back(std::string("close ") + OpenDigit);
+    Opened = false;
+  }
+  void Open() override {
+    Log.push_back(std::string("open ") + Settings.CommPort + " " + Line());
+    if (!FailOpen) {
+      Opened = true;
+      OpenDigit = Settings.CommPort;
+    }
+  }
+  void ApplyLineSettings() override { Log.push_back(std::string("apply ") + OpenDigit + " " + Line()); }
+
+  std::string Line() const {
+    return std::to_string(Settings.BaudCode) + "," + Settings.ParityChar + "," + Settings.DataBitsChar + "," +
+           Settings.StopBitsChar;
+  }
+
+  const TTermSettings& Settings;
+  bool Opened;
+  bool FailOpen = false;
+  char OpenDigit = 0;
+  std::vector<std::string> Log;
+};
+
+class ConfigureDialog : public ::testing::Test {
+ protected:
+  // The selected button of each group as the dialog opened, 0 for none.
+  std::vector<int> ShownSelection() const {
+    const TTransferRecord& shown = Host.Opened.back().Shown;
+    std::vector<int> selected;
+    for (auto group : std::vector<std::vector<int>>{{101, 102, 103, 104}, {105, 106, 107}, {108, 109, 110, 111},
+                                                    {112, 113}, {114, 115}}) {
+      int id = 0;
+      for (int b : group)
+        if (shown.Word(b) == 1) id = id ? -1 : b;  // -1 would be two selected in one group
+      selected.push_back(id);
+    }
+    return selected;
+  }
+
+  TTermSettings Settings;
+  TScriptedDialogHost Host;
+};
+
+TEST_F(ConfigureDialog, OpensWithTheSettingsSelected) {
+  struct Case {
+    const char* What;
+    TTermSettings Settings;
+    std::vector<int> Selected;  // baud, parity, port, data bits, stop bits
+  };
+  auto with = [](auto change) {
+    TTermSettings s;
+    change(s);
+    return s;
+  };
+  const std::vector<Case> cases{
+      {"defaults", TTermSettings{}, {102, 107, 108, 113, 114}},
+      {"every other button", with([](TTermSettings& s) {
+         s.BaudCode = 96;
+         s.ParityChar = 'e';
+         s.CommPort = '4';
+         s.DataBitsChar = '7';
+         s.StopBitsChar = '2';
+       }),
+       {104, 106, 111, 112, 115}},
+      {"1200 odd com3", with([](TTermSettings& s) {
+         s.BaudCode = 12;
+         s.ParityChar = 'o';
+         s.CommPort = '3';
+       }),
+       {101, 105, 110, 113, 114}},
+      // Exact comparisons: what has no button leaves its whole group empty.
+      {"values the dialog cannot show", with([](TTermSettings& s) {
+         s.BaudCode = 9600;
+         s.ParityChar = 'N';
+         s.CommPort = '5';
+         s.DataBitsChar = '\0';
+         s.StopBitsChar = 'x';
+       }),
+       {0, 0, 0, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    Settings = c.Settings;
+    TFakePort port(Settings);
+    Host.ExpectDialog("CONFIGURE", false);
+    EXPECT_FALSE(RunConfigureDialog(Host, Settings, port));
+    EXPECT_EQ(ShownSelection(), c.Selected) << c.What;
+  }
+}
+
+TEST_F(ConfigureDialog, OkWithoutChangeAppliesTheLineSettingsAgainToTheOpenPort) {
+  TFakePort port(Settings);
+  Host.ExpectDialog("CONFIGURE", true);
+  EXPECT_TRUE(RunConfigureDialog(Host, Settings, port));
+  EXPECT_EQ(port.Log, (std::vector<std::string>{"apply 1 24,n,8,1"}));
+  EXPECT_EQ(Settings.BaudCode, 24);
+  EXPECT_EQ(Settings.CommPort, '1');
+}
+
+TEST_F(ConfigureDialog, BaudChangeKeepsThePortOpenAndAppliesAtOnce) {
+  TFakePort port(Settings);
+  Host.ExpectDialog("CONFIGURE", true, [](TDialogEdits& e) { e.Click(104); });
+  RunConfigureDialog(Host, Settings, port);
+  EXPECT_EQ(Settings.BaudCode, 96);
+  EXPECT_EQ(port.Log, (std::vector<std::string>{"apply 1 96,n,8,1"}));
+}
+
+TEST_F(ConfigureDialog, PortChangeClosesTheOldPortBeforeTheNewOneOpensWithAllSettings) {
+  TFakePort port(Settings);
+  Host.ExpectDialog("CONFIGURE", true, [](TDialogEdits& e) {
+    e.Click(109);  // Com2
+    e.Click(103);  // 4800
+    e.Click(106);  // even
+    e.Click(112);  // 7 data bits
+    e.Click(115);  // 2 stop bits
+  });
+  RunConfigureDialog(Host, Settings, port);
+  EXPECT_EQ(port.Log, (std::vector<std::string>{"close 1", "open 2 48,e,7,2"}));
+  EXPECT_EQ(Settings.CommPort, '2');
+}
+
+TEST_F(ConfigureDialog, NewPortThatFailsToOpenLeavesNoPortAndKeepsTheChoice) {
+  TFakePort port(Settings);
+  port.FailOpen = true;
+  Host.ExpectDialog("CONFIGURE", true, [](TDialogEdits& e) { e.Click(110); });
+  RunConfigureDialog(Host, Settings, port);
+  EXPECT_EQ(port.Log, (std::vector<std::string>{"close 1", "open 3 24,n,8,1"}));
+  EXPECT_FALSE(port.IsOpen());
+  EXPECT_EQ(Settings.CommPort, '3');
+}
+
+TEST_F(ConfigureDialog, WithoutAPortOkOpensTheChosenOneWithoutClosingAnything) {
+  TFakePort port(Settings, /*open=*/false);
+  Host.ExpectDialog("CONFIGURE", true, [](TDialogEdits& e) { e.Click(109); });
+  RunConfigureDialog(Host, Settings, port);
+  EXPECT_EQ(port.Log, (std::vector<std::string>{"open 2 24,n,8,1"}));
+}
+
+TEST_F(ConfigureDialog, WithoutAPortOkOnTheSamePortTriesToOpenItAgain) {
+  TFakePort port(Settings, /*open=*/false);
+  Host.ExpectDialog("CONFIGURE", true);
+  RunConfigureDialog(Host, Settings, port);
+  EXPECT_EQ(port.Log, (std::vector<std::string>{"open 1 24,n,8,1"}));
+}
+
+TEST_F(ConfigureDialog, CancelAfterChangingEveryGroupChangesNothing) {
+  const TTermSettings before = Settings;
+  TFakePort port(Settings);
+  Host.ExpectDialog("CONFIGURE", false, [](TDialogEdits& e) {
+    for (int id : {104, 105, 111, 112, 115}) e.Click(id);
+  });
+  EXPECT_FALSE(RunConfigureDialog(Host, Settings, port));
+  EXPECT_EQ(Settings.BaudCode, before.BaudCode);
+  EXPECT_EQ(Settings.ParityChar, before.ParityChar);
+  EXPECT_EQ(Settings.CommPort, before.CommPort);
+  EXPECT_EQ(Settings.DataBitsChar, before.DataBitsChar);
+  EXPECT_EQ(Settings.StopBitsChar, before.StopBitsChar);
+  EXPECT_TRUE(port.Log.empty());
+  EXPECT_TRUE(Host.ScriptDone());
+}
+
+TEST_F(ConfigureDialog, OkOnSettingsTheDialogCannotShow) {
+  // A hand-edited file: 9600 (which the line runs at), upper-case parity, an empty stop-bits value.
+  Settings.BaudCode = 9600;
+  Settings.ParityChar = 'E';
+  Settings.StopBitsChar = '\0';
+  Settings.DataBitsChar = '6';
+  TFakePort port(Settings);
+  Host.ExpectDialog("CONFIGURE", true);
+  RunConfigureDialog(Host, Settings, port);
+  // An empty baud group keeps the working rate rather than turning it into 0; parity and port
+  // are kept; the stop and data bits fall to their second button's value.
+  EXPECT_EQ(Settings.BaudCode, 9600);
+  EXPECT_EQ(Settings.ParityChar, 'E');
+  EXPECT_EQ(Settings.CommPort, '1');
+  EXPECT_EQ(Settings.StopBitsChar, '2');
+  EXPECT_EQ(Settings.DataBitsChar, '8');
+  EXPECT_EQ(port.Log, (std::vector<std::string>{"apply 1 9600,E,8,2"}));
+}
+
+TEST_F(ConfigureDialog, ChoosingInAGroupTheDialogCouldNotShowTakesTheChoice) {
+  Settings.BaudCode = 19;
+  Settings.ParityChar = 'x';
+  TFakePort port(Settings);
+  Host.ExpectDialog("CONFIGURE", true, [](TDialogEdits& e) {
+    e.Click(101);
+    e.Click(107);
+  });
+  RunConfigureDialog(Host, Settings, port);
+  EXPECT_EQ(Settings.BaudCode, 12);
+  EXPECT_EQ(Settings.ParityChar, 'n');
+}
+
+TEST_F(ConfigureDialog, RadioGroupsAreIndependent) {
+  // Clicking in one group never clears another group's choice.
+  TFakePort port(Settings);
+  Host.ExpectDialog("CONFIGURE", true, [](TDialogEdits& e) {
+    e.Click(101);
+    e.Click(103);  // the second baud click replaces the first
+    e.Click(112);
+  });
+  RunConfigureDialog(Host, Settings, port);
+  EXPECT_EQ(Settings.BaudCode, 48);
+  EXPECT_EQ(Settings.ParityChar, 'n');
+  EXPECT_EQ(Settings.CommPort, '1');
+  EXPECT_EQ(Settings.StopBitsChar, '1');
+  EXPECT_EQ(Settings.DataBitsChar, '7');
+}
+
+}  // namespace
+}  // namespace tavlin
