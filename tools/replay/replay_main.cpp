@@ -1,0 +1,121 @@
+// tavlin-replay: feeds a capture of received bytes through the terminal core, as the receive poll
+// would, and prints the screen it leaves.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "core/escape_interpreter.h"
+#include "core/hz_decoder.h"
+#include "core/screen_lines.h"
+#include "tools/replay/replay_window.h"
+#include "tools/replay/screen_report.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: tavlin-replay [--json] [--hz-on] [--delimiters EIGHT] [FILE]\n"
+    "Feeds the bytes of FILE (or standard input, also for \"-\") through the terminal one at a time\n"
+    "and prints the 60-line screen they leave.\n"
+    "\n"
+    "  --json              print one JSON object: cursor, autowrap, scrolls, repaints, every line's\n"
+    "                      text and spans, and each line as decoded for display (bytes in hex)\n"
+    "  --hz-on             decode in the mode HZ on: the delimiters are shown as received\n"
+    "                      (default: Off HZ, the mode at start, which shows their display form)\n"
+    "  --delimiters EIGHT  the eight delimiter bytes: SystemFront, SystemEnd, DisplayFront,\n"
+    "                      DisplayEnd, two each (default \"~{~}\" and four blanks)\n"
+    "  --help              show this help\n"
+    "\n"
+    "Without --json the screen is printed as UTF-8 text, GB2312 characters converted; trailing empty\n"
+    "lines are left out, and on a terminal inverse-video spans are shown in reverse video.\n"
+    "Exit status: 0 done, 1 the input could not be read, 2 bad usage.\n";
+
+int UsageError(const std::string& message) {
+  std::fprintf(stderr, "tavlin-replay: %s\n%s", message.c_str(), kUsage);
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace tavlin;
+  bool json = false;
+  TReportOptions options;
+  const char* path = nullptr;
+  bool optionsEnded = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (!optionsEnded && arg == "--help") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else if (!optionsEnded && arg == "--json") {
+      json = true;
+    } else if (!optionsEnded && arg == "--hz-on") {
+      options.HzOff = false;
+    } else if (!optionsEnded && arg == "--delimiters") {
+      if (i + 1 >= argc) return UsageError("--delimiters needs a string of 8 bytes");
+      const std::string_view eight = argv[++i];
+      if (eight.size() != 8)
+        return UsageError("--delimiters needs exactly 8 bytes, got " + std::to_string(eight.size()));
+      for (int k = 0; k < 8; ++k) options.Delimiters[k] = static_cast<Byte>(eight[static_cast<size_t>(k)]);
+    } else if (!optionsEnded && arg == "--") {
+      optionsEnded = true;
+    } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
+      return UsageError("unknown option " + std::string(arg));
+    } else if (path) {
+      return UsageError("only one file can be replayed");
+    } else {
+      path = argv[i];
+    }
+  }
+
+  const bool fromStdin = !path || std::string_view(path) == "-";
+  const char* name = fromStdin ? "standard input" : path;
+  const int fd = fromStdin ? STDIN_FILENO : open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    std::fprintf(stderr, "tavlin-replay: %s: %s\n", name, std::strerror(errno));
+    return 1;
+  }
+
+  // The replay starts as the program does: a fresh screen and every mode at its start value.
+  AutoWrap = false;
+  HzDelimiters = options.Delimiters;
+  TSilentBell bell;
+  TScreenLines lines(bell);
+  TReplayWindow window(lines);
+  TEscapeInterpreter interpreter(lines, window);
+
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      std::fprintf(stderr, "tavlin-replay: %s: %s\n", name, std::strerror(errno));
+      return 1;
+    }
+    for (ssize_t k = 0; k < got; ++k) interpreter.ReceiveByte(static_cast<Byte>(buffer[k]));
+  }
+  if (!fromStdin) close(fd);
+
+  std::string out;
+  if (json) {
+    out = JsonReport(lines, window, options);
+  } else {
+    options.InverseVideo = isatty(STDOUT_FILENO) && !std::getenv("NO_COLOR");
+    if (!TextReport(lines, options, out)) {
+      std::fputs("tavlin-replay: GB2312 conversion is not available (iconv)\n", stderr);
+      return 1;
+    }
+  }
+  if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
+    std::fprintf(stderr, "tavlin-replay: standard output: %s\n", std::strerror(errno));
+    return 1;
+  }
+  return 0;
+}

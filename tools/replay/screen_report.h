@@ -1,0 +1,24 @@
+#pragma once
+// What tavlin-replay prints about the screen once every byte is applied.
+#include <string>
+
+#include "core/hz_decoder.h"
+#include "core/screen_lines.h"
+#include "tools/replay/replay_window.h"
+
+namespace tavlin {
+
+struct TReportOptions {
+  THzDelimiters Delimiters;
+  bool HzOff = true;
+  bool InverseVideo = false;  // mark closed spans with terminal reverse video (for a terminal only)
+};
+
+// The whole state as one JSON object on one line.
+std::string JsonReport(const TScreenLines& lines, const TReplayWindow& window, const TReportOptions& options);
+
+// The screen as a person reads it: each line decoded for display, in UTF-8, trailing empty lines left
+// out. Fails only when GB2312 conversion is not available.
+bool TextReport(const TScreenLines& lines, const TReportOptions& options, std::string& out);
+
+}  // namespace tavlin
