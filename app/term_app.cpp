@@ -1,0 +1,57 @@
+#include "app/term_app.h"
+
+namespace tavlin {
+
+TTermApp::TTermApp(std::string name, const TTermWindowDeps& deps, IEventLoop& loop)
+    : Name(std::move(name)), Deps(deps), Loop(loop) {}
+
+void TTermApp::InitMainWindow() { MainWindow = std::make_unique<TTermWindow>(Deps, TermCaption); }
+
+void TTermApp::InitInstance() {
+  InitMainWindow();
+  if (!MainWindow) {
+    Status = -1;
+    return;
+  }
+  Deps.Host.Create();
+  if (!Deps.Host.HasWindow()) {
+    Status = -1;
+    return;
+  }
+  Deps.Host.Show();
+}
+
+int TTermApp::Run() {
+  if (Status == 0) MessageLoop();
+  // The process ends with 0 after every normal end, whatever the quit message carried.
+  return 0;
+}
+
+bool TTermApp::IdleTick() {
+  if (!MainWindow || MainWindow->Destroyed() || !Deps.Host.HasWindow()) return false;
+  MainWindow->PollComm();
+  return MainWindow->LastPollCount != 0;
+}
+
+void TTermApp::MessageLoop() {
+  if (MainWindow && !MainWindow->Destroyed() && Deps.Host.HasWindow()) {
+    MainWindow->LoopRunning = true;
+    if (MainWindow->HasFocus) MainWindow->ShowTermCaret();
+  }
+  int code = 0;
+  for (;;) {
+    if (Loop.PeekMessage()) {
+      if (Loop.QuitReceived(code)) break;
+      continue;
+    }
+    if (Loop.QuitReceived(code)) break;
+    if (IdleTick()) continue;
+    if (Loop.QuitReceived(code)) break;
+    // Nothing waits and the poll found nothing: sleep until an event or the port wakes us.
+    Loop.WaitMessage();
+    if (Loop.QuitReceived(code)) break;
+  }
+  Status = code;
+}
+
+}  // namespace tavlin

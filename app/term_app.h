@@ -1,0 +1,37 @@
+#pragma once
+// The application object "Comm": it makes the terminal window its main window and runs the loop.
+// Messages come first; when none wait the idle step polls the port; then the loop sleeps until a
+// window event arrives or the port's descriptor is ready. It never spins.
+#include <memory>
+#include <string>
+
+#include "app/term_window.h"
+#include "platform/event_loop.h"
+
+namespace tavlin {
+
+class TTermApp {
+ public:
+  TTermApp(std::string name, const TTermWindowDeps& deps, IEventLoop& loop);
+  virtual ~TTermApp() = default;
+
+  // The instance step: the main window constructed, its platform window created and shown.
+  void InitInstance();
+  virtual void InitMainWindow();
+  // Runs the loop unless the status says the start failed; returns the process's exit code, 0.
+  int Run();
+  virtual void MessageLoop();
+  // Polls the port when the main window has its platform window. True when the poll took bytes,
+  // which tells the loop to look again before it sleeps.
+  virtual bool IdleTick();
+
+  std::string Name;
+  int Status = 0;
+  std::unique_ptr<TTermWindow> MainWindow;
+
+ private:
+  TTermWindowDeps Deps;
+  IEventLoop& Loop;
+};
+
+}  // namespace tavlin

@@ -1,0 +1,70 @@
+// The caret on the cursor cell, the view following the cursor, the scroll bars, focus and sizing.
+#include "app/term_window.h"
+
+namespace tavlin {
+
+void TTermWindow::ShowTermCaret() {
+  if (Destroyed()) return;
+  const int dx = Lines->CurCol - Scroller.XPos;
+  const int dy = Lines->CurRow - Scroller.YPos;
+  if (dx < 0 || dy < 0 || !Host.HasWindow()) return;
+  if (HzOff) {
+    Host.CreateCaret(CharWidth, 2);
+    Host.SetCaretPos(dx * CharWidth, dy * CharHeight);
+  } else {
+    Host.CreateCaret(2, CharHeight);
+    Host.SetCaretPos(dx * CharWidth, (dy - 1) * CharHeight);
+  }
+  Host.ShowCaret();
+}
+
+void TTermWindow::HideTermCaret() { Host.DestroyCaret(); }
+
+void TTermWindow::ScrollToCursor() {
+  const int r = Lines->CurRow - 1;
+  Lines->At(r).Drawn = 0;
+  const int d = r - Scroller.YPos;
+  if (d < 0) Scroller.ScrollBy(0, d);
+  const int v = ClientRect.Bottom / CharHeight;
+  if (d + 1 > v) Scroller.ScrollBy(0, d + 1 - v);
+}
+
+void TTermWindow::WMSetFocus(const TMessage&) {
+  Lines->MarkAllUndrawn();
+  HasFocus = true;
+  if (LoopRunning) ShowTermCaret();
+}
+
+void TTermWindow::WMKillFocus(const TMessage&) {
+  if (LoopRunning) HideTermCaret();
+  HasFocus = false;
+}
+
+void TTermWindow::WMVScroll(const TMessage& msg) {
+  Lines->MarkAllUndrawn();
+  Scroller.VScroll(static_cast<int>(msg.WParam), LoWord(msg.LParam));
+}
+
+void TTermWindow::WMHScroll(const TMessage& msg) {
+  // Every line is marked undrawn before the scroll, so the uncovered columns show their text at
+  // once; marked after it, they would stay blank until some later paint.
+  Lines->MarkAllUndrawn();
+  Scroller.HScroll(static_cast<int>(msg.WParam), LoWord(msg.LParam));
+  Lines->MarkAllUndrawn();
+}
+
+void TTermWindow::WMSize(const TMessage& msg) {
+  Lines->MarkAllUndrawn();
+  if (msg.WParam != SIZE_MINIMIZED) Scroller.SetPageSize();
+  if (HasFocus && LoopRunning) HideTermCaret();
+  const int height = HiWord(msg.LParam);
+  const int v = height / CharHeight;
+  Scroller.SetRange(80, 60 - v);
+  if (Host.HasWindow()) ClientRect = Host.GetClientRect();
+  if (HasFocus && LoopRunning) {
+    ScrollToCursor();
+    ShowTermCaret();
+  }
+}
+
+}  // namespace tavlin

@@ -1,0 +1,166 @@
+// Construction, set-up, the close query, Quit, the destructor and the command and message table.
+#include "app/term_window.h"
+
+#include "app/menu_resource.h"
+#include "comm/modem.h"
+#include "comm/port.h"
+#include "core/hz_decoder.h"
+
+namespace tavlin {
+
+TTermWindow::TTermWindow(const TTermWindowDeps& deps, std::string_view caption)
+    : Scroller(deps.Host, 1, 1, 100, 100),
+      Host(deps.Host),
+      Comm(deps.Comm),
+      Clock(deps.Clock),
+      Box(deps.Box),
+      Bell(deps.Bell),
+      Settings(deps.Settings) {
+  // Steps 1 to 3: the flags, the interpreter's state and CommId keep their initial values above.
+  // Steps 4 and 10: the settings file in the current directory.
+  IniPath = CurrentIniPath();
+  // Steps 5 and 6: the base window with its caption; both scroll bars are always there.
+  Caption = std::string(caption);
+  Host.SetClient(this);
+  Host.SetCaption(Caption);
+  // The window-class query: the class icon.
+  Host.SetClassIcon("Icon_1");
+  // Step 7: the menu.
+  Host.SetMenu(LoadMenu("Menu_1"));
+  // Step 8: the scroller (units 1 x 1, ranges 100 x 100) is made above; SetupFont replaces them.
+  // Step 9: the screen buffer, and the interpreter that works on it.
+  Lines = std::make_unique<TScreenLines>(Bell);
+  Interpreter = std::make_unique<TEscapeInterpreter>(*Lines, *this);
+  // Step 11.
+  LoadSettings(Settings, IniPath);
+  BuildTable();
+}
+
+TTermWindow::~TTermWindow() {
+  Destroy();
+  Host.SetClient(nullptr);
+}
+
+void TTermWindow::BuildTable() {
+  Commands = {
+      {CM_DIAL, &TTermWindow::CmDial},
+      {CM_HANGUP, &TTermWindow::CmHangUp},
+      {CM_CONFIGURE, &TTermWindow::CmConfigure},
+      {CM_INITMODEM, &TTermWindow::CmInitModem},
+      {CM_QUIT, &TTermWindow::CmQuit},
+      {CM_REDRAW, &TTermWindow::CmRedraw},
+      {CM_SCREENSAVE, &TTermWindow::CmScreenSave},
+      {CM_FILEDUMP, &TTermWindow::CmFileDump},
+      {CM_CHANGEDELIMITER, &TTermWindow::CmChangeDelimiter},
+      {CM_RESETDELIMITER, &TTermWindow::CmResetDelimiter},
+      {CM_HZON, &TTermWindow::CmHzOn},
+      {CM_OFFHZ, &TTermWindow::CmOffHz},
+      {CM_AUTOHZ, &TTermWindow::CmAutoHz},
+      {CM_HELPTOPICS, &TTermWindow::CmHelpTopics},
+      {CM_ABOUT, &TTermWindow::CmAbout},
+  };
+  Messages = {
+      {WM_SETFOCUS, &TTermWindow::WMSetFocus},
+      {WM_KILLFOCUS, &TTermWindow::WMKillFocus},
+      {WM_HSCROLL, &TTermWindow::WMHScroll},
+      {WM_VSCROLL, &TTermWindow::WMVScroll},
+      {WM_KEYDOWN, &TTermWindow::WMKeyDown},
+      {WM_RBUTTONDOWN, &TTermWindow::WMRButtonDown},
+      {WM_CHAR, &TTermWindow::WMChar},
+      {WM_SIZE, &TTermWindow::WMSize},
+  };
+}
+
+void TTermWindow::Dispatch(const TMessage& msg) {
+  // After the destructor's steps the window has no buffer; what the platform still delivers is
+  // left to the default handling.
+  if (Destroyed()) return;
+  if (msg.Message == WM_COMMAND) {
+    if (auto it = Commands.find(LoWord(msg.WParam)); it != Commands.end()) (this->*(it->second))(msg);
+    return;
+  }
+  if (auto it = Messages.find(msg.Message); it != Messages.end()) {
+    (this->*(it->second))(msg);
+    return;
+  }
+  switch (msg.Message) {
+    case WM_CREATE: SetupWindow(); break;
+    case WM_CLOSE:
+      if (CanClose()) Destroy();
+      break;
+    default: break;  // DefWindowProc
+  }
+}
+
+void TTermWindow::SetupWindow() {
+  // 1. The base's set-up: the scroll bars from the scroller.
+  Scroller.SetSBarRange();
+  // 2. Font and character cell, scroller units and range, view at the top left.
+  SetupFont();
+  // 3.
+  if (Host.HasWindow()) ClientRect = Host.GetClientRect();
+  // 4. and 5.
+  OpenCommPort(Comm, Settings, CommId);
+  SendModemInit(Comm, Settings, CommId);
+}
+
+bool TTermWindow::CanClose() {
+  bool answer = true;
+  Bell.MessageBeep(0);
+  const int button = Box.MessageBox("Quit with Hang Up?", "Exit", MB_YESNOCANCEL | MB_ICONQUESTION);
+  if (button == IDYES) {
+    Quitting = true;
+    CmHangUp();
+  } else if (button == IDNO) {
+    // The window closes; the line stays as it is.
+  } else {
+    // Cancel, and a box closed without a choice.
+    answer = false;
+  }
+  return answer;
+}
+
+void TTermWindow::CmQuit(const TMessage&) {
+  if (CanClose()) Destroy();
+}
+
+void TTermWindow::ForceCommPort(char port) {
+  if (!LoadedCommPort) LoadedCommPort = Settings.CommPort;
+  Settings.CommPort = port;
+  ForcedCommPort = port;
+}
+
+void TTermWindow::Destroy() {
+  if (Destroyed()) return;
+  // 1. Settings saved; a port forced for this run only is not written over the user's own.
+  if (LoadedCommPort && Settings.CommPort == ForcedCommPort) {
+    TTermSettings saved = Settings;
+    saved.CommPort = *LoadedCommPort;
+    SaveSettings(saved, IniPath);
+  } else {
+    SaveSettings(Settings, IniPath);
+  }
+  // 2. Port closed.
+  CloseCommPort(Comm, CommId);
+  // 3. The buffer released, and the interpreter that works on it.
+  Interpreter.reset();
+  Lines.reset();
+  // 4. The platform window destroyed; for the main window that posts the quit message.
+  if (Host.HasWindow()) Host.DestroyWindow();
+}
+
+void TTermWindow::WriteToPort(std::string_view bytes) {
+  if (bytes.empty()) return;
+  Comm.WriteComm(CommId, reinterpret_cast<const Byte*>(bytes.data()), static_cast<int>(bytes.size()));
+}
+
+void TTermWindow::CmInitModem(const TMessage&) { SendModemInit(Comm, Settings, CommId); }
+
+void TTermWindow::CmHangUp(const TMessage&) { HangUp(Comm, Clock, CommId); }
+
+void TTermWindow::CmResetDelimiter(const TMessage&) {
+  HzDelimiters = THzDelimiters{};
+  CmRedraw();
+}
+
+}  // namespace tavlin

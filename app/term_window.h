@@ -1,0 +1,147 @@
+#pragma once
+// The terminal window: owns the screen buffer, the port id, the escape interpreter's state, the
+// font metrics and the input mode, and routes every menu command and window message through its
+// table to the handler of its Part.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/scroller.h"
+#include "core/bell.h"
+#include "core/escape_interpreter.h"
+#include "core/screen_lines.h"
+#include "platform/clock.h"
+#include "platform/comm_driver.h"
+#include "platform/device_context.h"
+#include "platform/message_box.h"
+#include "platform/messages.h"
+#include "platform/window_host.h"
+#include "settings/term_settings.h"
+
+namespace tavlin {
+
+// Menu commands.
+inline constexpr int CM_HZON = 101, CM_OFFHZ = 102, CM_AUTOHZ = 103, CM_REDRAW = 111,
+                     CM_CHANGEDELIMITER = 112, CM_SCREENSAVE = 113, CM_FILEDUMP = 114,
+                     CM_RESETDELIMITER = 119, CM_DIAL = 201, CM_CONFIGURE = 202, CM_HANGUP = 203,
+                     CM_INITMODEM = 204, CM_QUIT = 209, CM_HELPTOPICS = 901, CM_ABOUT = 909;
+
+inline constexpr const char* TermCaption = "Tavlin 1.5 for Ost";
+
+// Eighty blanks: drawn from the end of a line's text to column 80.
+inline constexpr const char* Blanks =
+    "                                                                                ";
+
+// What the window works with, all owned elsewhere and living longer than the window.
+struct TTermWindowDeps {
+  IWindowHost& Host;
+  ICommDriver& Comm;
+  IClock& Clock;
+  IMessageBox& Box;
+  TBell& Bell;
+  TTermSettings& Settings;  // the program-wide settings record
+};
+
+class TTermWindow : public IWindowClient, public TTermRequests {
+ public:
+  using THandler = void (TTermWindow::*)(const TMessage&);
+
+  TTermWindow(const TTermWindowDeps& deps, std::string_view caption);
+  ~TTermWindow() override;
+  TTermWindow(const TTermWindow&) = delete;
+  TTermWindow& operator=(const TTermWindow&) = delete;
+
+  // The class library's steps.
+  void SetupWindow();  // on WM_CREATE
+  bool CanClose();     // the close query
+  // The destructor's steps on the living window: settings saved, port closed, buffer released,
+  // platform window destroyed. Runs once; the C++ destructor runs it if Quit has not.
+  void Destroy();
+  bool Destroyed() const { return !Lines; }
+  void Paint(IDeviceContext& dc) override;  // origin from the scroller, the paint step, the thumbs
+  void Dispatch(const TMessage& msg) override;
+
+  // The window's own operations.
+  virtual void PollComm();
+  virtual void DrawLine(IDeviceContext& dc, int16_t y, const TScreenLine& line);
+  virtual void ShowTermCaret();
+  virtual void HideTermCaret();
+  void ScrollToCursor() override;
+  void ScrollScreenUp() override;
+  void RepaintErased() override;
+  void DrawSpans(IDeviceContext& dc, int16_t y, const TInverseSpan& span);
+  void SetupFont();
+  void PaintStep(IDeviceContext& dc);
+
+  // Menu commands.
+  void CmHzOn(const TMessage& = {});
+  void CmOffHz(const TMessage& = {});
+  void CmAutoHz(const TMessage& = {});
+  void CmRedraw(const TMessage& = {});
+  void CmResetDelimiter(const TMessage& = {});
+  void CmInitModem(const TMessage& = {});
+  void CmHangUp(const TMessage& = {});
+  void CmQuit(const TMessage& = {});
+  // Commands whose dialogs live in app/dialog_commands.cpp.
+  void CmDial(const TMessage& = {});
+  void CmConfigure(const TMessage& = {});
+  void CmChangeDelimiter(const TMessage& = {});
+  void CmScreenSave(const TMessage& = {});
+  void CmFileDump(const TMessage& = {});
+  void CmHelpTopics(const TMessage& = {});
+  void CmAbout(const TMessage& = {});
+
+  // Window messages.
+  void WMSetFocus(const TMessage& = {});
+  void WMKillFocus(const TMessage& = {});
+  void WMHScroll(const TMessage& msg);
+  void WMVScroll(const TMessage& msg);
+  void WMSize(const TMessage& msg);
+  void WMKeyDown(const TMessage& msg);
+  void WMChar(const TMessage& msg);
+  void WMRButtonDown(const TMessage& = {});
+
+  // Writes to the open port; nothing while no port is open.
+  void WriteToPort(std::string_view bytes);
+
+  // For a run that maps the port for itself (--demo): the port digit used now, and the loaded one
+  // put back before saving unless the user chose another port meanwhile.
+  void ForceCommPort(char port);
+
+  // Fields, in the order of the window's table. The escape interpreter's five fields (CsiParam1,
+  // CsiParam2, CsiDigits, EscSeen, InCsi) are held in Interpreter, which the window owns.
+  std::string IniPath;
+  int16_t CommId = NoPort;
+  TRect ClientRect;
+  std::unique_ptr<TScreenLines> Lines;
+  TLogFont FontInfo;
+  int16_t CharHeight = 0;
+  int16_t CharWidth = 0;
+  bool HzOff = true;
+  bool HasFocus = false;
+  bool LoopRunning = false;
+  std::unique_ptr<TEscapeInterpreter> Interpreter;
+
+  std::string Caption;
+  TScroller Scroller;
+  uint32_t LastPollCount = 0;  // bytes the last poll found waiting
+  std::map<unsigned, THandler> Commands;  // WM_COMMAND by command number
+  std::map<unsigned, THandler> Messages;  // window messages by number
+
+  IWindowHost& Host;
+  ICommDriver& Comm;
+  IClock& Clock;
+  IMessageBox& Box;
+  TBell& Bell;
+  TTermSettings& Settings;
+
+ private:
+  void BuildTable();
+  std::optional<char> LoadedCommPort;  // set by ForceCommPort
+  char ForcedCommPort = 0;
+};
+
+}  // namespace tavlin

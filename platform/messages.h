@@ -1,0 +1,39 @@
+#pragma once
+// Window messages and their parameters under their platform numbers: the window's command and
+// message table is keyed by them, and the Qt layer translates its events into them.
+#include <cstdint>
+
+namespace tavlin {
+
+inline constexpr unsigned WM_CREATE = 0x0001, WM_DESTROY = 0x0002, WM_SIZE = 0x0005,
+                          WM_SETFOCUS = 0x0007, WM_KILLFOCUS = 0x0008, WM_PAINT = 0x000F,
+                          WM_CLOSE = 0x0010, WM_QUIT = 0x0012, WM_KEYDOWN = 0x0100,
+                          WM_CHAR = 0x0102, WM_COMMAND = 0x0111, WM_HSCROLL = 0x0114,
+                          WM_VSCROLL = 0x0115, WM_RBUTTONDOWN = 0x0204;
+
+// Scroll-bar requests (wParam of WM_HSCROLL and WM_VSCROLL).
+inline constexpr int SB_LINEUP = 0, SB_LINELEFT = 0, SB_LINEDOWN = 1, SB_LINERIGHT = 1,
+                     SB_PAGEUP = 2, SB_PAGELEFT = 2, SB_PAGEDOWN = 3, SB_PAGERIGHT = 3,
+                     SB_THUMBPOSITION = 4, SB_THUMBTRACK = 5, SB_TOP = 6, SB_BOTTOM = 7,
+                     SB_ENDSCROLL = 8;
+// Scroll bars.
+inline constexpr int SB_HORZ = 0, SB_VERT = 1;
+
+// WM_SIZE kinds (wParam).
+inline constexpr int SIZE_RESTORED = 0, SIZE_MINIMIZED = 1, SIZE_MAXIMIZED = 2;
+
+inline constexpr int VK_CONTROL = 17;
+
+inline constexpr uint32_t MakeLong(uint16_t low, uint16_t high) {
+  return static_cast<uint32_t>(low) | (static_cast<uint32_t>(high) << 16);
+}
+inline constexpr uint16_t LoWord(uint32_t v) { return static_cast<uint16_t>(v & 0xFFFF); }
+inline constexpr uint16_t HiWord(uint32_t v) { return static_cast<uint16_t>(v >> 16); }
+
+struct TMessage {
+  unsigned Message = 0;
+  uint32_t WParam = 0;
+  uint32_t LParam = 0;
+};
+
+}  // namespace tavlin

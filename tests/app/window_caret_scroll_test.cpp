@@ -1,0 +1,175 @@
+// The caret's shape and place, the view following the cursor, the scroll bars, focus and sizing,
+// with a cell of 8 by 16 pixels.
+#include "tests/app/window_fixture.h"
+
+namespace tavlin::testing {
+namespace {
+
+class CaretTest : public WindowTest {};
+
+TEST_F(CaretTest, ShapeAndPlaceFollowModeCursorAndView) {
+  struct Case { int col, row, scrollCol, scrollRow; bool hzOff; bool made; int w, h, x, y; };
+  const std::vector<Case> cases = {
+      {0, 1, 0, 0, true, true, 8, 2, 0, 16},
+      {0, 1, 0, 0, false, true, 2, 16, 0, 0},
+      {20, 31, 5, 10, false, true, 2, 16, 120, 320},
+      {20, 31, 5, 10, true, true, 8, 2, 120, 336},
+      {3, 1, 5, 0, true, false, 0, 0, 0, 0},      // left of the view: no caret
+      {0, 5, 0, 10, true, false, 0, 0, 0, 0},     // above the view
+      {0, 10, 0, 10, true, true, 8, 2, 0, 0},     // the line just above the view: dy 0
+      {0, 10, 0, 10, false, true, 2, 16, 0, -16},
+  };
+  Run(960);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.col << "," << c.row << " view " << c.scrollCol << "," << c.scrollRow);
+    L().CurCol = static_cast<int16_t>(c.col);
+    L().CurRow = static_cast<int16_t>(c.row);
+    Window->Scroller.XPos = c.scrollCol;
+    Window->Scroller.YPos = c.scrollRow;
+    Window->HzOff = c.hzOff;
+    Host.Clear();
+    Window->ShowTermCaret();
+    if (!c.made) {
+      EXPECT_TRUE(Host.Calls.empty());
+      continue;
+    }
+    EXPECT_EQ(Host.Calls, (std::vector<std::string>{
+                              "CreateCaret(" + std::to_string(c.w) + "," + std::to_string(c.h) + ")",
+                              "SetCaretPos(" + std::to_string(c.x) + "," + std::to_string(c.y) + ")", "ShowCaret"}));
+  }
+}
+
+TEST_F(CaretTest, NoCaretWithoutThePlatformWindow) {
+  Window = std::make_unique<TTermWindow>(TTermWindowDeps{Host, Comm, Clock, Box, Bell, Settings}, TermCaption);
+  Window->ShowTermCaret();
+  EXPECT_EQ(Host.Count("CreateCaret"), 0);
+}
+
+TEST_F(CaretTest, ScrollToCursorBringsTheCursorLineIntoView) {
+  struct Case { int clientHeight, scrollRow, cursorRow, wantRow; std::vector<std::string> scrolls; };
+  const std::vector<Case> cases = {
+      {320, 0, 60, 40, {"ScrollWindow(0,-640)"}},   // rows 41..60 shown, the cursor line last
+      {480, 10, 5, 4, {"ScrollWindow(0,96)"}},       // by -6 lines: the cursor line on top
+      {480, 0, 12, 0, {}},                           // inside the view
+      {10, 0, 1, 1, {"ScrollWindow(0,-16)"}},        // V = 0: the line lies just above the view
+      {10, 3, 9, 9, {"ScrollWindow(0,-96)"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.clientHeight << " " << c.scrollRow << " " << c.cursorRow);
+    Window.reset();
+    Host = TRecordingWindowHost{};
+    Comm.Log = &Host.Calls;
+    Run(c.clientHeight);
+    Window->Scroller.YRange = 60;
+    Window->Scroller.YPos = c.scrollRow;
+    L().CurRow = static_cast<int16_t>(c.cursorRow);
+    Host.Clear();
+    Window->ScrollToCursor();
+    EXPECT_EQ(L().At(c.cursorRow - 1).Drawn, 0);
+    EXPECT_EQ(Window->Scroller.YPos, c.wantRow);
+    EXPECT_EQ(Host.CallsStartingWith("ScrollWindow"), c.scrolls);
+    EXPECT_EQ(Host.Count("CreateCaret"), 0) << "the caret is not moved here";
+  }
+}
+
+TEST_F(CaretTest, SizeSetsTheVerticalRangeFromTheWholeLinesThatFit) {
+  struct Case { int height; int range; };
+  for (const auto& c : std::vector<Case>{{250, 45}, {320, 40}, {959, 1}, {960, 0}, {2000, 0}}) {
+    SCOPED_TRACE(c.height);
+    Window.reset();
+    Host = TRecordingWindowHost{};
+    Comm.Log = &Host.Calls;
+    Run(480);
+    Host.ClientRect.Bottom = c.height;
+    Host.Send(WM_SIZE, SIZE_RESTORED, MakeLong(640, static_cast<uint16_t>(c.height)));
+    EXPECT_EQ(Host.CallsStartingWith("SetScrollRange(1,"), std::vector<std::string>{"SetScrollRange(1,0," + std::to_string(c.range) + ")"});
+    EXPECT_EQ(Window->ClientRect.Bottom, c.height);
+    EXPECT_EQ(Window->Scroller.YPage, (c.height + 1) / 16 - 1);
+    for (int r = 0; r < 60; ++r) ASSERT_EQ(L().At(r).Drawn, 0);
+    // With the view unable to scroll down, the line-down request does nothing.
+    if (c.range == 0) {
+      Host.Send(WM_VSCROLL, SB_LINEDOWN);
+      EXPECT_EQ(Window->Scroller.YPos, 0);
+    }
+  }
+}
+
+TEST_F(CaretTest, SizeWithFocusFollowsTheCursorAndRemakesTheCaret) {
+  Run(960);
+  L().CurRow = 60;
+  Host.Clear();
+  Host.ClientRect.Bottom = 320;
+  Host.Send(WM_SIZE, SIZE_RESTORED, MakeLong(640, 320));
+  EXPECT_EQ(Window->Scroller.YPos, 40);
+  ASSERT_GE(Host.Count("DestroyCaret"), 1);
+  EXPECT_EQ(Host.CallsStartingWith("SetCaretPos").back(), "SetCaretPos(0,320)");
+  // Shrinking the range pulls the view back inside it.
+  Host.ClientRect.Bottom = 800;
+  Host.Send(WM_SIZE, SIZE_RESTORED, MakeLong(640, 800));
+  EXPECT_EQ(Window->Scroller.YPos, 10);
+}
+
+TEST_F(CaretTest, FocusMakesTheCaretOnlyOnceTheLoopRuns) {
+  Make();
+  Host.Send(WM_SETFOCUS);
+  EXPECT_TRUE(Window->HasFocus);
+  EXPECT_EQ(Host.Count("CreateCaret"), 0);
+  Host.Send(WM_KILLFOCUS);
+  EXPECT_FALSE(Window->HasFocus);
+  EXPECT_EQ(Host.Count("DestroyCaret"), 0);
+  Window->LoopRunning = true;
+  L().MarkAllDrawn();
+  Host.Send(WM_SETFOCUS);
+  EXPECT_EQ(Host.Count("CreateCaret"), 1);
+  EXPECT_EQ(L().At(33).Drawn, 0) << "focus marks every line undrawn";
+  Host.Send(WM_KILLFOCUS);
+  EXPECT_EQ(Host.Count("DestroyCaret"), 1);
+}
+
+TEST_F(CaretTest, ScrollBarRequests) {
+  struct Case { unsigned msg; int request; int thumb; int wantX, wantY; };
+  const std::vector<Case> cases = {
+      {WM_VSCROLL, SB_LINEDOWN, 0, 0, 1},   {WM_VSCROLL, SB_LINEUP, 0, 0, 0},
+      {WM_VSCROLL, SB_PAGEDOWN, 0, 0, 29},  {WM_VSCROLL, SB_THUMBPOSITION, 7, 0, 7},
+      {WM_VSCROLL, SB_THUMBTRACK, 99, 0, 30}, {WM_VSCROLL, SB_ENDSCROLL, 3, 0, 0},
+      {WM_HSCROLL, SB_LINERIGHT, 0, 1, 0},  {WM_HSCROLL, SB_PAGERIGHT, 0, 79, 0},
+      {WM_HSCROLL, SB_THUMBTRACK, 12, 12, 0}, {WM_HSCROLL, SB_TOP, 12, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.msg << " " << c.request);
+    Window.reset();
+    Host = TRecordingWindowHost{};
+    Comm.Log = &Host.Calls;
+    Run(480);  // V = 30: range 30, page 29
+    Host.Send(c.msg, static_cast<uint32_t>(c.request), MakeLong(static_cast<uint16_t>(c.thumb), 0));
+    EXPECT_EQ(Window->Scroller.XPos, c.wantX);
+    EXPECT_EQ(Window->Scroller.YPos, c.wantY);
+  }
+}
+
+TEST_F(CaretTest, LineDownDrawsTheNewBottomLineAtOnce) {
+  Run(480);
+  SetText(31, "bottom");
+  Host.Send(WM_VSCROLL, SB_LINEDOWN);
+  auto calls = Host.Calls;
+  auto scroll = std::find(calls.begin(), calls.end(), "ScrollWindow(0,-16)");
+  ASSERT_NE(scroll, calls.end());
+  EXPECT_NE(std::find(scroll, calls.end(), "CHNTEXTOUT(0,480,6) \"bottom\""), calls.end());
+  EXPECT_EQ(Host.CallsStartingWith("SetScrollPos(1,"), std::vector<std::string>{"SetScrollPos(1,1)"});
+}
+
+TEST_F(CaretTest, ColumnRightDrawsTheUncoveredColumnAtOnceAfterAPoll) {
+  Run(480);
+  SetText(1, std::string(80, 'w'));
+  L().MarkAllDrawn();  // as after a poll that received text
+  Host.Send(WM_HSCROLL, SB_LINERIGHT);
+  auto calls = Host.Calls;
+  auto scroll = std::find(calls.begin(), calls.end(), "ScrollWindow(-8,0)");
+  ASSERT_NE(scroll, calls.end());
+  EXPECT_NE(std::find(scroll, calls.end(), "CHNTEXTOUT(0,0,80) \"" + std::string(80, 'w') + "\""), calls.end());
+  EXPECT_EQ(L().At(0).Drawn, 0) << "and every line is drawn again at the next paint";
+  EXPECT_EQ(Host.Count("CreateCaret"), 0) << "scrolling does not move the caret";
+}
+
+}  // namespace
+}  // namespace tavlin::testing

@@ -1,0 +1,116 @@
+#pragma once
+// A terminal window on the recording window layer and an in-memory port, in a directory of its
+// own (the settings file lives in the current directory).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/term_window.h"
+#include "comm/modem.h"
+#include "comm/port.h"
+#include "core/hz_decoder.h"
+#include "core/keyboard.h"
+#include "core/screen_lines.h"
+#include "platform/testing/fake_clock.h"
+#include "platform/testing/in_memory_comm.h"
+#include "platform/testing/recording_window_host.h"
+
+namespace tavlin::testing {
+
+class TScriptedBox final : public IMessageBox {
+ public:
+  int Answer = IDCANCEL;
+  std::vector<std::string> Shown;
+  int MessageBox(std::string_view text, std::string_view caption, unsigned flags) override {
+    Shown.push_back(std::string(text) + "|" + std::string(caption) + "|" + std::to_string(flags));
+    return Answer;
+  }
+};
+
+class TCountingBell final : public TBell {
+ public:
+  int Beeps = 0;
+  void MessageBeep(unsigned) override { ++Beeps; }
+};
+
+// The in-memory port whose reads also land in the window layer's log, so a test sees the order of
+// reads and screen work.
+class TLoggedComm final : public TInMemoryComm {
+ public:
+  std::vector<std::string>* Log = nullptr;
+  std::function<void()> OnRead;
+  int ReadComm(int id, Byte* buffer, int count) override {
+    if (Log) Log->push_back("ReadComm");
+    if (OnRead) OnRead();
+    return TInMemoryComm::ReadComm(id, buffer, count);
+  }
+};
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "tavlin-app-XXXXXX").string();
+    Path = mkdtemp(tmpl.data());
+    Old = std::filesystem::current_path();
+    std::filesystem::current_path(Path);
+  }
+  ~TempDir() {
+    std::filesystem::current_path(Old);
+    std::error_code ec;
+    std::filesystem::remove_all(Path, ec);
+  }
+  std::filesystem::path Path, Old;
+};
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    AutoWrap = false;
+    AutoHzAfterReturn = false;
+    Quitting = false;
+    HzDelimiters = THzDelimiters{};
+    Comm.Log = &Host.Calls;
+  }
+
+  // Constructs the window and creates its platform window (WM_CREATE runs the set-up step).
+  void Make(int clientHeight = 480) {
+    Host.ClientRect = TRect{0, 0, 640, clientHeight};
+    Window = std::make_unique<TTermWindow>(TTermWindowDeps{Host, Comm, Clock, Box, Bell, Settings}, TermCaption);
+    Host.Create();
+  }
+  // As after the platform showed the window and the loop started: size, focus, loop flag.
+  void Run(int clientHeight = 480) {
+    Make(clientHeight);
+    Host.Send(WM_SIZE, SIZE_RESTORED, MakeLong(640, static_cast<uint16_t>(clientHeight)));
+    Host.Send(WM_SETFOCUS);
+    Window->LoopRunning = true;
+    Window->Lines->MarkAllDrawn();
+    Host.Clear();
+  }
+  TScreenLines& L() { return *Window->Lines; }
+  void Feed(std::string_view bytes) {
+    for (char c : bytes) Window->Interpreter->ReceiveByte(static_cast<Byte>(c));
+  }
+  void SetText(int row, std::string_view text) {
+    auto& line = L().At(row - 1);
+    std::fill(line.Text.begin(), line.Text.end(), 0);
+    std::copy(text.begin(), text.end(), line.Text.begin());
+  }
+  void Command(int id) { Host.Send(WM_COMMAND, static_cast<uint32_t>(id)); }
+
+  TempDir Dir;
+  TRecordingWindowHost Host;
+  TLoggedComm Comm;
+  TFakeClock Clock;
+  TScriptedBox Box;
+  TCountingBell Bell;
+  TTermSettings Settings;
+  std::unique_ptr<TTermWindow> Window;
+};
+
+}  // namespace tavlin::testing

@@ -1,0 +1,110 @@
+// The receive poll and the screen work the interpreter asks for in the middle of a batch.
+#include "tests/app/window_fixture.h"
+
+namespace tavlin::testing {
+namespace {
+
+class PollTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    Run(960);
+  }
+};
+
+TEST_F(PollTest, NothingWaitingMeansNoCaretWorkAndNoPaint) {
+  Window->PollComm();
+  EXPECT_TRUE(Host.Calls.empty());
+}
+
+TEST_F(PollTest, NoPortMeansNothingWaitingAndNothingChanged) {
+  Comm.Receive("abc");
+  CloseCommPort(Comm, Window->CommId);
+  Window->PollComm();
+  EXPECT_TRUE(Host.Calls.empty());
+  EXPECT_EQ(L().At(0).Length(), 0);
+}
+
+TEST_F(PollTest, ABatchRepaintsOnceShowsTheCaretAndMarksEveryLineDrawn) {
+  Comm.Receive("Hi\r\nthere");
+  Window->PollComm();
+  EXPECT_EQ(Host.Calls.front(), "DestroyCaret");
+  EXPECT_EQ(Host.Count("ReadComm"), 9);
+  EXPECT_EQ(Host.Count("InvalidateRect(0)"), 1);
+  EXPECT_EQ(Host.Count("BeginPaint"), 1);
+  EXPECT_EQ(Host.CallsStartingWith("CHNTEXTOUT"),
+            (std::vector<std::string>{"CHNTEXTOUT(0,0,2) \"Hi\"", "CHNTEXTOUT(0,16,5) \"there\""}));
+  // The caret comes after the paint, at the new cursor cell.
+  auto end = std::find(Host.Calls.begin(), Host.Calls.end(), "EndPaint");
+  auto create = std::find(Host.Calls.begin(), Host.Calls.end(), "CreateCaret(8,2)");
+  EXPECT_LT(end, create);
+  EXPECT_EQ(Host.CallsStartingWith("SetCaretPos"), std::vector<std::string>{"SetCaretPos(40,32)"});
+  for (int r = 0; r < 60; ++r) EXPECT_EQ(L().At(r).Drawn, 1);
+}
+
+TEST_F(PollTest, BytesArrivingDuringThePollWaitForTheNext) {
+  Comm.Receive("ab");
+  bool arrived = false;
+  Comm.OnRead = [&] {
+    if (!arrived) Comm.Receive("cd");
+    arrived = true;
+  };
+  Window->PollComm();
+  EXPECT_EQ(Host.Count("ReadComm"), 2);
+  EXPECT_EQ(Comm.Unread(), "cd");
+}
+
+TEST_F(PollTest, AReadThatFindsNothingEndsThePollWithoutRepaintOrCaret) {
+  Comm.Receive("xy");
+  Comm.PhantomWaiting = 3;
+  Window->PollComm();
+  EXPECT_EQ(Host.Count("ReadComm"), 3);
+  EXPECT_EQ(Host.Count("InvalidateRect"), 0);
+  EXPECT_EQ(Host.Count("CreateCaret"), 0);
+  EXPECT_EQ(Host.Count("DestroyCaret"), 1);
+  EXPECT_EQ(L().At(0).Drawn, 0) << "applied, painted by a later poll";
+}
+
+TEST_F(PollTest, AnLfOnTheLastRowMovesTheWindowUpBeforeTheNextByteIsRead) {
+  L().CurRow = 60;
+  Comm.Receive("\nZ");
+  Window->PollComm();
+  const auto& c = Host.Calls;
+  auto firstRead = std::find(c.begin(), c.end(), "ReadComm");
+  auto scroll = std::find(c.begin(), c.end(), "ScrollWindow(0,-16)");
+  auto secondRead = std::find(firstRead + 1, c.end(), "ReadComm");
+  ASSERT_NE(scroll, c.end());
+  EXPECT_LT(firstRead, scroll);
+  EXPECT_LT(scroll, secondRead);
+  EXPECT_EQ(*(scroll + 1), "UpdateWindow");
+}
+
+TEST_F(PollTest, AnEraseRepaintsTheWholeErasedWindowAtOnce) {
+  SetText(2, "old");
+  Comm.Receive("x\x1b[2Jy");
+  Window->PollComm();
+  const auto& c = Host.Calls;
+  auto erase = std::find(c.begin(), c.end(), "InvalidateRect(1)");
+  ASSERT_NE(erase, c.end());
+  EXPECT_EQ(*(erase + 1), "UpdateWindow");
+  // Every line is drawn after the erase, empty ones as blanks.
+  auto end = std::find(erase, c.end(), "EndPaint");
+  EXPECT_EQ(std::count_if(erase, end, [](const std::string& s) { return s.rfind("TextOut(0,", 0) == 0; }), 60);
+  EXPECT_EQ(Host.Count("BeginBatch"), 1);
+  EXPECT_EQ(Host.Count("EndBatch"), 1);
+}
+
+TEST_F(PollTest, TheViewFollowsTheCursorInAShortWindow) {
+  Host.ClientRect.Bottom = 160;
+  Host.Send(WM_SIZE, SIZE_RESTORED, MakeLong(640, 160));  // V = 10
+  Host.Clear();
+  std::string text;
+  for (int i = 0; i < 12; ++i) text += "line\r\n";
+  Comm.Receive(text);
+  Window->PollComm();
+  EXPECT_EQ(Window->Scroller.YPos, 3);  // cursor on row 13, shown as the last of ten
+  EXPECT_EQ(Host.CallsStartingWith("SetCaretPos").back(), "SetCaretPos(0,160)");
+}
+
+}  // namespace
+}  // namespace tavlin::testing

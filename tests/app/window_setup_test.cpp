@@ -1,0 +1,240 @@
+// Construction, set-up, the close query, Quit and the command and message table.
+#include <fstream>
+#include <sstream>
+
+#include "app/menu_resource.h"
+#include "tests/app/window_fixture.h"
+
+namespace tavlin::testing {
+namespace {
+
+std::string ReadFile(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST_F(WindowTest, ConstructionSetsFieldsCaptionIconAndMenu) {
+  Window = std::make_unique<TTermWindow>(TTermWindowDeps{Host, Comm, Clock, Box, Bell, Settings}, TermCaption);
+  EXPECT_EQ(Host.CaptionText, "Tavlin 1.5 for Ost");
+  EXPECT_EQ(Host.IconName, "Icon_1");
+  EXPECT_TRUE(Window->HzOff);
+  EXPECT_FALSE(Window->HasFocus);
+  EXPECT_FALSE(Window->LoopRunning);
+  EXPECT_FALSE(Window->Interpreter->EscSeen);
+  EXPECT_FALSE(Window->Interpreter->InCsi);
+  EXPECT_EQ(Window->Interpreter->CsiParam1, NoParam);
+  EXPECT_EQ(Window->Interpreter->CsiParam2, NoParam);
+  EXPECT_TRUE(Window->Interpreter->CsiDigits.empty());
+  EXPECT_EQ(Window->CommId, NoPort);
+  EXPECT_EQ(Window->Lines->Count(), 60);
+  EXPECT_EQ(std::filesystem::path(Window->IniPath), std::filesystem::current_path() / "Tavlin.ini");
+  // Scroller before the font set-up: units of one pixel, ranges of 100.
+  EXPECT_EQ(Window->Scroller.XUnit, 1);
+  EXPECT_EQ(Window->Scroller.YRange, 100);
+  EXPECT_FALSE(Host.HasWindow());
+}
+
+TEST_F(WindowTest, MenuHasTheFivePopupsWithExactTextsAndHelpAtTheRight) {
+  Make();
+  const TMenu& m = Host.Menu;
+  ASSERT_EQ(m.Popups.size(), 5u);
+  struct Want { const char* popup; std::vector<std::pair<std::string, int>> items; bool right; };
+  const std::vector<Want> want = {
+      {"&Communication", {{"&Configure ...", 202}, {"&Initialize Modem", 204}, {"&Dial ...", 201}, {"&Hang Up", 203}, {"", 0}, {"&Quit ...", 209}}, false},
+      {"&Screen", {{"&Redraw Screen", 111}, {"&Screen save to File ...", 113}, {"&File dump to Screen ...", 114}}, false},
+      {"&HZ delimiter", {{"&Change HZ delimiter ...", 112}, {"&Reset HZ delimiter", 119}}, false},
+      {"&Input Mode", {{"&Off HZ", 102}, {"&HZ on", 101}, {"", 0}, {"&Auto HZ on with ~{ after RETURN ", 103}}, false},
+      {"&Help", {{"&Topics ...", 901}, {"&About ...", 909}}, true},
+  };
+  for (size_t p = 0; p < want.size(); ++p) {
+    SCOPED_TRACE(want[p].popup);
+    EXPECT_EQ(m.Popups[p].Text, want[p].popup);
+    EXPECT_EQ(m.Popups[p].RightJustify, want[p].right);
+    ASSERT_EQ(m.Popups[p].Items.size(), want[p].items.size());
+    for (size_t i = 0; i < want[p].items.size(); ++i) {
+      const auto& item = m.Popups[p].Items[i];
+      EXPECT_EQ(item.Separator, want[p].items[i].second == 0);
+      EXPECT_EQ(item.Text, want[p].items[i].first);
+      EXPECT_EQ(item.Command, want[p].items[i].second);
+    }
+  }
+}
+
+TEST(MenuScript, BadScriptsAreRefusedWithTheirLine) {
+  const std::vector<std::pair<const char*, const char*>> cases = {
+      {"M MENU BEGIN POPUP \"&A\" BEGIN MENUITEM \"x\" 5 END END", "line 1"},
+      {"M MENU BEGIN\nPOPUP \"&A\nEND", "line 2"},
+      {"M MENU BEGIN POPUP \"&A\" BEGIN MENUITEM \"x\", 5 END", "expected POPUP"},
+      {"M MENU BEGIN END trailing", "after"},
+      {"M MENU BEGIN POPUP \"&A\" BEGIN MENUITEM \"x\", 123456 END END", "too large"},
+  };
+  for (const auto& [script, fragment] : cases) {
+    SCOPED_TRACE(script);
+    try {
+      ParseMenu(script);
+      ADD_FAILURE() << "accepted";
+    } catch (const TMenuParseError& e) {
+      EXPECT_NE(std::string(e.what()).find(fragment), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_THROW(LoadMenu("NO_SUCH_MENU"), TMenuParseError);
+}
+
+TEST_F(WindowTest, SetupTakesTheFirstCourierFontThenOpensThePortAndInitialisesTheModem) {
+  Host.Fonts = {TLogFont{13, 7, 400, true, "Courier"}, TLogFont{20, 12, 400, true, "Courier"}};
+  Make();
+  EXPECT_EQ(Window->CharHeight, 17);
+  EXPECT_EQ(Window->CharWidth, 7);
+  EXPECT_EQ(Window->FontInfo.Height, 13);
+  EXPECT_EQ(Window->Scroller.XUnit, 7);
+  EXPECT_EQ(Window->Scroller.YUnit, 17);
+  EXPECT_EQ(Window->Scroller.XRange, 80);
+  EXPECT_EQ(Window->Scroller.YRange, 60);
+  EXPECT_EQ(Window->Scroller.XPos, 0);
+  EXPECT_EQ(Window->Scroller.YPos, 0);
+  EXPECT_EQ(Host.Count("EnumFonts(Courier)"), 1);
+  EXPECT_EQ(Window->ClientRect, Host.ClientRect);
+  EXPECT_EQ(Window->CommId, 0);
+  EXPECT_EQ(Comm.Written, "ATZ\r");
+}
+
+TEST_F(WindowTest, NoCourierFontStillGivesACell) {
+  Host.Fonts.clear();
+  Make();
+  EXPECT_GT(Window->CharHeight, 0);
+  EXPECT_GT(Window->CharWidth, 0);
+}
+
+TEST_F(WindowTest, APortThatWillNotOpenLeavesTheWindowWithoutOne) {
+  Comm.OpenFails = true;
+  Make();
+  EXPECT_EQ(Window->CommId, NoPort);
+  EXPECT_EQ(Comm.Written, "");
+}
+
+TEST_F(WindowTest, SettingsComeFromTheFileInTheCurrentDirectory) {
+  std::ofstream(Dir.Path / "Tavlin.ini") << "[Terminal Setting]\nComm Port=2\n[Dialing]\nPhoneNumber=123\n";
+  Make();
+  EXPECT_EQ(Settings.CommPort, '2');
+  EXPECT_EQ(Settings.PhoneNumber, "123");
+  EXPECT_EQ(Comm.OpenCalls.back(), "Com2");
+}
+
+struct CloseCase {
+  int answer;
+  bool closes;
+  std::vector<int> dtr;
+  bool quitting;
+};
+
+TEST_F(WindowTest, CloseQueryAnswers) {
+  const std::vector<CloseCase> cases = {
+      {IDCANCEL, false, {}, false},
+      {IDNO, true, {}, false},
+      {IDYES, true, {CLRDTR}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer);
+    Quitting = false;
+    std::filesystem::remove(Dir.Path / "Tavlin.ini");
+    TLoggedComm comm;
+    TRecordingWindowHost host;
+    TScriptedBox box;
+    TCountingBell bell;
+    box.Answer = c.answer;
+    TTermWindow w(TTermWindowDeps{host, comm, Clock, box, bell, Settings}, TermCaption);
+    host.Create();
+    host.Send(WM_CLOSE);
+    ASSERT_EQ(box.Shown.size(), 1u);
+    EXPECT_EQ(box.Shown[0], "Quit with Hang Up?|Exit|" + std::to_string(MB_YESNOCANCEL | MB_ICONQUESTION));
+    EXPECT_EQ(bell.Beeps, 1);
+    EXPECT_EQ(comm.DtrCalls, c.dtr);
+    EXPECT_EQ(Quitting, c.quitting);
+    EXPECT_EQ(w.Destroyed(), c.closes);
+    EXPECT_EQ(host.HasWindow(), !c.closes);
+    EXPECT_EQ(std::filesystem::exists(Dir.Path / "Tavlin.ini"), c.closes);
+    EXPECT_EQ(comm.CloseCalls.size(), c.closes ? 1u : 0u);
+  }
+}
+
+TEST_F(WindowTest, QuitRunsTheDestructorStepsInOrderOnTheLivingWindow) {
+  Make();
+  Box.Answer = IDNO;
+  Command(CM_QUIT);
+  EXPECT_TRUE(Window->Destroyed());
+  EXPECT_EQ(Host.DestroyCount, 1);
+  EXPECT_TRUE(std::filesystem::exists(Dir.Path / "Tavlin.ini"));
+  EXPECT_EQ(Comm.CloseCalls, std::vector<int>{0});
+  EXPECT_EQ(Window->CommId, NoPort);
+  // The object lives on; messages that still arrive change nothing, and destruction does not
+  // save or close a second time.
+  Host.Send(WM_SETFOCUS);
+  Window.reset();
+  EXPECT_EQ(Comm.CloseCalls.size(), 1u);
+  EXPECT_EQ(Host.DestroyCount, 1);
+}
+
+TEST_F(WindowTest, SavedSettingsHoldWhatTheRunChanged) {
+  Make();
+  Settings.PhoneNumber = "98765";
+  Box.Answer = IDNO;
+  Command(CM_QUIT);
+  const std::string ini = ReadFile(Dir.Path / "Tavlin.ini");
+  EXPECT_NE(ini.find("PhoneNumber=98765"), std::string::npos) << ini;
+}
+
+TEST_F(WindowTest, AForcedPortIsNotSavedOverTheUsersOwn) {
+  std::ofstream(Dir.Path / "Tavlin.ini") << "[Terminal Setting]\nComm Port=3\n";
+  Window = std::make_unique<TTermWindow>(TTermWindowDeps{Host, Comm, Clock, Box, Bell, Settings}, TermCaption);
+  Window->ForceCommPort('1');
+  Host.Create();
+  EXPECT_EQ(Comm.OpenCalls.back(), "Com1");
+  Box.Answer = IDNO;
+  Command(CM_QUIT);
+  EXPECT_NE(ReadFile(Dir.Path / "Tavlin.ini").find("Comm Port=3"), std::string::npos);
+}
+
+TEST_F(WindowTest, TableHoldsTheFifteenCommandsAndEightMessages) {
+  Make();
+  std::vector<unsigned> commands, messages;
+  for (const auto& [id, h] : Window->Commands) commands.push_back(id);
+  for (const auto& [id, h] : Window->Messages) messages.push_back(id);
+  EXPECT_EQ(commands, (std::vector<unsigned>{101, 102, 103, 111, 112, 113, 114, 119, 201, 202, 203, 204, 209, 901, 909}));
+  EXPECT_EQ(messages, (std::vector<unsigned>{WM_SIZE, WM_SETFOCUS, WM_KILLFOCUS, WM_KEYDOWN, WM_CHAR,
+                                             WM_HSCROLL, WM_VSCROLL, WM_RBUTTONDOWN}));
+}
+
+TEST_F(WindowTest, InitializeModemAndHangUpFromTheMenu) {
+  Make();
+  Comm.Written.clear();
+  Command(CM_INITMODEM);
+  EXPECT_EQ(Comm.Written, "ATZ\r");
+  Clock.Readings = {10, 10, 11};
+  Command(CM_HANGUP);
+  EXPECT_EQ(Comm.DtrCalls, (std::vector<int>{CLRDTR, SETDTR}));
+}
+
+TEST_F(WindowTest, ResetDelimiterRestoresTheDefaultsAndRedraws) {
+  Run();
+  HzDelimiters[1] = '[';
+  HzDelimiters[5] = 'x';
+  SetText(1, "~{0!~}");
+  Command(CM_RESETDELIMITER);
+  EXPECT_EQ(HzDelimiters, THzDelimiters{});
+  EXPECT_EQ(Host.Count("InvalidateRect(1)"), 1);
+  EXPECT_EQ(Host.CallsStartingWith("CHNTEXTOUT")[0], "CHNTEXTOUT(0,0,6) \"  \\xB0\\xA1  \"");
+}
+
+TEST_F(WindowTest, DialogCommandsDoNothingYet) {
+  Run();
+  Comm.Writes.clear();
+  for (int id : {CM_DIAL, CM_CONFIGURE, CM_CHANGEDELIMITER, CM_SCREENSAVE, CM_FILEDUMP, CM_HELPTOPICS, CM_ABOUT})
+    Command(id);
+  EXPECT_TRUE(Host.Calls.empty());
+  EXPECT_TRUE(Comm.Writes.empty());
+}
+
+}  // namespace
+}  // namespace tavlin::testing
