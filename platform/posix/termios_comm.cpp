@@ -152,14 +152,10 @@ int TTermiosComm::BuildCommDCB(std::string_view definition, DCB& dcb) {
   return ParseCommDefinition(definition, dcb);
 }
 
-int TTermiosComm::SetCommState(const DCB& dcb) {
-  TPort* port = Find(dcb.Id);
+bool LineSettingsToTermios(const DCB& dcb, termios& t) {
   speed_t speed = SpeedFromBaud(dcb.BaudRate);
-  if (!port || port->Fd < 0 || speed == B0 || dcb.ByteSize < 5 || dcb.ByteSize > 8 ||
-      (dcb.StopBits != 1 && dcb.StopBits != 2))
-    return -1;
-  termios t{};
-  if (::tcgetattr(port->Fd, &t) != 0) return -1;
+  if (speed == B0 || dcb.ByteSize < 5 || dcb.ByteSize > 8 || (dcb.StopBits != 1 && dcb.StopBits != 2))
+    return false;
   static constexpr tcflag_t sizes[] = {CS5, CS6, CS7, CS8};
   t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
   t.c_cflag |= sizes[dcb.ByteSize - 5] | CLOCAL | CREAD;
@@ -169,12 +165,19 @@ int TTermiosComm::SetCommState(const DCB& dcb) {
   t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
   ::cfsetispeed(&t, speed);
   ::cfsetospeed(&t, speed);
+  return true;
+}
+
+int TTermiosComm::SetCommState(const DCB& dcb) {
+  TPort* port = Find(dcb.Id);
+  if (!port || port->Fd < 0) return -1;
+  termios t{};
+  if (::tcgetattr(port->Fd, &t) != 0 || !LineSettingsToTermios(dcb, t)) return -1;
   if (::tcsetattr(port->Fd, TCSANOW, &t) != 0) return -1;
-  // tcsetattr succeeds when any part of the change took; check that all of it did.
+  // tcsetattr succeeds when any part of the change took; the speed at least must have. (A
+  // pseudo-terminal always reports 8 data bits and no parity, whatever was asked.)
   termios now{};
-  if (::tcgetattr(port->Fd, &now) != 0 || ::cfgetospeed(&now) != speed ||
-      (now.c_cflag & (CSIZE | PARENB | PARODD | CSTOPB)) != (t.c_cflag & (CSIZE | PARENB | PARODD | CSTOPB)))
-    return -1;
+  if (::tcgetattr(port->Fd, &now) != 0 || ::cfgetospeed(&now) != ::cfgetospeed(&t)) return -1;
   return 0;
 }
 

@@ -6,6 +6,8 @@
 // transmit queue that is drained without ever blocking. A device that goes away (a USB adapter
 // pulled, a pseudo-terminal whose other end closed) is let go: from then on the port has no
 // descriptor, nothing new arrives and writes send nothing, until it is closed and opened again.
+#include <termios.h>
+
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -14,6 +16,10 @@
 #include "settings/port_map.h"
 
 namespace tavlin {
+
+// Puts a control block's speed, data bits, parity and stop bits into t, with no flow control.
+// False, and t unchanged, for settings a tty cannot take.
+bool LineSettingsToTermios(const DCB& dcb, termios& t);
 
 class TTermiosComm final : public ICommDriver {
  public:

@@ -1,0 +1,514 @@
+// The termios driver against real pseudo-terminals: the test holds the master end, the driver opens
+// the slave as its Com port.
+#include "platform/posix/termios_comm.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "comm/modem.h"
+#include "comm/port.h"
+#include "platform/posix/comm_definition.h"
+#include "platform/posix/system_clock.h"
+
+namespace tavlin {
+namespace {
+
+// A pseudo-terminal whose master end the test keeps.
+class TPty {
+ public:
+  TPty() {
+    Master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (Master < 0 || ::grantpt(Master) != 0 || ::unlockpt(Master) != 0) {
+      ADD_FAILURE() << "no pseudo-terminal";
+      return;
+    }
+    SlavePath = ::ptsname(Master);
+  }
+  ~TPty() { CloseMaster(); }
+  void CloseMaster() {
+    if (Master >= 0) ::close(Master);
+    Master = -1;
+  }
+
+  // Line settings of the slave, as the device reports them.
+  termios Settings() const {
+    termios t{};
+    EXPECT_EQ(::tcgetattr(Master, &t), 0);
+    return t;
+  }
+
+  void Send(const std::string& bytes) const {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      ssize_t n = ::write(Master, bytes.data() + done, bytes.size() - done);
+      if (n > 0) done += static_cast<std::size_t>(n);
+      else if (errno != EAGAIN && errno != EINTR) { ADD_FAILURE() << "write: " << errno; return; }
+    }
+  }
+
+  // What the slave side sent so far, waiting up to a second for `want` bytes.
+  std::string Take(std::size_t want) const {
+    std::string got;
+    for (int waited = 0; got.size() < want && waited < 100;) {
+      char buf[65536];
+      ssize_t n = ::read(Master, buf, sizeof buf);
+      if (n > 0) { got.append(buf, static_cast<std::size_t>(n)); continue; }
+      pollfd p{Master, POLLIN, 0};
+      ::poll(&p, 1, 10);
+      ++waited;
+    }
+    return got;
+  }
+
+  int Master = -1;
+  std::string SlavePath;
+};
+
+TPortMap MapCom1(const std::string& path) {
+  TPortMap map;
+  map.Devices[0] = path;
+  return map;
+}
+
+// Pumps the driver until `count` bytes wait or a second has passed.
+uint32_t WaitFor(TTermiosComm& comm, int id, uint32_t count) {
+  COMSTAT status;
+  for (int i = 0; i < 200; ++i) {
+    comm.GetCommError(id, &status);
+    if (status.cbInQue >= count) break;
+    ::usleep(5000);
+  }
+  return status.cbInQue;
+}
+
+std::string ReadAll(TTermiosComm& comm, int id) {
+  std::string out;
+  Byte b;
+  while (comm.ReadComm(id, &b, 1) == 1) out += static_cast<char>(b);
+  return out;
+}
+
+struct TLineCase {
+  uint16_t Baud;
+  char Parity, Data, Stop;
+  speed_t Speed;
+  tcflag_t Size;
+};
+
+const TLineCase LineCases[] = {
+    {24, 'n', '8', '1', B2400, CS8},   {48, 'e', '7', '2', B4800, CS7},
+    {96, 'o', '8', '1', B9600, CS8},   {9600, 'n', '8', '2', B9600, CS8},
+    {19, 'e', '5', '1', B19200, CS5},  {11, 'n', '6', '1', B110, CS6},
+    {12, 'o', '7', '1', B1200, CS7},   {15, 'n', '8', '1', B150, CS8},
+    {30, 'n', '8', '1', B300, CS8},    {60, 'n', '8', '1', B600, CS8},
+};
+
+// A pseudo-terminal keeps the speed and stop bits it is given but always reports 8 data bits and no
+// parity (the kernel forces them), so those two are checked on the termios record the driver sets.
+TEST(TermiosComm, LineSettingsAsTheDeviceReportsThemAfterOpen) {
+  for (const TLineCase& c : LineCases) {
+    SCOPED_TRACE(std::to_string(c.Baud) + c.Parity + c.Data + c.Stop);
+    TPty pty;
+    TTermiosComm comm(MapCom1(pty.SlavePath));
+    TTermSettings s;
+    s.BaudCode = c.Baud;
+    s.ParityChar = c.Parity;
+    s.DataBitsChar = c.Data;
+    s.StopBitsChar = c.Stop;
+    int16_t id = NoPort;
+    OpenCommPort(comm, s, id);
+    ASSERT_GE(id, 0);
+    termios t = pty.Settings();
+    EXPECT_EQ(::cfgetospeed(&t), c.Speed);
+    EXPECT_EQ(::cfgetispeed(&t), c.Speed);
+    EXPECT_EQ((t.c_cflag & CSTOPB) != 0, c.Stop == '2');
+    // Raw, no flow control, modem lines ignored for receiving.
+    EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
+    EXPECT_EQ(t.c_iflag & (IXON | IXOFF | ICRNL | INLCR | ISTRIP), 0u);
+    EXPECT_EQ(t.c_oflag & OPOST, 0u);
+    EXPECT_EQ(t.c_cflag & CRTSCTS, 0u);
+    EXPECT_NE(t.c_cflag & CLOCAL, 0u);
+  }
+}
+
+TEST(TermiosComm, ControlBlockToTermios) {
+  for (const TLineCase& c : LineCases) {
+    SCOPED_TRACE(std::to_string(c.Baud) + c.Parity + c.Data + c.Stop);
+    TTermSettings s;
+    s.BaudCode = c.Baud;
+    s.ParityChar = c.Parity;
+    s.DataBitsChar = c.Data;
+    s.StopBitsChar = c.Stop;
+    DCB dcb;
+    ASSERT_EQ(ParseCommDefinition(CommDefinitionString(s), dcb), 0);
+    termios t{};
+    t.c_cflag = CS8 | PARENB | PARODD | CSTOPB | CRTSCTS;  // all to be replaced
+    t.c_iflag = IXON | IXOFF;
+    ASSERT_TRUE(LineSettingsToTermios(dcb, t));
+    EXPECT_EQ(::cfgetospeed(&t), c.Speed);
+    EXPECT_EQ(t.c_cflag & CSIZE, c.Size);
+    EXPECT_EQ((t.c_cflag & PARENB) != 0, c.Parity != 'n');
+    EXPECT_EQ((t.c_cflag & PARODD) != 0, c.Parity == 'o');
+    EXPECT_EQ((t.c_cflag & CSTOPB) != 0, c.Stop == '2');
+    EXPECT_EQ(t.c_cflag & CRTSCTS, 0u);
+    EXPECT_EQ(t.c_iflag & (IXON | IXOFF), 0u);
+  }
+  DCB odd;
+  odd.BaudRate = 115200;
+  termios t{};
+  t.c_cflag = CS7;
+  EXPECT_FALSE(LineSettingsToTermios(odd, t));
+  EXPECT_EQ(t.c_cflag, tcflag_t{CS7});
+}
+
+TEST(TermiosComm, RefusedDefinitionKeepsTheLineSettingsItHad) {
+  TPty pty;
+  TTermiosComm comm(MapCom1(pty.SlavePath));
+  TTermSettings s;
+  s.BaudCode = 96;
+  s.StopBitsChar = '2';
+  int16_t id = NoPort;
+  OpenCommPort(comm, s, id);
+  ASSERT_GE(id, 0);
+  for (uint16_t bad : {5, 25, 0}) {
+    s.BaudCode = bad;
+    ApplyLineSettings(comm, s, id);
+  }
+  s.BaudCode = 24;
+  s.StopBitsChar = '1';
+  s.ParityChar = 'z';
+  ApplyLineSettings(comm, s, id);
+  termios t = pty.Settings();
+  EXPECT_EQ(::cfgetospeed(&t), B9600);
+  EXPECT_NE(t.c_cflag & CSTOPB, 0u);
+  // And a good one takes effect on the open port at once, without reopening it.
+  int fd = comm.Descriptor(id);
+  s.ParityChar = 'n';
+  ApplyLineSettings(comm, s, id);
+  t = pty.Settings();
+  EXPECT_EQ(::cfgetospeed(&t), B2400);
+  EXPECT_EQ(t.c_cflag & CSTOPB, 0u);
+  EXPECT_EQ(comm.Descriptor(id), fd);
+}
+
+TEST(TermiosComm, SetCommStateRefusesPortsThatAreNotOpen) {
+  TPty pty;
+  TTermiosComm comm(MapCom1(pty.SlavePath));
+  DCB dcb;
+  ASSERT_EQ(comm.BuildCommDCB("com1:24,n,8,1", dcb), 0);
+  dcb.Id = 0;
+  EXPECT_LT(comm.SetCommState(dcb), 0);
+  dcb.Id = 200;
+  EXPECT_LT(comm.SetCommState(dcb), 0);
+}
+
+TEST(TermiosComm, BytesBothWaysInOrder) {
+  TPty pty;
+  TTermiosComm comm(MapCom1(pty.SlavePath));
+  int id = comm.OpenComm("Com1", 1024, 4096);
+  ASSERT_GE(id, 0);
+  // Every byte value passes untouched in raw mode.
+  std::string all;
+  for (int i = 0; i < 256; ++i) all += static_cast<char>(i);
+  pty.Send(all + "\r\n~{");
+  EXPECT_EQ(WaitFor(comm, id, 260), 260u);
+  EXPECT_EQ(ReadAll(comm, id), all + "\r\n~{");
+
+  std::string out = "ATDT123\r\n" + all;
+  EXPECT_EQ(comm.WriteComm(id, reinterpret_cast<const Byte*>(out.data()), static_cast<int>(out.size())),
+            static_cast<int>(out.size()));
+  EXPECT_EQ(pty.Take(out.size()), out);
+}
+
+TEST(TermiosComm, TransmitNeverBlocksAndKeepsOrderWhenTheDeviceIsSlow) {
+  TPty pty;
+  TTermiosComm comm(MapCom1(pty.SlavePath));
+  int id = comm.OpenComm("Com1", 1024, 4096);
+  ASSERT_GE(id, 0);
+  EXPECT_EQ(comm.TransmitCapacity(id), 4096u);
+  // Nobody reads the master: the kernel's buffer fills, then our queue, then writes accept nothing.
+  std::string sent;
+  int zeroWrites = 0;
+  for (int i = 0; zeroWrites < 3 && i < 100000; ++i) {
+    std::string chunk = "line " + std::to_string(i) + "\r";
+    int n = comm.WriteComm(id, reinterpret_cast<const Byte*>(chunk.data()), static_cast<int>(chunk.size()));
+    ASSERT_GE(n, 0);
+    sent += chunk.substr(0, static_cast<std::size_t>(n));
+    if (n < static_cast<int>(chunk.size())) ++zeroWrites;
+  }
+  ASSERT_EQ(zeroWrites, 3) << "the queue never filled";
+  COMSTAT status;
+  comm.GetCommError(id, &status);
+  EXPECT_GT(status.cbOutQue, 0u);
+  EXPECT_LE(status.cbOutQue, 4096u);
+  EXPECT_TRUE(comm.WantsWrite(id));
+
+  std::string got;
+  for (int i = 0; i < 500 && got.size() < sent.size(); ++i) {
+    got += pty.Take(1);
+    comm.PumpTransmit(id);
+  }
+  EXPECT_EQ(got.size(), sent.size());
+  EXPECT_TRUE(got == sent) << "bytes lost or out of order";
+  EXPECT_FALSE(comm.WantsWrite(id));
+}
+
+TEST(TermiosComm, ReceiveQueueBoundDropsAndCountsTheRest) {
+  TPty pty;
+  // A small bound shows the rule; the real one is checked below.
+  TTermiosComm comm(MapCom1(pty.SlavePath), 100);
+  int id = comm.OpenComm("Com1", 1024, 4096);
+  ASSERT_GE(id, 0);
+  std::string data;
+  for (int i = 0; i < 3000; ++i) data += static_cast<char>('a' + i % 26);
+  pty.Send(data);
+  EXPECT_EQ(WaitFor(comm, id, 1024), 1024u);
+  ::usleep(20000);
+  COMSTAT status;
+  comm.GetCommError(id, &status);
+  EXPECT_EQ(status.cbInQue, 1024u);
+  EXPECT_EQ(comm.DroppedBytes(id), 3000u - 1024u);
+  EXPECT_EQ(ReadAll(comm, id), data.substr(0, 1024));
+}
+
+TEST(TermiosComm, DefaultReceiveQueueHoldsAMebibyteWhileNobodyReads) {
+  TPty pty;
+  TTermiosComm comm(MapCom1(pty.SlavePath));
+  int id = comm.OpenComm("Com1", 1024, 4096);
+  ASSERT_GE(id, 0);
+  const std::size_t total = (std::size_t{1} << 20) + 50000;
+  std::string data(total, '\0');
+  for (std::size_t i = 0; i < total; ++i) data[i] = static_cast<char>(i * 7 + i / 251);
+  // Like a modal dialog: the event loop pumps, nobody reads.
+  for (std::size_t done = 0; done < total;) {
+    ssize_t n = ::write(pty.Master, data.data() + done, std::min<std::size_t>(4096, total - done));
+    if (n > 0) done += static_cast<std::size_t>(n);
+    comm.PumpReceive(id);
+  }
+  for (int i = 0; i < 50; ++i) {
+    comm.PumpReceive(id);
+    ::usleep(2000);
+  }
+  COMSTAT status;
+  comm.GetCommError(id, &status);
+  EXPECT_EQ(status.cbInQue, TTermiosComm::ReceiveRoom);
+  EXPECT_EQ(comm.DroppedBytes(id), total - TTermiosComm::ReceiveRoom);
+  std::string got(TTermiosComm::ReceiveRoom, '\0');
+  EXPECT_EQ(comm.ReadComm(id, reinterpret_cast<Byte*>(got.data()), static_cast<int>(got.size())),
+            static_cast<int>(got.size()));
+  EXPECT_TRUE(got == data.substr(0, got.size()));
+}
+
+TEST(TermiosComm, MissingDeviceGivesNoPort) {
+  TTermiosComm comm(MapCom1("/dev/no-such-tavlin-device"));
+  TTermSettings s;
+  int16_t id = NoPort;
+  OpenCommPort(comm, s, id);
+  EXPECT_EQ(id, NoPort);
+  SendModemInit(comm, s, id);  // sends nothing, crashes nothing
+  COMSTAT status;
+  EXPECT_EQ(comm.GetCommError(id, &status), 0);
+  EXPECT_EQ(status.cbInQue, 0u);
+  Byte b;
+  EXPECT_EQ(comm.ReadComm(id, &b, 1), 0);
+  EXPECT_EQ(comm.Descriptor(id), -1);
+  // Names outside Com1..Com4 and an empty mapping are refused too.
+  EXPECT_LT(comm.OpenComm("Com5", 1024, 4096), 0);
+  EXPECT_LT(comm.OpenComm("Com", 1024, 4096), 0);
+  TTermiosComm empty(MapCom1(""));
+  EXPECT_LT(empty.OpenComm("Com1", 1024, 4096), 0);
+}
+
+// Not permitted as a serial port, even for root: a regular file, a folder, a device that is no tty.
+TEST(TermiosComm, DevicesThatAreNoPortsAreRefused) {
+  std::string file = (std::filesystem::temp_directory_path() / ("tavlin-notatty-" + std::to_string(::getpid()))).string();
+  { FILE* f = std::fopen(file.c_str(), "w"); ASSERT_TRUE(f); std::fclose(f); }
+  for (const std::string& path : {file, std::string("/tmp"), std::string("/dev/null")}) {
+    TTermiosComm comm(MapCom1(path));
+    EXPECT_LT(comm.OpenComm("Com1", 1024, 4096), 0) << path;
+  }
+  std::filesystem::remove(file);
+}
+
+TEST(TermiosComm, BusyWhenOpenedTwiceByThisProgram) {
+  TPty pty;
+  TTermiosComm comm(MapCom1(pty.SlavePath));
+  int id = comm.OpenComm("Com1", 1024, 4096);
+  ASSERT_GE(id, 0);
+  EXPECT_LT(comm.OpenComm("Com1", 1024, 4096), 0);
+  // Another driver in the same process, even mapping another port name to the device.
+  TPortMap map;
+  map.Devices[1] = pty.SlavePath;
+  TTermiosComm other(map);
+  EXPECT_LT(other.OpenComm("Com2", 1024, 4096), 0);
+  // After the close it opens again.
+  EXPECT_EQ(comm.CloseComm(id), 0);
+  EXPECT_GE(other.OpenComm("Com2", 1024, 4096), 0);
+}
+
+TEST(TermiosComm, BusyWhileAnotherProcessHoldsIt) {
+  TPty pty;
+  int ready[2], release[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(release), 0);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    TTermiosComm holder(MapCom1(pty.SlavePath));
+    char ok = holder.OpenComm("Com1", 1024, 4096) >= 0 ? 'y' : 'n';
+    (void)!::write(ready[1], &ok, 1);
+    char c;
+    (void)!::read(release[0], &c, 1);
+    ::_exit(0);
+  }
+  char ok = 0;
+  ASSERT_EQ(::read(ready[0], &ok, 1), 1);
+  ASSERT_EQ(ok, 'y');
+  TTermiosComm comm(MapCom1(pty.SlavePath));
+  EXPECT_LT(comm.OpenComm("Com1", 1024, 4096), 0);
+  (void)!::write(release[1], "x", 1);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_GE(comm.OpenComm("Com1", 1024, 4096), 0);
+  for (int fd : {ready[0], ready[1], release[0], release[1]}) ::close(fd);
+}
+
+TEST(TermiosComm, BusyWhileAnotherProgramLocksTheDevice) {
+  TPty pty;
+  int foreign = ::open(pty.SlavePath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(foreign, 0);
+  ASSERT_EQ(::flock(foreign, LOCK_EX | LOCK_NB), 0);
+  TTermiosComm comm(MapCom1(pty.SlavePath));
+  EXPECT_LT(comm.OpenComm("Com1", 1024, 4096), 0);
+  ::close(foreign);
+  EXPECT_GE(comm.OpenComm("Com1", 1024, 4096), 0);
+}
+
+TEST(TermiosComm, ExclusiveWhileOpenAndReleasedOnClose) {
+  TPty pty;
+  int watcher = ::open(pty.SlavePath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(watcher, 0);
+  TTermiosComm comm(MapCom1(pty.SlavePath));
+  int id = comm.OpenComm("Com1", 1024, 4096);
+  ASSERT_GE(id, 0);
+  int exclusive = 0;
+  ASSERT_EQ(::ioctl(watcher, TIOCGEXCL, &exclusive), 0);
+  EXPECT_EQ(exclusive, 1);
+  comm.CloseComm(id);
+  ASSERT_EQ(::ioctl(watcher, TIOCGEXCL, &exclusive), 0);
+  EXPECT_EQ(exclusive, 0);
+  ::close(watcher);
+}
+
+TEST(TermiosComm, DtrOnAPseudoTerminalIsIgnoredQuietly) {
+  TPty pty;
+  TTermiosComm comm(MapCom1(pty.SlavePath));
+  int id = comm.OpenComm("Com1", 1024, 4096);
+  ASSERT_GE(id, 0);
+  EXPECT_EQ(comm.EscapeCommFunction(id, CLRDTR), 0);
+  EXPECT_EQ(comm.EscapeCommFunction(id, SETDTR), 0);
+  EXPECT_LT(comm.EscapeCommFunction(id, 99), 0);
+  EXPECT_LT(comm.EscapeCommFunction(NoPort, CLRDTR), 0);
+  Quitting = true;  // no pause in this test
+  TSystemClock clock;
+  HangUp(comm, clock, static_cast<int16_t>(id));
+  Quitting = false;
+  EXPECT_GE(comm.Descriptor(id), 0);
+}
+
+TEST(TermiosComm, DeviceThatGoesAwayIsLetGoWithoutLosingWhatArrived) {
+  TPty pty;
+  TTermiosComm comm(MapCom1(pty.SlavePath));
+  int id = comm.OpenComm("Com1", 1024, 4096);
+  ASSERT_GE(id, 0);
+  // The kernel discards what a pseudo-terminal holds when its master closes; what the driver had
+  // taken in by then (the event loop pumps as bytes arrive) must stay readable.
+  pty.Send("NO CARRIER\r\n");
+  ASSERT_EQ(WaitFor(comm, id, 12), 12u);
+  pty.CloseMaster();
+
+  COMSTAT status;
+  comm.GetCommError(id, &status);
+  EXPECT_TRUE(comm.DeviceGone(id));
+  EXPECT_EQ(comm.Descriptor(id), -1) << "the loop must stop watching it";
+  EXPECT_FALSE(comm.WantsWrite(id));
+  EXPECT_EQ(status.cbInQue, 12u);
+  EXPECT_EQ(ReadAll(comm, id), "NO CARRIER\r\n");
+  // From now on nothing waits, writes send nothing, and nothing crashes.
+  const Byte bytes[] = {'A', 'T', '\r'};
+  EXPECT_EQ(comm.WriteComm(id, bytes, 3), 0);
+  comm.PumpReceive(id);
+  comm.PumpTransmit(id);
+  comm.GetCommError(id, &status);
+  EXPECT_EQ(status.cbInQue, 0u);
+  EXPECT_EQ(status.cbOutQue, 0u);
+  EXPECT_LT(comm.EscapeCommFunction(id, CLRDTR), 0);
+  // The port can be closed and another device opened.
+  EXPECT_EQ(comm.CloseComm(id), 0);
+  TPty next;
+  TTermiosComm again(MapCom1(next.SlavePath));
+  EXPECT_GE(again.OpenComm("Com1", 1024, 4096), 0);
+}
+
+TEST(TermiosComm, WriteToADeviceThatWentAwayLetsItGo) {
+  TPty pty;
+  TTermiosComm comm(MapCom1(pty.SlavePath));
+  int id = comm.OpenComm("Com1", 1024, 4096);
+  ASSERT_GE(id, 0);
+  pty.CloseMaster();
+  const Byte bytes[] = {'A', 'T', '\r'};
+  comm.WriteComm(id, bytes, 3);
+  comm.PumpTransmit(id);
+  comm.PumpReceive(id);
+  EXPECT_EQ(comm.Descriptor(id), -1);
+  EXPECT_EQ(comm.WriteComm(id, bytes, 3), 0);
+}
+
+TEST(TermiosComm, IdleDeviceIsNotMistakenForAGoneOne) {
+  TPty pty;
+  TTermiosComm comm(MapCom1(pty.SlavePath));
+  int id = comm.OpenComm("Com1", 1024, 4096);
+  ASSERT_GE(id, 0);
+  // Even with VMIN set to 0 behind our back, where an empty read returns 0.
+  termios t = pty.Settings();
+  t.c_cc[VMIN] = 0;
+  ASSERT_EQ(::tcsetattr(comm.Descriptor(id), TCSANOW, &t), 0);
+  for (int i = 0; i < 3; ++i) comm.PumpReceive(id);
+  EXPECT_FALSE(comm.DeviceGone(id));
+  EXPECT_GE(comm.Descriptor(id), 0);
+  pty.Send("x");
+  EXPECT_EQ(WaitFor(comm, id, 1), 1u);
+}
+
+TEST(TermiosComm, CallsWithoutPortDoNothing) {
+  TTermiosComm comm{TPortMap{}};
+  Byte b = 'x';
+  COMSTAT status;
+  status.cbInQue = 99;
+  for (int id : {-1, 0, 3, 4, 1000}) {
+    EXPECT_EQ(comm.ReadComm(id, &b, 1), 0);
+    EXPECT_EQ(comm.WriteComm(id, &b, 1), 0);
+    EXPECT_EQ(comm.GetCommError(id, &status), 0);
+    EXPECT_EQ(status.cbInQue, 0u);
+    EXPECT_LT(comm.CloseComm(id), 0);
+    EXPECT_EQ(comm.Descriptor(id), -1);
+    EXPECT_FALSE(comm.WantsWrite(id));
+    EXPECT_EQ(comm.TransmitCapacity(id), 0u);
+    comm.PumpReceive(id);
+    comm.PumpTransmit(id);
+  }
+}
+
+}  // namespace
+}  // namespace tavlin
