@@ -1,0 +1,103 @@
+#include "files/file_dump.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <thread>
+
+#include "files/file_names.h"
+
+namespace tavlin {
+
+namespace {
+constexpr std::chrono::milliseconds PumpEvery{50};
+constexpr std::chrono::milliseconds ProgressEvery{100};
+}  // namespace
+
+bool TFileDump::Open(const std::string& path) {
+  File.reset(std::fopen(path.c_str(), "rb"));
+  if (!File) return false;
+  // fopen opens a directory for reading on Linux; it has no lines to send.
+  struct stat st{};
+  if (fstat(fileno(File.get()), &st) != 0 || S_ISDIR(st.st_mode)) {
+    File.reset();
+    return false;
+  }
+  Size = S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
+  Reader = std::make_unique<TDumpLineReader>(File.get());
+  Pending.clear();
+  return true;
+}
+
+TFileDump::TStep TFileDump::Step(ICommDriver& driver, int16_t commId) {
+  if (!Reader) return TStep::Finished;
+  if (Pending.empty()) {
+    std::string line;
+    if (!Reader->NextLine(line)) return TStep::Finished;
+    // A NUL ends what is sent of the line; the line end on the wire is CR alone.
+    Pending.assign(line.c_str());
+    Pending.push_back('\r');
+  }
+  if (commId < 0) {
+    Pending.clear();
+    return TStep::Sent;
+  }
+  COMSTAT status;
+  driver.GetCommError(commId, &status);
+  const std::size_t capacity = driver.TransmitCapacity(commId);
+  // A driver that tells no capacity is taken at its word: WriteComm says what it accepted.
+  std::size_t room = Pending.size();
+  if (capacity != 0) room = capacity > status.cbOutQue ? capacity - status.cbOutQue : 0;
+  if (room == 0) return TStep::Waiting;
+  const int count = static_cast<int>(std::min(room, Pending.size()));
+  const int accepted = driver.WriteComm(commId, reinterpret_cast<const Byte*>(Pending.data()), count);
+  if (accepted > 0) Pending.erase(0, static_cast<std::size_t>(std::min(accepted, count)));
+  return Pending.empty() ? TStep::Sent : TStep::Waiting;
+}
+
+TDumpOutcome DumpFile(TFileDump& dump, IDialogHost& host, ICommDriver& driver, const int16_t& commId,
+                      const TDumpHooks& hooks, const std::string& label) {
+  using Clock = std::chrono::steady_clock;
+  const auto now = [&hooks] { return hooks.Now ? hooks.Now() : Clock::now(); };
+  const Clock::time_point start = now();
+  Clock::time_point lastPump = start, lastProgress = start;
+  std::unique_ptr<IProgress> progress;
+  for (;;) {
+    if (hooks.StopRequested && hooks.StopRequested()) return TDumpOutcome::Stopped;
+    if (progress && progress->Cancelled()) return TDumpOutcome::Cancelled;
+    const TFileDump::TStep step = dump.Step(driver, commId);
+    if (step == TFileDump::TStep::Finished) return TDumpOutcome::Completed;
+    const Clock::time_point t = now();
+    if (!progress && t - start >= DumpProgressDelay) {
+      progress = host.OpenProgress("File dump", label, dump.FileSize());
+      lastProgress = t - ProgressEvery;
+    }
+    if (progress && t - lastProgress >= ProgressEvery) {
+      progress->SetProgress(dump.BytesRead());
+      lastProgress = t;
+    }
+    if (step == TFileDump::TStep::Waiting || t - lastPump >= PumpEvery) {
+      if (hooks.Pump)
+        hooks.Pump();
+      else
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      lastPump = now();
+    }
+  }
+}
+
+TDumpOutcome RunFileDump(IDialogHost& host, IMessageBox& box, ICommDriver& driver, const int16_t& commId,
+                         const TDumpHooks& hooks) {
+  const TFileDialogRequest request{TFileDialogForm::Open, std::string(FileOpenCaption), "", "*.txt"};
+  std::string path;
+  if (!host.RunFileDialog(request, path)) return TDumpOutcome::NotStarted;
+  path = WithDefaultExtension(path, ".txt");
+  TFileDump dump;
+  if (!dump.Open(path)) {
+    box.MessageBox("File not Found!", "Message", MB_OK | MB_ICONEXCLAMATION);
+    return TDumpOutcome::NotFound;
+  }
+  return DumpFile(dump, host, driver, commId, hooks, "Sending " + path);
+}
+
+}  // namespace tavlin

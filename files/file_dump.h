@@ -1,0 +1,75 @@
+#pragma once
+// Command 114: a text file sent to the line one line at a time, each line's text up to a NUL and
+// then CR alone. Nothing is lost when the file is larger than the transmit queue: a line is handed
+// over as the queue makes room for it, while the window goes on handling its events.
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "files/dump_line_reader.h"
+#include "platform/comm_driver.h"
+#include "platform/dialog_host.h"
+#include "platform/message_box.h"
+
+namespace tavlin {
+
+// What the window lends the dump.
+struct TDumpHooks {
+  // Handles the window's events for a moment (received bytes, painting, the transmit queue's
+  // drain) and may sleep briefly until something happens. Called while the dump waits for room,
+  // and now and then in between so the window never freezes.
+  std::function<void()> Pump;
+  // True once the window is closing: the dump stops before anything else happens.
+  std::function<bool()> StopRequested;
+  // A monotonic clock; the default is std::chrono::steady_clock.
+  std::function<std::chrono::steady_clock::time_point()> Now;
+};
+
+// After this long a dump shows its progress with a Cancel button.
+inline constexpr std::chrono::milliseconds DumpProgressDelay{1000};
+
+// The dump of one file as steps, so that waiting can be driven and tested from outside.
+class TFileDump {
+ public:
+  enum class TStep : uint8_t {
+    Sent,      // a line (or the rest of one) went into the transmit queue
+    Waiting,   // the queue has no room now; the line is kept for the next step
+    Finished,  // the whole file is handed over
+  };
+
+  // Opens the file for reading; false when it cannot be opened or is not a regular file.
+  bool Open(const std::string& path);
+
+  // Moves the next line, or what is left of it, into the transmit queue. Without a port the lines
+  // are read and dropped, as the writes would send nothing.
+  TStep Step(ICommDriver& driver, int16_t commId);
+
+  uint64_t BytesRead() const { return Reader ? Reader->Consumed() : 0; }
+  uint64_t FileSize() const { return Size; }
+
+ private:
+  struct TCloseFile {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+  };
+  std::unique_ptr<std::FILE, TCloseFile> File;
+  std::unique_ptr<TDumpLineReader> Reader;
+  std::string Pending;  // the bytes of the current line not yet accepted
+  uint64_t Size = 0;
+};
+
+enum class TDumpOutcome : uint8_t { NotStarted, NotFound, Completed, Cancelled, Stopped };
+
+// The whole command: the open form of the file dialog ("*.txt"), "File not Found!" for a file that
+// cannot be read, then the dump with progress after about a second. commId is read at every step,
+// so a port the window closes meanwhile is noticed.
+TDumpOutcome RunFileDump(IDialogHost& host, IMessageBox& box, ICommDriver& driver, const int16_t& commId,
+                         const TDumpHooks& hooks);
+
+// The dump of a named file without dialogs (used by RunFileDump after its dialog).
+TDumpOutcome DumpFile(TFileDump& dump, IDialogHost& host, ICommDriver& driver, const int16_t& commId,
+                      const TDumpHooks& hooks, const std::string& label);
+
+}  // namespace tavlin

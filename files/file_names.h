@@ -1,0 +1,15 @@
+#pragma once
+// Names as the file dialog hands them over: used exactly as typed or chosen, with one addition.
+#include <string>
+#include <string_view>
+
+namespace tavlin {
+
+// ".txt" for "/a/b.txt", "" for "/a/b", "/a.d/b" or "/a/.profile".
+std::string ExtensionOf(std::string_view path);
+
+// A typed name without an extension gets the given one (".txt"); a name that has an extension, or
+// that names an existing file as it stands, is left as it is.
+std::string WithDefaultExtension(const std::string& path, std::string_view extension);
+
+}  // namespace tavlin

@@ -1,0 +1,267 @@
+// Command 114: the line reader's rules byte for byte, the dialog and its message, and a dump that
+// waits for room in the transmit queue instead of losing lines.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "files/file_dump.h"
+#include "platform/testing/in_memory_comm.h"
+#include "platform/testing/scripted_dialog_host.h"
+#include "tests/files/files_fixture.h"
+
+namespace tavlin {
+namespace {
+
+using namespace std::chrono_literals;
+
+class FileDump : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CommId = static_cast<int16_t>(Comm.OpenComm("Com1", 1024, 4096));
+    ASSERT_GE(CommId, 0);
+    // A clock that moves 1 ms each time it is read: no test waits for real time.
+    Hooks.Now = [this] { return std::chrono::steady_clock::time_point{} + (++Ticks) * 1ms; };
+    Hooks.Pump = [this] {
+      ++Pumps;
+      Comm.PumpTransmit(CommId);
+    };
+  }
+  // Dumps a file holding bytes through the open form of the dialog.
+  TDumpOutcome Dump(const std::string& bytes) {
+    WriteAll(Dir / "send.txt", bytes);
+    Host.ExpectFileDialog(TFileDialogForm::Open, Dir / "send.txt");
+    return RunFileDump(Host, Box, Comm, CommId, Hooks);
+  }
+  // Lets the line take what is still queued.
+  std::string Delivered() {
+    while (!Comm.Pending.empty()) Comm.PumpTransmit(CommId);
+    return Comm.Written;
+  }
+
+  TInMemoryComm Comm;
+  int16_t CommId = NoPort;
+  TScriptedDialogHost Host;
+  TRecordingBox Box;
+  TDumpHooks Hooks;
+  TTempDir Dir;
+  int64_t Ticks = 0;
+  int Pumps = 0;
+};
+
+TEST_F(FileDump, LinesAreSentAsTheirTextAndCrAlone) {
+  const std::string l80(80, 'a'), l100 = std::string(80, 'b') + std::string(20, 'c');
+  struct Case {
+    const char* What;
+    std::string File;
+    std::string Sent;
+  };
+  const std::vector<Case> cases{
+      {"CR LF lines", "one\r\ntwo\r\n", "one\rtwo\r"},
+      {"empty line", "\r\n", "\r"},
+      {"empty lines among others", "a\r\n\r\n\r\nb\r\n", "a\r\r\rb\r"},
+      {"last line without CR", "one\r\nlast", "one\rlast\r"},
+      {"lone CR", "a\rb\r", "a\rb\r"},
+      {"CR CR LF", "a\r\r\nb", "a\r\rb\r"},
+      {"lone LF is an ordinary character", "a\nb\r\n", "a\nb\r"},
+      {"LF before CR", "a\n\rb", "a\n\rb\r"},
+      {"line of 80", l80 + "\r\nnext\r\n", l80 + "\rnext\r"},
+      {"line of 100 cut at 80", l100 + "\r\nnext\r\n", std::string(80, 'b') + "\rnext\r"},
+      {"NUL ends what is sent", std::string("ab\0cd\r\nef\r\n", 11), "ab\ref\r"},
+      {"NUL first", std::string("\0x\r\n", 4), "\r"},
+      {"Ctrl-Z ends the file", "one\r\ntwo\x1athree\r\n", "one\rtwo\r"},
+      {"Ctrl-Z at a line start", "one\r\n\x1atwo\r\n", "one\r"},
+      {"Ctrl-Z in the skipped part", l100 + "\x1amore\r\n", std::string(80, 'b') + "\r"},
+      {"Ctrl-Z first", "\x1a" "abc\r\n", ""},
+      {"empty file", "", ""},
+      {"8-bit bytes pass", "\xb0\xa1~{\r\n", "\xb0\xa1~{\r"},
+  };
+  for (const auto& c : cases) {
+    Comm.Written.clear();
+    EXPECT_EQ(Dump(c.File), TDumpOutcome::Completed) << c.What;
+    EXPECT_EQ(Delivered(), c.Sent) << c.What;
+  }
+  EXPECT_TRUE(Box.Shown.empty());
+}
+
+TEST_F(FileDump, OpenFormWithTheTxtPattern) {
+  Dump("x\r\n");
+  ASSERT_EQ(Host.FileRequests.size(), 1u);
+  EXPECT_EQ(Host.FileRequests[0].Caption, "File Open");
+  EXPECT_EQ(Host.FileRequests[0].Pattern, "*.txt");
+}
+
+TEST_F(FileDump, CancelledDialogSendsNothing) {
+  Host.ExpectFileDialog(TFileDialogForm::Open, std::nullopt);
+  EXPECT_EQ(RunFileDump(Host, Box, Comm, CommId, Hooks), TDumpOutcome::NotStarted);
+  EXPECT_TRUE(Comm.Written.empty());
+  EXPECT_TRUE(Box.Shown.empty());
+}
+
+TEST_F(FileDump, NamesAreUsedAsTypedOrChosen) {
+  WriteAll(Dir / "notes.txt", "typed\r\n");
+  WriteAll(Dir / "README", "chosen\r\n");
+  WriteAll(Dir / "Upper.TXT", "case\r\n");
+  struct Case {
+    std::string Answer;
+    std::string Sent;
+  };
+  for (const auto& c : std::vector<Case>{{Dir / "notes", "typed\r"},      // gets .txt
+                                         {Dir / "README", "chosen\r"},    // exists as it stands
+                                         {Dir / "Upper.TXT", "case\r"}}) {  // case kept
+    Comm.Written.clear();
+    Host.ExpectFileDialog(TFileDialogForm::Open, c.Answer);
+    EXPECT_EQ(RunFileDump(Host, Box, Comm, CommId, Hooks), TDumpOutcome::Completed) << c.Answer;
+    EXPECT_EQ(Delivered(), c.Sent) << c.Answer;
+  }
+}
+
+TEST_F(FileDump, FileThatCannotBeOpenedGivesFileNotFound) {
+  std::filesystem::create_directory(Dir / "folder.txt");
+  for (const std::string& answer : {Dir / "missing.txt", Dir / "missing", Dir / "folder.txt"}) {
+    Box.Shown.clear();
+    Host.ExpectFileDialog(TFileDialogForm::Open, answer);
+    EXPECT_EQ(RunFileDump(Host, Box, Comm, CommId, Hooks), TDumpOutcome::NotFound) << answer;
+    ASSERT_EQ(Box.Shown.size(), 1u) << answer;
+    EXPECT_EQ(Box.Shown[0].Text, "File not Found!");
+    EXPECT_EQ(Box.Shown[0].Caption, "Message");
+    EXPECT_EQ(Box.Shown[0].Flags, MB_OK | MB_ICONEXCLAMATION);
+  }
+  EXPECT_TRUE(Comm.Written.empty());
+}
+
+TEST_F(FileDump, WithoutAPortTheFileIsReadToItsEnd) {
+  Comm.CloseComm(CommId);
+  CommId = NoPort;
+  EXPECT_EQ(Dump("a\r\nb\r\n"), TDumpOutcome::Completed);
+  EXPECT_TRUE(Comm.Written.empty());
+}
+
+// Compares long byte strings without printing them whole.
+::testing::AssertionResult SameBytes(const std::string& got, const std::string& want) {
+  if (got == want) return ::testing::AssertionSuccess();
+  std::size_t at = 0;
+  while (at < got.size() && at < want.size() && got[at] == want[at]) ++at;
+  return ::testing::AssertionFailure() << "got " << got.size() << " bytes, want " << want.size()
+                                       << "; first difference at byte " << at;
+}
+
+// 20 000 numbered lines of at most 80 characters: far more than the 4096-byte queue holds.
+std::string BigFile(std::string& sent) {
+  std::string file;
+  sent.clear();
+  for (int i = 0; i < 20000; ++i) {
+    const std::string line = "line " + std::to_string(i) + " ~{<V:C~} " + std::string(static_cast<size_t>(i % 50), '.');
+    file += line + "\r\n";
+    sent += line + "\r";
+  }
+  return file;
+}
+
+TEST_F(FileDump, FileLargerThanTheTransmitQueueArrivesWhole) {
+  struct Case {
+    std::size_t Capacity;
+    std::size_t DrainPerPump;
+  };
+  // Queue sizes down to one smaller than a line, which then goes out in parts.
+  for (const Case c : {Case{4096, 700}, Case{4096, 1}, Case{50, 13}}) {
+    Comm.Written.clear();
+    Comm.Pending.clear();
+    Comm.HoldTransmit = true;
+    Comm.TxCapacity = c.Capacity;
+    Comm.DrainPerPump = c.DrainPerPump;
+    Pumps = 0;
+    std::string sent;
+    EXPECT_EQ(Dump(BigFile(sent)), TDumpOutcome::Completed);
+    EXPECT_GT(Pumps, 0) << "it waited for room";
+    EXPECT_LE(Comm.Pending.size(), c.Capacity);
+    EXPECT_TRUE(SameBytes(Delivered(), sent)) << "capacity " << c.Capacity;
+  }
+}
+
+TEST_F(FileDump, PortClosedDuringTheDumpIsNoticed) {
+  Comm.HoldTransmit = true;
+  Comm.TxCapacity = 100;
+  Comm.DrainPerPump = 0;  // nothing drains: the dump waits
+  Hooks.Pump = [this] {
+    Comm.CloseComm(CommId);
+    CommId = NoPort;
+  };
+  std::string sent;
+  EXPECT_EQ(Dump(BigFile(sent)), TDumpOutcome::Completed);
+  EXPECT_EQ(Comm.Written.size(), 100u);  // what fitted before the close
+}
+
+TEST_F(FileDump, LongDumpShowsProgressAfterASecondAndClosesIt) {
+  Comm.HoldTransmit = true;
+  Comm.DrainPerPump = 200;
+  std::string sent;
+  const std::string file = BigFile(sent);
+  EXPECT_EQ(Dump(file), TDumpOutcome::Completed);
+  ASSERT_EQ(Host.Progress.size(), 1u);
+  const auto& p = Host.Progress[0];
+  EXPECT_EQ(p.Total, file.size());
+  EXPECT_NE(p.Label.find("send.txt"), std::string::npos);
+  ASSERT_FALSE(p.Values.empty());
+  EXPECT_TRUE(std::is_sorted(p.Values.begin(), p.Values.end()));
+  EXPECT_LE(p.Values.back(), file.size());
+  EXPECT_FALSE(p.Open);
+  EXPECT_TRUE(SameBytes(Delivered(), sent));
+}
+
+TEST_F(FileDump, ShortDumpShowsNoProgress) {
+  Dump("short\r\n");
+  EXPECT_TRUE(Host.Progress.empty());
+}
+
+TEST_F(FileDump, CancelInTheProgressBoxStopsTheDump) {
+  Comm.HoldTransmit = true;
+  Comm.DrainPerPump = 200;
+  Host.CancelProgressAfter(3);
+  std::string sent;
+  EXPECT_EQ(Dump(BigFile(sent)), TDumpOutcome::Cancelled);
+  const std::string delivered = Delivered();
+  EXPECT_LT(delivered.size(), sent.size());
+  EXPECT_TRUE(SameBytes(delivered, sent.substr(0, delivered.size()))) << "what went out is the file's beginning";
+  EXPECT_FALSE(Host.Progress[0].Open);
+}
+
+TEST_F(FileDump, QuittingStopsTheDumpBeforeItsNextLine) {
+  Comm.HoldTransmit = true;
+  Comm.DrainPerPump = 200;
+  bool quitting = false;
+  Hooks.Pump = [&] {
+    Comm.PumpTransmit(CommId);
+    if (++Pumps == 5) quitting = true;
+  };
+  Hooks.StopRequested = [&] { return quitting; };
+  std::string sent;
+  EXPECT_EQ(Dump(BigFile(sent)), TDumpOutcome::Stopped);
+  const std::size_t atStop = Comm.Written.size();
+  EXPECT_LT(atStop, sent.size());
+  EXPECT_EQ(Pumps, 5) << "no event handled after the stop";
+}
+
+TEST_F(FileDump, StepsOneLineAtATimeAndWaitsWhenTheQueueIsFull) {
+  Comm.HoldTransmit = true;
+  Comm.TxCapacity = 10;
+  Comm.DrainPerPump = 0;
+  WriteAll(Dir / "steps.txt", "12345678\r\nabc\r\n");
+  TFileDump dump;
+  ASSERT_TRUE(dump.Open(Dir / "steps.txt"));
+  EXPECT_EQ(dump.FileSize(), 15u);
+  EXPECT_EQ(dump.Step(Comm, CommId), TFileDump::TStep::Sent);     // 9 bytes in the queue
+  EXPECT_EQ(dump.Step(Comm, CommId), TFileDump::TStep::Waiting);  // 1 of "abc\r" fits
+  EXPECT_EQ(Comm.Written, "12345678\ra");
+  EXPECT_EQ(dump.Step(Comm, CommId), TFileDump::TStep::Waiting);  // no room: nothing lost
+  Comm.DrainPerPump = SIZE_MAX;
+  Comm.PumpTransmit(CommId);
+  EXPECT_EQ(dump.Step(Comm, CommId), TFileDump::TStep::Sent);
+  EXPECT_EQ(dump.Step(Comm, CommId), TFileDump::TStep::Finished);
+  EXPECT_EQ(Comm.Written, "12345678\rabc\r");
+  EXPECT_EQ(dump.BytesRead(), 15u);
+}
+
+}  // namespace
+}  // namespace tavlin
