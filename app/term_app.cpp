@@ -5,7 +5,10 @@ namespace tavlin {
 TTermApp::TTermApp(std::string name, const TTermWindowDeps& deps, IEventLoop& loop)
     : Name(std::move(name)), Deps(deps), Loop(loop) {}
 
-void TTermApp::InitMainWindow() { MainWindow = std::make_unique<TTermWindow>(Deps, TermCaption); }
+void TTermApp::InitMainWindow() {
+  MainWindow = std::make_unique<TTermWindow>(Deps, TermCaption);
+  if (ForcedCommPort) MainWindow->ForceCommPort(ForcedCommPort);
+}
 
 void TTermApp::InitInstance() {
   InitMainWindow();

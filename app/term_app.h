@@ -27,6 +27,7 @@ class TTermApp {
 
   std::string Name;
   int Status = 0;
+  char ForcedCommPort = 0;  // a port for this run only (see TTermWindow::ForceCommPort)
   std::unique_ptr<TTermWindow> MainWindow;
 
  private:

@@ -1,0 +1,61 @@
+#include "app/command_line.h"
+
+namespace tavlin {
+
+TCommandLine ParseCommandLine(const std::vector<std::string>& args) {
+  TCommandLine line;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--demo") {
+      line.Demo = true;
+    } else if (a == "--help" || a == "-h") {
+      line.Help = true;
+    } else if (a == "--version") {
+      line.Version = true;
+    } else if (a == "--device" || a.rfind("--device=", 0) == 0) {
+      std::string value;
+      if (a == "--device") {
+        if (i + 1 >= args.size()) {
+          line.Error = "--device needs a value COMn=PATH";
+          return line;
+        }
+        value = args[++i];
+      } else {
+        value = a.substr(9);
+      }
+      TPortMap scratch;
+      if (!ApplyDeviceOption(scratch, value)) {
+        line.Error = "bad --device value '" + value + "': expected COMn=PATH with n from 1 to 4";
+        return line;
+      }
+      line.Devices.push_back(value);
+    } else {
+      line.Error = "unknown option '" + a + "'";
+      return line;
+    }
+  }
+  return line;
+}
+
+void ApplyDevices(const TCommandLine& line, TPortMap& map) {
+  for (const std::string& d : line.Devices) ApplyDeviceOption(map, d);
+}
+
+std::string UsageText() {
+  return "Usage: tavlin [--demo] [--device COMn=PATH]... [--help] [--version]\n"
+         "A serial-line terminal for hosts that send Chinese text in HZ (RFC 1843).\n"
+         "\n"
+         "  --demo               start tavlin-hostsim (a modem and HZ host on a pseudo-terminal)\n"
+         "                       and use it as COM1 for this run\n"
+         "  --device COMn=PATH   use the device PATH as COMn (n from 1 to 4) for this run;\n"
+         "                       may be given more than once\n"
+         "  --help               show this help and exit\n"
+         "  --version            show the version and exit\n"
+         "\n"
+         "Settings are read from and saved to Tavlin.ini in the current directory; its section\n"
+         "[Ports] maps Com1..Com4 to devices (defaults /dev/ttyS0 to /dev/ttyS3).\n";
+}
+
+std::string VersionText() { return "tavlin 2.0 (Tavlin 1.5 for Ost)\n"; }
+
+}  // namespace tavlin

@@ -1,0 +1,25 @@
+#pragma once
+// The program's command line: --demo, --device COMn=PATH (repeatable), --help, --version.
+#include <string>
+#include <vector>
+
+#include "settings/port_map.h"
+
+namespace tavlin {
+
+struct TCommandLine {
+  bool Demo = false;
+  bool Help = false;
+  bool Version = false;
+  std::vector<std::string> Devices;  // "COMn=PATH", in the order given
+  std::string Error;                 // empty when the line was understood
+};
+
+TCommandLine ParseCommandLine(const std::vector<std::string>& args);
+// Applies the --device values to the port map (all were checked when parsed).
+void ApplyDevices(const TCommandLine& line, TPortMap& map);
+
+std::string UsageText();
+std::string VersionText();
+
+}  // namespace tavlin

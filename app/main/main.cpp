@@ -1,0 +1,104 @@
+// The program: options, the Qt application, the real port driver and clock, and the terminal's
+// application object with its window on the Qt layer.
+#include <QApplication>
+#include <QProcess>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "app/term_app.h"
+#include "platform/posix/system_clock.h"
+#include "platform/posix/termios_comm.h"
+#include "platform/qt/qt_event_loop.h"
+#include "platform/qt/qt_message_box.h"
+#include "platform/qt/qt_window_host.h"
+#include "settings/port_map.h"
+#include "settings/term_settings.h"
+
+namespace {
+
+// The demo host on a pseudo-terminal: tavlin-hostsim from this program's folder. It prints the
+// device's path on its first line of output.
+class TDemoHost {
+ public:
+  ~TDemoHost() {
+    if (Process.state() == QProcess::NotRunning) return;
+    Process.terminate();
+    if (!Process.waitForFinished(2000)) {
+      Process.kill();
+      Process.waitForFinished(1000);
+    }
+  }
+  std::string Start(std::string& error) {
+    const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/tavlin-hostsim");
+    Process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    Process.start(program, {});
+    if (!Process.waitForStarted(5000)) {
+      error = "cannot start " + program.toStdString() + ": " + Process.errorString().toStdString();
+      return {};
+    }
+    while (!Process.canReadLine()) {
+      if (!Process.waitForReadyRead(5000)) {
+        error = program.toStdString() + " told no device";
+        return {};
+      }
+    }
+    return QString::fromLocal8Bit(Process.readLine()).trimmed().toStdString();
+  }
+
+ private:
+  QProcess Process;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace tavlin;
+  std::vector<std::string> args(argv + 1, argv + argc);
+  const TCommandLine line = ParseCommandLine(args);
+  if (!line.Error.empty()) {
+    std::fprintf(stderr, "tavlin: %s\nTry 'tavlin --help'.\n", line.Error.c_str());
+    return 2;
+  }
+  if (line.Help) {
+    std::fputs(UsageText().c_str(), stdout);
+    return 0;
+  }
+  if (line.Version) {
+    std::fputs(VersionText().c_str(), stdout);
+    return 0;
+  }
+
+  QApplication qtApp(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Comm"));
+
+  TPortMap ports = LoadPortMap(CurrentIniPath());
+  ApplyDevices(line, ports);
+  TDemoHost demo;
+  if (line.Demo) {
+    std::string error;
+    const std::string device = demo.Start(error);
+    if (device.empty()) {
+      std::fprintf(stderr, "tavlin: --demo: %s\n", error.c_str());
+      return 1;
+    }
+    ports.Devices[0] = device;
+  }
+
+  TTermiosComm comm(ports);
+  TSystemClock clock;
+  TQtMessageBox box;
+  TQtBell bell;
+  TTermSettings settings;
+  TQtEventLoop loop;
+  TQtWindowHost host(loop);
+  TTermApp app("Comm", TTermWindowDeps{host, comm, clock, box, bell, settings}, loop);
+  // The demo's host is COM1 for this run only; the settings file keeps the user's own port.
+  if (line.Demo) app.ForcedCommPort = '1';
+  app.InitInstance();
+  loop.WatchPort(comm, [&app] {
+    return app.MainWindow && !app.MainWindow->Destroyed() ? app.MainWindow->CommId : NoPort;
+  });
+  return app.Run();
+}

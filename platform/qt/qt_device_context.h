@@ -1,0 +1,56 @@
+#pragma once
+// The device context on the window's framebuffer image: every drawing call is a blit of cached
+// cells or a pixel operation, clipped to the region being painted and moved by the origin.
+#include <QImage>
+#include <QRegion>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "platform/device_context.h"
+#include "platform/qt/chinese_text_drawer.h"
+
+namespace tavlin {
+
+// One drawer per font used, kept for the whole run: the glyph cache outlives each paint.
+class TQtDrawerCache {
+ public:
+  TChineseTextDrawer& For(const TLogFont& font);
+  QColor Text = Qt::black;
+  QColor Background = Qt::white;
+
+ private:
+  std::map<std::tuple<std::string, int, int>, std::unique_ptr<TChineseTextDrawer>> Drawers;
+};
+
+class TQtDeviceContext final : public IDeviceContext {
+ public:
+  // clip: the part of the image that may change, in image coordinates.
+  TQtDeviceContext(QImage& image, const QRegion& clip, TQtDrawerCache& drawers);
+
+  void EnumFonts(std::string_view faceName, const TEnumFontsProc& proc) override;
+  TFontHandle CreateFontIndirect(const TLogFont& font) override;
+  TFontHandle SelectObject(TFontHandle font) override;
+  void DeleteObject(TFontHandle font) override;
+  void SetWindowOrg(int orgX, int orgY) override;
+  void TextOut(int x, int y, const Byte* text, int count) override;
+  void InvertRect(const TRect& rect) override;
+  int ChnTextOut(int x, int y, const Byte* text, int count) override;
+
+  // Cells blitted since construction (for tests and benchmarks).
+  int CellsDrawn = 0;
+
+ private:
+  TChineseTextDrawer& Drawer();
+  void Blit(const QImage& cell, int x, int y);
+
+  QImage& Image;
+  std::vector<QRect> Clip;
+  TQtDrawerCache& Drawers;
+  std::map<TFontHandle, TLogFont> Fonts;
+  TFontHandle Selected = 0;
+  TFontHandle NextFont = 1;
+  int OrgX = 0, OrgY = 0;
+};
+
+}  // namespace tavlin

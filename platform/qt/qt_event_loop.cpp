@@ -1,0 +1,83 @@
+#include "platform/qt/qt_event_loop.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QThread>
+
+namespace tavlin {
+
+TQtPortWatch::TQtPortWatch(ICommDriver& comm, std::function<int()> portId) : Comm(comm), PortId(std::move(portId)) {
+  // Checked again each time Qt is about to sleep, in this loop and in every modal one.
+  if (auto* d = QAbstractEventDispatcher::instance())
+    AboutToBlock = QObject::connect(d, &QAbstractEventDispatcher::aboutToBlock, [this] { Rearm(); });
+  Rearm();
+}
+
+TQtPortWatch::~TQtPortWatch() { QObject::disconnect(AboutToBlock); }
+
+void TQtPortWatch::Rearm() {
+  const int id = PortId();
+  const int fd = id >= 0 ? Comm.Descriptor(id) : -1;
+  if (fd != Fd || id != Id) {
+    // Let go of the old notifiers later: this may run inside one of their own signals.
+    for (auto* n : {&Read, &Write})
+      if (*n) {
+        (*n)->setEnabled(false);
+        n->release()->deleteLater();
+      }
+    Fd = fd;
+    Id = id;
+    if (Fd >= 0) {
+      Read = std::make_unique<QSocketNotifier>(Fd, QSocketNotifier::Read);
+      QObject::connect(Read.get(), &QSocketNotifier::activated, [this] {
+        ++ReadWakeups;
+        Comm.PumpReceive(Id);
+        Rearm();
+      });
+      Write = std::make_unique<QSocketNotifier>(Fd, QSocketNotifier::Write);
+      Write->setEnabled(false);
+      QObject::connect(Write.get(), &QSocketNotifier::activated, [this] {
+        ++WriteWakeups;
+        Comm.PumpTransmit(Id);
+        Rearm();
+      });
+    }
+  }
+  if (Write) {
+    const bool wants = Comm.WantsWrite(Id);
+    if (Write->isEnabled() != wants) Write->setEnabled(wants);
+  }
+}
+
+TQtEventLoop::TQtEventLoop() = default;
+TQtEventLoop::~TQtEventLoop() = default;
+
+void TQtEventLoop::WatchPort(ICommDriver& comm, std::function<int()> portId) {
+  PortWatch = std::make_unique<TQtPortWatch>(comm, std::move(portId));
+}
+
+bool TQtEventLoop::PeekMessage() {
+  if (PortWatch) PortWatch->Rearm();
+  auto* d = QAbstractEventDispatcher::instance();
+  return d && d->processEvents(QEventLoop::AllEvents);
+}
+
+void TQtEventLoop::WaitMessage() {
+  if (PortWatch) PortWatch->Rearm();
+  ++Waits;
+  if (auto* d = QAbstractEventDispatcher::instance()) d->processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
+bool TQtEventLoop::QuitReceived(int& exitCode) const {
+  if (Quit) exitCode = QuitCode;
+  return Quit;
+}
+
+void TQtEventLoop::PostQuitMessage(int exitCode) {
+  Quit = true;
+  QuitCode = exitCode;
+  // Wakes a loop that sleeps, so it sees the quit at once.
+  if (auto* d = QAbstractEventDispatcher::instance()) d->wakeUp();
+}
+
+}  // namespace tavlin

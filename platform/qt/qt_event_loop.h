@@ -1,0 +1,60 @@
+#pragma once
+// The application's message queue on Qt, and the watch on the open port's descriptor. The loop
+// sleeps in Qt's dispatcher until a window event arrives or the descriptor is ready; whenever it is
+// readable the device's bytes are moved into the driver's receive queue, also while a modal dialog
+// or message box runs its own loop, so nothing is lost while it is open. The write side is watched
+// only while the driver has bytes waiting to go out.
+#include <QObject>
+#include <QSocketNotifier>
+#include <functional>
+#include <memory>
+
+#include "platform/comm_driver.h"
+#include "platform/event_loop.h"
+
+namespace tavlin {
+
+class TQtPortWatch {
+ public:
+  // portId tells the open port's id at any moment (NoPort when none).
+  TQtPortWatch(ICommDriver& comm, std::function<int()> portId);
+  ~TQtPortWatch();
+
+  // Follows the port: a new descriptor, none (-1), or the write side wanted or not.
+  void Rearm();
+
+  int WatchedDescriptor() const { return Fd; }
+  long ReadWakeups = 0, WriteWakeups = 0;
+
+ private:
+  ICommDriver& Comm;
+  std::function<int()> PortId;
+  int Fd = -1;
+  int Id = -1;
+  std::unique_ptr<QSocketNotifier> Read, Write;
+  QMetaObject::Connection AboutToBlock;
+};
+
+class TQtEventLoop final : public IEventLoop {
+ public:
+  TQtEventLoop();
+  ~TQtEventLoop() override;
+
+  // Watches the port from now on.
+  void WatchPort(ICommDriver& comm, std::function<int()> portId);
+  TQtPortWatch* Watch() const { return PortWatch.get(); }
+
+  bool PeekMessage() override;
+  void WaitMessage() override;
+  bool QuitReceived(int& exitCode) const override;
+  void PostQuitMessage(int exitCode) override;
+
+  long Waits = 0;  // times the loop went to sleep
+
+ private:
+  std::unique_ptr<TQtPortWatch> PortWatch;
+  bool Quit = false;
+  int QuitCode = 0;
+};
+
+}  // namespace tavlin

@@ -1,0 +1,439 @@
+#include "platform/qt/qt_window_host.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QIcon>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPixmap>
+#include <QScrollBar>
+#include <QWheelEvent>
+#include <cstring>
+
+#include "platform/qt/qt_fonts.h"
+#include "platform/qt/qt_keys.h"
+#include "resources/icons/icon_1.xpm"
+
+namespace tavlin {
+
+// --- the client area -------------------------------------------------------------------------
+
+TQtTermView::TQtTermView(TQtWindowHost& host) : Host(host) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setAttribute(Qt::WA_NoSystemBackground);
+  setAttribute(Qt::WA_InputMethodEnabled);
+  setFocusPolicy(Qt::StrongFocus);
+}
+
+QSize TQtTermView::sizeHint() const {
+  const auto fonts = EnumerateFixedFonts(QStringLiteral("Courier"));
+  const int w = fonts.empty() ? 8 : fonts.front().Log.Width;
+  const int h = fonts.empty() ? 16 : fonts.front().Log.Height + 4;
+  return QSize(Host.InitialColumns * w, Host.InitialRows * h);
+}
+
+QVariant TQtTermView::inputMethodQuery(Qt::InputMethodQuery query) const {
+  // The input method's window goes next to the caret.
+  if (query == Qt::ImCursorRectangle) return QVariant(Host.CaretRect());
+  if (query == Qt::ImEnabled) return true;
+  return QWidget::inputMethodQuery(query);
+}
+
+void TQtTermView::paintEvent(QPaintEvent* e) {
+  QPainter p(this);
+  Host.ViewPainted(p, e->region());
+}
+
+void TQtTermView::resizeEvent(QResizeEvent* e) { Host.ViewResized(e->size()); }
+
+void TQtTermView::focusInEvent(QFocusEvent* e) {
+  // A menu or a popup taking the keyboard for a moment does not take the focus from the window.
+  if (e->reason() == Qt::PopupFocusReason) return;
+  Host.Deliver(WM_SETFOCUS);
+}
+
+void TQtTermView::focusOutEvent(QFocusEvent* e) {
+  if (e->reason() == Qt::PopupFocusReason) return;
+  Host.Deliver(WM_KILLFOCUS);
+}
+
+void TQtTermView::keyPressEvent(QKeyEvent* e) { Host.KeyPressed(e); }
+
+void TQtTermView::inputMethodEvent(QInputMethodEvent* e) {
+  if (!e->commitString().isEmpty()) Host.Committed(e->commitString());
+  e->accept();
+}
+
+void TQtTermView::mousePressEvent(QMouseEvent* e) {
+  if (e->button() == Qt::RightButton) Host.Deliver(WM_RBUTTONDOWN, 0, MakeLong(static_cast<uint16_t>(e->position().x()), static_cast<uint16_t>(e->position().y())));
+  setFocus(Qt::MouseFocusReason);
+}
+
+void TQtTermView::wheelEvent(QWheelEvent* e) {
+  // The wheel scrolls the view by lines, as clicks on the bar's arrows would.
+  const int notches = e->angleDelta().y() / 120;
+  for (int i = 0; i < std::abs(notches) * 3; ++i) Host.Deliver(WM_VSCROLL, notches > 0 ? SB_LINEUP : SB_LINEDOWN);
+  e->accept();
+}
+
+void TQtTermFrame::closeEvent(QCloseEvent* e) {
+  // The window closes only if the terminal's close query says so.
+  e->ignore();
+  Host.CloseRequested();
+}
+
+// --- the host ----------------------------------------------------------------------------------
+
+TQtWindowHost::TQtWindowHost(IEventLoop& loop) : Loop(loop) {
+  Drawers.Background = QApplication::palette().color(QPalette::Base);
+  Drawers.Text = QApplication::palette().color(QPalette::Text);
+  QObject::connect(&BlinkTimer, &QTimer::timeout, [this] { Blink(); });
+}
+
+TQtWindowHost::~TQtWindowHost() {
+  Client = nullptr;
+  delete Frame.data();
+}
+
+void TQtWindowHost::SetCaption(std::string_view caption) {
+  CaptionText = QString::fromUtf8(caption.data(), static_cast<int>(caption.size()));
+  if (Frame) Frame->setWindowTitle(CaptionText);
+}
+
+void TQtWindowHost::SetMenu(const TMenu& menu) {
+  Menu = menu;
+  if (Frame) BuildMenu();
+}
+
+void TQtWindowHost::SetClassIcon(std::string_view iconName) {
+  // The one icon this program has.
+  if (QString::fromUtf8(iconName.data(), static_cast<int>(iconName.size())).compare(QLatin1String("Icon_1"), Qt::CaseInsensitive) == 0)
+    QApplication::setWindowIcon(QIcon(QPixmap(icon_1_xpm)));
+}
+
+void TQtWindowHost::BuildMenu() {
+  QMenuBar* bar = Frame->menuBar();
+  bar->clear();
+  QMenuBar* right = nullptr;
+  for (const TMenuItem& popup : Menu.Popups) {
+    QMenuBar* target = bar;
+    if (popup.RightJustify) {
+      // Qt puts a help menu at the right only in some styles; a corner bar does it in all.
+      if (!right) {
+        right = new QMenuBar(bar);
+        right->setObjectName(QStringLiteral("RightMenuBar"));
+        bar->setCornerWidget(right, Qt::TopRightCorner);
+      }
+      target = right;
+    }
+    QMenu* menu = target->addMenu(QString::fromStdString(popup.Text));
+    for (const TMenuItem& item : popup.Items) {
+      if (item.Separator) {
+        menu->addSeparator();
+        continue;
+      }
+      QAction* action = menu->addAction(QString::fromStdString(item.Text));
+      const int command = item.Command;
+      QObject::connect(action, &QAction::triggered, [this, command] { Deliver(WM_COMMAND, static_cast<uint32_t>(command)); });
+    }
+  }
+}
+
+void TQtWindowHost::Create() {
+  Frame = new TQtTermFrame(*this);
+  Frame->setWindowTitle(CaptionText);
+  auto* central = new QWidget(Frame);
+  auto* grid = new QGridLayout(central);
+  grid->setContentsMargins(0, 0, 0, 0);
+  grid->setSpacing(0);
+  ViewWidget = new TQtTermView(*this);
+  VBar = new QScrollBar(Qt::Vertical);
+  HBar = new QScrollBar(Qt::Horizontal);
+  for (QScrollBar* b : {HBar, VBar}) {
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setRange(0, 0);
+  }
+  grid->addWidget(ViewWidget, 0, 0);
+  grid->addWidget(VBar, 0, 1);
+  grid->addWidget(HBar, 1, 0);
+  Frame->setCentralWidget(central);
+  QObject::connect(HBar, &QScrollBar::actionTriggered, [this](int a) { BarAction(SB_HORZ, a); });
+  QObject::connect(VBar, &QScrollBar::actionTriggered, [this](int a) { BarAction(SB_VERT, a); });
+  QObject::connect(HBar, &QScrollBar::sliderReleased, [this] { BarReleased(SB_HORZ); });
+  QObject::connect(VBar, &QScrollBar::sliderReleased, [this] { BarReleased(SB_VERT); });
+  BuildMenu();
+  Frame->adjustSize();
+  if (Frame->layout()) Frame->layout()->activate();
+  Image = QImage(ViewWidget->size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+  Image.fill(Drawers.Background);
+  Deliver(WM_CREATE);
+}
+
+void TQtWindowHost::Show() {
+  if (!Frame) return;
+  Frame->show();
+  Frame->activateWindow();
+  ViewWidget->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+void TQtWindowHost::DestroyWindow() {
+  if (!Frame) return;
+  BlinkTimer.stop();
+  CaretExists = CaretShown = false;
+  TQtTermFrame* frame = Frame;
+  Frame = nullptr;
+  ViewWidget = nullptr;
+  HBar = VBar = nullptr;
+  frame->hide();
+  frame->deleteLater();
+  Loop.PostQuitMessage(0);
+}
+
+void TQtWindowHost::CloseRequested() { Deliver(WM_CLOSE); }
+
+void TQtWindowHost::Deliver(unsigned message, uint32_t wParam, uint32_t lParam) {
+  if (Client) Client->Dispatch(TMessage{message, wParam, lParam});
+}
+
+TRect TQtWindowHost::GetClientRect() const {
+  if (!ViewWidget) return {};
+  return TRect{0, 0, ViewWidget->width(), ViewWidget->height()};
+}
+
+std::unique_ptr<IDeviceContext> TQtWindowHost::GetDC() {
+  // Outside painting the device context may measure but not draw.
+  return std::make_unique<TQtDeviceContext>(Image, QRegion(), Drawers);
+}
+
+void TQtWindowHost::InvalidateRect(const TRect* rect, bool erase) {
+  const QRect r = rect ? QRect(QPoint(rect->Left, rect->Top), QPoint(rect->Right - 1, rect->Bottom - 1)) : Image.rect();
+  Invalid += r;
+  if (erase) Erase += r;
+}
+
+void TQtWindowHost::MovePixels(int dx, int dy) {
+  if (dx == 0 && dy == 0) return;
+  ++Stats.PixelMoves;
+  const int w = Image.width(), h = Image.height();
+  if (std::abs(dx) >= w || std::abs(dy) >= h) return;  // nothing survives; the erase covers it
+  const qsizetype bpl = Image.bytesPerLine();
+  uchar* bits = Image.bits();
+  if (dx == 0) {
+    // Rows are contiguous: one move of the surviving block.
+    if (dy < 0)
+      std::memmove(bits, bits + static_cast<qsizetype>(-dy) * bpl, static_cast<size_t>((h + dy) * bpl));
+    else
+      std::memmove(bits + static_cast<qsizetype>(dy) * bpl, bits, static_cast<size_t>((h - dy) * bpl));
+    return;
+  }
+  const int rows = h - std::abs(dy);
+  const int cols = w - std::abs(dx);
+  auto moveRow = [&](int y) {
+    uchar* dst = bits + static_cast<qsizetype>(y + dy) * bpl + std::max(dx, 0) * 4;
+    const uchar* src = bits + static_cast<qsizetype>(y) * bpl + std::max(-dx, 0) * 4;
+    std::memmove(dst, src, static_cast<size_t>(cols) * 4);
+  };
+  if (dy <= 0)
+    for (int y = -dy; y < -dy + rows; ++y) moveRow(y);
+  else
+    for (int y = rows - 1; y >= 0; --y) moveRow(y);
+}
+
+void TQtWindowHost::ScrollWindow(int dx, int dy) {
+  if (dx == 0 && dy == 0) return;
+  const QRect all = Image.rect();
+  // What was waiting to be painted moves with the pixels; the uncovered strip joins it, erased.
+  Invalid = Invalid.translated(dx, dy).intersected(all);
+  Erase = Erase.translated(dx, dy).intersected(all);
+  const QRegion uncovered = QRegion(all).subtracted(QRegion(all.translated(dx, dy)));
+  Invalid += uncovered;
+  Erase += uncovered;
+  if (InBatch) {
+    // One move of the pixels for all the scrolls of a batch.
+    BatchDx += dx;
+    BatchDy += dy;
+    return;
+  }
+  MovePixels(dx, dy);
+  Present(all);
+}
+
+void TQtWindowHost::UpdateWindow() {
+  if (InBatch) return;  // painted once, when the batch ends
+  Flush();
+}
+
+void TQtWindowHost::Flush() {
+  if (BatchDx != 0 || BatchDy != 0) {
+    MovePixels(BatchDx, BatchDy);
+    BatchDx = BatchDy = 0;
+    Present(Image.rect());
+  }
+  if (Invalid.isEmpty() || !Client || !Frame) return;
+  const QRegion region = Invalid;
+  const QRegion erase = Erase;
+  Invalid = Erase = QRegion();
+  if (!erase.isEmpty()) {
+    QPainter p(&Image);
+    for (const QRect& r : erase) p.fillRect(r, Drawers.Background);
+  }
+  TQtDeviceContext dc(Image, region, Drawers);
+  Client->Paint(dc);
+  ++Stats.Paints;
+  Stats.Cells += dc.CellsDrawn;
+  Present(region.boundingRect());
+}
+
+void TQtWindowHost::BeginBatch() { InBatch = true; }
+
+void TQtWindowHost::EndBatch() {
+  InBatch = false;
+  Flush();
+}
+
+void TQtWindowHost::Present(const QRect& rect) {
+  if (ViewWidget) ViewWidget->update(rect);
+}
+
+void TQtWindowHost::ViewPainted(QPainter& painter, const QRegion& region) {
+  for (const QRect& r : region) painter.drawImage(r.topLeft(), Image, r);
+  if (CaretExists && CaretShown && BlinkOn) {
+    // The caret inverts the pixels under it, as the platform's caret does.
+    const QRect r = Caret.intersected(Image.rect()).intersected(region.boundingRect());
+    if (!r.isEmpty()) {
+      QImage under = Image.copy(r);
+      under.invertPixels();
+      painter.drawImage(r.topLeft(), under);
+    }
+  }
+}
+
+void TQtWindowHost::ViewResized(QSize size) {
+  // The window class redraws on every change of width or height: a fresh, erased image.
+  QImage fresh(size.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+  fresh.fill(Drawers.Background);
+  Image = fresh;
+  Invalid = Erase = QRegion(Image.rect());
+  BatchDx = BatchDy = 0;
+  int kind = SIZE_RESTORED;
+  if (Frame && Frame->isMinimized()) kind = SIZE_MINIMIZED;
+  else if (Frame && Frame->isMaximized()) kind = SIZE_MAXIMIZED;
+  Deliver(WM_SIZE, static_cast<uint32_t>(kind), MakeLong(static_cast<uint16_t>(size.width()), static_cast<uint16_t>(size.height())));
+  Flush();  // the paint that follows the size change
+}
+
+void TQtWindowHost::KeyPressed(QKeyEvent* e) {
+  CtrlDown = e->modifiers() & Qt::ControlModifier;
+  if (const int vk = VirtualKeyFromQt(e->key())) Deliver(WM_KEYDOWN, static_cast<uint32_t>(vk));
+  for (unsigned char b : TypedBytes(e->key(), e->modifiers(), e->text(), Codec)) Deliver(WM_CHAR, b);
+  CtrlDown = false;
+}
+
+void TQtWindowHost::Committed(const QString& text) {
+  for (unsigned char b : CommittedBytes(text, Codec)) Deliver(WM_CHAR, b);
+}
+
+short TQtWindowHost::GetKeyState(int virtualKey) const {
+  if (virtualKey != VK_CONTROL) return 0;
+  // The state that went with the key message being handled.
+  return CtrlDown ? static_cast<short>(-128) : 0;
+}
+
+// --- caret -------------------------------------------------------------------------------------
+
+void TQtWindowHost::CreateCaret(int width, int height) {
+  if (CaretExists) Present(Caret);
+  CaretExists = true;
+  CaretShown = false;
+  Caret = QRect(Caret.topLeft(), QSize(std::max(1, width), std::max(1, height)));
+}
+
+void TQtWindowHost::SetCaretPos(int x, int y) {
+  Present(Caret);
+  Caret.moveTo(x, y);
+  if (CaretShown) Present(Caret);
+}
+
+void TQtWindowHost::ShowCaret() {
+  if (!CaretExists) return;
+  CaretShown = true;
+  BlinkOn = true;
+  const int flash = QApplication::cursorFlashTime();
+  if (flash > 0) BlinkTimer.start(flash / 2);
+  Present(Caret);
+  if (ViewWidget) QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle);
+}
+
+void TQtWindowHost::DestroyCaret() {
+  if (!CaretExists) return;
+  Present(Caret);
+  CaretExists = CaretShown = false;
+  BlinkTimer.stop();
+}
+
+void TQtWindowHost::Blink() {
+  BlinkOn = !BlinkOn;
+  Present(Caret);
+}
+
+// --- scroll bars ------------------------------------------------------------------------------
+
+QScrollBar* TQtWindowHost::Bar(int bar) const { return bar == SB_HORZ ? HBar : VBar; }
+
+void TQtWindowHost::SetScrollRange(int bar, int minPos, int maxPos) {
+  if (QScrollBar* b = Bar(bar)) {
+    const QSignalBlocker block(b);
+    b->setRange(minPos, maxPos);
+    b->setSliderPosition(BarPos[bar]);
+  }
+}
+
+void TQtWindowHost::SetScrollPos(int bar, int pos) {
+  BarPos[bar] = pos;
+  if (QScrollBar* b = Bar(bar)) {
+    const QSignalBlocker block(b);
+    b->setValue(pos);
+    b->setSliderPosition(pos);
+  }
+}
+
+void TQtWindowHost::SetScrollPage(int bar, int page) {
+  if (QScrollBar* b = Bar(bar)) {
+    const QSignalBlocker block(b);
+    b->setPageStep(std::max(1, page));
+  }
+}
+
+void TQtWindowHost::BarAction(int bar, int action) {
+  QScrollBar* b = Bar(bar);
+  if (!b) return;
+  const unsigned message = bar == SB_HORZ ? WM_HSCROLL : WM_VSCROLL;
+  int request = -1;
+  switch (action) {
+    case QAbstractSlider::SliderSingleStepSub: request = SB_LINEUP; break;
+    case QAbstractSlider::SliderSingleStepAdd: request = SB_LINEDOWN; break;
+    case QAbstractSlider::SliderPageStepSub: request = SB_PAGEUP; break;
+    case QAbstractSlider::SliderPageStepAdd: request = SB_PAGEDOWN; break;
+    case QAbstractSlider::SliderMove: request = SB_THUMBTRACK; break;
+    case QAbstractSlider::SliderToMinimum: request = SB_TOP; break;
+    case QAbstractSlider::SliderToMaximum: request = SB_BOTTOM; break;
+    default: break;
+  }
+  const int thumb = b->sliderPosition();
+  if (request >= 0) Deliver(message, static_cast<uint32_t>(request), MakeLong(static_cast<uint16_t>(thumb), 0));
+  // The bar shows what the scroller decided, not what Qt would have done by itself.
+  if (Bar(bar)) Bar(bar)->setSliderPosition(BarPos[bar]);
+}
+
+void TQtWindowHost::BarReleased(int bar) {
+  QScrollBar* b = Bar(bar);
+  if (!b) return;
+  const unsigned message = bar == SB_HORZ ? WM_HSCROLL : WM_VSCROLL;
+  Deliver(message, SB_THUMBPOSITION, MakeLong(static_cast<uint16_t>(b->sliderPosition()), 0));
+  Deliver(message, SB_ENDSCROLL);
+}
+
+}  // namespace tavlin

@@ -1,0 +1,142 @@
+#pragma once
+// The terminal's platform window on Qt 6 Widgets. The window keeps its pixels in a framebuffer
+// image: the paint step draws into it, ScrollWindow moves its pixels, an erase fills the
+// background, and an expose from the desktop is served from it. The caret is drawn over the image,
+// blinking at the desktop's cursor flash time. Qt events become the window's messages.
+#include <QImage>
+#include <QMainWindow>
+#include <QPointer>
+#include <QRegion>
+#include <QTimer>
+#include <QWidget>
+#include <memory>
+
+#include "platform/event_loop.h"
+#include "platform/qt/gb2312_codec.h"
+#include "platform/qt/qt_device_context.h"
+#include "platform/window_host.h"
+
+class QScrollBar;
+
+namespace tavlin {
+
+class TQtWindowHost;
+
+// The client area.
+class TQtTermView final : public QWidget {
+ public:
+  explicit TQtTermView(TQtWindowHost& host);
+  QSize sizeHint() const override;
+  QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  void focusInEvent(QFocusEvent* e) override;
+  void focusOutEvent(QFocusEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void inputMethodEvent(QInputMethodEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void wheelEvent(QWheelEvent* e) override;
+  bool focusNextPrevChild(bool) override { return false; }  // Tab is a typed character
+
+ private:
+  TQtWindowHost& Host;
+};
+
+class TQtTermFrame final : public QMainWindow {
+ public:
+  explicit TQtTermFrame(TQtWindowHost& host) : Host(host) {}
+
+ protected:
+  void closeEvent(QCloseEvent* e) override;
+
+ private:
+  TQtWindowHost& Host;
+};
+
+class TQtWindowHost final : public IWindowHost {
+ public:
+  explicit TQtWindowHost(IEventLoop& loop);
+  ~TQtWindowHost() override;
+
+  void SetClient(IWindowClient* client) override { Client = client; }
+  void SetCaption(std::string_view caption) override;
+  void SetMenu(const TMenu& menu) override;
+  void SetClassIcon(std::string_view iconName) override;
+  void Create() override;
+  void Show() override;
+  bool HasWindow() const override { return Frame != nullptr; }
+  void DestroyWindow() override;
+  void InvalidateRect(const TRect* rect, bool erase) override;
+  void UpdateWindow() override;
+  void ScrollWindow(int dx, int dy) override;
+  TRect GetClientRect() const override;
+  std::unique_ptr<IDeviceContext> GetDC() override;
+  void BeginBatch() override;
+  void EndBatch() override;
+  void CreateCaret(int width, int height) override;
+  void SetCaretPos(int x, int y) override;
+  void ShowCaret() override;
+  void DestroyCaret() override;
+  void SetScrollRange(int bar, int minPos, int maxPos) override;
+  void SetScrollPos(int bar, int pos) override;
+  void SetScrollPage(int bar, int page) override;
+  short GetKeyState(int virtualKey) const override;
+
+  // The client area's size at creation, in cells of the terminal's font.
+  int InitialColumns = 80, InitialRows = 30;
+
+  // What the window shows, for tests and benchmarks.
+  const QImage& Framebuffer() const { return Image; }
+  QWidget* View() const { return ViewWidget; }
+  QMainWindow* FrameWindow() const { return Frame; }
+  QScrollBar* Bar(int bar) const;
+  bool CaretVisible() const { return CaretExists && CaretShown; }
+  QRect CaretRect() const { return Caret; }
+  QColor Background() const { return Drawers.Background; }
+  struct TStats {
+    long PixelMoves = 0;  // framebuffer scrolls
+    long Paints = 0;      // paint steps run
+    long Cells = 0;       // cells blitted
+  } Stats;
+
+  // From the widgets.
+  void Deliver(unsigned message, uint32_t wParam = 0, uint32_t lParam = 0);
+  void ViewResized(QSize size);
+  void ViewPainted(QPainter& painter, const QRegion& region);
+  void KeyPressed(QKeyEvent* e);
+  void Committed(const QString& text);
+  void CloseRequested();
+
+ private:
+  void BuildMenu();
+  void MovePixels(int dx, int dy);
+  void Flush();
+  void Present(const QRect& rect);
+  void BarAction(int bar, int action);
+  void BarReleased(int bar);
+  void Blink();
+
+  IEventLoop& Loop;
+  IWindowClient* Client = nullptr;
+  QPointer<TQtTermFrame> Frame;
+  TQtTermView* ViewWidget = nullptr;
+  QScrollBar* HBar = nullptr;
+  QScrollBar* VBar = nullptr;
+  QString CaptionText;
+  TMenu Menu;
+  QImage Image;
+  QRegion Invalid, Erase;
+  bool InBatch = false;
+  int BatchDx = 0, BatchDy = 0;
+  TQtDrawerCache Drawers;
+  bool CaretExists = false, CaretShown = false, BlinkOn = true;
+  QRect Caret;
+  QTimer BlinkTimer;
+  int BarPos[2] = {0, 0};
+  bool CtrlDown = false;
+  TGb2312Codec Codec;
+};
+
+}  // namespace tavlin
