@@ -1,0 +1,93 @@
+#pragma once
+// The terminal window on the real Qt layer, offscreen, with an in-memory port.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <memory>
+
+#include "app/term_app.h"
+#include "platform/qt/qt_event_loop.h"
+#include "platform/qt/qt_window_host.h"
+#include "tests/app/window_fixture.h"
+
+namespace tavlin::testing {
+
+inline QApplication& TestApp() {
+  static int argc = 1;
+  static char name[] = "tavlin-tests";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = [] {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    return new QApplication(argc, argv);
+  }();
+  return *app;
+}
+
+class QtWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TestApp();
+    AutoWrap = false;
+    AutoHzAfterReturn = false;
+    Quitting = false;
+    HzDelimiters = THzDelimiters{};
+    Host = std::make_unique<TQtWindowHost>(Loop);
+    App = std::make_unique<TTermApp>("Comm", TTermWindowDeps{*Host, Comm, Clock, Box, Bell, Settings}, Loop);
+    App->InitInstance();
+    Settle();
+    W().LoopRunning = true;
+    Comm.Written.clear();
+    Comm.Writes.clear();
+  }
+  void TearDown() override {
+    App.reset();
+    Host.reset();
+    Settle();
+  }
+  void Settle() {
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  }
+  TTermWindow& W() { return *App->MainWindow; }
+  // Bytes from the host, taken by one poll.
+  void Receive(std::string_view bytes) {
+    Comm.Receive(bytes);
+    W().PollComm();
+  }
+  const QImage& Screen() const { return Host->Framebuffer(); }
+  // The pixels of cells [col, col + n) of the view's row (0 at the top of the view).
+  QImage Cells(int row, int col, int n = 1) const {
+    return Screen().copy(col * W0(), row * H0(), n * W0(), H0());
+  }
+  int W0() const { return App->MainWindow->CharWidth; }
+  int H0() const { return App->MainWindow->CharHeight; }
+  TChineseTextDrawer& Drawer() { return DrawerCache().For(App->MainWindow->FontInfo); }
+  TQtDrawerCache& DrawerCache() {
+    static TQtDrawerCache cache;
+    cache.Background = Host->Background();
+    cache.Text = QApplication::palette().color(QPalette::Text);
+    return cache;
+  }
+  static bool AllBackground(const QImage& img, QColor bg) {
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x)
+        if (img.pixel(x, y) != bg.rgb()) return false;
+    return true;
+  }
+  static QImage Inverted(QImage img) {
+    img.invertPixels();
+    return img;
+  }
+
+  TempDir Dir;
+  TQtEventLoop Loop;
+  TInMemoryComm Comm;
+  TFakeClock Clock;
+  TScriptedBox Box;
+  TCountingBell Bell;
+  TTermSettings Settings;
+  std::unique_ptr<TQtWindowHost> Host;
+  std::unique_ptr<TTermApp> App;
+};
+
+}  // namespace tavlin::testing

@@ -1,0 +1,117 @@
+// The loop on Qt with a real pseudo-terminal as COM1: it polls when idle, sleeps between polls
+// instead of spinning, and keeps taking the device's bytes while a modal dialog is open.
+#include <fcntl.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <QDialog>
+#include <QTimer>
+#include <chrono>
+
+#include "platform/posix/termios_comm.h"
+#include "tests/app/qt_fixture.h"
+
+namespace tavlin::testing {
+namespace {
+
+class TCountingApp final : public TTermApp {
+ public:
+  using TTermApp::TTermApp;
+  bool IdleTick() override {
+    ++Polls;
+    return TTermApp::IdleTick();
+  }
+  long Polls = 0;
+};
+
+class QtLoopTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TestApp();
+    ASSERT_EQ(openpty(&Master, &Slave, nullptr, nullptr, nullptr), 0);
+    char name[256];
+    ASSERT_EQ(ttyname_r(Slave, name, sizeof name), 0);
+    TPortMap map;
+    map.Devices[0] = name;
+    Comm = std::make_unique<TTermiosComm>(map);
+    Host = std::make_unique<TQtWindowHost>(Loop);
+    App = std::make_unique<TCountingApp>("Comm", TTermWindowDeps{*Host, *Comm, Clock, Box, Bell, Settings}, Loop);
+    App->InitInstance();
+    Loop.WatchPort(*Comm, [this] { return App->MainWindow->Destroyed() ? NoPort : App->MainWindow->CommId; });
+    ASSERT_GE(App->MainWindow->CommId, 0);
+  }
+  void TearDown() override {
+    App.reset();
+    Host.reset();
+    Comm.reset();
+    if (Master >= 0) close(Master);
+    if (Slave >= 0) close(Slave);
+  }
+  void HostSends(const std::string& s) { ASSERT_EQ(write(Master, s.data(), s.size()), static_cast<ssize_t>(s.size())); }
+  std::string Row(int r) const {
+    return reinterpret_cast<const char*>(App->MainWindow->Lines->At(r).Text.data());
+  }
+  void QuitAfter(int ms) {
+    QTimer::singleShot(ms, [this] { Loop.PostQuitMessage(0); });
+  }
+
+  TempDir Dir;
+  int Master = -1, Slave = -1;
+  TQtEventLoop Loop;
+  TFakeClock Clock;
+  TScriptedBox Box;
+  TCountingBell Bell;
+  TTermSettings Settings;
+  std::unique_ptr<TTermiosComm> Comm;
+  std::unique_ptr<TQtWindowHost> Host;
+  std::unique_ptr<TCountingApp> App;
+};
+
+TEST_F(QtLoopTest, IdleLoopSleepsBetweenPollsAndWakesForTheHost) {
+  QTimer::singleShot(300, [this] { HostSends("hello from the host"); });
+  QuitAfter(1300);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(App->Run(), 0);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_GE(seconds, 1.2);
+  EXPECT_EQ(Row(0), "hello from the host");
+  // A spinning loop would poll millions of times in a second; this one polls when woken: the
+  // start, the host's bytes, the caret's blinks and the timers of this test.
+  EXPECT_LT(App->Polls, 200);
+  EXPECT_GT(Loop.Waits, 0);
+  EXPECT_GE(Loop.Watch()->ReadWakeups, 1);
+}
+
+TEST_F(QtLoopTest, BytesKeepArrivingWhileAModalDialogIsOpen) {
+  std::string big;
+  for (int i = 0; i < 2000; ++i) big += "row " + std::to_string(i) + " of a long page\r\n";  // well over a pty's buffer
+  QTimer::singleShot(100, [this, &big] {
+    QDialog dialog;
+    QTimer::singleShot(50, [&] {
+      // The host writes more than the pty holds while the dialog is open; it only gets through if
+      // the driver keeps draining the device.
+      int flags = fcntl(Master, F_GETFL);
+      fcntl(Master, F_SETFL, flags | O_NONBLOCK);
+      size_t sent = 0;
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      while (sent < big.size() && std::chrono::steady_clock::now() < until) {
+        ssize_t n = write(Master, big.data() + sent, big.size() - sent);
+        if (n > 0) sent += static_cast<size_t>(n);
+        QApplication::processEvents();
+      }
+      EXPECT_EQ(sent, big.size());
+      dialog.accept();
+    });
+    const long pollsBefore = App->Polls;
+    dialog.exec();
+    EXPECT_EQ(App->Polls, pollsBefore) << "the terminal does not poll inside the dialog";
+  });
+  QuitAfter(2500);
+  App->Run();
+  EXPECT_EQ(Comm->DroppedBytes(App->MainWindow->CommId), 0u);
+  EXPECT_EQ(App->MainWindow->Lines->CurRow, 60);
+  EXPECT_EQ(Row(58), "row 1999 of a long page");
+}
+
+}  // namespace
+}  // namespace tavlin::testing

@@ -1,0 +1,224 @@
+// The window on Qt, offscreen: what the screen shows in pixels, keys reaching the port, the menu,
+// the scroll bars, and the merged scrolling of a poll.
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QPainter>
+#include <QScrollBar>
+
+#include "platform/chinese_text.h"
+#include "platform/qt/qt_keys.h"
+#include "tests/app/qt_fixture.h"
+
+namespace tavlin::testing {
+namespace {
+
+// "~{" then the GB2312 characters B2E2 CAD4 (测试) in 7-bit HZ form, then "~}".
+constexpr std::string_view HzLine = "~{2bJT~}ok";
+
+TEST_F(QtWindowTest, TheWindowHasItsCaptionMenuScrollBarsAndACell) {
+  EXPECT_EQ(Host->FrameWindow()->windowTitle(), "Tavlin 1.5 for Ost");
+  EXPECT_GT(W0(), 0);
+  EXPECT_GT(H0(), 4);
+  QMenuBar* bar = Host->FrameWindow()->menuBar();
+  QStringList titles;
+  for (QAction* a : bar->actions()) titles << a->text();
+  EXPECT_EQ(titles, (QStringList{"&Communication", "&Screen", "&HZ delimiter", "&Input Mode"}));
+  auto* right = qobject_cast<QMenuBar*>(bar->cornerWidget(Qt::TopRightCorner));
+  ASSERT_NE(right, nullptr);
+  ASSERT_EQ(right->actions().size(), 1);
+  EXPECT_EQ(right->actions()[0]->text(), "&Help");
+  EXPECT_GT(right->mapTo(Host->FrameWindow(), QPoint(0, 0)).x(), bar->actionGeometry(bar->actions().last()).right())
+      << "Help sits right of the other pop-ups";
+  EXPECT_TRUE(Host->Bar(SB_HORZ)->isVisible());
+  EXPECT_TRUE(Host->Bar(SB_VERT)->isVisible());
+  EXPECT_EQ(Host->Bar(SB_HORZ)->maximum(), 80);
+  EXPECT_EQ(Host->Bar(SB_VERT)->maximum(), 60 - Host->View()->height() / H0());
+}
+
+TEST_F(QtWindowTest, AMenuItemReachesItsCommand) {
+  QMenuBar* bar = Host->FrameWindow()->menuBar();
+  QAction* input = bar->actions()[3];
+  QAction* hzOn = nullptr;
+  for (QAction* a : input->menu()->actions())
+    if (a->text() == "&HZ on") hzOn = a;
+  ASSERT_NE(hzOn, nullptr);
+  hzOn->trigger();
+  EXPECT_FALSE(W().HzOff);
+}
+
+TEST_F(QtWindowTest, HzTextIsDrawnAsChineseGlyphsAndDelimitersFollowTheMode) {
+  Receive(std::string(HzLine));
+  TChineseTextDrawer& d = Drawer();
+  const QImage* ce = d.Pair(0xB2, 0xE2);
+  const QImage* shi = d.Pair(0xCA, 0xD4);
+  ASSERT_TRUE(ce && shi);
+  EXPECT_FALSE(AllBackground(*ce, Host->Background())) << "the glyph has ink";
+  EXPECT_EQ(Cells(0, 2, 2), *ce);
+  EXPECT_EQ(Cells(0, 4, 2), *shi);
+  // Off HZ: the delimiters are blanks.
+  EXPECT_TRUE(AllBackground(Cells(0, 0, 2), Host->Background()));
+  EXPECT_TRUE(AllBackground(Cells(0, 6, 2), Host->Background()));
+  EXPECT_EQ(Cells(0, 8), d.Single('o'));
+  // HZ on: they are drawn as received.
+  Host->Deliver(WM_COMMAND, CM_HZON);
+  EXPECT_EQ(Cells(0, 0), d.Single('~'));
+  EXPECT_EQ(Cells(0, 1), d.Single('{'));
+  EXPECT_EQ(Cells(0, 6), d.Single('~'));
+  EXPECT_EQ(Cells(0, 7), d.Single('}'));
+  EXPECT_EQ(Cells(0, 2, 2), *ce);
+  // The rest of the row is blank to column 80 (or the view's edge).
+  const int visible = std::min(80, Screen().width() / W0());
+  EXPECT_TRUE(AllBackground(Cells(0, 10, visible - 10), Host->Background()));
+}
+
+TEST_F(QtWindowTest, InverseSpansInvertTheirCellsAndOverlapsShowNormal) {
+  Receive("ab\x1b[7mcd\x1b[mef");
+  TChineseTextDrawer& d = Drawer();
+  EXPECT_EQ(Cells(0, 0), d.Single('a'));
+  EXPECT_EQ(Cells(0, 2), Inverted(d.Single('c')));
+  EXPECT_EQ(Cells(0, 3), Inverted(d.Single('d')));
+  EXPECT_EQ(Cells(0, 4), d.Single('e'));
+  // Two closed spans overlapping on column 1 of the next line: that column shows normal.
+  Receive("\r\n\x1b[7mxy\x1b[m\x1b[D\x1b[7m\x1b[C\x1b[C\x1b[m");
+  // Spans 0..2 and 1..3 on row 2: column 0 inverted, 1 normal, 2 inverted.
+  EXPECT_EQ(Cells(1, 0), Inverted(d.Single('x')));
+  EXPECT_EQ(Cells(1, 1), d.Single('y'));
+  EXPECT_EQ(Cells(1, 2), Inverted(d.Single(' ')));
+}
+
+TEST_F(QtWindowTest, ChnTextOutFillsWholeCellsPerItsContract) {
+  TChineseTextDrawer& d = Drawer();
+  QImage img(20 * W0(), H0(), QImage::Format_RGB32);
+  img.fill(Qt::red);
+  TQtDeviceContext dc(img, QRegion(img.rect()), DrawerCache());
+  dc.SelectObject(dc.CreateFontIndirect(W().FontInfo));
+  // a, NUL, a GB2312 pair, a high byte before an unassigned pair (AA A1), a high byte before b.
+  const Byte text[] = {'a', 0, 0xB2, 0xE2, 0x81, 0xAA, 0xA1, 'b'};
+  CHNTEXTOUT(dc, W0(), 0, text, 8);
+  auto cell = [&](int col, int n = 1) { return img.copy(col * W0(), 0, n * W0(), H0()); };
+  EXPECT_EQ(cell(1), d.Single('a'));
+  EXPECT_TRUE(AllBackground(cell(2), Host->Background())) << "a NUL is a blank cell";
+  EXPECT_EQ(cell(3, 2), *d.Pair(0xB2, 0xE2));
+  EXPECT_EQ(cell(5), d.Replacement());
+  EXPECT_EQ(cell(6), d.Replacement());
+  EXPECT_EQ(cell(7), d.Replacement());
+  EXPECT_EQ(cell(8), d.Single('b'));
+  EXPECT_FALSE(AllBackground(d.Replacement(), Host->Background())) << "the mark is visible";
+  // Nothing outside the counted cells is touched, nothing inside keeps the old pixels.
+  EXPECT_EQ(cell(0).pixel(0, 0), QColor(Qt::red).rgb());
+  EXPECT_EQ(cell(9).pixel(0, 0), QColor(Qt::red).rgb());
+  for (int col = 1; col <= 8; ++col) {
+    const QImage c = cell(col);
+    for (int y = 0; y < c.height(); ++y)
+      for (int x = 0; x < c.width(); ++x) ASSERT_NE(c.pixel(x, y), QColor(Qt::red).rgb()) << col;
+  }
+}
+
+TEST_F(QtWindowTest, AScrollingPollMovesThePixelsOnceAndLeavesTheScreenAsARedrawWould) {
+  Host->ViewResized(Host->View()->size());
+  std::string text;
+  for (int i = 0; i < 150; ++i) text += "line " + std::to_string(i) + " ~{2bJT~}\x1b[7m!\x1b[m\r\n";
+  const auto before = Host->Stats;
+  Receive(text);
+  EXPECT_EQ(Host->Stats.PixelMoves - before.PixelMoves, 1);
+  EXPECT_EQ(Host->Stats.Paints - before.Paints, 1);
+  // Each line drawn at most once in the poll: 60 undrawn lines of 80 cells at most.
+  EXPECT_LE(Host->Stats.Cells - before.Cells, 60 * 80);
+  const QImage afterPoll = Screen().copy();
+  Host->Deliver(WM_COMMAND, CM_REDRAW);
+  EXPECT_EQ(afterPoll, Screen());
+  // A second batch on top of the first gives the same as a redraw too.
+  std::string more;
+  for (int i = 0; i < 7; ++i) more += "next " + std::to_string(i) + "\r\n";
+  Receive(more + "\x1b[K");
+  const QImage second = Screen().copy();
+  Host->Deliver(WM_COMMAND, CM_REDRAW);
+  EXPECT_EQ(second, Screen());
+}
+
+TEST_F(QtWindowTest, TheCaretIsDrawnOverTheImageInTheModesShape) {
+  Host->View()->setFocus();
+  Host->Deliver(WM_SETFOCUS);
+  Receive("ab");
+  ASSERT_TRUE(Host->CaretVisible());
+  EXPECT_EQ(Host->CaretRect(), QRect(2 * W0(), H0(), W0(), 2));
+  const QImage shown = Host->View()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QRect c = Host->CaretRect();
+  EXPECT_EQ(shown.copy(c), Inverted(Screen().copy(c)));
+  EXPECT_EQ(shown.copy(0, 0, 2 * W0(), H0()), Screen().copy(0, 0, 2 * W0(), H0()));
+  Host->Deliver(WM_COMMAND, CM_HZON);
+  EXPECT_EQ(Host->CaretRect(), QRect(2 * W0(), 0, 2, H0()));
+}
+
+TEST_F(QtWindowTest, TheScrollBarsDriveTheScroller) {
+  Receive("top line\r\n");
+  Host->Bar(SB_VERT)->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  EXPECT_EQ(W().Scroller.YPos, 1);
+  EXPECT_EQ(Host->Bar(SB_VERT)->value(), 1);
+  Host->Bar(SB_VERT)->triggerAction(QAbstractSlider::SliderToMaximum);  // not a request it knows
+  EXPECT_EQ(W().Scroller.YPos, 1);
+  EXPECT_EQ(Host->Bar(SB_VERT)->sliderPosition(), 1);
+  Host->Bar(SB_HORZ)->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  EXPECT_EQ(W().Scroller.XPos, 1);
+  Host->Bar(SB_VERT)->triggerAction(QAbstractSlider::SliderSingleStepSub);
+  // Column 1 of "top line" at the left edge, drawn at once.
+  EXPECT_EQ(Cells(0, 0), Drawer().Single('o'));
+}
+
+class QtKeysTest : public QtWindowTest {
+ protected:
+  std::string Press(int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = {}) {
+    Comm.Written.clear();
+    QKeyEvent e(QEvent::KeyPress, key, mods, text);
+    QApplication::sendEvent(Host->View(), &e);
+    return Comm.Written;
+  }
+  std::string Commit(const QString& text) {
+    Comm.Written.clear();
+    QInputMethodEvent e;
+    e.setCommitString(text);
+    QApplication::sendEvent(Host->View(), &e);
+    return Comm.Written;
+  }
+};
+
+TEST_F(QtKeysTest, KeysReachThePortAsTheRightBytesInEachMode) {
+  struct Case { int key; Qt::KeyboardModifiers mods; QString text; std::string offHz, hzOn; };
+  const std::vector<Case> cases = {
+      {Qt::Key_A, Qt::NoModifier, "a", "a", "#a"},
+      {Qt::Key_A, Qt::ShiftModifier, "A", "A", "#A"},
+      {Qt::Key_Space, Qt::NoModifier, " ", " ", "!!"},
+      {Qt::Key_Backspace, Qt::NoModifier, "\b", "\x7f", "\b"},
+      {Qt::Key_Tab, Qt::NoModifier, "\t", "\t", "\t"},
+      {Qt::Key_Return, Qt::NoModifier, "\r", "\r", "\r"},
+      {Qt::Key_Escape, Qt::NoModifier, "\x1b", "\x1b", "\x1b"},
+      {Qt::Key_C, Qt::ControlModifier, "\x03", "\x03", "\x03"},
+      {Qt::Key_Left, Qt::NoModifier, "", "\x1b[D", "\x1b[D"},
+      {Qt::Key_Left, Qt::ControlModifier, "", "", ""},
+      {Qt::Key_Left, Qt::ShiftModifier, "", "\x1b[D", "\x1b[D"},
+      {Qt::Key_Delete, Qt::NoModifier, "\x7f", "\x7f", "\x7f"},   // once: Delete types no character
+      {Qt::Key_Home, Qt::NoModifier, "", "\x1b[H", "\x1b[H"},
+      {Qt::Key_F1, Qt::NoModifier, "", "", ""},
+      {Qt::Key_X, Qt::AltModifier, "x", "", ""},                  // the menu's
+      {Qt::Key_unknown, Qt::NoModifier, QString::fromUtf8("中"), "\xd6\xd0", "VP"},
+      {Qt::Key_unknown, Qt::NoModifier, QString::fromUtf8("€"), "", ""},  // not in GB2312
+  };
+  for (bool hzOn : {false, true}) {
+    Host->Deliver(WM_COMMAND, hzOn ? CM_HZON : CM_OFFHZ);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(::testing::Message() << c.key << " " << c.text.toStdString() << (hzOn ? " HZ on" : " Off HZ"));
+      EXPECT_EQ(Press(c.key, c.mods, c.text), hzOn ? c.hzOn : c.offHz);
+    }
+  }
+}
+
+TEST_F(QtKeysTest, InputMethodCommitsAreTypedLeadByteFirst) {
+  EXPECT_EQ(Commit(QString::fromUtf8("你好")), "\xc4\xe3\xba\xc3");
+  Host->Deliver(WM_COMMAND, CM_AUTOHZ);
+  EXPECT_EQ(Commit(QString::fromUtf8("你好")), "Dc:C");
+  EXPECT_EQ(Commit(QString::fromUtf8("😀")), "");
+}
+
+}  // namespace
+}  // namespace tavlin::testing
