@@ -40,7 +40,7 @@ class TGbConverter {
 
 }  // namespace
 
-std::string EncodeHz(std::string_view utf8) {
+std::string EncodeHz(std::string_view utf8, std::size_t* missing) {
   static TGbConverter converter;
   std::string out;
   bool inHz = false;
@@ -62,6 +62,7 @@ std::string EncodeHz(std::string_view utf8) {
     std::string pair = converter.Convert(utf8.substr(i, len));
     i += len;
     if (pair.empty()) {
+      if (missing) ++*missing;
       close();
       out += '?';
       continue;

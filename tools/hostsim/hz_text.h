@@ -7,6 +7,7 @@
 
 namespace tavlin::hostsim {
 
-std::string EncodeHz(std::string_view utf8);
+// A character without a GB2312 form becomes '?', counted in *missing when given.
+std::string EncodeHz(std::string_view utf8, std::size_t* missing = nullptr);
 
 }  // namespace tavlin::hostsim
