@@ -9,6 +9,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <algorithm>
 #include <cmath>
 
 namespace tavlin {
@@ -26,16 +27,35 @@ TTemplateDialog::TTemplateDialog(const TDialogTemplate& dialog, QWidget* parent)
   setObjectName(QString::fromStdString(dialog.Name));
   setWindowTitle(FromBytes(dialog.Caption));
   setModal(true);
+  // The average over the alphabet, as dialog units have long been measured: the font's own
+  // average width figure runs narrower than its text and would cut the labels short.
   const QFontMetrics metrics(font());
-  CharWidth = std::max(1, metrics.averageCharWidth());
+  const QString letters = QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ");
+  CharWidth = std::max(1.0, metrics.horizontalAdvance(letters) / double(letters.size()));
   CharHeight = std::max(1, metrics.height());
+  const int dialogWidth = ToPixels(dialog.Rect).width();
 
   // Created in template order: group boxes come first in the data, so they lie under their buttons.
   bool hasDefault = false;
   for (const auto& c : dialog.Controls) hasDefault = hasDefault || c.Default;
   for (const auto& c : dialog.Controls) {
     QWidget* w = MakeControl(c);
-    w->setGeometry(ToPixels(c.Rect));
+    QRect place = ToPixels(c.Rect);
+    // Qt's radio mark and button margins are wider than the ones these places were drawn for: a
+    // radio button or push button too narrow for its text grows (a push button about its centre),
+    // staying inside the dialog.
+    // (The style's own size for a push button has a wide minimum; its text and a margin are enough.)
+    const int wanted = c.Kind == TControlKind::PushButton
+                           ? w->fontMetrics().horizontalAdvance(QString(FromBytes(c.Text)).remove('&')) + 16
+                           : w->sizeHint().width();
+    if (c.Kind == TControlKind::RadioButton && wanted > place.width()) {
+      place.setWidth(std::min(wanted, dialogWidth - place.x()));
+    } else if (c.Kind == TControlKind::PushButton && wanted > place.width()) {
+      const int grown = std::min(wanted, dialogWidth);
+      place.moveLeft(std::clamp(place.center().x() - grown / 2, 0, dialogWidth - grown));
+      place.setWidth(grown);
+    }
+    w->setGeometry(place);
     if (c.Disabled) w->setEnabled(false);
     if (c.Id != NoControlId) {
       w->setObjectName(QString::number(c.Id));

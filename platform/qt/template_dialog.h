@@ -31,6 +31,9 @@ class TTemplateDialog : public QDialog {
   // Dialog units to pixels: x by a quarter of the average character width, y by an eighth of the
   // character height.
   QRect ToPixels(const TDialogRect& r) const;
+  // The dialog font's average character width (over the letters a-z and A-Z) and its height.
+  double AverageCharWidth() const { return CharWidth; }
+  int CharacterHeight() const { return CharHeight; }
 
  protected:
   // Tab stops once per radio group, on its selected button (its first when none is), like the
@@ -47,7 +50,8 @@ class TTemplateDialog : public QDialog {
   std::map<int, QWidget*> ById;
   std::map<int, QButtonGroup*> Groups;
   std::vector<std::pair<QWidget*, int>> TabChain;  // each stop with its radio group (0 for none)
-  int CharWidth = 0, CharHeight = 0;
+  double CharWidth = 1;
+  int CharHeight = 1;
 };
 
 }  // namespace tavlin

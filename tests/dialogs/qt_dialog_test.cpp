@@ -85,16 +85,28 @@ TEST_F(QtDialogs, EachTemplateBuildsItsControlsInPlace) {
     // Dialog units through the dialog font: x by a quarter of the average width, y by an eighth of
     // the height.
     const QFontMetrics fm(d.font());
-    const double qx = fm.averageCharWidth() / 4.0, qy = fm.height() / 8.0;
+    const QString letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    const double qx = fm.horizontalAdvance(letters) / 52.0 / 4.0, qy = fm.height() / 8.0;
     EXPECT_NEAR(d.width(), t.Rect.Width * qx, 1.0) << name;
     EXPECT_NEAR(d.height(), t.Rect.Height * qy, 1.0) << name;
     ASSERT_EQ(d.Controls().size(), t.Controls.size()) << name;
     for (const auto& [c, w] : d.Controls()) {
       const std::string what = std::string(name) + " \"" + c->Text + "\" " + std::to_string(c->Id);
-      EXPECT_NEAR(w->x(), c->Rect.X * qx, 1.0) << what;
       EXPECT_NEAR(w->y(), c->Rect.Y * qy, 1.0) << what;
-      EXPECT_NEAR(w->width(), std::max(1.0, c->Rect.Width * qx), 1.0) << what;
       EXPECT_NEAR(w->height(), std::max(1.0, c->Rect.Height * qy), 1.0) << what;
+      EXPECT_LE(w->x() + w->width(), d.width()) << what << " inside the dialog";
+      if (c->Kind == TControlKind::RadioButton || c->Kind == TControlKind::PushButton) {
+        // Widened when Qt's marks and margins need more room than the text had; never narrower.
+        EXPECT_GE(w->width() + 1, c->Rect.Width * qx) << what;
+        if (c->Kind == TControlKind::RadioButton) {
+          EXPECT_NEAR(w->x(), c->Rect.X * qx, 1.0) << what;
+        }
+        const int text = w->fontMetrics().horizontalAdvance(QString::fromStdString(c->Text).remove('&'));
+        EXPECT_GE(w->width(), std::min(text, d.width() - w->x())) << what << ": the text fits";
+      } else {
+        EXPECT_NEAR(w->x(), c->Rect.X * qx, 1.0) << what;
+        EXPECT_NEAR(w->width(), std::max(1.0, c->Rect.Width * qx), 1.0) << what;
+      }
       EXPECT_EQ(w->isEnabled(), !c->Disabled) << what;
       if (c->Id != NoControlId) {
         EXPECT_EQ(d.Control(c->Id), w) << what;
