@@ -134,6 +134,9 @@ TReadResult ReadWholeFile(const std::string& path, std::string& out) {
 // The stored value of section/key, quotes removed and cut at a NUL as a C string would be.
 std::optional<std::string> LookUp(std::string_view section, std::string_view key,
                                   const std::string& file) {
+  // Names are taken as the writer stores them: C strings without blanks at their ends.
+  section = Trim(section.substr(0, section.find('\0')));
+  key = Trim(key.substr(0, key.find('\0')));
   std::string text;
   if (ReadWholeFile(file, text) != TReadResult::Read) return std::nullopt;
   std::optional<std::string> found;

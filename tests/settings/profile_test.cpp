@@ -177,6 +177,15 @@ TEST(ProfileWrite, ValuesReadBackExactly) {
   }
 }
 
+TEST(ProfileWrite, NamesWithBlanksAtTheirEndsReadBackAsWritten) {
+  TTempDir dir;
+  std::string path = dir.File("Tavlin.ini");
+  ASSERT_TRUE(WritePrivateProfileString(" S ", "\tk ", "v", path));
+  EXPECT_EQ(ReadFile(path), "[S]\nk=v\n");
+  EXPECT_EQ(GetPrivateProfileString(" S ", "\tk ", "d", 10, path), "v");
+  EXPECT_EQ(GetPrivateProfileString("S", "k", "d", 10, path), "v");
+}
+
 TEST(ProfileWrite, RefusesWhatCannotBeStoredAndLeavesFileAlone) {
   TTempDir dir;
   std::string path = dir.File("Tavlin.ini");
