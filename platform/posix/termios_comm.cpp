@@ -273,7 +273,12 @@ void TTermiosComm::PumpReceive(int id) {
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // Nothing to read: if the device reports a hang-up all the same, let it go, or the event loop
+      // would be woken by it for ever.
+      if (taken == 0 && HungUp(port->Fd)) LetGo(*port);
+      return;
+    }
     // A read of 0 is an end only if the device really hung up (someone may have set VMIN to 0).
     if (n == 0 && !HungUp(port->Fd)) return;
     LetGo(*port);
