@@ -24,7 +24,7 @@ TEscapeInterpreter::TEscapeInterpreter(TScreenLines& lines, TTermRequests& windo
   CsiDigits.reserve(kMaxDigits);
 }
 
-void TEscapeInterpreter::ReceiveByte(Byte ch) {
+void TEscapeInterpreter::Dispatch(Byte ch) {
   if (InCsi) {
     InterpretCsi(ch);
   } else if (ch == kEscape) {

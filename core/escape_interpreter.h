@@ -1,6 +1,7 @@
 #pragma once
 // Turns received bytes into changes of the screen buffer: printable text, control characters and a
 // small set of ANSI sequences. It never answers the host.
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -10,6 +11,13 @@
 namespace tavlin {
 
 inline constexpr int16_t NoParam = -99;
+
+// The bytes that, outside a sequence, are simply shown: printable, and neither '[' nor 'M'.
+inline constexpr auto PlainText = [] {
+  std::array<bool, 256> plain{};
+  for (int b = 0; b < 256; ++b) plain[static_cast<size_t>(b)] = b >= 32 && b != 127 && b != '[' && b != 'M';
+  return plain;
+}();
 
 // What the interpreter asks of the window that owns it, at fixed points of a batch.
 class TTermRequests {
@@ -24,7 +32,15 @@ class TEscapeInterpreter {
  public:
   TEscapeInterpreter(TScreenLines& lines, TTermRequests& window);
 
-  void ReceiveByte(Byte ch);
+  // Inline for the receive loop: plain text outside a sequence, most of what arrives, takes the
+  // short way through the buffer; everything else goes through the dispatch below.
+  void ReceiveByte(Byte ch) {
+    if (!(InCsi | EscSeen) && PlainText[ch] && Lines.StorePrintableFast(ch)) {
+      Window.ScrollToCursor();
+      return;
+    }
+    Dispatch(ch);
+  }
   void DisplayChar(Byte ch);
   void InterpretCsi(Byte ch);
   // Converts CsiDigits into the given field (CsiParam1 or CsiParam2) and returns its new value.
@@ -37,6 +53,8 @@ class TEscapeInterpreter {
   int16_t CsiParam2 = NoParam;
 
  private:
+  void Dispatch(Byte ch);  // ReceiveByte's steps, for every byte
+
   TScreenLines& Lines;
   TTermRequests& Window;
 };

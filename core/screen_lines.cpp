@@ -26,16 +26,26 @@ int TScreenLine::Length() const {
   return end ? static_cast<int>(static_cast<const Byte*>(end) - Text.data()) : ScreenCols;
 }
 
+int TScreenLines::CursorLength(TScreenLine& line) {
+  if (&line == LengthOf && LengthStillHolds(line)) return KnownLength;
+  LengthOf = &line;
+  KnownLength = line.Length();
+  return KnownLength;
+}
+
 TScreenLines::TScreenLines(TBell& bell) : Bell(bell) {
-  Items.reserve(ScreenRows);
-  for (int i = 0; i < ScreenRows; ++i) Items.push_back(std::make_unique<TScreenLine>());
+  for (size_t i = 0; i < Storage.size(); ++i) {
+    Storage[i] = std::make_unique<TScreenLine>();
+    Items[i] = Storage[i].get();
+  }
 }
 
 TScreenLines::~TScreenLines() {
-  for (auto& line : Items) FreeLine(*line);
+  for (TScreenLine* line : Items) FreeLine(*line);
 }
 
 bool TScreenLines::PutChar(Byte ch) {
+  if (IsPrintable(ch) && StorePrintableFast(ch)) return false;
   bool scrolled = false;
   switch (ch) {
     case kBell:
@@ -55,7 +65,7 @@ bool TScreenLines::PutChar(Byte ch) {
       if (CurCol > 0) {
         --CurCol;
         TScreenLine& line = CursorLine();
-        if (CurCol < line.Length()) line.Text[static_cast<size_t>(CurCol)] = ' ';
+        if (CurCol < CursorLength(line)) line.Text[static_cast<size_t>(CurCol)] = ' ';
       }
       break;
     default:
@@ -66,6 +76,7 @@ bool TScreenLines::PutChar(Byte ch) {
           TScreenLine& line = CursorLine();
           line.Text[0] = ch;
           line.Text[1] = 0;
+          KnownLength = 1;
           CurCol = 1;
         } else {
           // No column is left: the character takes the place of the last one, so the line keeps its
@@ -82,11 +93,14 @@ bool TScreenLines::PutChar(Byte ch) {
 }
 
 void TScreenLines::StoreAt(TScreenLine& line, int col, Byte ch) {
-  const int len = line.Length();
+  const int len = CursorLength(line);
   auto* text = line.Text.data();
   if (col > len) std::memset(text + len, ' ', static_cast<size_t>(col - len));
   text[col] = ch;
-  if (col + 1 >= len) text[col + 1] = 0;
+  if (col + 1 >= len) {
+    text[col + 1] = 0;
+    KnownLength = col + 1;
+  }
 }
 
 void TScreenLines::PutTab() {
@@ -94,6 +108,8 @@ void TScreenLines::PutTab() {
   TScreenLine& line = CursorLine();
   const int from = CurCol;
   const int to = (from / 8 + 1) * 8;
+  // Past the end of the text the blanks land behind the old terminator: the text stays as it was.
+  if (from <= CursorLength(line)) KnownLength = to;
   std::memset(line.Text.data() + from, ' ', static_cast<size_t>(to - from));
   line.Text[static_cast<size_t>(to)] = 0;
   CurCol = static_cast<int16_t>(to);
@@ -103,22 +119,28 @@ bool TScreenLines::InsertLineBelowCursor() {
   // The screen keeps 60 lines, so the line that leaves it (the top one when the cursor is on the
   // bottom row, else the bottom one) is emptied and comes back as the new line: no allocation, and
   // only the line pointers move.
-  const auto begin = Items.begin();
   bool scrolled;
   if (CurRow >= ScreenRows) {
-    FreeLine(*Items.front());
-    std::rotate(begin, begin + 1, Items.end());
+    TScreenLine* top = Items.front();
+    FreeLine(*top);
+    std::copy(Items.begin() + 1, Items.end(), Items.begin());
+    Items.back() = top;
     scrolled = true;  // every line moved up one row; the window moves the pixels with them
   } else {
-    FreeLine(*Items.back());
-    const auto at = begin + CurRow;
-    std::rotate(at, Items.end() - 1, Items.end());
+    TScreenLine* bottom = Items.back();
+    FreeLine(*bottom);
+    const auto at = Items.begin() + CurRow;
+    std::copy_backward(at, Items.end() - 1, Items.end());
+    *at = bottom;
     ++CurRow;
     // The lines below the new one now stand one row lower than they were drawn.
     for (auto it = at + 1; it != Items.end(); ++it) (*it)->Drawn = 0;
     scrolled = false;
   }
-  CursorLine().Drawn = 0;
+  TScreenLine& line = CursorLine();
+  line.Drawn = 0;
+  LengthOf = &line;
+  KnownLength = 0;
   return scrolled;
 }
 
@@ -154,11 +176,11 @@ void TScreenLines::SetRendition(int16_t value) {
 }
 
 void TScreenLines::MarkAllUndrawn() {
-  for (auto& line : Items) line->Drawn = 0;
+  for (TScreenLine* line : Items) line->Drawn = 0;
 }
 
 void TScreenLines::MarkAllDrawn() {
-  for (auto& line : Items) line->Drawn = 1;
+  for (TScreenLine* line : Items) line->Drawn = 1;
 }
 
 void TScreenLines::FreeSpans(TSpanLink& link) {
@@ -189,12 +211,14 @@ void TScreenLines::EraseBelow() {
   TScreenLine& cursorLine = CursorLine();
   FreeSpans(cursorLine.Spans);
   cursorLine.Text[static_cast<size_t>(CurCol)] = 0;
+  ForgetCursorLength();
   for (int index = CurRow; index < ScreenRows; ++index) FreeLine(At(index));
   MarkAllUndrawn();
 }
 
 void TScreenLines::EraseAll() {
-  for (auto& line : Items) FreeLine(*line);
+  for (TScreenLine* line : Items) FreeLine(*line);
+  ForgetCursorLength();
   MarkAllUndrawn();
 }
 
@@ -202,7 +226,10 @@ void TScreenLines::TrimCursorLine(bool trimText) {
   TScreenLine& line = CursorLine();
   CutSpans(line.Spans, CurCol);
   line.Drawn = 0;
-  if (trimText) line.Text[static_cast<size_t>(CurCol)] = 0;
+  if (trimText) {
+    line.Text[static_cast<size_t>(CurCol)] = 0;
+    ForgetCursorLength();
+  }
 }
 
 }  // namespace tavlin

@@ -3,6 +3,7 @@
 // spans per line. Bytes are stored as received; HZ text stays 7-bit until a line is drawn.
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -28,7 +29,9 @@ struct TInverseSpan {
 using TSpanLink = std::unique_ptr<TInverseSpan>;
 
 struct TScreenLine {
-  std::array<Byte, LineBytes> Text{};  // NUL-terminated, at most 80 characters
+  // NUL-terminated, at most 80 characters. Written by the buffer's operations: the buffer remembers
+  // the cursor line's length from one byte to the next instead of measuring it again.
+  std::array<Byte, LineBytes> Text{};
   uint8_t Drawn = 0;                   // 0: must be drawn at the next paint
   TSpanLink Spans;
 
@@ -48,6 +51,25 @@ class TScreenLines {
   // Applies one received byte (never 0 or 27). True when the top line was dropped: the whole
   // screen moved up one row.
   bool PutChar(Byte ch);
+  // PutChar's common case, inline for the receive path: a printable byte (32 to 126, 128 to 255)
+  // written at or inside the end of the cursor line whose length is known. False, with nothing
+  // changed, when PutChar must do it.
+  bool StorePrintableFast(Byte ch) {
+    const int col = CurCol;
+    const int length = KnownLength;
+    TScreenLine* line = Items[static_cast<size_t>(CurRow - 1)];
+    if (line != LengthOf || col > length || col >= ScreenCols || !LengthStillHolds(*line)) return false;
+    if (col == length) {
+      // The character and the terminator after it in one store (col + 1 is at most 80).
+      const Byte pair[2] = {ch, 0};
+      std::memcpy(&line->Text[static_cast<size_t>(col)], pair, 2);
+      KnownLength = col + 1;
+    } else {
+      line->Text[static_cast<size_t>(col)] = ch;
+    }
+    CurCol = static_cast<int16_t>(col + 1);
+    return true;
+  }
   void SetRendition(int16_t value);
   void MarkAllUndrawn();
   void MarkAllDrawn();
@@ -66,19 +88,36 @@ class TScreenLines {
   // Visits every line from the top row to the bottom row.
   template <class Visit>
   void ForEach(Visit&& visit) const {
-    for (const auto& line : Items) visit(*line);
+    for (const TScreenLine* line : Items) visit(*line);
   }
 
  private:
-  // Writes ch at col (0..79) of line, blank-filling from the end of the text.
-  static void StoreAt(TScreenLine& line, int col, Byte ch);
+  // Writes ch at col (0..79) of the cursor line, blank-filling from the end of the text.
+  void StoreAt(TScreenLine& line, int col, Byte ch);
   void PutTab();
   // The LF and the wrap: an empty line below the cursor line, the screen held to 60 lines. True when
   // the top line was dropped.
   bool InsertLineBelowCursor();
 
+  // The length of line, which must be the cursor line: remembered while bytes arrive on one line,
+  // because measuring it again right after writing it stalls on the bytes just stored.
+  int CursorLength(TScreenLine& line);
+  // Cheap byte checks that catch the line having been emptied, cut back by one, or written past its
+  // end since its length was taken.
+  bool LengthStillHolds(const TScreenLine& line) const {
+    const Byte* text = line.Text.data();
+    const int n = KnownLength;
+    return text[n] == 0 && (n == 0 || (text[0] != 0 && text[n - 1] != 0));
+  }
+  void ForgetCursorLength() { LengthOf = nullptr; }
+
   TBell& Bell;
-  std::vector<std::unique_ptr<TScreenLine>> Items;  // item 0 is the top row
+  const TScreenLine* LengthOf = nullptr;  // the line whose length KnownLength holds
+  int KnownLength = 0;
+  // The 60 lines live as long as the buffer: a line that leaves the screen comes back as the new one,
+  // so they are made once and only their order, kept in Items, ever changes.
+  std::array<std::unique_ptr<TScreenLine>, ScreenRows> Storage;
+  std::array<TScreenLine*, ScreenRows> Items{};  // item 0 is the top row
 };
 
 }  // namespace tavlin

@@ -1,0 +1,138 @@
+// ReceiveByte throughput on two received streams, and DecodeHzLine on HZ screens. The same streams go
+// to libvterm's screen layer in this binary, and the core's rate is compared with it.
+// Budget: on the scrolling text stream the core runs at least 20 times libvterm's rate.
+#include <benchmark/benchmark.h>
+#include <vterm.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "bench/core/streams.h"
+#include "core/escape_interpreter.h"
+#include "core/hz_decoder.h"
+#include "core/screen_lines.h"
+
+namespace {
+
+using namespace tavlin;
+
+constexpr double kBudgetRatio = 20.0;
+constexpr size_t kVtermChunk = 1024;  // what one poll of the 1024-byte receive queue hands over
+
+// What the terminal window does for the interpreter, minus the pixels.
+struct TBenchWindow final : TTermRequests {
+  explicit TBenchWindow(TScreenLines& lines) : Lines(lines) {}
+  void ScrollScreenUp() override { ++Scrolls; }
+  void RepaintErased() override { ++Repaints; }
+  void ScrollToCursor() override { Lines.CursorLine().Drawn = 0; }
+  TScreenLines& Lines;
+  long Scrolls = 0, Repaints = 0;
+};
+
+const std::string& ScrollingText() {
+  static const std::string stream = bench::ScrollingTextStream();
+  return stream;
+}
+
+const std::string& BbsHz() {
+  static const std::string stream = bench::BbsHzStream();
+  return stream;
+}
+
+void CoreReceive(benchmark::State& state, const std::string& (*stream)()) {
+  const std::string& bytes = stream();
+  AutoWrap = false;
+  TSilentBell bell;
+  TScreenLines lines(bell);
+  TBenchWindow window(lines);
+  TEscapeInterpreter term(lines, window);
+  for (auto _ : state) {
+    for (char c : bytes) term.ReceiveByte(static_cast<Byte>(c));
+    benchmark::DoNotOptimize(lines.CurRow);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+  state.counters["scrolls"] = static_cast<double>(window.Scrolls) / static_cast<double>(state.iterations());
+  AutoWrap = false;
+}
+
+void VtermReceive(benchmark::State& state, const std::string& (*stream)()) {
+  const std::string& bytes = stream();
+  VTerm* vt = vterm_new(ScreenRows, ScreenCols);
+  vterm_set_utf8(vt, 0);  // 8-bit bytes, as the core takes them
+  VTermScreen* screen = vterm_obtain_screen(vt);
+  vterm_screen_reset(screen, 1);
+  for (auto _ : state) {
+    for (size_t at = 0; at < bytes.size(); at += kVtermChunk)
+      vterm_input_write(vt, bytes.data() + at, std::min(kVtermChunk, bytes.size() - at));
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+  vterm_free(vt);
+}
+
+BENCHMARK_CAPTURE(CoreReceive, scrolling_text, &ScrollingText)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(VtermReceive, scrolling_text, &ScrollingText)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(CoreReceive, bbs_hz, &BbsHz)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(VtermReceive, bbs_hz, &BbsHz)->Unit(benchmark::kMillisecond);
+
+// The painter's work per drawn line: copy the text, decode the copy.
+void DecodeHzScreens(benchmark::State& state) {
+  const auto lines = bench::HzScreens();
+  size_t bytes = 0;
+  for (const auto& line : lines) bytes += std::find(line.begin(), line.end(), Byte{0}) - line.begin();
+  const THzDelimiters delimiters;
+  for (auto _ : state) {
+    for (const auto& line : lines) {
+      std::array<Byte, LineBytes> copy = line;
+      DecodeHzLine(copy.data(), delimiters, true);
+      benchmark::DoNotOptimize(copy);
+    }
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * lines.size()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+  state.counters["screens/s"] = benchmark::Counter(
+      static_cast<double>(state.iterations() * lines.size()) / ScreenRows, benchmark::Counter::kIsRate);
+}
+BENCHMARK(DecodeHzScreens);
+
+// Prints as usual and keeps each benchmark's byte rate for the comparison at the end.
+class TRateReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+      const auto it = run.counters.find("bytes_per_second");
+      if (it != run.counters.end()) Rates[run.benchmark_name()] = it->second.value;
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> Rates;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  TRateReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+
+  bool budgetMissed = false;
+  std::printf("\n%-16s %14s %14s %8s\n", "stream", "core MiB/s", "libvterm MiB/s", "ratio");
+  for (const char* stream : {"scrolling_text", "bbs_hz"}) {
+    const auto core = reporter.Rates.find(std::string("CoreReceive/") + stream);
+    const auto vterm = reporter.Rates.find(std::string("VtermReceive/") + stream);
+    if (core == reporter.Rates.end() || vterm == reporter.Rates.end() || vterm->second <= 0) continue;
+    const double ratio = core->second / vterm->second;
+    std::printf("%-16s %14.1f %14.1f %7.1fx\n", stream, core->second / (1 << 20), vterm->second / (1 << 20), ratio);
+    if (std::string(stream) == "scrolling_text") {
+      const bool met = ratio >= kBudgetRatio;
+      std::printf("budget: core >= %.0fx libvterm on scrolling_text: %s\n", kBudgetRatio, met ? "met" : "MISSED");
+      budgetMissed = !met;
+    }
+  }
+  return budgetMissed ? 1 : 0;
+}
