@@ -118,7 +118,7 @@ class TTransferRecord {
     const TField& f = Field(id, TControlKind::Edit);
     const std::size_t n = std::min(text.size(), f.Size - 1);
     std::memset(Bytes_.data() + f.Offset, 0, f.Size);
-    std::memcpy(Bytes_.data() + f.Offset, text.data(), n);
+    if (n) std::memcpy(Bytes_.data() + f.Offset, text.data(), n);
   }
   uint16_t Word(int id) const {
     const TField& f = Field(id, TControlKind::RadioButton);

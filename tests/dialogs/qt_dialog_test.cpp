@@ -31,6 +31,9 @@
 #include "settings/configure_dialog.h"
 #include "settings/delimiter_dialog.h"
 
+// Under the leak checker: fontconfig keeps its configuration for the life of the process.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace tavlin {
 namespace {
 
