@@ -2,6 +2,9 @@
 // application object with its window on the Qt layer.
 #include <QApplication>
 #include <QProcess>
+#include <sys/prctl.h>
+
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -33,6 +36,8 @@ class TDemoHost {
   std::string Start(std::string& error) {
     const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/tavlin-hostsim");
     Process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // The host goes when the terminal goes, also when the terminal is killed.
+    Process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     Process.start(program, {});
     if (!Process.waitForStarted(5000)) {
       error = "cannot start " + program.toStdString() + ": " + Process.errorString().toStdString();
