@@ -17,13 +17,14 @@ constexpr std::chrono::milliseconds ProgressEvery{100};
 bool TFileDump::Open(const std::string& path) {
   File.reset(std::fopen(path.c_str(), "rb"));
   if (!File) return false;
-  // fopen opens a directory for reading on Linux; it has no lines to send.
+  // fopen opens a directory for reading on Linux, and a device such as /dev/zero never ends: only a
+  // regular file has lines to send.
   struct stat st{};
-  if (fstat(fileno(File.get()), &st) != 0 || S_ISDIR(st.st_mode)) {
+  if (fstat(fileno(File.get()), &st) != 0 || !S_ISREG(st.st_mode)) {
     File.reset();
     return false;
   }
-  Size = S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
+  Size = static_cast<uint64_t>(st.st_size);
   Reader = std::make_unique<TDumpLineReader>(File.get());
   Pending.clear();
   return true;

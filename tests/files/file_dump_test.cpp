@@ -119,7 +119,7 @@ TEST_F(FileDump, NamesAreUsedAsTypedOrChosen) {
 
 TEST_F(FileDump, FileThatCannotBeOpenedGivesFileNotFound) {
   std::filesystem::create_directory(Dir / "folder.txt");
-  for (const std::string& answer : {Dir / "missing.txt", Dir / "missing", Dir / "folder.txt"}) {
+  for (const std::string& answer : {Dir / "missing.txt", Dir / "missing", Dir / "folder.txt", std::string("/dev/zero")}) {
     Box.Shown.clear();
     Host.ExpectFileDialog(TFileDialogForm::Open, answer);
     EXPECT_EQ(RunFileDump(Host, Box, Comm, CommId, Hooks), TDumpOutcome::NotFound) << answer;
