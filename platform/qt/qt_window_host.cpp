@@ -170,6 +170,7 @@ void TQtWindowHost::Create() {
   Image = QImage(ViewWidget->size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
   Image.fill(Drawers.Background);
   Deliver(WM_CREATE);
+  CreateDelivered = true;
 }
 
 void TQtWindowHost::Show() {
@@ -318,6 +319,9 @@ void TQtWindowHost::ViewResized(QSize size) {
   Image = fresh;
   Invalid = Erase = QRegion(Image.rect());
   BatchDx = BatchDy = 0;
+  // Sizes come after creation, as on the platform the terminal was made for: the set-up step has
+  // chosen the character cell by then.
+  if (!CreateDelivered) return;
   int kind = SIZE_RESTORED;
   if (Frame && Frame->isMinimized()) kind = SIZE_MINIMIZED;
   else if (Frame && Frame->isMaximized()) kind = SIZE_MAXIMIZED;

@@ -129,6 +129,7 @@ class TQtWindowHost final : public IWindowHost {
   QImage Image;
   QRegion Invalid, Erase;
   bool InBatch = false;
+  bool CreateDelivered = false;
   int BatchDx = 0, BatchDy = 0;
   TQtDrawerCache Drawers;
   bool CaretExists = false, CaretShown = false, BlinkOn = true;

@@ -113,5 +113,20 @@ TEST_F(QtLoopTest, BytesKeepArrivingWhileAModalDialogIsOpen) {
   EXPECT_EQ(Row(58), "row 1999 of a long page");
 }
 
+TEST_F(QtLoopTest, ADeviceThatGoesAwayIsLetGoAndTheLoopStillSleeps) {
+  QTimer::singleShot(200, [this] { HostSends("last words"); });
+  QTimer::singleShot(400, [this] {
+    close(Master);  // the other end hangs up: the slave reports a hang-up for ever
+    Master = -1;
+  });
+  long pollsAtHangUp = 0;
+  QTimer::singleShot(600, [this, &pollsAtHangUp] { pollsAtHangUp = App->Polls; });
+  QuitAfter(1600);
+  App->Run();
+  EXPECT_EQ(Row(0), "last words");
+  EXPECT_EQ(Loop.Watch()->WatchedDescriptor(), -1);
+  EXPECT_LT(App->Polls - pollsAtHangUp, 100) << "no spinning on a descriptor that is gone";
+}
+
 }  // namespace
 }  // namespace tavlin::testing
