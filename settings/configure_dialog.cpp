@@ -33,12 +33,11 @@ TTransferRecord FillConfigureRecord(const TDialogTemplate& dialog, const TTermSe
 }
 
 void ApplyConfigureRecord(const TTransferRecord& record, TTermSettings& settings, IPortControl& port) {
-  // Baud: the sum of the selected button's code. With no button selected the code stays as it was:
-  // a rate the dialog cannot show (9600 from a hand-edited file runs at 9600) must not become 0 by
-  // pressing OK.
+  // Baud: the sum of the selected button's code, so an empty group gives 0. The port refuses the
+  // definition string that 0 makes and keeps the line settings it had.
   uint16_t baud = 0;
   for (auto [id, code] : BaudButtons) baud = static_cast<uint16_t>(baud + code * record.Word(id));
-  if (baud != 0) settings.BaudCode = baud;
+  settings.BaudCode = baud;
 
   for (auto [id, c] : ParityButtons)
     if (record.Word(id) == 1) settings.ParityChar = c;

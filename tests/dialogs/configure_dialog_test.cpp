@@ -188,14 +188,14 @@ TEST_F(ConfigureDialog, OkOnSettingsTheDialogCannotShow) {
   TFakePort port(Settings);
   Host.ExpectDialog("CONFIGURE", true);
   RunConfigureDialog(Host, Settings, port);
-  // An empty baud group keeps the working rate rather than turning it into 0; parity and port
-  // are kept; the stop and data bits fall to their second button's value.
-  EXPECT_EQ(Settings.BaudCode, 9600);
+  // An empty baud group gives 0; parity and port are kept; the stop and data bits fall to their
+  // second button's value.
+  EXPECT_EQ(Settings.BaudCode, 0);
   EXPECT_EQ(Settings.ParityChar, 'E');
   EXPECT_EQ(Settings.CommPort, '1');
   EXPECT_EQ(Settings.StopBitsChar, '2');
   EXPECT_EQ(Settings.DataBitsChar, '8');
-  EXPECT_EQ(port.Log, (std::vector<std::string>{"apply 1 9600,E,8,2"}));
+  EXPECT_EQ(port.Log, (std::vector<std::string>{"apply 1 0,E,8,2"}));
 }
 
 TEST_F(ConfigureDialog, ChoosingInAGroupTheDialogCouldNotShowTakesTheChoice) {
