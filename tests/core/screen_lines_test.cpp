@@ -392,3 +392,55 @@ TEST_F(ScreenBuffer, FreeLineEmptiesTextAndSpans) {
 
 }  // namespace
 }  // namespace tavlin::testing
+
+namespace tavlin::testing {
+namespace {
+
+// The buffer remembers the cursor line's length between bytes; these mixes of writes, moves and
+// edits on one line would show a length it failed to keep up to date.
+struct TMixCase {
+  const char* Name;
+  std::string Bytes;
+  std::string Expected;
+  int ExpectedCol;
+};
+
+class OneLineMix : public CoreFixture, public ::testing::WithParamInterface<TMixCase> {};
+
+TEST_P(OneLineMix, LeavesTheTextAsWrittenOneByOne) {
+  Feed(GetParam().Bytes);
+  EXPECT_EQ(TextOf(1), GetParam().Expected);
+  EXPECT_EQ(Lines.CurCol, GetParam().ExpectedCol);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ScreenBuffer, OneLineMix,
+    ::testing::Values(TMixCase{"TabThenText", "abc\tx", "abc     x", 9},
+                      TMixCase{"TabPastTheEndThenText", "abc\x1b[2C\tx", "abc     x", 9},
+                      TMixCase{"BackspaceThenOverwriteAndAppend", "abc\b\bXYZ", "aXYZ", 4},
+                      TMixCase{"ReturnOverwriteThenPastTheEnd", "abcdef\rXY\x1b[6Cz", "XYcdef  z", 9},
+                      TMixCase{"EraseToEndThenAppend", "abcdef\x1b[3D\x1b[Kxy", "abcxy", 5},
+                      TMixCase{"EraseBelowThenAppend", "abcdef\x1b[4D\x1b[Jz", "abz", 3},
+                      TMixCase{"EraseAllThenAppend", "abcdef\x1b[2Jz", "      z", 7},
+                      TMixCase{"LeaveTheLineAndComeBack", "abc\x1b[B\x1b[Aq", "abcq", 4},
+                      TMixCase{"TabToColumn80ThenText", std::string(75, 'a') + "\tZ", std::string(75, 'a') + "    Z", 80},
+                      TMixCase{"RightToTheEndThenTwoBytes", "ab\x1b[99CYZ", "ab" + std::string(77, ' ') + "Z", 80}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(ScreenBuffer, MeasuresTheLineAgainWhenItsTextChangedUnderneath) {
+  Feed("abcdef");
+  SetText(1, "");  // emptied by someone else
+  Feed("x");
+  EXPECT_EQ(TextOf(1), "      x");
+  MoveTo(1, 3);
+  SetText(1, "abcdefgh");  // grown by someone else
+  Feed("Z");
+  EXPECT_EQ(TextOf(1), "abcZefgh");
+  MoveTo(1, 8);
+  SetText(1, "abcdefg");  // cut back by one
+  Feed("!");
+  EXPECT_EQ(TextOf(1), "abcdefg !");
+}
+
+}  // namespace
+}  // namespace tavlin::testing
