@@ -213,6 +213,14 @@ TEST_F(QtKeysTest, KeysReachThePortAsTheRightBytesInEachMode) {
   }
 }
 
+TEST_F(QtKeysTest, AutoHzFollowsEachEnterWithTheFrontDelimiter) {
+  Host->Deliver(WM_COMMAND, CM_AUTOHZ);
+  EXPECT_EQ(Press(Qt::Key_Return, Qt::NoModifier, "\r"), "\r~{");
+  EXPECT_EQ(Press(Qt::Key_Enter, Qt::KeypadModifier, "\r"), "\r~{");
+  EXPECT_EQ(Press(Qt::Key_J, Qt::ControlModifier, "\n"), "\n");
+  EXPECT_EQ(Press(Qt::Key_B, Qt::NoModifier, "b"), "#b");
+}
+
 TEST_F(QtKeysTest, InputMethodCommitsAreTypedLeadByteFirst) {
   EXPECT_EQ(Commit(QString::fromUtf8("你好")), "\xc4\xe3\xba\xc3");
   Host->Deliver(WM_COMMAND, CM_AUTOHZ);

@@ -1,0 +1,48 @@
+// The program's options.
+#include <gtest/gtest.h>
+
+#include "app/command_line.h"
+
+namespace tavlin::testing {
+namespace {
+
+TEST(CommandLine, OptionsAndTheirErrors) {
+  struct Case { std::vector<std::string> args; bool demo, help, version; std::vector<std::string> devices; std::string error; };
+  const std::vector<Case> cases = {
+      {{}, false, false, false, {}, ""},
+      {{"--demo"}, true, false, false, {}, ""},
+      {{"--help"}, false, true, false, {}, ""},
+      {{"-h"}, false, true, false, {}, ""},
+      {{"--version"}, false, false, true, {}, ""},
+      {{"--device", "COM2=/dev/pts/7", "--device=com4=/dev/ttyUSB0"}, false, false, false, {"COM2=/dev/pts/7", "com4=/dev/ttyUSB0"}, ""},
+      {{"--device"}, false, false, false, {}, "--device needs a value"},
+      {{"--device", "COM5=/dev/x"}, false, false, false, {}, "bad --device value 'COM5=/dev/x'"},
+      {{"--device", "COM1="}, false, false, false, {}, "bad --device value"},
+      {{"--frobnicate"}, false, false, false, {}, "unknown option '--frobnicate'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const TCommandLine line = ParseCommandLine(c.args);
+    if (!c.error.empty()) {
+      EXPECT_NE(line.Error.find(c.error), std::string::npos) << line.Error;
+      continue;
+    }
+    EXPECT_EQ(line.Error, "");
+    EXPECT_EQ(line.Demo, c.demo);
+    EXPECT_EQ(line.Help, c.help);
+    EXPECT_EQ(line.Version, c.version);
+    EXPECT_EQ(line.Devices, c.devices);
+  }
+}
+
+TEST(CommandLine, DevicesOverrideThePortMapInOrder) {
+  TPortMap map;
+  ApplyDevices(ParseCommandLine({"--device", "COM1=/dev/a", "--device", "COM3=/dev/b", "--device", "COM1=/dev/c"}), map);
+  EXPECT_EQ(map.Devices[0], "/dev/c");
+  EXPECT_EQ(map.Devices[1], "/dev/ttyS1");
+  EXPECT_EQ(map.Devices[2], "/dev/b");
+  EXPECT_NE(UsageText().find("--device COMn=PATH"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tavlin::testing
