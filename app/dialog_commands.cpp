@@ -1,16 +1,82 @@
 // The commands that open dialogs: Dial, Configure, Change HZ delimiter, Screen save, File dump,
-// Help Topics and About. Their dialogs are built separately; until they are wired in here, choosing
-// these menu items does nothing.
+// Help Topics and About. The dialogs and their logic live in settings/, comm/ and files/; here the
+// window lends them its port, its settings and its loop.
 #include "app/term_window.h"
+#include "comm/dial_dialog.h"
+#include "comm/port.h"
+#include "core/hz_decoder.h"
+#include "files/file_dump.h"
+#include "platform/dialog_template.h"
+#include "settings/configure_dialog.h"
+#include "settings/delimiter_dialog.h"
 
 namespace tavlin {
+namespace {
 
-void TTermWindow::CmDial(const TMessage&) {}
-void TTermWindow::CmConfigure(const TMessage&) {}
-void TTermWindow::CmChangeDelimiter(const TMessage&) {}
-void TTermWindow::CmScreenSave(const TMessage&) {}
-void TTermWindow::CmFileDump(const TMessage&) {}
-void TTermWindow::CmHelpTopics(const TMessage&) {}
-void TTermWindow::CmAbout(const TMessage&) {}
+// The window's port as the Configuration dialog reaches it.
+class TWindowPort final : public IPortControl {
+ public:
+  explicit TWindowPort(TTermWindow& window) : Window(window) {}
+  bool IsOpen() const override { return Window.CommId >= 0; }
+  void Close() override { CloseCommPort(Window.Comm, Window.CommId); }
+  void Open() override { OpenCommPort(Window.Comm, Window.Settings, Window.CommId); }
+  void ApplyLineSettings() override { tavlin::ApplyLineSettings(Window.Comm, Window.Settings, Window.CommId); }
+
+ private:
+  TTermWindow& Window;
+};
+
+}  // namespace
+
+void TTermWindow::CmDial(const TMessage&) {
+  if (Dialogs) RunDialDialog(*Dialogs, Settings, Comm, CommId);
+}
+
+void TTermWindow::CmConfigure(const TMessage&) {
+  if (!Dialogs) return;
+  TWindowPort port(*this);
+  RunConfigureDialog(*Dialogs, Settings, port);
+}
+
+void TTermWindow::CmChangeDelimiter(const TMessage&) {
+  if (Dialogs) RunDelimiterDialog(*Dialogs, HzDelimiters, [this] { CmRedraw(); });
+}
+
+void TTermWindow::CmScreenSave(const TMessage&) {
+  if (Dialogs) ScreenSave.Run(*Lines, *Dialogs, Box);
+}
+
+void TTermWindow::CmFileDump(const TMessage&) {
+  if (!Dialogs || !Loop || DumpRunning) return;
+  TDumpHooks hooks;
+  // While the dump waits for room the window goes on: messages first, then the port's echo, then a
+  // sleep until the port or the desktop has something.
+  hooks.Pump = [this] {
+    if (Loop->PeekMessage() || Destroyed()) return;
+    PollComm();
+    Loop->WaitMessage();
+  };
+  hooks.StopRequested = [this] {
+    int code = 0;
+    return CloseAfterDump || Destroyed() || Loop->QuitReceived(code);
+  };
+  DumpRunning = true;
+  RunFileDump(*Dialogs, Box, Comm, CommId, hooks);
+  DumpRunning = false;
+  if (CloseAfterDump && !Destroyed()) {
+    CloseAfterDump = false;
+    CloseWindow();
+  }
+}
+
+void TTermWindow::CmHelpTopics(const TMessage&) {
+  if (Dialogs) Dialogs->ShowHelp(HelpDocumentName);
+}
+
+void TTermWindow::CmAbout(const TMessage&) {
+  if (!Dialogs) return;
+  TTransferRecord none;
+  Dialogs->ExecDialog(DialogTemplate("ABOUT"), none);
+}
 
 }  // namespace tavlin

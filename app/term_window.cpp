@@ -15,7 +15,9 @@ TTermWindow::TTermWindow(const TTermWindowDeps& deps, std::string_view caption)
       Clock(deps.Clock),
       Box(deps.Box),
       Bell(deps.Bell),
-      Settings(deps.Settings) {
+      Settings(deps.Settings),
+      Dialogs(deps.Dialogs),
+      Loop(deps.Loop) {
   // Steps 1 to 3: the flags, the interpreter's state and CommId keep their initial values above.
   // Steps 4 and 10: the settings file in the current directory.
   IniPath = CurrentIniPath();
@@ -85,9 +87,7 @@ void TTermWindow::Dispatch(const TMessage& msg) {
   }
   switch (msg.Message) {
     case WM_CREATE: SetupWindow(); break;
-    case WM_CLOSE:
-      if (CanClose()) Destroy();
-      break;
+    case WM_CLOSE: CloseWindow(); break;
     default: break;  // DefWindowProc
   }
 }
@@ -120,7 +120,13 @@ bool TTermWindow::CanClose() {
   return answer;
 }
 
-void TTermWindow::CmQuit(const TMessage&) {
+void TTermWindow::CmQuit(const TMessage&) { CloseWindow(); }
+
+void TTermWindow::CloseWindow() {
+  if (DumpRunning) {
+    CloseAfterDump = true;
+    return;
+  }
   if (CanClose()) Destroy();
 }
 

@@ -15,7 +15,10 @@
 #include "core/screen_lines.h"
 #include "platform/clock.h"
 #include "platform/comm_driver.h"
+#include "files/screen_save.h"
 #include "platform/device_context.h"
+#include "platform/dialog_host.h"
+#include "platform/event_loop.h"
 #include "platform/message_box.h"
 #include "platform/messages.h"
 #include "platform/window_host.h"
@@ -43,6 +46,10 @@ struct TTermWindowDeps {
   IMessageBox& Box;
   TBell& Bell;
   TTermSettings& Settings;  // the program-wide settings record
+  // The dialogs and the loop that a long command (File dump) keeps turning; a window without them
+  // (as in tests of its other Parts) leaves the dialog commands doing nothing.
+  IDialogHost* Dialogs = nullptr;
+  IEventLoop* Loop = nullptr;
 };
 
 class TTermWindow : public IWindowClient, public TTermRequests {
@@ -137,8 +144,17 @@ class TTermWindow : public IWindowClient, public TTermRequests {
   IMessageBox& Box;
   TBell& Bell;
   TTermSettings& Settings;
+  IDialogHost* Dialogs;
+  IEventLoop* Loop;
+
+  TScreenSave ScreenSave;      // remembers the last saved path for the next save
+  bool DumpRunning = false;    // a File dump is on the call stack
+  bool CloseAfterDump = false;  // a close arrived during the dump: it stops, then the close goes on
 
  private:
+  // WM_CLOSE and Quit: the close query, then the destructor's steps. During a dump the close waits
+  // until the dump has stopped, so the window is never torn down beneath it.
+  void CloseWindow();
   void BuildTable();
   std::optional<char> LoadedCommPort;  // set by ForceCommPort
   char ForcedCommPort = 0;

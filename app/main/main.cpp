@@ -13,6 +13,7 @@
 #include "app/term_app.h"
 #include "platform/posix/system_clock.h"
 #include "platform/posix/termios_comm.h"
+#include "platform/qt/qt_dialog_host.h"
 #include "platform/qt/qt_event_loop.h"
 #include "platform/qt/qt_message_box.h"
 #include "platform/qt/qt_window_host.h"
@@ -98,10 +99,12 @@ int main(int argc, char** argv) {
   TTermSettings settings;
   TQtEventLoop loop;
   TQtWindowHost host(loop);
-  TTermApp app("Comm", TTermWindowDeps{host, comm, clock, box, bell, settings}, loop);
+  TQtDialogHost dialogs(nullptr, box);
+  TTermApp app("Comm", TTermWindowDeps{host, comm, clock, box, bell, settings, &dialogs, &loop}, loop);
   // The demo's host is COM1 for this run only; the settings file keeps the user's own port.
   if (line.Demo) app.ForcedCommPort = '1';
   app.InitInstance();
+  dialogs.SetOwner(host.FrameWindow());
   loop.WatchPort(comm, [&app] {
     return app.MainWindow && !app.MainWindow->Destroyed() ? app.MainWindow->CommId : NoPort;
   });

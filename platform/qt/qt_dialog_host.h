@@ -17,6 +17,8 @@ class TQtDialogHost : public IDialogHost {
   // helpDirectory: where the help document lies; empty means beside the program's executable.
   TQtDialogHost(QWidget* owner, IMessageBox& box, QString helpDirectory = {});
   ~TQtDialogHost() override;
+  // The window that owns the dialogs, once it exists.
+  void SetOwner(QWidget* owner) { Owner = owner; }
 
   bool ExecDialog(const TDialogTemplate& dialog, TTransferRecord& record) override;
   bool RunFileDialog(const TFileDialogRequest& request, std::string& path) override;
