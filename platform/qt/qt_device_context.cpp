@@ -19,6 +19,10 @@ TQtDeviceContext::TQtDeviceContext(QImage& image, const QRegion& clip, TQtDrawer
     : Image(image), Drawers(drawers) {
   const QRegion inside = clip.intersected(image.rect());
   for (const QRect& r : inside) Clip.push_back(r);
+  Bounds = inside.boundingRect();
+  // One detach for the whole paint; the cells are then written through the raw pixels.
+  Bits = image.isNull() ? nullptr : image.bits();
+  Line = image.bytesPerLine();
 }
 
 void TQtDeviceContext::EnumFonts(std::string_view faceName, const TEnumFontsProc& proc) {
@@ -60,16 +64,17 @@ TChineseTextDrawer& TQtDeviceContext::Drawer() {
 void TQtDeviceContext::Blit(const QImage& cell, int x, int y) {
   ++CellsDrawn;
   const QRect target(x - OrgX, y - OrgY, cell.width(), cell.height());
+  if (!target.intersects(Bounds)) return;
+  const uchar* cellBits = cell.constBits();
+  const qsizetype cellLine = cell.bytesPerLine();
   for (const QRect& c : Clip) {
     const QRect r = target.intersected(c);
     if (r.isEmpty()) continue;
     const int sx = r.left() - target.left(), sy = r.top() - target.top();
     const size_t bytes = static_cast<size_t>(r.width()) * 4;
-    for (int row = 0; row < r.height(); ++row) {
-      const uchar* src = cell.constScanLine(sy + row) + sx * 4;
-      uchar* dst = Image.scanLine(r.top() + row) + r.left() * 4;
-      std::memcpy(dst, src, bytes);
-    }
+    const uchar* src = cellBits + sy * cellLine + sx * 4;
+    uchar* dst = Bits + r.top() * Line + r.left() * 4;
+    for (int row = 0; row < r.height(); ++row, src += cellLine, dst += Line) std::memcpy(dst, src, bytes);
   }
 }
 
@@ -90,7 +95,7 @@ void TQtDeviceContext::InvertRect(const TRect& rect) {
   for (const QRect& c : Clip) {
     const QRect r = target.intersected(c);
     for (int row = r.top(); row <= r.bottom() && !r.isEmpty(); ++row) {
-      auto* px = reinterpret_cast<uint32_t*>(Image.scanLine(row)) + r.left();
+      auto* px = reinterpret_cast<uint32_t*>(Bits + row * Line) + r.left();
       for (int i = 0; i < r.width(); ++i) px[i] ^= 0x00FFFFFFu;
     }
   }

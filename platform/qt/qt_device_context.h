@@ -46,6 +46,9 @@ class TQtDeviceContext final : public IDeviceContext {
 
   QImage& Image;
   std::vector<QRect> Clip;
+  QRect Bounds;
+  uchar* Bits = nullptr;
+  qsizetype Line = 0;
   TQtDrawerCache& Drawers;
   std::map<TFontHandle, TLogFont> Fonts;
   TFontHandle Selected = 0;

@@ -91,6 +91,9 @@ TQtWindowHost::TQtWindowHost(IEventLoop& loop) : Loop(loop) {
   Drawers.Background = QApplication::palette().color(QPalette::Base);
   Drawers.Text = QApplication::palette().color(QPalette::Text);
   QObject::connect(&BlinkTimer, &QTimer::timeout, [this] { Blink(); });
+  PresentTimer.setSingleShot(true);
+  PresentTimer.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&PresentTimer, &QTimer::timeout, [this] { PresentNow(); });
 }
 
 TQtWindowHost::~TQtWindowHost() {
@@ -211,8 +214,17 @@ std::unique_ptr<IDeviceContext> TQtWindowHost::GetDC() {
 
 void TQtWindowHost::InvalidateRect(const TRect* rect, bool erase) {
   const QRect r = rect ? QRect(QPoint(rect->Left, rect->Top), QPoint(rect->Right - 1, rect->Bottom - 1)) : Image.rect();
+  CatchUpRegions();
   Invalid += r;
   if (erase) Erase += r;
+}
+
+void TQtWindowHost::CatchUpRegions() {
+  // Regions waiting to be painted move with the pixels; in a batch they are moved once, late.
+  if (RegionDx == 0 && RegionDy == 0) return;
+  Invalid.translate(RegionDx, RegionDy);
+  Erase.translate(RegionDx, RegionDy);
+  RegionDx = RegionDy = 0;
 }
 
 void TQtWindowHost::MovePixels(int dx, int dy) {
@@ -246,18 +258,24 @@ void TQtWindowHost::MovePixels(int dx, int dy) {
 void TQtWindowHost::ScrollWindow(int dx, int dy) {
   if (dx == 0 && dy == 0) return;
   const QRect all = Image.rect();
-  // What was waiting to be painted moves with the pixels; the uncovered strip joins it, erased.
+  if (InBatch) {
+    // One move of the pixels for all the scrolls of a batch. What is left of the old pixels is a
+    // rectangle; everything else was uncovered by some scroll and is invalid and erased. Pixels
+    // pushed out and brought back lie outside it too, so nothing else needs clipping.
+    BatchDx += dx;
+    BatchDy += dy;
+    BatchScrolled = true;
+    RegionDx += dx;
+    RegionDy += dy;
+    Survivors = Survivors.translated(dx, dy).intersected(all);
+    return;
+  }
+  CatchUpRegions();
   Invalid = Invalid.translated(dx, dy).intersected(all);
   Erase = Erase.translated(dx, dy).intersected(all);
   const QRegion uncovered = QRegion(all).subtracted(QRegion(all.translated(dx, dy)));
   Invalid += uncovered;
   Erase += uncovered;
-  if (InBatch) {
-    // One move of the pixels for all the scrolls of a batch.
-    BatchDx += dx;
-    BatchDy += dy;
-    return;
-  }
   MovePixels(dx, dy);
   Present(all);
 }
@@ -268,11 +286,18 @@ void TQtWindowHost::UpdateWindow() {
 }
 
 void TQtWindowHost::Flush() {
-  if (BatchDx != 0 || BatchDy != 0) {
+  CatchUpRegions();
+  if (BatchScrolled) {
+    // Scrolls that cancel out still uncovered what they pushed out on the way.
+    const QRegion uncovered = QRegion(Image.rect()).subtracted(QRegion(Survivors));
+    Invalid += uncovered;
+    Erase += uncovered;
     MovePixels(BatchDx, BatchDy);
     BatchDx = BatchDy = 0;
+    BatchScrolled = false;
     Present(Image.rect());
   }
+  Survivors = Image.rect();
   if (Invalid.isEmpty() || !Client || !Frame) return;
   const QRegion region = Invalid;
   const QRegion erase = Erase;
@@ -288,7 +313,11 @@ void TQtWindowHost::Flush() {
   Present(region.boundingRect());
 }
 
-void TQtWindowHost::BeginBatch() { InBatch = true; }
+void TQtWindowHost::BeginBatch() {
+  if (InBatch || !MergeBatches) return;
+  InBatch = true;
+  Survivors = Image.rect();
+}
 
 void TQtWindowHost::EndBatch() {
   InBatch = false;
@@ -296,7 +325,23 @@ void TQtWindowHost::EndBatch() {
 }
 
 void TQtWindowHost::Present(const QRect& rect) {
-  if (ViewWidget) ViewWidget->update(rect);
+  if (!ViewWidget) return;
+  // The image is always up to date; the desktop is shown it at most once a frame, so a flood of
+  // small polls does not cost a trip to the display server each.
+  Unpresented += rect;
+  if (PresentTimer.isActive()) return;
+  const qint64 since = SincePresent.isValid() ? SincePresent.elapsed() : FrameMs;
+  if (since >= FrameMs) {
+    PresentNow();
+  } else {
+    PresentTimer.start(static_cast<int>(FrameMs - since));
+  }
+}
+
+void TQtWindowHost::PresentNow() {
+  if (ViewWidget && !Unpresented.isEmpty()) ViewWidget->update(Unpresented);
+  Unpresented = QRegion();
+  SincePresent.start();
 }
 
 void TQtWindowHost::ViewPainted(QPainter& painter, const QRegion& region) {
@@ -318,7 +363,9 @@ void TQtWindowHost::ViewResized(QSize size) {
   fresh.fill(Drawers.Background);
   Image = fresh;
   Invalid = Erase = QRegion(Image.rect());
-  BatchDx = BatchDy = 0;
+  BatchDx = BatchDy = RegionDx = RegionDy = 0;
+  BatchScrolled = false;
+  Survivors = Image.rect();
   // Sizes come after creation, as on the platform the terminal was made for: the set-up step has
   // chosen the character cell by then.
   if (!CreateDelivered) return;

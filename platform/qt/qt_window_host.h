@@ -3,6 +3,7 @@
 // image: the paint step draws into it, ScrollWindow moves its pixels, an erase fills the
 // background, and an expose from the desktop is served from it. The caret is drawn over the image,
 // blinking at the desktop's cursor flash time. Qt events become the window's messages.
+#include <QElapsedTimer>
 #include <QImage>
 #include <QMainWindow>
 #include <QPointer>
@@ -84,6 +85,10 @@ class TQtWindowHost final : public IWindowHost {
   void SetScrollPage(int bar, int page) override;
   short GetKeyState(int virtualKey) const override;
 
+  // Merges the scrolls and repaints of a poll into one move and one paint (off: every call acts
+  // at once, as the Parts have it; the pixels come out the same).
+  bool MergeBatches = true;
+
   // The client area's size at creation, in cells of the terminal's font.
   int InitialColumns = 80, InitialRows = 30;
 
@@ -113,7 +118,9 @@ class TQtWindowHost final : public IWindowHost {
   void BuildMenu();
   void MovePixels(int dx, int dy);
   void Flush();
+  void CatchUpRegions();
   void Present(const QRect& rect);
+  void PresentNow();
   void BarAction(int bar, int action);
   void BarReleased(int bar);
   void Blink();
@@ -130,11 +137,19 @@ class TQtWindowHost final : public IWindowHost {
   QRegion Invalid, Erase;
   bool InBatch = false;
   bool CreateDelivered = false;
-  int BatchDx = 0, BatchDy = 0;
+  int BatchDx = 0, BatchDy = 0;    // the pixel move a batch has yet to make
+  int RegionDx = 0, RegionDy = 0;  // the move Invalid and Erase have yet to make
+  bool BatchScrolled = false;
+  QRect Survivors;                 // in a batch: where old pixels remain, in current coordinates
   TQtDrawerCache Drawers;
   bool CaretExists = false, CaretShown = false, BlinkOn = true;
   QRect Caret;
   QTimer BlinkTimer;
+  // Showing the image to the desktop: at most once a frame.
+  static constexpr qint64 FrameMs = 16;
+  QTimer PresentTimer;
+  QElapsedTimer SincePresent;
+  QRegion Unpresented;
   int BarPos[2] = {0, 0};
   bool CtrlDown = false;
   TGb2312Codec Codec;

@@ -137,6 +137,38 @@ TEST_F(QtWindowTest, AScrollingPollMovesThePixelsOnceAndLeavesTheScreenAsARedraw
   EXPECT_EQ(second, Screen());
 }
 
+// The same polls on a second window that scrolls and paints at every call, as the Parts have it.
+TEST_F(QtWindowTest, MergedPollsLeaveThePixelsTheUnmergedCallsWould) {
+  TInMemoryComm comm;
+  TQtWindowHost host(Loop);
+  host.MergeBatches = false;
+  TTermApp app("Comm", TTermWindowDeps{host, comm, Clock, Box, Bell, Settings}, Loop);
+  app.InitInstance();
+  for (TQtWindowHost* h : {Host.get(), &host}) h->FrameWindow()->resize(700, 260);  // a short view
+  Settle();
+  app.MainWindow->LoopRunning = true;
+  ASSERT_EQ(host.View()->size(), Host->View()->size());
+  std::string lines;
+  for (int i = 0; i < 90; ++i) lines += "text " + std::to_string(i) + " ~{2bJT~}\r\n";
+  const std::vector<std::string> polls = {
+      lines,
+      "\x1b[Htop\r\nsecond\x1b[60;1Hbottom\x1b[3;5H\x1b[7mX\x1b[m\x1b[58;1Hnear the end\r\n\n\n",
+      "\x1b[20;1Hmiddle\x1b[2Jafter the erase\x1b[60;1H" + lines.substr(0, 400),
+      "\x1b[1;1H\x1b[Kfirst row again\x1b[60;70Hend",
+  };
+  for (const std::string& bytes : polls) {
+    SCOPED_TRACE(bytes.substr(0, 20));
+    Receive(bytes);
+    comm.Receive(bytes);
+    app.MainWindow->PollComm();
+    EXPECT_EQ(W().Scroller.YPos, app.MainWindow->Scroller.YPos);
+    EXPECT_EQ(Screen(), host.Framebuffer());
+    if (getenv("TAVLIN_DUMP")) { Screen().save("/tmp/merged.png"); host.Framebuffer().save("/tmp/unmerged.png"); }
+  }
+  EXPECT_LT(Host->Stats.PixelMoves, host.Stats.PixelMoves);
+  EXPECT_LT(Host->Stats.Paints, host.Stats.Paints);
+}
+
 TEST_F(QtWindowTest, TheCaretIsDrawnOverTheImageInTheModesShape) {
   Host->View()->setFocus();
   Host->Deliver(WM_SETFOCUS);
