@@ -25,7 +25,14 @@ void TTermWindow::ScrollToCursor() {
   Lines->At(r).Drawn = 0;
   const int d = r - Scroller.YPos;
   if (d < 0) Scroller.ScrollBy(0, d);
-  const int v = ClientRect.Bottom / CharHeight;
+  // This runs for every character received: the division is done again only when the client
+  // height or the cell changed.
+  if (ClientRect.Bottom != LinesInViewFor[0] || CharHeight != LinesInViewFor[1]) {
+    LinesInViewFor[0] = ClientRect.Bottom;
+    LinesInViewFor[1] = CharHeight;
+    LinesInView = ClientRect.Bottom / CharHeight;
+  }
+  const int v = LinesInView;
   if (d + 1 > v) Scroller.ScrollBy(0, d + 1 - v);
 }
 

@@ -157,6 +157,8 @@ class TTermWindow : public IWindowClient, public TTermRequests {
   void CloseWindow();
   void BuildTable();
   std::optional<char> LoadedCommPort;  // set by ForceCommPort
+  int LinesInView = 0;                 // ClientRect.Bottom div CharHeight, for these two values:
+  int LinesInViewFor[2] = {-1, -1};
   char ForcedCommPort = 0;
 };
 

@@ -3,7 +3,8 @@
 // tavlin's idle CPU over 10 s with a port open. The end of the stream clears the screen and shows
 // an inverse bar at the top; the clock stops when the bar is seen in the server's pixels.
 //
-//   bench-terminals [--bytes N] [--idle-seconds S] [--only tavlin|xterm|urxvt]
+//   bench-terminals [--bytes N] [--runs R] [--idle-seconds S] [--only tavlin|xterm|urxvt]
+// Each terminal runs R times (default 3), in turns; the median time counts.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
@@ -226,15 +227,17 @@ std::optional<double> RunCat(TServer& x, const std::string& program, const std::
 
 int main(int argc, char** argv) {
   size_t bytes = tavlin::bench::kScrollingTextBytes;
+  int runs = 3;
   double idleSeconds = 10;
   std::string only;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--bytes" && i + 1 < argc) bytes = std::stoul(argv[++i]);
+    else if (a == "--runs" && i + 1 < argc) runs = std::max(1, std::stoi(argv[++i]));
     else if (a == "--idle-seconds" && i + 1 < argc) idleSeconds = std::stod(argv[++i]);
     else if (a == "--only" && i + 1 < argc) only = argv[++i];
     else {
-      std::fprintf(stderr, "usage: bench-terminals [--bytes N] [--idle-seconds S] [--only tavlin|xterm|urxvt]\n");
+      std::fprintf(stderr, "usage: bench-terminals [--bytes N] [--runs R] [--idle-seconds S] [--only tavlin|xterm|urxvt]\n");
       return 2;
     }
   }
@@ -247,11 +250,31 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("stream: %zu bytes of scrolling text, on Xvfb %s\n", stream.size(), x.Name.c_str());
-  std::vector<TResult> results;
+  std::vector<TResult> results = {{"tavlin", {}}, {"rxvt-unicode", {}}, {"xterm", {}}};
+  std::vector<std::vector<double>> times(results.size());
   std::optional<double> idle;
-  if (only.empty() || only == "tavlin") results.push_back({"tavlin", RunTavlin(x, bin, stream, idleSeconds, idle)});
-  if (only.empty() || only == "urxvt") results.push_back({"rxvt-unicode", RunCat(x, "urxvt", stream)});
-  if (only.empty() || only == "xterm") results.push_back({"xterm", RunCat(x, "xterm", stream)});
+  for (int run = 0; run < runs; ++run) {
+    const bool last = run == runs - 1;
+    std::optional<double> noIdle;
+    if (only.empty() || only == "tavlin")
+      if (auto t = RunTavlin(x, bin, stream, last ? idleSeconds : 0, last ? idle : noIdle)) times[0].push_back(*t);
+    if (only.empty() || only == "urxvt")
+      if (auto t = RunCat(x, "urxvt", stream)) times[1].push_back(*t);
+    if (only.empty() || only == "xterm")
+      if (auto t = RunCat(x, "xterm", stream)) times[2].push_back(*t);
+  }
+  for (size_t i = 0; i < results.size(); ++i) {
+    if (times[i].empty()) continue;
+    std::sort(times[i].begin(), times[i].end());
+    results[i].Seconds = times[i][times[i].size() / 2];
+    std::printf("%-14s runs:", results[i].Name.c_str());
+    for (double t : times[i]) std::printf(" %.3f", t);
+    std::printf(" s\n");
+  }
+  if (!only.empty()) {
+    const std::string keep = only == "tavlin" ? "tavlin" : only == "urxvt" ? "rxvt-unicode" : "xterm";
+    std::erase_if(results, [&](const TResult& r) { return r.Name != keep; });
+  }
 
   std::optional<double> urxvt;
   for (const auto& r : results)
