@@ -4,6 +4,7 @@
 // comments, and LF or CR LF end a line. A value written with blanks at its ends, or wrapped in double
 // quotes, is stored in quotes so that it reads back exactly.
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -25,5 +26,14 @@ unsigned GetPrivateProfileInt(std::string_view section, std::string_view key, un
 // or a name or value cannot be stored (a line end in it, a ']' in a section or '=' in a key name).
 bool WritePrivateProfileString(std::string_view section, std::string_view key, std::string_view value,
                                const std::string& file);
+
+struct TProfileEntry {
+  std::string_view Section, Key, Value;
+};
+
+// Several keys written as WritePrivateProfileString writes each, in one replacement of the file, so
+// that a write interrupted at any moment leaves the old file or the new one, never some keys of each.
+// An entry that cannot be stored is left out; true only when every entry was stored.
+bool WritePrivateProfileStrings(std::initializer_list<TProfileEntry> entries, const std::string& file);
 
 }  // namespace tavlin

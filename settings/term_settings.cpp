@@ -42,14 +42,19 @@ void LoadSettings(TTermSettings& s, const std::string& iniPath) {
 }
 
 void SaveSettings(const TTermSettings& s, const std::string& iniPath) {
-  WritePrivateProfileString(TerminalSection, "Comm Port", CharText(s.CommPort), iniPath);
-  WritePrivateProfileString(TerminalSection, "Baud", std::to_string(s.BaudCode).substr(0, 3), iniPath);
-  WritePrivateProfileString(TerminalSection, "Parity", CharText(s.ParityChar), iniPath);
-  WritePrivateProfileString(TerminalSection, "Stop Bits", CharText(s.StopBitsChar), iniPath);
-  WritePrivateProfileString(TerminalSection, "Data Bits", CharText(s.DataBitsChar), iniPath);
-  WritePrivateProfileString(TerminalSection, "Modem Initial Sequence", s.ModemInit, iniPath);
-  WritePrivateProfileString(DialingSection, "DialStart", s.DialPrefix, iniPath);
-  WritePrivateProfileString(DialingSection, "PhoneNumber", s.PhoneNumber, iniPath);
+  // One replacement of the file for all eight keys: a save cut short leaves the old settings whole.
+  const std::string port = CharText(s.CommPort), baud = std::to_string(s.BaudCode).substr(0, 3),
+                    parity = CharText(s.ParityChar), stop = CharText(s.StopBitsChar),
+                    data = CharText(s.DataBitsChar);
+  WritePrivateProfileStrings({{TerminalSection, "Comm Port", port},
+                              {TerminalSection, "Baud", baud},
+                              {TerminalSection, "Parity", parity},
+                              {TerminalSection, "Stop Bits", stop},
+                              {TerminalSection, "Data Bits", data},
+                              {TerminalSection, "Modem Initial Sequence", s.ModemInit},
+                              {DialingSection, "DialStart", s.DialPrefix},
+                              {DialingSection, "PhoneNumber", s.PhoneNumber}},
+                             iniPath);
 }
 
 }  // namespace tavlin

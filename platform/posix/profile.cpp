@@ -249,8 +249,11 @@ unsigned GetPrivateProfileInt(std::string_view section, std::string_view key, un
   return result;
 }
 
-bool WritePrivateProfileString(std::string_view section, std::string_view key, std::string_view value,
-                               const std::string& file) {
+namespace {
+
+// Sets section/key to value in the file's text, as WritePrivateProfileString does on disk. False,
+// with the text unchanged, for a name or value that cannot be stored.
+bool SetProfileString(std::string& text, std::string_view section, std::string_view key, std::string_view value) {
   // A value is a C string: what follows a NUL is not part of it.
   value = value.substr(0, value.find('\0'));
   section = Trim(section.substr(0, section.find('\0')));
@@ -260,13 +263,6 @@ bool WritePrivateProfileString(std::string_view section, std::string_view key, s
   if (section.find(']') != std::string_view::npos || key.empty() ||
       key.find('=') != std::string_view::npos || key.front() == ';' || key.front() == '[')
     return false;
-
-  std::string text;
-  switch (ReadWholeFile(file, text)) {
-    case TReadResult::Failed: return false;  // never replace a file we could not read
-    case TReadResult::Missing:
-    case TReadResult::Read: break;
-  }
 
   std::string eol = "\n";
   if (std::size_t nl = text.find('\n'); nl != std::string::npos && nl > 0 && text[nl - 1] == '\r')
@@ -314,7 +310,31 @@ bool WritePrivateProfileString(std::string_view section, std::string_view key, s
     out.append("[").append(section).append("]").append(eol);
     out.append(key).append("=").append(stored).append(eol);
   }
-  return ReplaceFile(file, out);
+  text = std::move(out);
+  return true;
+}
+
+}  // namespace
+
+bool WritePrivateProfileString(std::string_view section, std::string_view key, std::string_view value,
+                               const std::string& file) {
+  return WritePrivateProfileStrings({{section, key, value}}, file);
+}
+
+bool WritePrivateProfileStrings(std::initializer_list<TProfileEntry> entries, const std::string& file) {
+  std::string text;
+  switch (ReadWholeFile(file, text)) {
+    case TReadResult::Failed: return false;  // never replace a file we could not read
+    case TReadResult::Missing:
+    case TReadResult::Read: break;
+  }
+  bool all = true, any = false;
+  for (const TProfileEntry& e : entries) {
+    const bool stored = SetProfileString(text, e.Section, e.Key, e.Value);
+    all = all && stored;
+    any = any || stored;
+  }
+  return any && ReplaceFile(file, text) && all;
 }
 
 }  // namespace tavlin
