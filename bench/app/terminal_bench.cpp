@@ -178,6 +178,7 @@ std::optional<double> RunTavlin(TServer& x, const std::string& bin, const std::s
   std::optional<double> seconds;
   if (got.find("ATZ\r") != std::string::npos) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the window is up
+    const double cpu0 = CpuSeconds(pid);
     const double t0 = Now();
     size_t sent = 0;
     while (sent < stream.size()) {
@@ -186,6 +187,7 @@ std::optional<double> RunTavlin(TServer& x, const std::string& bin, const std::s
       sent += static_cast<size_t>(n);
     }
     if (auto t1 = x.WaitForMarker(120)) seconds = *t1 - t0;
+    if (getenv("BENCH_VERBOSE")) std::printf("tavlin used %.3f s of CPU for the stream\n", CpuSeconds(pid) - cpu0);
     if (idleSeconds > 0) {
       std::this_thread::sleep_for(std::chrono::seconds(1));
       const double c0 = CpuSeconds(pid), w0 = Now();

@@ -38,6 +38,13 @@ class TByteRing {
   }
 
   std::size_t Pop(Byte* out, std::size_t n) {
+    // The receive poll reads one byte per call: that case without divisions or copies.
+    if (n == 1 && Count != 0) {
+      *out = Data[Head];
+      if (++Head == Data.size()) Head = 0;
+      --Count;
+      return 1;
+    }
     n = std::min(n, Count);
     std::size_t first = std::min(n, Data.size() - Head);
     std::memcpy(out, Data.data() + Head, first);
