@@ -50,7 +50,7 @@ class TTermiosComm final : public ICommDriver {
   // Received bytes dropped because the receive queue was full, since the port was opened.
   uint64_t DroppedBytes(int id) const;
   // True once the port's device went away while open.
-  bool DeviceGone(int id) const;
+  bool DeviceGone(int id) const override;
   // The device path a port name maps to ("" for a name that is not Com1..Com4).
   std::string DevicePath(std::string_view name) const;
 
