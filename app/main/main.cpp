@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,11 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  // Qt would abort without a desktop; say so plainly instead.
+  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM")) {
+    std::fprintf(stderr, "tavlin: no desktop to show the window on (DISPLAY is not set)\n");
+    return 1;
+  }
   QApplication qtApp(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Comm"));
 
