@@ -1,0 +1,118 @@
+// The tavlin program itself: its options, and a start on a pseudo-terminal (offscreen) that opens
+// the port and sends the modem initial sequence.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/app/window_fixture.h"
+
+namespace tavlin::testing {
+namespace {
+
+std::string Tavlin() {
+  const char* bin = std::getenv("TAVLIN_BIN");
+  return std::string(bin ? bin : "build/bin") + "/tavlin";
+}
+
+struct TRun {
+  int Status = -1;
+  std::string Out, Err;
+};
+
+// Runs tavlin to its end with the arguments and an environment of QT_QPA_PLATFORM=offscreen.
+TRun RunTavlin(const std::vector<std::string>& args) {
+  int out[2], err[2];
+  EXPECT_EQ(pipe(out), 0);
+  EXPECT_EQ(pipe(err), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    std::vector<char*> argv{const_cast<char*>(Tavlin().c_str())};
+    std::string exe = Tavlin();
+    argv[0] = exe.data();
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(out[1]);
+  close(err[1]);
+  TRun run;
+  auto drain = [](int fd, std::string& into) {
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(fd, buf, sizeof buf)) > 0) into.append(buf, static_cast<size_t>(n));
+    close(fd);
+  };
+  drain(out[0], run.Out);
+  drain(err[0], run.Err);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+TEST(Program, OptionsTellAndExit) {
+  struct Case { std::vector<std::string> args; int status; std::string out, err; };
+  const std::vector<Case> cases = {
+      {{"--version"}, 0, "tavlin 2.0", ""},
+      {{"--help"}, 0, "--device COMn=PATH", ""},
+      {{"--bogus"}, 2, "", "unknown option '--bogus'"},
+      {{"--device", "COM9=/dev/null"}, 2, "", "bad --device value"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    const TRun run = RunTavlin(c.args);
+    EXPECT_EQ(run.Status, c.status);
+    EXPECT_NE(run.Out.find(c.out), std::string::npos) << run.Out;
+    EXPECT_NE(run.Err.find(c.err), std::string::npos) << run.Err;
+  }
+}
+
+TEST(Program, OpensTheMappedDeviceAndInitialisesTheModem) {
+  TempDir dir;
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  char name[256];
+  ASSERT_EQ(ttyname_r(slave, name, sizeof name), 0);
+  close(slave);
+  const std::string device = std::string("COM1=") + name;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    int devnull = open("/dev/null", O_WRONLY);
+    dup2(devnull, 2);
+    std::string exe = Tavlin();
+    execl(exe.c_str(), exe.c_str(), "--device", device.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  std::string got;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (got.find("ATZ\r") == std::string::npos && std::chrono::steady_clock::now() < until) {
+    pollfd p{master, POLLIN, 0};
+    if (poll(&p, 1, 100) > 0 && (p.revents & POLLIN)) {
+      char buf[64];
+      const ssize_t n = read(master, buf, sizeof buf);
+      if (n > 0) got.append(buf, static_cast<size_t>(n));
+    }
+  }
+  EXPECT_EQ(got, "ATZ\r");
+  kill(pid, SIGTERM);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  close(master);
+}
+
+}  // namespace
+}  // namespace tavlin::testing
