@@ -296,12 +296,10 @@ TXServer::TXServer() {
   int fds[2];
   if (::pipe(fds) != 0) return;
   // Xvfb chooses a free display and tells its number on the descriptor; parallel tests never clash.
-  const int wanted = 3;
+  // Its write end as a descriptor number of its own, left open across the exec.
+  const int wanted = ::fcntl(fds[1], F_DUPFD, 100);
+  ::close(fds[1]);
   ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-  if (fds[1] != wanted) {
-    ::dup2(fds[1], wanted);
-    ::close(fds[1]);
-  }
   Server = TChild({"Xvfb", "-displayfd", std::to_string(wanted), "-screen", "0", "1280x1024x24", "-nolisten",
                    "tcp"});
   ::close(wanted);
