@@ -2,6 +2,7 @@
 // member rather than a comm/ piece: every step after the read is window work (caret, repaint).
 #include "app/term_window.h"
 #include "comm/port.h"
+#include "comm/port.h"
 
 namespace tavlin {
 

@@ -25,6 +25,34 @@ TEST_F(PollTest, NoPortMeansNothingWaitingAndNothingChanged) {
   EXPECT_EQ(L().At(0).Length(), 0);
 }
 
+// A port whose device went away: what it sent is shown, then the port is let go.
+class TGoneComm final : public TInMemoryComm {
+ public:
+  bool Gone = false;
+  bool DeviceGone(int id) const override { return Gone && IsOpen(id); }
+};
+
+TEST(PollDeviceGone, TheLastBytesAreShownThenThePortIsClosed) {
+  TempDir dir;
+  TRecordingWindowHost host;
+  TGoneComm comm;
+  TFakeClock clock;
+  TScriptedBox box;
+  TCountingBell bell;
+  TTermSettings settings;
+  TTermWindow w(TTermWindowDeps{host, comm, clock, box, bell, settings}, TermCaption);
+  host.Create();
+  comm.Receive("bye");
+  comm.Gone = true;
+  w.PollComm();
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(w.Lines->At(0).Text.data())), "bye");
+  EXPECT_EQ(w.CommId, 0);
+  w.PollComm();
+  EXPECT_EQ(w.CommId, NoPort);
+  w.PollComm();
+  EXPECT_EQ(comm.CloseCalls, std::vector<int>{0});
+}
+
 TEST_F(PollTest, ABatchRepaintsOnceShowsTheCaretAndMarksEveryLineDrawn) {
   Comm.Receive("Hi\r\nthere");
   Window->PollComm();
