@@ -52,7 +52,7 @@ struct TTermWindowDeps {
   IEventLoop* Loop = nullptr;
 };
 
-class TTermWindow : public IWindowClient, public TTermRequests {
+class TTermWindow : public TTermRequests, public IWindowClient {
  public:
   using THandler = void (TTermWindow::*)(const TMessage&);
 
