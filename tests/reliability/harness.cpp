@@ -195,7 +195,7 @@ long TChild::PeakRssKiB() const {
   return -1;
 }
 
-TRunResult Run(const std::vector<std::string>& argv, const TSpawnOptions& options, milliseconds timeout) {
+TRunResult RunProgram(const std::vector<std::string>& argv, const TSpawnOptions& options, milliseconds timeout) {
   TTempDir dir("run");
   TSpawnOptions o = options;
   o.Stdout = dir / "out";
@@ -327,7 +327,7 @@ TXServer::~TXServer() {
 std::string TXServer::Xdo(const std::vector<std::string>& args) const {
   std::vector<std::string> argv{"xdotool"};
   argv.insert(argv.end(), args.begin(), args.end());
-  return Run(argv, TSpawnOptions{{}, {EnvEntry()}, {}, {}, {}}, milliseconds(10000)).Out;
+  return RunProgram(argv, TSpawnOptions{{}, {EnvEntry()}, {}, {}, {}}, milliseconds(10000)).Out;
 }
 
 std::optional<std::string> TXServer::WaitWindow(std::string_view titlePattern, milliseconds timeout) const {

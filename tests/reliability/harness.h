@@ -78,7 +78,7 @@ struct TRunResult {
   int Code = -1;
   std::string Out, Err;
 };
-TRunResult Run(const std::vector<std::string>& argv, const TSpawnOptions& options = {},
+TRunResult RunProgram(const std::vector<std::string>& argv, const TSpawnOptions& options = {},
                milliseconds timeout = milliseconds(30000));
 
 // A pseudo-terminal: the terminal opens the slave by its path, the test plays the line on the
