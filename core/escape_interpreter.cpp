@@ -24,6 +24,22 @@ TEscapeInterpreter::TEscapeInterpreter(TScreenLines& lines, TTermRequests& windo
   CsiDigits.reserve(kMaxDigits);
 }
 
+void TEscapeInterpreter::ReceiveBytes(const Byte* bytes, size_t count) {
+  const Byte* const end = bytes + count;
+  while (bytes != end) {
+    if (!(InCsi | EscSeen)) {
+      const size_t run = Lines.StorePrintableRun(bytes, static_cast<size_t>(end - bytes));
+      if (run != 0) {
+        Window.ScrollToCursor();
+        bytes += run;
+        continue;
+      }
+    }
+    // Not text for the short way: ReceiveByte would dispatch it.
+    Dispatch(*bytes++);
+  }
+}
+
 void TEscapeInterpreter::Dispatch(Byte ch) {
   if (InCsi) {
     InterpretCsi(ch);

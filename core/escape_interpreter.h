@@ -2,6 +2,7 @@
 // Turns received bytes into changes of the screen buffer: printable text, control characters and a
 // small set of ANSI sequences. It never answers the host.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -32,15 +33,23 @@ class TEscapeInterpreter {
  public:
   TEscapeInterpreter(TScreenLines& lines, TTermRequests& window);
 
-  // Inline for the receive loop: plain text outside a sequence, most of what arrives, takes the
-  // short way through the buffer; everything else goes through the dispatch below.
+  // Inline for the receive loop: printable text outside a sequence, most of what arrives, takes the
+  // short way through the buffer; everything else goes through the dispatch below. With neither
+  // flag set, '[' and 'M' are shown like any other character, so they take the short way too.
   void ReceiveByte(Byte ch) {
-    if (!(InCsi | EscSeen) && PlainText[ch] && Lines.StorePrintableFast(ch)) {
+    if (!(InCsi | EscSeen) && IsPrintable(ch) && Lines.StorePrintableFast(ch)) {
       Window.ScrollToCursor();
       return;
     }
     Dispatch(ch);
   }
+  // ReceiveByte applied to each byte in order, for a receive queue read in one go, with one
+  // difference the window cannot see: a run of text that stays on the cursor line is copied at
+  // once and followed by one ScrollToCursor instead of one a byte. The window's ScrollToCursor
+  // depends only on the cursor row, which a run does not change, and marks that row's line undrawn;
+  // nothing else is asked of the window between the bytes of a run, so once leaves the line and
+  // the view as each time would. bytes must not point into the buffer's own lines.
+  void ReceiveBytes(const Byte* bytes, size_t count);
   void DisplayChar(Byte ch);
   void InterpretCsi(Byte ch);
   // Converts CsiDigits into the given field (CsiParam1 or CsiParam2) and returns its new value.

@@ -15,8 +15,6 @@ constexpr Byte kLineFeed = 10;
 constexpr Byte kReturn = 13;
 constexpr Byte kDelete = 127;
 
-bool IsPrintable(Byte ch) { return (ch >= 32 && ch <= 126) || ch >= 128; }
-
 }  // namespace
 
 int TScreenLine::Length() const {
@@ -27,21 +25,42 @@ int TScreenLine::Length() const {
 }
 
 int TScreenLines::CursorLength(TScreenLine& line) {
-  if (&line == LengthOf && LengthStillHolds(line)) return KnownLength;
-  LengthOf = &line;
-  KnownLength = line.Length();
+  if (CurRow != LengthRow) RememberCursorLength(line, line.Length());
   return KnownLength;
 }
 
 TScreenLines::TScreenLines(TBell& bell) : Bell(bell) {
   for (size_t i = 0; i < Storage.size(); ++i) {
     Storage[i] = std::make_unique<TScreenLine>();
-    Items[i] = Storage[i].get();
+    Ring[i] = Ring[i + ScreenRows] = Storage[i].get();
   }
 }
 
 TScreenLines::~TScreenLines() {
-  for (TScreenLine* line : Items) FreeLine(*line);
+  for (auto& line : Storage) FreeLine(*line);
+}
+
+size_t TScreenLines::StorePrintableRun(const Byte* bytes, size_t count) {
+  const int col = CurCol;
+  if (col >= ScreenCols) return 0;
+  // Measured here if need be, once for the run, so that text placed by cursor movement is a run too.
+  const int length = CursorLength(CursorLine());
+  if (col > length) return 0;
+  const size_t limit = std::min(count, static_cast<size_t>(ScreenCols - col));
+  size_t n = 0;
+  while (n < limit && IsPrintable(bytes[n])) ++n;
+  if (n == 0) return 0;
+  // One byte at a time, each would start at or inside the end of the text, so the line ends up the
+  // same: the run in place, and the terminator after it only when it went past the old end.
+  Byte* const text = LengthLine->Text.data();
+  std::memcpy(text + col, bytes, n);
+  const int end = col + static_cast<int>(n);
+  if (end > length) {
+    text[end] = 0;
+    KnownLength = end;
+  }
+  CurCol = static_cast<int16_t>(end);
+  return n;
 }
 
 bool TScreenLines::PutChar(Byte ch) {
@@ -121,26 +140,23 @@ bool TScreenLines::InsertLineBelowCursor() {
   // only the line pointers move.
   bool scrolled;
   if (CurRow >= ScreenRows) {
-    TScreenLine* top = Items.front();
-    FreeLine(*top);
-    std::copy(Items.begin() + 1, Items.end(), Items.begin());
-    Items.back() = top;
+    FreeLine(At(0));
+    // The old top line, already in the slot after the last row, becomes the bottom one.
+    Top = Top + 1 == ScreenRows ? 0 : Top + 1;
     scrolled = true;  // every line moved up one row; the window moves the pixels with them
   } else {
-    TScreenLine* bottom = Items.back();
+    TScreenLine* const bottom = Rows()[ScreenRows - 1];
     FreeLine(*bottom);
-    const auto at = Items.begin() + CurRow;
-    std::copy_backward(at, Items.end() - 1, Items.end());
-    *at = bottom;
+    for (int index = ScreenRows - 1; index > CurRow; --index) SetRow(index, Rows()[index - 1]);
+    SetRow(CurRow, bottom);
     ++CurRow;
     // The lines below the new one now stand one row lower than they were drawn.
-    for (auto it = at + 1; it != Items.end(); ++it) (*it)->Drawn = 0;
+    for (int index = CurRow; index < ScreenRows; ++index) At(index).Drawn = 0;
     scrolled = false;
   }
   TScreenLine& line = CursorLine();
   line.Drawn = 0;
-  LengthOf = &line;
-  KnownLength = 0;
+  RememberCursorLength(line, 0);
   return scrolled;
 }
 
@@ -176,11 +192,11 @@ void TScreenLines::SetRendition(int16_t value) {
 }
 
 void TScreenLines::MarkAllUndrawn() {
-  for (TScreenLine* line : Items) line->Drawn = 0;
+  for (auto& line : Storage) line->Drawn = 0;
 }
 
 void TScreenLines::MarkAllDrawn() {
-  for (TScreenLine* line : Items) line->Drawn = 1;
+  for (auto& line : Storage) line->Drawn = 1;
 }
 
 void TScreenLines::FreeSpans(TSpanLink& link) {
@@ -203,7 +219,7 @@ void TScreenLines::CutSpans(TSpanLink& link, int16_t col) {
 }
 
 void TScreenLines::FreeLine(TScreenLine& line) {
-  FreeSpans(line.Spans);
+  if (line.Spans) FreeSpans(line.Spans);
   line.Text[0] = 0;
 }
 
@@ -217,7 +233,7 @@ void TScreenLines::EraseBelow() {
 }
 
 void TScreenLines::EraseAll() {
-  for (TScreenLine* line : Items) FreeLine(*line);
+  for (auto& line : Storage) FreeLine(*line);
   ForgetCursorLength();
   MarkAllUndrawn();
 }

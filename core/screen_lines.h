@@ -19,6 +19,9 @@ inline constexpr int LineBytes = ScreenCols + 1;  // text and its terminator
 // Off at start; ESC [ 7 h and ESC [ 7 l switch it; PutChar reads it.
 inline bool AutoWrap = false;
 
+// The bytes PutChar writes as characters: 32 to 126 and 128 to 255.
+constexpr bool IsPrintable(Byte ch) { return ch >= 32 && ch != 127; }
+
 struct TInverseSpan {
   int16_t StartCol = 0;
   int16_t EndCol = -1;  // -1 while the span is open
@@ -30,7 +33,8 @@ using TSpanLink = std::unique_ptr<TInverseSpan>;
 
 struct TScreenLine {
   // NUL-terminated, at most 80 characters. Written by the buffer's operations: the buffer remembers
-  // the cursor line's length from one byte to the next instead of measuring it again.
+  // the cursor line's length from one byte to the next instead of measuring it again, so whoever
+  // writes Text directly (a test setting up a screen) calls TScreenLines::ForgetCursorLength after.
   std::array<Byte, LineBytes> Text{};
   uint8_t Drawn = 0;                   // 0: must be drawn at the next paint
   TSpanLink Spans;
@@ -55,21 +59,25 @@ class TScreenLines {
   // written at or inside the end of the cursor line whose length is known. False, with nothing
   // changed, when PutChar must do it.
   bool StorePrintableFast(Byte ch) {
+    // Every value is loaded before the first store: a store of a byte may alias any of them.
     const int col = CurCol;
     const int length = KnownLength;
-    TScreenLine* line = Items[static_cast<size_t>(CurRow - 1)];
-    if (line != LengthOf || col > length || col >= ScreenCols || !LengthStillHolds(*line)) return false;
+    TScreenLine* const line = LengthLine;
+    if (CurRow != LengthRow || col > length || col >= ScreenCols) return false;
+    Byte* const text = line->Text.data();
+    text[col] = ch;
     if (col == length) {
-      // The character and the terminator after it in one store (col + 1 is at most 80).
-      const Byte pair[2] = {ch, 0};
-      std::memcpy(&line->Text[static_cast<size_t>(col)], pair, 2);
+      text[col + 1] = 0;  // col + 1 is at most 80
       KnownLength = col + 1;
-    } else {
-      line->Text[static_cast<size_t>(col)] = ch;
     }
     CurCol = static_cast<int16_t>(col + 1);
     return true;
   }
+  // A run of printable bytes (32 to 126, 128 to 255) from the start of bytes, written as PutChar
+  // would write them one by one, when the cursor stands at or inside the end of its line's text:
+  // the run ends at the first other byte, at column 80 or at the end of count. Returns how many
+  // were written; 0 when the first one must go through PutChar.
+  size_t StorePrintableRun(const Byte* bytes, size_t count);
   void SetRendition(int16_t value);
   void MarkAllUndrawn();
   void MarkAllDrawn();
@@ -80,16 +88,21 @@ class TScreenLines {
   void EraseAll();
   void TrimCursorLine(bool trimText);
 
-  int Count() const { return static_cast<int>(Items.size()); }
-  TScreenLine& At(int index) { return *Items[static_cast<size_t>(index)]; }
-  const TScreenLine& At(int index) const { return *Items[static_cast<size_t>(index)]; }
+  int Count() const { return ScreenRows; }
+  TScreenLine& At(int index) { return *Rows()[index]; }
+  const TScreenLine& At(int index) const { return *Rows()[index]; }
   TScreenLine& CursorLine() { return At(CurRow - 1); }
 
   // Visits every line from the top row to the bottom row.
   template <class Visit>
   void ForEach(Visit&& visit) const {
-    for (const TScreenLine* line : Items) visit(*line);
+    const TScreenLine* const* rows = Rows();
+    for (int index = 0; index < ScreenRows; ++index) visit(*rows[index]);
   }
+
+  // The cursor line's length is measured again at its next byte. For whoever changed a line's Text
+  // other than through the buffer's operations.
+  void ForgetCursorLength() { LengthRow = 0; }
 
  private:
   // Writes ch at col (0..79) of the cursor line, blank-filling from the end of the text.
@@ -102,22 +115,34 @@ class TScreenLines {
   // The length of line, which must be the cursor line: remembered while bytes arrive on one line,
   // because measuring it again right after writing it stalls on the bytes just stored.
   int CursorLength(TScreenLine& line);
-  // Cheap byte checks that catch the line having been emptied, cut back by one, or written past its
-  // end since its length was taken.
-  bool LengthStillHolds(const TScreenLine& line) const {
-    const Byte* text = line.Text.data();
-    const int n = KnownLength;
-    return text[n] == 0 && (n == 0 || (text[0] != 0 && text[n - 1] != 0));
+  void RememberCursorLength(TScreenLine& line, int length) {
+    LengthRow = CurRow;
+    LengthLine = &line;
+    KnownLength = length;
   }
-  void ForgetCursorLength() { LengthOf = nullptr; }
+
+  // The line pointers of the rows: Rows()[0] is the top row. Ring holds them twice over, Ring[k] and
+  // Ring[k + 60] the same line, so any 60 in a row starting at Top are the screen in order, and
+  // dropping the top line to make it the new bottom one is one step of Top.
+  TScreenLine* const* Rows() const { return Ring.data() + Top; }
+  void SetRow(int index, TScreenLine* line) {
+    const int slot = (Top + index) % ScreenRows;
+    Ring[static_cast<size_t>(slot)] = line;
+    Ring[static_cast<size_t>(slot + ScreenRows)] = line;
+  }
 
   TBell& Bell;
-  const TScreenLine* LengthOf = nullptr;  // the line whose length KnownLength holds
+  // The cursor length is remembered for the line of row LengthRow (0: for none). Only
+  // InsertLineBelowCursor moves lines between rows, and it remembers the new line's length, so the
+  // row alone tells whether the cursor is still on that line.
+  int16_t LengthRow = 0;
   int KnownLength = 0;
+  TScreenLine* LengthLine = nullptr;
+  int Top = 0;  // 0..59
+  std::array<TScreenLine*, 2 * ScreenRows> Ring{};
   // The 60 lines live as long as the buffer: a line that leaves the screen comes back as the new one,
-  // so they are made once and only their order, kept in Items, ever changes.
+  // so they are made once and only their order ever changes.
   std::array<std::unique_ptr<TScreenLine>, ScreenRows> Storage;
-  std::array<TScreenLine*, ScreenRows> Items{};  // item 0 is the top row
 };
 
 }  // namespace tavlin

@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 
+#include "bench/core/bench_window.h"
 #include "bench/core/streams.h"
 #include "core/escape_interpreter.h"
 #include "core/hz_decoder.h"
@@ -17,19 +18,10 @@
 namespace {
 
 using namespace tavlin;
+using bench::TBenchWindow;
 
 constexpr double kBudgetRatio = 20.0;
 constexpr size_t kVtermChunk = 1024;  // what one poll of the 1024-byte receive queue hands over
-
-// What the terminal window does for the interpreter, minus the pixels.
-struct TBenchWindow final : TTermRequests {
-  explicit TBenchWindow(TScreenLines& lines) : Lines(lines) {}
-  void ScrollScreenUp() override { ++Scrolls; }
-  void RepaintErased() override { ++Repaints; }
-  void ScrollToCursor() override { Lines.CursorLine().Drawn = 0; }
-  TScreenLines& Lines;
-  long Scrolls = 0, Repaints = 0;
-};
 
 const std::string& ScrollingText() {
   static const std::string stream = bench::ScrollingTextStream();
@@ -41,6 +33,7 @@ const std::string& BbsHz() {
   return stream;
 }
 
+// The core as the window's poll feeds it today: one ReceiveByte a byte.
 void CoreReceive(benchmark::State& state, const std::string& (*stream)()) {
   const std::string& bytes = stream();
   AutoWrap = false;
@@ -53,6 +46,25 @@ void CoreReceive(benchmark::State& state, const std::string& (*stream)()) {
     benchmark::DoNotOptimize(lines.CurRow);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+  state.counters["scrolls"] = static_cast<double>(window.Scrolls) / static_cast<double>(state.iterations());
+  AutoWrap = false;
+}
+
+// The core fed a poll's worth at a time through ReceiveBytes, in the chunks libvterm gets below.
+void CoreReceiveBytes(benchmark::State& state, const std::string& (*stream)()) {
+  const std::string& text = stream();
+  const auto* bytes = reinterpret_cast<const Byte*>(text.data());
+  AutoWrap = false;
+  TSilentBell bell;
+  TScreenLines lines(bell);
+  TBenchWindow window(lines);
+  TEscapeInterpreter term(lines, window);
+  for (auto _ : state) {
+    for (size_t at = 0; at < text.size(); at += kVtermChunk)
+      term.ReceiveBytes(bytes + at, std::min(kVtermChunk, text.size() - at));
+    benchmark::DoNotOptimize(lines.CurRow);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
   state.counters["scrolls"] = static_cast<double>(window.Scrolls) / static_cast<double>(state.iterations());
   AutoWrap = false;
 }
@@ -73,8 +85,10 @@ void VtermReceive(benchmark::State& state, const std::string& (*stream)()) {
 }
 
 BENCHMARK_CAPTURE(CoreReceive, scrolling_text, &ScrollingText)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(CoreReceiveBytes, scrolling_text, &ScrollingText)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(VtermReceive, scrolling_text, &ScrollingText)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(CoreReceive, bbs_hz, &BbsHz)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(CoreReceiveBytes, bbs_hz, &BbsHz)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(VtermReceive, bbs_hz, &BbsHz)->Unit(benchmark::kMillisecond);
 
 // The painter's work per drawn line: copy the text, decode the copy.
@@ -123,18 +137,26 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 
+  // The budget holds for ReceiveByte, the way the window's poll feeds the core; ReceiveBytes is
+  // shown beside it.
   bool budgetMissed = false;
-  std::printf("\n%-16s %14s %14s %8s\n", "stream", "core MiB/s", "libvterm MiB/s", "ratio");
+  std::printf("\n%-16s %-14s %12s %15s %8s\n", "stream", "core call", "core MiB/s", "libvterm MiB/s", "ratio");
   for (const char* stream : {"scrolling_text", "bbs_hz"}) {
-    const auto core = reporter.Rates.find(std::string("CoreReceive/") + stream);
     const auto vterm = reporter.Rates.find(std::string("VtermReceive/") + stream);
-    if (core == reporter.Rates.end() || vterm == reporter.Rates.end() || vterm->second <= 0) continue;
-    const double ratio = core->second / vterm->second;
-    std::printf("%-16s %14.1f %14.1f %7.1fx\n", stream, core->second / (1 << 20), vterm->second / (1 << 20), ratio);
-    if (std::string(stream) == "scrolling_text") {
-      const bool met = ratio >= kBudgetRatio;
-      std::printf("budget: core >= %.0fx libvterm on scrolling_text: %s\n", kBudgetRatio, met ? "met" : "MISSED");
-      budgetMissed = !met;
+    if (vterm == reporter.Rates.end() || vterm->second <= 0) continue;
+    for (const char* call : {"ReceiveByte", "ReceiveBytes"}) {
+      const std::string name = std::string(call) == "ReceiveByte" ? "CoreReceive/" : "CoreReceiveBytes/";
+      const auto core = reporter.Rates.find(name + stream);
+      if (core == reporter.Rates.end()) continue;
+      const double ratio = core->second / vterm->second;
+      std::printf("%-16s %-14s %12.1f %15.1f %7.1fx\n", stream, call, core->second / (1 << 20),
+                  vterm->second / (1 << 20), ratio);
+      if (std::string(stream) == "scrolling_text" && std::string(call) == "ReceiveByte") {
+        const bool met = ratio >= kBudgetRatio;
+        std::printf("budget: ReceiveByte >= %.0fx libvterm on scrolling_text: %s\n", kBudgetRatio,
+                    met ? "met" : "MISSED");
+        budgetMissed = !met;
+      }
     }
   }
   return budgetMissed ? 1 : 0;
