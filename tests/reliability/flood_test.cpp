@@ -1,0 +1,226 @@
+// Floods and loss with the real terminal on a private X server: random bytes from the host at full
+// speed while keys are typed, the host sending while a dialog is open, and a long File dump to a
+// host that reads slowly. These tests hold the program to correctness with generous bounds (no
+// crash, every byte, bounded memory); the budgets (a key within a quarter of a second, 100 MiB) are
+// measured by bench/reliability.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <random>
+#include <thread>
+
+#include "tests/reliability/harness.h"
+
+namespace tavlin::reliability {
+namespace {
+
+// Writes bytes to the line at full speed on a thread of its own; it only writes, the test reads.
+class TFloodWriter {
+ public:
+  TFloodWriter(int fd, std::string data, std::size_t repeat)
+      : Thread([this, fd, data = std::move(data), repeat] {
+          for (std::size_t i = 0; i < repeat && !Stop; ++i) {
+            std::string_view left = data;
+            while (!left.empty() && !Stop) {
+              const ssize_t n = ::write(fd, left.data(), left.size());
+              if (n > 0) {
+                left.remove_prefix(static_cast<std::size_t>(n));
+                Sent += static_cast<std::size_t>(n);
+              } else {
+                pollfd p{fd, POLLOUT, 0};
+                ::poll(&p, 1, 50);
+              }
+            }
+          }
+          Done = true;
+        }) {}
+  ~TFloodWriter() {
+    Stop = true;
+    Thread.join();
+  }
+  std::atomic<bool> Stop{false}, Done{false};
+  std::atomic<std::size_t> Sent{0};
+
+ private:
+  std::thread Thread;
+};
+
+std::string RandomBytes(std::size_t n, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string bytes(n, '\0');
+  for (auto& b : bytes) b = static_cast<char>(random() & 0xFF);
+  return bytes;
+}
+
+// The 60 screen lines that tavlin-replay computes for a byte stream, as a screen save writes them.
+std::string ReplayedScreen(const TTempDir& tmp, const std::string& stream) {
+  const fs::path in = tmp / "stream.bin";
+  WriteFile(in, stream);
+  const TRunResult r = RunProgram({(BinDir() / "tavlin-replay").string(), "--json", in.string()});
+  std::string screen;
+  const std::string key = "{\"text\":\"";
+  for (std::size_t at = r.Out.find(key); at != std::string::npos; at = r.Out.find(key, at + 1)) {
+    const std::size_t begin = at + key.size(), end = r.Out.find('"', begin);
+    for (std::size_t i = begin; i + 1 < end; i += 2)
+      screen += static_cast<char>(std::stoi(r.Out.substr(i, 2), nullptr, 16));
+    screen += "\r\n";
+  }
+  return screen;
+}
+
+class Floods : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!X.Ok()) GTEST_SKIP() << "no Xvfb";
+    ASSERT_TRUE(Pty.Ok());
+    Work = Tmp.Sub("work");
+    Tavlin = std::make_unique<TTavlinRun>(X, Work, Pty.SlavePath());
+    ASSERT_TRUE(Pty.WaitFor("ATZ\r", milliseconds(20000))) << Tavlin->Errors();
+    ASSERT_TRUE(Tavlin->WaitMainWindow());
+    Pty.ClearReceived();
+  }
+  void TearDown() override {
+    if (Tavlin) EXPECT_EQ(Tavlin->Quit(milliseconds(60000)), 0) << Tavlin->Errors();
+  }
+
+  // Screen save to File through its dialog; the file's bytes.
+  std::string SaveScreen(const std::string& name) {
+    const fs::path path = Tmp / name;
+    Tavlin->WaitMainWindow();
+    X.Key("alt+s");
+    X.Key("s");
+    if (!X.WaitWindow("^File Save As$", milliseconds(10000))) return "(no File Save As dialog)";
+    X.Key("ctrl+a");
+    X.Xdo({"type", "--delay", "5", path.string()});
+    X.Key("Return");
+    X.WaitWindowGone("^File Save As$", milliseconds(10000));
+    for (int i = 0; i < 200 && !fs::exists(path); ++i) std::this_thread::sleep_for(milliseconds(50));
+    std::this_thread::sleep_for(milliseconds(100));
+    return ReadFile(path);
+  }
+
+  TXServer X;
+  TTempDir Tmp{"floods"};
+  TPty Pty;
+  fs::path Work;
+  std::unique_ptr<TTavlinRun> Tavlin;
+};
+
+TEST_F(Floods, RandomBytesAtFullSpeedKeysStillReachTheHostAndMemoryStaysBounded) {
+  // 16 MiB here; bench/reliability measures the full 100 MiB.
+  constexpr std::size_t MiB = 1 << 20, Total = 16;
+  TFloodWriter flood(Pty.MasterFd(), RandomBytes(MiB, 7), Total);
+  std::vector<double> latencies;
+  for (int key = 0; !flood.Done && key < 40; ++key) {
+    std::this_thread::sleep_for(milliseconds(150));
+    const std::size_t before = Pty.Received().size();
+    const auto t0 = Clock::now();
+    X.Key("k");
+    // Nothing else comes back from the terminal: whatever arrives now is the key.
+    ASSERT_TRUE(Pty.WaitFor(std::string(Pty.Received().size() + 1 - before, 'k'), milliseconds(10000)))
+        << "key " << key << " never reached the host";
+    latencies.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
+  }
+  while (!flood.Done) std::this_thread::sleep_for(milliseconds(20));
+  ASSERT_TRUE(Tavlin->Process().Running()) << "no crash";
+  const long peak = Tavlin->Process().PeakRssKiB();
+  EXPECT_LT(peak, 400 * 1024) << "peak RSS " << peak << " KiB";
+  ASSERT_FALSE(latencies.empty());
+  std::sort(latencies.begin(), latencies.end());
+  std::printf("[ figures  ] %zu MiB flood: peak RSS %ld KiB; %zu keys, median %.0f ms, worst %.0f ms\n", Total, peak,
+              latencies.size(), 1000 * latencies[latencies.size() / 2], 1000 * latencies.back());
+}
+
+TEST_F(Floods, EveryByteSentWhileADialogIsOpenReachesTheScreen) {
+  // Exactly 1 MiB with autowrap on and no line ends: a byte lost or doubled anywhere moves every
+  // later character, so the final screen shows it. The last token is the marker.
+  std::string stream = "\x1b[7h";
+  for (int i = 0; stream.size() + 8 <= (1u << 20) - 16; ++i) {
+    char token[16];
+    std::snprintf(token, sizeof token, "%07d ", i);
+    stream += token;
+  }
+  stream += std::string((1u << 20) - 16 - stream.size(), '.');
+  stream += "<END OF STREAM>!";
+  ASSERT_EQ(stream.size(), 1u << 20);
+  const std::string expected = ReplayedScreen(Tmp, stream);
+  ASSERT_NE(expected.find("STREAM>!"), std::string::npos);
+
+  X.Key("alt+h");
+  X.Key("a");
+  ASSERT_TRUE(X.WaitWindow("^About Tavlin$", milliseconds(10000)));
+  ASSERT_TRUE(Pty.WriteAll(stream));
+  std::this_thread::sleep_for(milliseconds(10000));
+  ASSERT_TRUE(X.WaitWindow("^About Tavlin$", milliseconds(100))) << "the dialog stayed open throughout";
+  X.Key("Return");
+  ASSERT_TRUE(X.WaitWindowGone("^About Tavlin$", milliseconds(10000)));
+  std::this_thread::sleep_for(milliseconds(1000));
+  EXPECT_EQ(SaveScreen("screen.txt"), expected);
+}
+
+// The host reads about a MiB a second from the line, so the dump keeps waiting for room.
+TEST_F(Floods, LongFileDumpToASlowHostArrivesWholeAndInOrder) {
+  std::string file, wire;
+  std::mt19937 random(1843);
+  for (int i = 0; file.size() < 5'000'000; ++i) {
+    std::string line = "line " + std::to_string(i) + " ";
+    line.resize(std::min<std::size_t>(80, line.size() + random() % 70), static_cast<char>('a' + i % 26));
+    file += line + "\r\n";
+    wire += line + "\r";
+  }
+  const fs::path path = Tmp / "dump.txt";
+  WriteFile(path, file);
+
+  X.Key("alt+s");
+  X.Key("f");
+  ASSERT_TRUE(X.WaitWindow("^File Open$", milliseconds(10000)));
+  X.Key("ctrl+a");
+  X.Xdo({"type", "--delay", "5", path.string()});
+  X.Key("Return");
+
+  // Read slowly, and watch the progress box: its pixels keep changing while the dump runs, so the
+  // window is painting, not frozen.
+  std::string got;
+  std::optional<std::string> progress;
+  std::string lastPicture;
+  int pictures = 0, changes = 0;
+  auto nextLook = Clock::now() + milliseconds(1500);
+  const auto until = Clock::now() + milliseconds(120000);
+  while (got.size() < wire.size() && Clock::now() < until) {
+    char buf[16384];
+    const ssize_t n = ::read(Pty.MasterFd(), buf, sizeof buf);
+    if (n > 0) got.append(buf, static_cast<std::size_t>(n));
+    std::this_thread::sleep_for(milliseconds(10));
+    if (Clock::now() >= nextLook) {
+      if (!progress) progress = X.WaitWindow("^File dump$", milliseconds(10));
+      if (progress) {
+        const std::string picture = RunProgram({"xwd", "-silent", "-id", *progress}, {{}, {X.EnvEntry()}, {}, {}, {}}).Out;
+        ++pictures;
+        if (!lastPicture.empty() && picture != lastPicture) ++changes;
+        lastPicture = picture;
+      }
+      nextLook = Clock::now() + milliseconds(1000);
+    }
+  }
+  EXPECT_EQ(got.size(), wire.size());
+  EXPECT_TRUE(got == wire) << "bytes arrived out of order or changed";
+  EXPECT_TRUE(progress) << "no progress box during a long dump";
+  EXPECT_GE(pictures, 3);
+  EXPECT_GE(changes, pictures - 2) << "the progress box stopped changing: the window froze";
+  std::printf("[ figures  ] %zu bytes dumped; progress box looked at %d times, changed %d times\n", got.size(), pictures,
+              changes);
+  EXPECT_TRUE(X.WaitWindowGone("^File dump$", milliseconds(10000)));
+  Tavlin->WaitMainWindow();
+  X.Key("alt+h");
+  X.Key("a");
+  EXPECT_TRUE(X.WaitWindow("^About Tavlin$", milliseconds(10000)));
+  X.Key("Return");
+  EXPECT_TRUE(X.WaitWindowGone("^About Tavlin$", milliseconds(10000)));
+}
+
+}  // namespace
+}  // namespace tavlin::reliability
