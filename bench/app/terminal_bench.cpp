@@ -187,6 +187,7 @@ std::optional<double> RunTavlin(TServer& x, const std::string& bin, const std::s
       sent += static_cast<size_t>(n);
     }
     if (auto t1 = x.WaitForMarker(120)) seconds = *t1 - t0;
+    else std::fprintf(stderr, "tavlin: the end of the stream never showed (%zu of %zu bytes sent)\n", sent, stream.size());
     if (getenv("BENCH_VERBOSE")) std::printf("tavlin used %.3f s of CPU for the stream\n", CpuSeconds(pid) - cpu0);
     if (idleSeconds > 0) {
       std::this_thread::sleep_for(std::chrono::seconds(1));
@@ -195,6 +196,7 @@ std::optional<double> RunTavlin(TServer& x, const std::string& bin, const std::s
       idleCpu = (CpuSeconds(pid) - c0) / (Now() - w0) * 100.0;
     }
   }
+  else std::fprintf(stderr, "tavlin: the port never opened\n");
   Stop(pid);
   close(master);
   fs::remove_all(dir);
