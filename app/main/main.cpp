@@ -114,5 +114,8 @@ int main(int argc, char** argv) {
   loop.WatchPort(comm, [&app] {
     return app.MainWindow && !app.MainWindow->Destroyed() ? app.MainWindow->CommId : NoPort;
   });
-  return app.Run();
+  const int code = app.Run();
+  // The watch asks the window for its port; it goes before the window does.
+  loop.StopWatching();
+  return code;
 }

@@ -42,6 +42,7 @@ class TQtEventLoop final : public IEventLoop {
 
   // Watches the port from now on.
   void WatchPort(ICommDriver& comm, std::function<int()> portId);
+  void StopWatching() { PortWatch.reset(); }
   TQtPortWatch* Watch() const { return PortWatch.get(); }
 
   bool PeekMessage() override;
