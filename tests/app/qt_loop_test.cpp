@@ -41,6 +41,7 @@ class QtLoopTest : public ::testing::Test {
     ASSERT_GE(App->MainWindow->CommId, 0);
   }
   void TearDown() override {
+    Loop.StopWatching();
     App.reset();
     Host.reset();
     Comm.reset();
