@@ -47,7 +47,7 @@ struct TTermWindowDeps {
   TBell& Bell;
   TTermSettings& Settings;  // the program-wide settings record
   // The dialogs and the loop that a long command (File dump) keeps turning; a window without them
-  // (as in tests of its other Parts) leaves the dialog commands doing nothing.
+  // (as in the tests of its other work) leaves the dialog commands doing nothing.
   IDialogHost* Dialogs = nullptr;
   IEventLoop* Loop = nullptr;
 };

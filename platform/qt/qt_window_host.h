@@ -86,7 +86,7 @@ class TQtWindowHost final : public IWindowHost {
   short GetKeyState(int virtualKey) const override;
 
   // Merges the scrolls and repaints of a poll into one move and one paint (off: every call acts
-  // at once, as the Parts have it; the pixels come out the same).
+  // at once, one by one; the pixels come out the same).
   bool MergeBatches = true;
 
   // The client area's size at creation, in cells of the terminal's font.

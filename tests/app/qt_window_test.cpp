@@ -137,7 +137,7 @@ TEST_F(QtWindowTest, AScrollingPollMovesThePixelsOnceAndLeavesTheScreenAsARedraw
   EXPECT_EQ(second, Screen());
 }
 
-// The same polls on a second window that scrolls and paints at every call, as the Parts have it.
+// The same polls on a second window that scrolls and paints at every call, one by one.
 TEST_F(QtWindowTest, MergedPollsLeaveThePixelsTheUnmergedCallsWould) {
   TInMemoryComm comm;
   TQtWindowHost host(Loop);
