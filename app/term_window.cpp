@@ -18,22 +18,22 @@ TTermWindow::TTermWindow(const TTermWindowDeps& deps, std::string_view caption)
       Settings(deps.Settings),
       Dialogs(deps.Dialogs),
       Loop(deps.Loop) {
-  // Steps 1 to 3: the flags, the interpreter's state and CommId keep their initial values above.
-  // Steps 4 and 10: the settings file in the current directory.
+  // The flags, the interpreter's state and CommId start from their initial values above.
+  // The settings file lives in the directory that is current at start.
   IniPath = CurrentIniPath();
-  // Steps 5 and 6: the base window with its caption; both scroll bars are always there.
+  // The base window with its caption; both scroll bars are always there.
   Caption = std::string(caption);
   Host.SetClient(this);
   Host.SetCaption(Caption);
   // The window-class query: the class icon.
   Host.SetClassIcon("Icon_1");
-  // Step 7: the menu.
+  // The menu from its resource.
   Host.SetMenu(LoadMenu("Menu_1"));
-  // Step 8: the scroller (units 1 x 1, ranges 100 x 100) is made above; SetupFont replaces them.
-  // Step 9: the screen buffer, and the interpreter that works on it.
+  // The scroller (units 1 x 1, ranges 100 x 100) is made above; SetupFont replaces them.
+  // The screen buffer, and the interpreter that works on it.
   Lines = std::make_unique<TScreenLines>(Bell);
   Interpreter = std::make_unique<TEscapeInterpreter>(*Lines, *this);
-  // Step 11.
+  // Last, the settings: everything they are read into exists now.
   LoadSettings(Settings, IniPath);
   BuildTable();
 }
@@ -93,13 +93,12 @@ void TTermWindow::Dispatch(const TMessage& msg) {
 }
 
 void TTermWindow::SetupWindow() {
-  // 1. The base's set-up: the scroll bars from the scroller.
+  // The base's set-up: the scroll bars from the scroller.
   Scroller.SetSBarRange();
-  // 2. Font and character cell, scroller units and range, view at the top left.
+  // Font and character cell, scroller units and range, view at the top left.
   SetupFont();
-  // 3.
   if (Host.HasWindow()) ClientRect = Host.GetClientRect();
-  // 4. and 5.
+  // The modem initial sequence goes out whether or not the port opened: without one it sends nothing.
   OpenCommPort(Comm, Settings, CommId);
   SendModemInit(Comm, Settings, CommId);
 }
@@ -138,7 +137,7 @@ void TTermWindow::ForceCommPort(char port) {
 
 void TTermWindow::Destroy() {
   if (Destroyed()) return;
-  // 1. Settings saved; a port forced for this run only is not written over the user's own.
+  // Settings first; a port forced for this run only is not written over the user's own.
   if (LoadedCommPort && Settings.CommPort == ForcedCommPort) {
     TTermSettings saved = Settings;
     saved.CommPort = *LoadedCommPort;
@@ -146,12 +145,12 @@ void TTermWindow::Destroy() {
   } else {
     SaveSettings(Settings, IniPath);
   }
-  // 2. Port closed.
+  // Then the port.
   CloseCommPort(Comm, CommId);
-  // 3. The buffer released, and the interpreter that works on it.
+  // Then the buffer, and the interpreter that works on it.
   Interpreter.reset();
   Lines.reset();
-  // 4. The platform window destroyed; for the main window that posts the quit message.
+  // Last the platform window; for the main window that posts the quit message.
   if (Host.HasWindow()) Host.DestroyWindow();
 }
 
