@@ -1,0 +1,178 @@
+#include "tests/e2e/desktop.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <sstream>
+
+namespace tavlin::e2e {
+
+TImage LoadPpm(const std::string& bytes) {
+  TImage image;
+  size_t pos = 0;
+  auto token = [&]() -> std::string {
+    for (;;) {
+      while (pos < bytes.size() && std::isspace(static_cast<unsigned char>(bytes[pos]))) ++pos;
+      if (pos < bytes.size() && bytes[pos] == '#') {
+        while (pos < bytes.size() && bytes[pos] != '\n') ++pos;
+        continue;
+      }
+      break;
+    }
+    const size_t start = pos;
+    while (pos < bytes.size() && !std::isspace(static_cast<unsigned char>(bytes[pos]))) ++pos;
+    return bytes.substr(start, pos - start);
+  };
+  if (token() != "P6") return image;
+  const int width = std::atoi(token().c_str()), height = std::atoi(token().c_str());
+  const int maxval = std::atoi(token().c_str());
+  ++pos;  // the one blank after the header
+  const size_t sample = maxval > 255 ? 2 : 1;
+  if (width <= 0 || height <= 0 || maxval <= 0 ||
+      bytes.size() < pos + static_cast<size_t>(width) * static_cast<size_t>(height) * 3 * sample)
+    return image;
+  image.Width = width;
+  image.Height = height;
+  image.Pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + pos);
+  auto value = [&](size_t i) -> uint8_t {
+    if (sample == 1) return static_cast<uint8_t>(p[i] * 255 / maxval);
+    return static_cast<uint8_t>((p[2 * i] << 8 | p[2 * i + 1]) * 255 / maxval);
+  };
+  for (size_t i = 0; i < image.Pixels.size(); ++i)
+    image.Pixels[i] = TRgb{value(3 * i), value(3 * i + 1), value(3 * i + 2)};
+  return image;
+}
+
+bool TDesktop::Start(const std::string& workDir) {
+  RuntimeDir = workDir + "/runtime";
+  ::mkdir(RuntimeDir.c_str(), 0700);
+  ::mkdir((workDir + "/home").c_str(), 0700);
+  int pipeFds[2];
+  if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
+    Failure = std::string("pipe: ") + std::strerror(errno);
+    return false;
+  }
+  TSpawn spawn;
+  // -displayfd: the server takes the first free display and writes its number when it is ready.
+  spawn.Argv = {"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"};
+  spawn.StderrPath = workDir + "/xvfb.log";
+  spawn.PassFd = pipeFds[1];
+  const bool started = Server.Start(spawn);
+  ::close(pipeFds[1]);
+  if (!started) {
+    ::close(pipeFds[0]);
+    Failure = Server.Error() + " (is xvfb installed?)";
+    return false;
+  }
+  std::string number;
+  const auto deadline = TClock::now() + 20s;
+  while (number.find('\n') == std::string::npos && TClock::now() < deadline) {
+    pollfd fd{pipeFds[0], POLLIN, 0};
+    if (::poll(&fd, 1, 200) <= 0) continue;
+    char buf[32];
+    const ssize_t n = ::read(pipeFds[0], buf, sizeof buf);
+    if (n <= 0) break;
+    number.append(buf, static_cast<size_t>(n));
+  }
+  ::close(pipeFds[0]);
+  if (number.find('\n') == std::string::npos) {
+    Failure = "Xvfb gave no display number: " + ReadFile(workDir + "/xvfb.log");
+    Server.Stop();
+    return false;
+  }
+  DisplayName = ":" + number.substr(0, number.find('\n'));
+  return true;
+}
+
+TEnvironment TDesktop::ClientEnv() const {
+  TEnvironment env;
+  env.Set("DISPLAY", DisplayName);
+  env.Set("QT_QPA_PLATFORM", "xcb");
+  env.Set("WAYLAND_DISPLAY", std::nullopt);
+  env.Set("XDG_RUNTIME_DIR", RuntimeDir);
+  // Qt's file dialog keeps its history under the home folder: a private one leaves the user's alone
+  // and makes every run start alike.
+  const std::string home = RuntimeDir.substr(0, RuntimeDir.rfind('/')) + "/home";
+  env.Set("HOME", home);
+  env.Set("XDG_CONFIG_HOME", home + "/.config");
+  return env;
+}
+
+bool TDesktop::Xdo(const std::vector<std::string>& args) {
+  std::vector<std::string> argv{"/usr/bin/xdotool"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  const TRunResult r = Run(argv, ClientEnv());
+  if (r.ExitCode != 0) {
+    std::ostringstream s;
+    s << "xdotool";
+    for (const auto& a : args) s << ' ' << a;
+    s << " failed (" << r.ExitCode << "): " << r.Err;
+    Failure = s.str();
+    return false;
+  }
+  return true;
+}
+
+std::string TDesktop::XdoOutput(const std::vector<std::string>& args) {
+  std::vector<std::string> argv{"/usr/bin/xdotool"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return Run(argv, ClientEnv()).Out;
+}
+
+std::vector<TWindowInfo> TDesktop::VisibleWindows() {
+  // One call for the ids, one for each name: xdotool's chaining stops at the first window.
+  std::vector<TWindowInfo> out;
+  std::istringstream ids(XdoOutput({"search", "--onlyvisible", "--name", ""}));
+  unsigned long id = 0;
+  while (ids >> id) {
+    std::string name = XdoOutput({"getwindowname", std::to_string(id)});
+    while (!name.empty() && (name.back() == '\n' || name.back() == '\r')) name.pop_back();
+    out.push_back({id, name});
+  }
+  return out;
+}
+
+std::optional<unsigned long> TDesktop::FindWindow(const std::string& name) {
+  for (const TWindowInfo& w : VisibleWindows())
+    if (w.Name == name) return w.Id;
+  return std::nullopt;
+}
+
+std::optional<unsigned long> TDesktop::WaitWindow(const std::string& name, std::chrono::milliseconds limit) {
+  std::optional<unsigned long> found;
+  WaitUntil([&] { return (found = FindWindow(name)).has_value(); }, limit, 50ms);
+  return found;
+}
+
+bool TDesktop::WaitWindowGone(const std::string& name, std::chrono::milliseconds limit) {
+  return WaitUntil([&] { return !FindWindow(name); }, limit, 50ms);
+}
+
+bool TDesktop::Click(unsigned long window, int x, int y, int button) {
+  // No --sync: it waits for the pointer to move, forever when it already is there.
+  return Xdo({"mousemove", "--window", std::to_string(window), std::to_string(x), std::to_string(y), "click",
+              std::to_string(button)});
+}
+
+TImage TDesktop::Shot(unsigned long window, const std::string& path) {
+  const TRunResult r = Run({"/usr/bin/import", "-window", std::to_string(window), "ppm:" + path}, ClientEnv());
+  if (r.ExitCode != 0) {
+    Failure = "import failed: " + r.Err;
+    return {};
+  }
+  return LoadPpm(ReadFile(path));
+}
+
+TImage TDesktop::ShotRoot(const std::string& path) {
+  const TRunResult r = Run({"/usr/bin/import", "-window", "root", "ppm:" + path}, ClientEnv());
+  if (r.ExitCode != 0) return {};
+  return LoadPpm(ReadFile(path));
+}
+
+}  // namespace tavlin::e2e

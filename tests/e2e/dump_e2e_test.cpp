@@ -1,0 +1,91 @@
+// A text file of 20 000 lines sent with Screen > File dump to Screen ...: far more than the transmit
+// queue holds, while the host echoes every line. Every byte must reach the host, in order, and the
+// window must stay live.
+#include <algorithm>
+
+#include "tests/e2e/tavlin_session.h"
+
+namespace tavlin::e2e {
+namespace {
+
+using TDumpE2E = TTavlinSession;
+
+constexpr int DumpLines = 20000;
+
+// Lines of every length from 0 to 80, CR LF ended, numbered so that a lost or doubled line shows; one
+// line longer than 80 characters, whose rest is not sent. No line is one of the host's commands.
+void MakeDump(std::string& file, std::string& sent) {
+  const std::string filler = "the quick brown fox jumps over the lazy dog 0123456789 THE QUICK BROWN FOX JUMPS";
+  for (int i = 0; i < DumpLines; ++i) {
+    std::string line;
+    if (i == 777) {
+      line = "L00777 " + filler + filler;  // 100 characters and more: only the first 80 go
+    } else {
+      const size_t length = static_cast<size_t>(i % 81);
+      char number[16];
+      std::snprintf(number, sizeof number, "L%05d ", i);
+      line = (std::string(number) + filler).substr(0, std::max<size_t>(length, 0));
+    }
+    file += line + "\r\n";
+    sent += line.substr(0, 80) + "\r";
+  }
+}
+
+// Where two byte strings first differ, said as a line of the dump.
+std::string FirstDifference(const std::string& got, const std::string& want) {
+  size_t at = 0;
+  while (at < got.size() && at < want.size() && got[at] == want[at]) ++at;
+  const size_t line = static_cast<size_t>(std::count(want.begin(), want.begin() + static_cast<long>(at), '\r'));
+  return "first difference at byte " + std::to_string(at) + " (line " + std::to_string(line) + " of the dump); got " +
+         std::to_string(got.size()) + " bytes, want " + std::to_string(want.size()) + ": got \"" +
+         got.substr(at, 40) + "\", want \"" + want.substr(at, 40) + "\"";
+}
+
+TEST_F(TDumpE2E, TwentyThousandLinesReachTheHostWholeAndInOrder) {
+  ASSERT_NO_FATAL_FAILURE(Dial("5551843"));
+  std::string file, sent;
+  MakeDump(file, sent);
+  const std::string path = Dir() + "/dump 20000.txt";
+  ASSERT_TRUE(WriteFile(path, file));
+  const std::string before = HostRecord();
+  const size_t echoedBefore = Tap.FromHostSize();
+
+  ChooseMenu("alt+s", "f");
+  ASSERT_NE(WaitDialog("File Open"), 0u);
+  ASSERT_TRUE(Desktop.Type(path)) << Desktop.Error();
+  ASSERT_TRUE(Desktop.Key("Return"));
+  WaitDialogGone("File Open");
+
+  // While the dump runs the host's echo keeps coming back through the terminal.
+  std::vector<size_t> progress;
+  const bool complete = WaitUntil(
+      [&] {
+        progress.push_back(HostRecord().size());
+        return progress.back() >= before.size() + sent.size();
+      },
+      3 * Patience, 100ms);
+  const std::string record = HostRecord();
+  ASSERT_TRUE(complete) << "the host got " << record.size() - before.size() << " of " << sent.size() << " bytes; "
+                        << FirstDifference(record.substr(before.size()), sent);
+  ASSERT_EQ(record.substr(0, before.size()), before);
+  const std::string dumped = record.substr(before.size());
+  EXPECT_TRUE(dumped == sent) << FirstDifference(dumped, sent);
+  EXPECT_GT(Tap.FromHostSize(), echoedBefore + sent.size()) << "the host's echo did not come back";
+  ASSERT_FALSE(HasFailure());
+
+  // The last line's echo is on the screen, and the window is live: a typed line reaches the host and
+  // the host's answer the screen.
+  WaitPicture("after-dump", {}, [&](const TScreenModel& model, const TImage&) {
+    for (const auto& line : model.Lines)
+      if (line.Text.find("L19999 ") != std::string::npos) return std::vector<std::string>{};
+    return std::vector<std::string>{"the echo of the last line is not on the screen"};
+  });
+  WaitDialogGone("File dump");
+  FocusMain();
+  ASSERT_TRUE(Desktop.Type("m"));
+  ASSERT_TRUE(Desktop.Key("Return"));
+  ASSERT_TRUE(WaitRecordEndsWith("m\r")) << "typing after the dump did not reach the host";
+}
+
+}  // namespace
+}  // namespace tavlin::e2e

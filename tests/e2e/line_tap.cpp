@@ -1,0 +1,124 @@
+#include "tests/e2e/line_tap.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace tavlin::e2e {
+
+namespace {
+
+bool MakeRaw(int fd) {
+  termios t{};
+  if (::tcgetattr(fd, &t) != 0) return false;
+  ::cfmakeraw(&t);
+  t.c_cflag |= CLOCAL | CREAD;
+  return ::tcsetattr(fd, TCSANOW, &t) == 0;
+}
+
+void CloseFd(int& fd) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+}
+
+}  // namespace
+
+bool TLineTap::Start(const std::string& hostDevice) {
+  Master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (Master < 0 || ::grantpt(Master) != 0 || ::unlockpt(Master) != 0) {
+    Failure = std::string("no pseudo-terminal: ") + std::strerror(errno);
+    return false;
+  }
+  SlavePath = ::ptsname(Master);
+  Slave = ::open(SlavePath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (Slave < 0 || !MakeRaw(Slave)) {
+    Failure = "cannot set up " + SlavePath + ": " + std::strerror(errno);
+    return false;
+  }
+  Host = ::open(hostDevice.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (Host < 0 || !MakeRaw(Host)) {
+    Failure = "cannot open the host's device " + hostDevice + ": " + std::strerror(errno);
+    return false;
+  }
+  if (::pipe2(Wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+    Failure = std::string("pipe: ") + std::strerror(errno);
+    return false;
+  }
+  Worker = std::thread([this] { Relay(); });
+  return true;
+}
+
+void TLineTap::Stop() {
+  if (Worker.joinable()) {
+    (void)!::write(Wake[1], "x", 1);
+    Worker.join();
+  }
+  CloseFd(Master);
+  CloseFd(Slave);
+  CloseFd(Host);
+  CloseFd(Wake[0]);
+  CloseFd(Wake[1]);
+}
+
+std::string TLineTap::FromHost() const {
+  std::lock_guard<std::mutex> g(Lock);
+  return FromHostBytes;
+}
+
+std::string TLineTap::ToHost() const {
+  std::lock_guard<std::mutex> g(Lock);
+  return ToHostBytes;
+}
+
+size_t TLineTap::FromHostSize() const {
+  std::lock_guard<std::mutex> g(Lock);
+  return FromHostBytes.size();
+}
+
+void TLineTap::Relay() {
+  // What is read from one side waits here until the other side takes it: nothing is dropped.
+  std::string toHost, toTerminal;
+  char buf[16384];
+  for (;;) {
+    pollfd fds[3] = {{Master, static_cast<short>(POLLIN | (toTerminal.empty() ? 0 : POLLOUT)), 0},
+                     {Host, static_cast<short>(POLLIN | (toHost.empty() ? 0 : POLLOUT)), 0},
+                     {Wake[0], POLLIN, 0}};
+    if (::poll(fds, 3, -1) < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    if (fds[2].revents) return;
+    if (fds[0].revents & POLLIN) {
+      const ssize_t n = ::read(Master, buf, sizeof buf);
+      if (n > 0) {
+        toHost.append(buf, static_cast<size_t>(n));
+        std::lock_guard<std::mutex> g(Lock);
+        ToHostBytes.append(buf, static_cast<size_t>(n));
+      }
+    }
+    if (fds[1].revents & POLLIN) {
+      const ssize_t n = ::read(Host, buf, sizeof buf);
+      if (n > 0) {
+        toTerminal.append(buf, static_cast<size_t>(n));
+        std::lock_guard<std::mutex> g(Lock);
+        FromHostBytes.append(buf, static_cast<size_t>(n));
+      }
+    }
+    if (!toHost.empty()) {
+      const ssize_t n = ::write(Host, toHost.data(), toHost.size());
+      if (n > 0) toHost.erase(0, static_cast<size_t>(n));
+    }
+    if (!toTerminal.empty()) {
+      const ssize_t n = ::write(Master, toTerminal.data(), toTerminal.size());
+      if (n > 0) toTerminal.erase(0, static_cast<size_t>(n));
+    }
+    // Both sides are held open by someone at all times; a hang-up here would only spin.
+    if ((fds[0].revents | fds[1].revents) & (POLLHUP | POLLERR | POLLNVAL)) ::usleep(20000);
+  }
+}
+
+}  // namespace tavlin::e2e

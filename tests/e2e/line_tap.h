@@ -1,0 +1,43 @@
+#pragma once
+// A line monitor between the terminal and the host: a pseudo-terminal of our own that the terminal
+// opens as its port, relayed byte for byte to the host's pseudo-terminal, keeping a copy of both
+// directions. The host's bytes, replayed through tavlin-replay, say what the screen holds.
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace tavlin::e2e {
+
+class TLineTap {
+ public:
+  TLineTap() = default;
+  TLineTap(const TLineTap&) = delete;
+  TLineTap& operator=(const TLineTap&) = delete;
+  ~TLineTap() { Stop(); }
+
+  // Connects to the host's device and makes the device for the terminal; false with Error() set.
+  bool Start(const std::string& hostDevice);
+  void Stop();
+  // The device the terminal is to open.
+  const std::string& TerminalDevice() const { return SlavePath; }
+  std::string FromHost() const;
+  std::string ToHost() const;
+  size_t FromHostSize() const;
+  const std::string& Error() const { return Failure; }
+
+ private:
+  void Relay();
+
+  int Master = -1;  // ours; the terminal opens the slave
+  int Slave = -1;   // held open so that the pair lives between the terminal's opens
+  int Host = -1;    // the host's pseudo-terminal, opened as a terminal would
+  int Wake[2] = {-1, -1};
+  std::string SlavePath;
+  std::string Failure;
+  mutable std::mutex Lock;
+  std::string FromHostBytes, ToHostBytes;
+  std::thread Worker;
+};
+
+}  // namespace tavlin::e2e
