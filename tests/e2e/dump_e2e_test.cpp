@@ -8,8 +8,6 @@
 namespace tavlin::e2e {
 namespace {
 
-using TDumpE2E = TTavlinSession;
-
 constexpr int DumpLines = 20000;
 
 // Lines of every length from 0 to 80, CR LF ended, numbered so that a lost or doubled line shows; one
@@ -41,6 +39,18 @@ std::string FirstDifference(const std::string& got, const std::string& want) {
          got.substr(at, 40) + "\", want \"" + want.substr(at, 40) + "\"";
 }
 
+class TDumpE2E : public TTavlinSession {
+ protected:
+  // Screen > File dump to Screen ..., the path typed into the open form of the file dialog.
+  void StartDump(const std::string& path) {
+    ChooseMenu("alt+s", "f");
+    ASSERT_NE(WaitDialog("File Open"), 0u);
+    ASSERT_TRUE(Desktop.Type(path)) << Desktop.Error();
+    ASSERT_TRUE(Desktop.Key("Return"));
+    WaitDialogGone("File Open");
+  }
+};
+
 TEST_F(TDumpE2E, TwentyThousandLinesReachTheHostWholeAndInOrder) {
   ASSERT_NO_FATAL_FAILURE(Dial("5551843"));
   std::string file, sent;
@@ -49,21 +59,32 @@ TEST_F(TDumpE2E, TwentyThousandLinesReachTheHostWholeAndInOrder) {
   ASSERT_TRUE(WriteFile(path, file));
   const std::string before = HostRecord();
   const size_t echoedBefore = Tap.FromHostSize();
+  // A line of about 300 000 bytes a second: the dump fills the transmit queue and waits for room for
+  // some seconds, so the progress box comes up while the echo is shown.
+  Tap.SetSpeedToHost(300000);
+  ASSERT_NO_FATAL_FAILURE(StartDump(path));
 
-  ChooseMenu("alt+s", "f");
-  ASSERT_NE(WaitDialog("File Open"), 0u);
-  ASSERT_TRUE(Desktop.Type(path)) << Desktop.Error();
-  ASSERT_TRUE(Desktop.Key("Return"));
-  WaitDialogGone("File Open");
-
-  // While the dump runs the host's echo keeps coming back through the terminal.
-  std::vector<size_t> progress;
+  const auto start = TClock::now();
+  bool sawProgress = false;
+  int shots = 0, changes = 0;
+  std::vector<TRgb> lastPicture;
+  auto lastShot = start;
   const bool complete = WaitUntil(
       [&] {
-        progress.push_back(HostRecord().size());
-        return progress.back() >= before.size() + sent.size();
+        if (HostRecord().size() >= before.size() + sent.size()) return true;
+        sawProgress = sawProgress || Desktop.FindWindow("File dump");
+        if (TClock::now() - lastShot >= 300ms) {
+          lastShot = TClock::now();
+          const TImage shot = Desktop.Shot(Main, Dir() + "/during-dump.ppm");
+          if (shots++ > 0 && shot.Pixels != lastPicture) ++changes;
+          lastPicture = shot.Pixels;
+        }
+        return false;
       },
-      3 * Patience, 100ms);
+      3 * Patience, 50ms);
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(TClock::now() - start);
+  std::cerr << "The dump of " << sent.size() << " bytes took " << took.count() << " ms; " << shots
+            << " screenshots, " << changes << " changes, progress box " << (sawProgress ? "seen" : "not seen") << "\n";
   const std::string record = HostRecord();
   ASSERT_TRUE(complete) << "the host got " << record.size() - before.size() << " of " << sent.size() << " bytes; "
                         << FirstDifference(record.substr(before.size()), sent);
@@ -71,10 +92,11 @@ TEST_F(TDumpE2E, TwentyThousandLinesReachTheHostWholeAndInOrder) {
   const std::string dumped = record.substr(before.size());
   EXPECT_TRUE(dumped == sent) << FirstDifference(dumped, sent);
   EXPECT_GT(Tap.FromHostSize(), echoedBefore + sent.size()) << "the host's echo did not come back";
+  EXPECT_TRUE(sawProgress) << "no progress box during a dump of " << took.count() << " ms";
+  EXPECT_GT(changes, 0) << "the window did not change while the echo came in";
   ASSERT_FALSE(HasFailure());
 
-  // The last line's echo is on the screen, and the window is live: a typed line reaches the host and
-  // the host's answer the screen.
+  // The last line's echo is on the screen, and the window is live: a typed line reaches the host.
   WaitPicture("after-dump", {}, [&](const TScreenModel& model, const TImage&) {
     for (const auto& line : model.Lines)
       if (line.Text.find("L19999 ") != std::string::npos) return std::vector<std::string>{};
@@ -85,6 +107,44 @@ TEST_F(TDumpE2E, TwentyThousandLinesReachTheHostWholeAndInOrder) {
   ASSERT_TRUE(Desktop.Type("m"));
   ASSERT_TRUE(Desktop.Key("Return"));
   ASSERT_TRUE(WaitRecordEndsWith("m\r")) << "typing after the dump did not reach the host";
+}
+
+TEST_F(TDumpE2E, CancelInTheProgressBoxStopsTheDumpWithWhatWasSentInOrder) {
+  ASSERT_NO_FATAL_FAILURE(Dial("5551843"));
+  std::string file, sent;
+  MakeDump(file, sent);
+  const std::string path = Dir() + "/dump 20000.txt";
+  ASSERT_TRUE(WriteFile(path, file));
+  const std::string before = HostRecord();
+  Tap.SetSpeedToHost(50000);  // some twenty seconds for the whole file
+  ASSERT_NO_FATAL_FAILURE(StartDump(path));
+
+  const unsigned long box = WaitDialog("File dump");
+  ASSERT_NE(box, 0u);
+  ASSERT_TRUE(Desktop.Focus(box)) << Desktop.Error();
+  ASSERT_TRUE(Desktop.Key("Escape"));
+  WaitDialogGone("File dump");
+  // Once the queue has drained nothing more comes.
+  Tap.SetSpeedToHost(0);
+  size_t last = 0;
+  auto since = TClock::now();
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        const size_t now = HostRecord().size();
+        if (now != last) last = now, since = TClock::now();
+        return TClock::now() - since >= 700ms;
+      },
+      Patience));
+  const std::string dumped = HostRecord().substr(before.size());
+  EXPECT_LT(dumped.size(), sent.size()) << "the dump ran to its end";
+  EXPECT_GT(dumped.size(), 0u);
+  EXPECT_EQ(dumped, sent.substr(0, dumped.size())) << FirstDifference(dumped, sent);
+
+  // The terminal goes on.
+  FocusMain();
+  ASSERT_TRUE(Desktop.Type("m"));
+  ASSERT_TRUE(Desktop.Key("Return"));
+  EXPECT_TRUE(WaitRecordEndsWith("m\r")) << "typing after the cancel did not reach the host";
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 namespace tavlin::e2e {
@@ -83,17 +85,33 @@ void TLineTap::Relay() {
   // What is read from one side waits here until the other side takes it: nothing is dropped.
   std::string toHost, toTerminal;
   char buf[16384];
+  // Pacing: a budget of bytes that grows at the speed and holds at most a tenth of a second's worth.
+  double budget = 0;
+  auto refilled = std::chrono::steady_clock::now();
   for (;;) {
-    pollfd fds[3] = {{Master, static_cast<short>(POLLIN | (toTerminal.empty() ? 0 : POLLOUT)), 0},
+    const size_t speed = SpeedToHost;
+    size_t allowed = sizeof buf;
+    int timeout = -1;
+    if (speed) {
+      const auto now = std::chrono::steady_clock::now();
+      budget = std::min(static_cast<double>(speed) / 10,
+                        budget + std::chrono::duration<double>(now - refilled).count() * static_cast<double>(speed));
+      refilled = now;
+      allowed = std::min(allowed, static_cast<size_t>(budget));
+      if (allowed == 0) timeout = std::max(1, static_cast<int>((1 - budget) * 1000 / static_cast<double>(speed)) + 1);
+    }
+    const bool takeFromTerminal = allowed > 0;
+    pollfd fds[3] = {{Master, static_cast<short>((takeFromTerminal ? POLLIN : 0) | (toTerminal.empty() ? 0 : POLLOUT)), 0},
                      {Host, static_cast<short>(POLLIN | (toHost.empty() ? 0 : POLLOUT)), 0},
                      {Wake[0], POLLIN, 0}};
-    if (::poll(fds, 3, -1) < 0) {
+    if (::poll(fds, 3, timeout) < 0) {
       if (errno == EINTR) continue;
       return;
     }
     if (fds[2].revents) return;
-    if (fds[0].revents & POLLIN) {
-      const ssize_t n = ::read(Master, buf, sizeof buf);
+    if (takeFromTerminal && (fds[0].revents & POLLIN)) {
+      const ssize_t n = ::read(Master, buf, allowed);
+      if (speed && n > 0) budget -= static_cast<double>(n);
       if (n > 0) {
         toHost.append(buf, static_cast<size_t>(n));
         std::lock_guard<std::mutex> g(Lock);

@@ -18,6 +18,9 @@ class TLineTap {
 
   // Connects to the host's device and makes the device for the terminal; false with Error() set.
   bool Start(const std::string& hostDevice);
+  // Takes what the terminal sends no faster than this many bytes a second (0: as fast as it comes),
+  // as a slow line would: the terminal's writes then wait for room.
+  void SetSpeedToHost(size_t bytesPerSecond) { SpeedToHost = bytesPerSecond; }
   void Stop();
   // The device the terminal is to open.
   const std::string& TerminalDevice() const { return SlavePath; }
@@ -37,6 +40,7 @@ class TLineTap {
   std::string Failure;
   mutable std::mutex Lock;
   std::string FromHostBytes, ToHostBytes;
+  std::atomic<size_t> SpeedToHost{0};
   std::thread Worker;
 };
 

@@ -88,16 +88,19 @@ void TTavlinSession::SetUp() {
 
 void TTavlinSession::TearDown() {
   const bool failed = HasFailure();
-  if (failed) KeepArtifacts();
+  // TAVLIN_E2E_KEEP=1 keeps a passing run's folder too, to look at its pictures.
+  const char* keepEnv = std::getenv("TAVLIN_E2E_KEEP");
+  const bool keep = failed || (keepEnv && std::string(keepEnv) == "1");
+  if (keep) KeepArtifacts();
   Terminal.Stop();
   Tap.Stop();
   Host.Stop();
   Desktop.Stop();
-  if (!failed) {
+  if (failed) {
+    std::cerr << "Screenshots and logs of this run are in " << WorkDir << "\n";
+  } else if (!keep) {
     std::error_code ec;
     fs::remove_all(WorkDir, ec);
-  } else {
-    std::cerr << "Screenshots and logs of this run are in " << WorkDir << "\n";
   }
 }
 
