@@ -26,7 +26,7 @@ QImage TChineseTextDrawer::NewCell(int cells) const {
 
 QImage TChineseTextDrawer::RenderSingle(Byte b) const {
   QImage cell = NewCell(1);
-  if (b <= 32 || b == 127) return cell;  // NUL, blank and control bytes: a blank cell
+  if (IsBlank(b)) return cell;
   QPainter p(&cell);
   p.setFont(Fixed);
   p.setPen(Text);

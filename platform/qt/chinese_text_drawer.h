@@ -27,22 +27,8 @@ class TChineseTextDrawer {
   const QImage* Pair(Byte lead, Byte trail);
   const QImage& Replacement() const { return ReplacementCell; }
 
-  // Calls blit(image, cellIndex) for each piece of the counted text, in order.
-  template <class Blit>
-  void Layout(const Byte* text, int count, Blit&& blit) {
-    for (int i = 0; i < count;) {
-      const Byte b = text[i];
-      if (b >= 0x80 && i + 1 < count && text[i + 1] >= 0x80) {
-        if (const QImage* pair = Pair(b, text[i + 1])) {
-          blit(*pair, i);
-          i += 2;
-          continue;
-        }
-      }
-      blit(Single(b), i);
-      ++i;
-    }
-  }
+  // Bytes whose cell is all background: NUL, blank and the control bytes.
+  static bool IsBlank(Byte b) { return b <= 32 || b == 127; }
 
   int PairsRendered() const { return static_cast<int>(Pairs.size()); }
 

@@ -1,5 +1,6 @@
 #include "platform/qt/qt_device_context.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/qt/qt_fonts.h"
@@ -18,8 +19,9 @@ TChineseTextDrawer& TQtDrawerCache::For(const TLogFont& font) {
 TQtDeviceContext::TQtDeviceContext(QImage& image, const QRegion& clip, TQtDrawerCache& drawers)
     : Image(image), Drawers(drawers) {
   const QRegion inside = clip.intersected(image.rect());
-  for (const QRect& r : inside) Clip.push_back(r);
-  Bounds = inside.boundingRect();
+  for (const QRect& r : inside) Clip.push_back(TBox{r.left(), r.top(), r.right() + 1, r.bottom() + 1});
+  const QRect bounds = inside.boundingRect();
+  Bounds = bounds.isEmpty() ? TBox{} : TBox{bounds.left(), bounds.top(), bounds.right() + 1, bounds.bottom() + 1};
   // One detach for the whole paint; the cells are then written through the raw pixels.
   Bits = image.isNull() ? nullptr : image.bits();
   Line = image.bytesPerLine();
@@ -61,42 +63,96 @@ TChineseTextDrawer& TQtDeviceContext::Drawer() {
   return Drawers.For(fallback);
 }
 
-void TQtDeviceContext::Blit(const QImage& cell, int x, int y) {
+bool TQtDeviceContext::Visible(int l, int t, int r, int b) const {
+  return l < Bounds.R && r > Bounds.L && t < Bounds.B && b > Bounds.T;
+}
+
+void TQtDeviceContext::Blit(const QImage& cell, int x, int y, int w, int h) {
+  x -= OrgX;
+  y -= OrgY;
+  if (!Visible(x, y, x + w, y + h)) return;
   ++CellsDrawn;
-  const QRect target(x - OrgX, y - OrgY, cell.width(), cell.height());
-  if (!target.intersects(Bounds)) return;
-  const uchar* cellBits = cell.constBits();
+  const uchar* bits = cell.constBits();
   const qsizetype cellLine = cell.bytesPerLine();
-  for (const QRect& c : Clip) {
-    const QRect r = target.intersected(c);
-    if (r.isEmpty()) continue;
-    const int sx = r.left() - target.left(), sy = r.top() - target.top();
-    const size_t bytes = static_cast<size_t>(r.width()) * 4;
-    const uchar* src = cellBits + sy * cellLine + sx * 4;
-    uchar* dst = Bits + r.top() * Line + r.left() * 4;
-    for (int row = 0; row < r.height(); ++row, src += cellLine, dst += Line) std::memcpy(dst, src, bytes);
+  for (const TBox& c : Clip) {
+    const int l = std::max(x, c.L), r = std::min(x + w, c.R);
+    const int t = std::max(y, c.T), b = std::min(y + h, c.B);
+    if (l >= r || t >= b) continue;
+    const size_t bytes = static_cast<size_t>(r - l) * 4;
+    const uchar* src = bits + (t - y) * cellLine + (l - x) * 4;
+    uchar* dst = Bits + t * Line + l * 4;
+    if (bytes == 32) {
+      // The usual whole cell of 8 pixels: a copy of fixed size the compiler does inline.
+      for (int row = t; row < b; ++row, src += cellLine, dst += Line) std::memcpy(dst, src, 32);
+    } else {
+      for (int row = t; row < b; ++row, src += cellLine, dst += Line) std::memcpy(dst, src, bytes);
+    }
   }
 }
 
-void TQtDeviceContext::TextOut(int x, int y, const Byte* text, int count) {
-  TChineseTextDrawer& d = Drawer();
-  for (int i = 0; i < count; ++i) Blit(d.Single(text[i]), x + i * d.CellWidth(), y);
+void TQtDeviceContext::Fill(int x, int y, int w, int h, uint32_t pixel) {
+  x -= OrgX;
+  y -= OrgY;
+  if (!Visible(x, y, x + w, y + h)) return;
+  for (const TBox& c : Clip) {
+    const int l = std::max(x, c.L), r = std::min(x + w, c.R);
+    const int t = std::max(y, c.T), b = std::min(y + h, c.B);
+    if (l >= r || t >= b) continue;
+    for (int row = t; row < b; ++row) std::fill_n(reinterpret_cast<uint32_t*>(Bits + row * Line) + l, r - l, pixel);
+  }
 }
 
-int TQtDeviceContext::ChnTextOut(int x, int y, const Byte* text, int count) {
+// Text in cells: blank cells in runs are one fill, the rest blits of cached cells. The whole row
+// is skipped when it lies outside what is being painted.
+void TQtDeviceContext::Cells(int x, int y, const Byte* text, int count, bool pairs) {
   TChineseTextDrawer& d = Drawer();
-  d.Layout(text, count, [&](const QImage& cell, int index) { Blit(cell, x + index * d.CellWidth(), y); });
+  const int cw = d.CellWidth(), ch = d.CellHeight();
+  if (count <= 0 || !Visible(x - OrgX, y - OrgY, x - OrgX + count * cw, y - OrgY + ch)) return;
+  const uint32_t background = Drawers.Background.rgb();
+  int blankFrom = -1;
+  auto flush = [&](int end) {
+    if (blankFrom < 0) return;
+    Fill(x + blankFrom * cw, y, (end - blankFrom) * cw, ch, background);
+    CellsDrawn += end - blankFrom;
+    blankFrom = -1;
+  };
+  for (int i = 0; i < count;) {
+    const Byte b = text[i];
+    if (b < 0x80 && TChineseTextDrawer::IsBlank(b)) {
+      if (blankFrom < 0) blankFrom = i;
+      ++i;
+      continue;
+    }
+    flush(i);
+    if (b >= 0x80 && pairs && i + 1 < count && text[i + 1] >= 0x80) {
+      if (const QImage* pair = d.Pair(b, text[i + 1])) {
+        Blit(*pair, x + i * cw, y, 2 * cw, ch);
+        i += 2;
+        continue;
+      }
+    }
+    Blit(d.Single(b), x + i * cw, y, cw, ch);
+    ++i;
+  }
+  flush(count);
+}
+
+void TQtDeviceContext::TextOut(int x, int y, const Byte* text, int count) { Cells(x, y, text, count, false); }
+
+int TQtDeviceContext::ChnTextOut(int x, int y, const Byte* text, int count) {
+  Cells(x, y, text, count, true);
   return 1;
 }
 
 void TQtDeviceContext::InvertRect(const TRect& rect) {
   if (rect.Right <= rect.Left || rect.Bottom <= rect.Top) return;
-  const QRect target(QPoint(rect.Left - OrgX, rect.Top - OrgY), QPoint(rect.Right - OrgX - 1, rect.Bottom - OrgY - 1));
-  for (const QRect& c : Clip) {
-    const QRect r = target.intersected(c);
-    for (int row = r.top(); row <= r.bottom() && !r.isEmpty(); ++row) {
-      auto* px = reinterpret_cast<uint32_t*>(Bits + row * Line) + r.left();
-      for (int i = 0; i < r.width(); ++i) px[i] ^= 0x00FFFFFFu;
+  const int x = rect.Left - OrgX, y = rect.Top - OrgY, xr = rect.Right - OrgX, yb = rect.Bottom - OrgY;
+  for (const TBox& c : Clip) {
+    const int l = std::max(x, c.L), r = std::min(xr, c.R);
+    const int t = std::max(y, c.T), b = std::min(yb, c.B);
+    for (int row = t; row < b && l < r; ++row) {
+      auto* px = reinterpret_cast<uint32_t*>(Bits + row * Line) + l;
+      for (int i = 0; i < r - l; ++i) px[i] ^= 0x00FFFFFFu;
     }
   }
 }

@@ -41,12 +41,20 @@ class TQtDeviceContext final : public IDeviceContext {
   int CellsDrawn = 0;
 
  private:
+  // Image coordinates, right and bottom exclusive.
+  struct TBox {
+    int L = 0, T = 0, R = 0, B = 0;
+  };
+
   TChineseTextDrawer& Drawer();
-  void Blit(const QImage& cell, int x, int y);
+  bool Visible(int l, int t, int r, int b) const;
+  void Blit(const QImage& cell, int x, int y, int w, int h);
+  void Fill(int x, int y, int w, int h, uint32_t pixel);
+  void Cells(int x, int y, const Byte* text, int count, bool pairs);
 
   QImage& Image;
-  std::vector<QRect> Clip;
-  QRect Bounds;
+  std::vector<TBox> Clip;
+  TBox Bounds;
   uchar* Bits = nullptr;
   qsizetype Line = 0;
   TQtDrawerCache& Drawers;
