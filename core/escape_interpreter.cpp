@@ -7,6 +7,7 @@ namespace tavlin {
 namespace {
 
 constexpr Byte kEscape = 27;
+constexpr Byte kReturn = 13;
 constexpr size_t kMaxDigits = 255;
 constexpr int kMaxParam = 32767;  // a longer number counts as the largest 16-bit value
 
@@ -26,18 +27,31 @@ TEscapeInterpreter::TEscapeInterpreter(TScreenLines& lines, TTermRequests& windo
 
 void TEscapeInterpreter::ReceiveBytes(const Byte* bytes, size_t count) {
   const Byte* const end = bytes + count;
+  bool cursorAsked = false;  // text or a CR was applied since the window last heard of the cursor
   while (bytes != end) {
     if (!(InCsi | EscSeen)) {
       const size_t run = Lines.StorePrintableRun(bytes, static_cast<size_t>(end - bytes));
       if (run != 0) {
-        Window.ScrollToCursor();
         bytes += run;
+        cursorAsked = true;
+        continue;
+      }
+      if (*bytes == kReturn) {
+        // What ReceiveByte does with it outside a sequence; the row stays, so it joins the run.
+        Lines.PutChar(kReturn);
+        ++bytes;
+        cursorAsked = true;
         continue;
       }
     }
-    // Not text for the short way: ReceiveByte would dispatch it.
+    // Not part of a run: the window hears of the run first, then the byte goes as ReceiveByte's.
+    if (cursorAsked) {
+      Window.ScrollToCursor();
+      cursorAsked = false;
+    }
     Dispatch(*bytes++);
   }
+  if (cursorAsked) Window.ScrollToCursor();
 }
 
 void TEscapeInterpreter::Dispatch(Byte ch) {
@@ -51,7 +65,7 @@ void TEscapeInterpreter::Dispatch(Byte ch) {
     else
       DisplayChar(ch);
   } else if (ch == 'M') {
-    DisplayChar(EscSeen ? Byte{13} : ch);
+    DisplayChar(EscSeen ? kReturn : ch);
   } else {
     DisplayChar(ch);
   }

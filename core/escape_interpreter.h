@@ -44,11 +44,12 @@ class TEscapeInterpreter {
     Dispatch(ch);
   }
   // ReceiveByte applied to each byte in order, for a receive queue read in one go, with one
-  // difference the window cannot see: a run of text that stays on the cursor line is copied at
-  // once and followed by one ScrollToCursor instead of one a byte. The window's ScrollToCursor
-  // depends only on the cursor row, which a run does not change, and marks that row's line undrawn;
-  // nothing else is asked of the window between the bytes of a run, so once leaves the line and
-  // the view as each time would. bytes must not point into the buffer's own lines.
+  // difference the window cannot see: a run of text and carriage returns outside a sequence, which
+  // stays on the cursor row, is applied at once (the text copied) and followed by one ScrollToCursor
+  // instead of one a byte. The window's ScrollToCursor depends only on the cursor row, which a run
+  // does not change, and marks that row's line undrawn; nothing else is asked of the window between
+  // the bytes of a run, so once leaves the line and the view as each time would. bytes must not
+  // point into the buffer's own lines.
   void ReceiveBytes(const Byte* bytes, size_t count);
   void DisplayChar(Byte ch);
   void InterpretCsi(Byte ch);

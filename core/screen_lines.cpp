@@ -1,6 +1,8 @@
 #include "core/screen_lines.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -14,6 +16,29 @@ constexpr Byte kTab = 9;
 constexpr Byte kLineFeed = 10;
 constexpr Byte kReturn = 13;
 constexpr Byte kDelete = 127;
+
+// How many of the first count bytes are printable, eight at a time where the word can be read in
+// byte order: a received line is mostly text, and a byte-by-byte scan was most of a run's cost.
+size_t PrintablePrefix(const Byte* bytes, size_t count) {
+  size_t n = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr uint64_t kLow7 = 0x7f7f7f7f7f7f7f7fu;
+    constexpr uint64_t kHigh = 0x8080808080808080u;
+    constexpr uint64_t kEach = 0x0101010101010101u;
+    for (; n + 8 <= count; n += 8) {
+      uint64_t word;
+      std::memcpy(&word, bytes + n, 8);
+      // Per byte, with no carry into the next: the top bit says 32 or more, and not 127.
+      const uint64_t atLeast32 = ((word & kLow7) + 0x60 * kEach) | word;
+      const uint64_t delete127 = word ^ (0x7f * kEach);
+      const uint64_t not127 = ((delete127 & kLow7) + kLow7) | delete127;
+      const uint64_t stop = ~(atLeast32 & not127) & kHigh;
+      if (stop != 0) return n + static_cast<size_t>(std::countr_zero(stop)) / 8;
+    }
+  }
+  while (n < count && IsPrintable(bytes[n])) ++n;
+  return n;
+}
 
 }  // namespace
 
@@ -47,8 +72,7 @@ size_t TScreenLines::StorePrintableRun(const Byte* bytes, size_t count) {
   const int length = CursorLength(CursorLine());
   if (col > length) return 0;
   const size_t limit = std::min(count, static_cast<size_t>(ScreenCols - col));
-  size_t n = 0;
-  while (n < limit && IsPrintable(bytes[n])) ++n;
+  const size_t n = PrintablePrefix(bytes, limit);
   if (n == 0) return 0;
   // One byte at a time, each would start at or inside the end of the text, so the line ends up the
   // same: the run in place, and the terminator after it only when it went past the old end.
