@@ -58,8 +58,10 @@ void TTavlinSession::SetUp() {
       << "tavlin-hostsim named no device: " << ReadFile(WorkDir + "/hostsim.err");
   ASSERT_TRUE(Tap.Start(device)) << Tap.Error();
 
+  TerminalProgram = Bin + "/tavlin";
+  ASSERT_NO_FATAL_FAILURE(BeforeTerminal());
   TSpawn term;
-  term.Argv = {Bin + "/tavlin", "--device", "COM1=" + Tap.TerminalDevice()};
+  term.Argv = {TerminalProgram, "--device", "COM1=" + Tap.TerminalDevice()};
   term.Env = Desktop.ClientEnv();
   term.Cwd = WorkDir;  // Tavlin.ini lives in the folder tavlin starts in
   term.StdoutPath = WorkDir + "/tavlin.out";
@@ -84,6 +86,7 @@ void TTavlinSession::SetUp() {
       },
       Patience))
       << why;
+  MainWidth = first.Width;
 }
 
 void TTavlinSession::TearDown() {
@@ -106,7 +109,7 @@ void TTavlinSession::TearDown() {
 
 void TTavlinSession::KeepArtifacts() {
   if (Desktop.Display().empty()) return;
-  Desktop.ShotRoot(WorkDir + "/zz-failure-desktop.ppm");
+  Desktop.ShotRoot(WorkDir + "/zz-desktop-at-end.ppm");
   WriteFile(WorkDir + "/line-from-host.bin", Tap.FromHost());
   WriteFile(WorkDir + "/line-to-host.bin", Tap.ToHost());
   std::error_code ec;
@@ -184,6 +187,16 @@ void TTavlinSession::RightClick() {
   const int x = Cells.Left + Cells.CharWidth * ScreenCols / 2;
   const int y = Cells.Top + Cells.CharHeight * (Cells.Rows - 3);
   ASSERT_TRUE(Desktop.Click(Main, x, y, 3)) << Desktop.Error();
+}
+
+void TTavlinSession::ChooseHelp(const std::string& itemKey) {
+  FocusMain();
+  const auto before = Desktop.VisibleWindows();
+  // The menu bar is the band above the view; "Help" is the last word at its right end.
+  ASSERT_TRUE(Desktop.Click(Main, MainWidth - 16, Cells.Top / 2, 1)) << Desktop.Error();
+  ASSERT_TRUE(WaitUntil([&] { return Desktop.VisibleWindows().size() > before.size(); }, Patience))
+      << "no menu opened on a click on Help";
+  ASSERT_TRUE(Desktop.Key(itemKey)) << Desktop.Error();
 }
 
 std::string TTavlinSession::HostRecord() const { return ReadFile(WorkDir + "/host-record.bin"); }

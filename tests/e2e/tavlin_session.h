@@ -27,6 +27,9 @@ class TTavlinSession : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
+  // Runs when the working folder exists, before tavlin starts: a test may set TerminalProgram here.
+  virtual void BeforeTerminal() {}
+  std::string TerminalProgram;  // default: build/bin/tavlin
 
   // --- driving ---
   // Focuses the main window: with no window manager nobody else gives it back after a dialog.
@@ -42,6 +45,8 @@ class TTavlinSession : public ::testing::Test {
   void Dial(const std::string& number);
   // Right button in the middle of the terminal's view.
   void RightClick();
+  // Help > item, the menu opened with the mouse at the right end of the menu bar.
+  void ChooseHelp(const std::string& itemKey);
 
   // --- observing ---
   std::string HostRecord() const;  // every byte the host received, from its --record file
@@ -67,6 +72,7 @@ class TTavlinSession : public ::testing::Test {
   TChild Host, Terminal;
   unsigned long Main = 0;
   TCellGeometry Cells;
+  int MainWidth = 0;
 
  private:
   void KeepArtifacts();
