@@ -21,12 +21,19 @@ void TTermWindow::ShowTermCaret() {
 void TTermWindow::HideTermCaret() { Host.DestroyCaret(); }
 
 void TTermWindow::ScrollToCursor() {
+  // This runs for every character received: the usual case, a cursor line inside the view, takes
+  // a few instructions and calls nothing.
   const int r = Lines->CurRow - 1;
   Lines->At(r).Drawn = 0;
   const int d = r - Scroller.YPos;
+  if (d >= 0 && ClientRect.Bottom == LinesInViewFor[0] && CharHeight == LinesInViewFor[1] && d + 1 <= LinesInView)
+    return;
+  ScrollCursorLineIntoView(d);
+}
+
+void TTermWindow::ScrollCursorLineIntoView(int d) {
   if (d < 0) Scroller.ScrollBy(0, d);
-  // This runs for every character received: the division is done again only when the client
-  // height or the cell changed.
+  // The lines that fit, divided out again only when the client height or the cell changed.
   if (ClientRect.Bottom != LinesInViewFor[0] || CharHeight != LinesInViewFor[1]) {
     LinesInViewFor[0] = ClientRect.Bottom;
     LinesInViewFor[1] = CharHeight;

@@ -156,6 +156,9 @@ class TTermWindow : public TTermRequests, public IWindowClient {
   // until the dump has stopped, so the window is never torn down beneath it.
   void CloseWindow();
   void BuildTable();
+  // ScrollToCursor's work when the cursor line is not already in the view (d: its distance from
+  // the view's top line).
+  [[gnu::noinline]] void ScrollCursorLineIntoView(int d);
   std::optional<char> LoadedCommPort;  // set by ForceCommPort
   int LinesInView = 0;                 // ClientRect.Bottom div CharHeight, for these two values:
   int LinesInViewFor[2] = {-1, -1};
