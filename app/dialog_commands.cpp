@@ -50,11 +50,12 @@ void TTermWindow::CmFileDump(const TMessage&) {
   if (!Dialogs || !Loop || DumpRunning) return;
   TDumpHooks hooks;
   // While the dump waits for room the window goes on: messages first, then the port's echo, then a
-  // sleep until the port or the desktop has something.
+  // sleep until the port or the desktop has something. It sleeps only while bytes wait to go out,
+  // so that the port's descriptor wakes it as room comes; with the queue drained nothing would.
   hooks.Pump = [this] {
     if (Loop->PeekMessage() || Destroyed()) return;
     PollComm();
-    Loop->WaitMessage();
+    if (CommId >= 0 && Comm.WantsWrite(CommId)) Loop->WaitMessage();
   };
   hooks.StopRequested = [this] {
     int code = 0;

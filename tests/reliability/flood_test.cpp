@@ -18,44 +18,6 @@
 namespace tavlin::reliability {
 namespace {
 
-// Writes bytes to the line at full speed on a thread of its own; it only writes, the test reads.
-class TFloodWriter {
- public:
-  TFloodWriter(int fd, std::string data, std::size_t repeat)
-      : Thread([this, fd, data = std::move(data), repeat] {
-          for (std::size_t i = 0; i < repeat && !Stop; ++i) {
-            std::string_view left = data;
-            while (!left.empty() && !Stop) {
-              const ssize_t n = ::write(fd, left.data(), left.size());
-              if (n > 0) {
-                left.remove_prefix(static_cast<std::size_t>(n));
-                Sent += static_cast<std::size_t>(n);
-              } else {
-                pollfd p{fd, POLLOUT, 0};
-                ::poll(&p, 1, 50);
-              }
-            }
-          }
-          Done = true;
-        }) {}
-  ~TFloodWriter() {
-    Stop = true;
-    Thread.join();
-  }
-  std::atomic<bool> Stop{false}, Done{false};
-  std::atomic<std::size_t> Sent{0};
-
- private:
-  std::thread Thread;
-};
-
-std::string RandomBytes(std::size_t n, unsigned seed) {
-  std::mt19937 random(seed);
-  std::string bytes(n, '\0');
-  for (auto& b : bytes) b = static_cast<char>(random() & 0xFF);
-  return bytes;
-}
-
 // The 60 screen lines that tavlin-replay computes for a byte stream, as a screen save writes them.
 std::string ReplayedScreen(const TTempDir& tmp, const std::string& stream) {
   const fs::path in = tmp / "stream.bin";
@@ -85,22 +47,6 @@ class Floods : public ::testing::Test {
   }
   void TearDown() override {
     if (Tavlin) EXPECT_EQ(Tavlin->Quit(milliseconds(60000)), 0) << Tavlin->Errors();
-  }
-
-  // Screen save to File through its dialog; the file's bytes.
-  std::string SaveScreen(const std::string& name) {
-    const fs::path path = Tmp / name;
-    Tavlin->WaitMainWindow();
-    X.Key("alt+s");
-    X.Key("s");
-    if (!X.WaitWindow("^File Save As$", milliseconds(10000))) return "(no File Save As dialog)";
-    X.Key("ctrl+a");
-    X.Xdo({"type", "--delay", "5", path.string()});
-    X.Key("Return");
-    X.WaitWindowGone("^File Save As$", milliseconds(10000));
-    for (int i = 0; i < 200 && !fs::exists(path); ++i) std::this_thread::sleep_for(milliseconds(50));
-    std::this_thread::sleep_for(milliseconds(100));
-    return ReadFile(path);
   }
 
   TXServer X;
@@ -159,11 +105,14 @@ TEST_F(Floods, EveryByteSentWhileADialogIsOpenReachesTheScreen) {
   X.Key("Return");
   ASSERT_TRUE(X.WaitWindowGone("^About Tavlin$", milliseconds(10000)));
   std::this_thread::sleep_for(milliseconds(1000));
-  EXPECT_EQ(SaveScreen("screen.txt"), expected);
+  EXPECT_EQ(Tavlin->SaveScreen(Tmp / "screen.txt"), expected);
 }
 
-// The host reads about a MiB a second from the line, so the dump keeps waiting for room.
-TEST_F(Floods, LongFileDumpToASlowHostArrivesWholeAndInOrder) {
+// A host that reads about a MiB a second keeps the dump waiting for room; one that reads as fast as
+// it can leaves the queue empty between lines, and the dump must not sleep then.
+class FileDump : public Floods, public ::testing::WithParamInterface<milliseconds> {};
+
+TEST_P(FileDump, FiveMegabytesArriveWholeAndInOrder) {
   std::string file, wire;
   std::mt19937 random(1843);
   for (int i = 0; file.size() < 5'000'000; ++i) {
@@ -189,12 +138,18 @@ TEST_F(Floods, LongFileDumpToASlowHostArrivesWholeAndInOrder) {
   std::string lastPicture;
   int pictures = 0, changes = 0;
   auto nextLook = Clock::now() + milliseconds(1500);
-  const auto until = Clock::now() + milliseconds(120000);
+  const auto start = Clock::now(), until = start + milliseconds(120000);
+  const milliseconds pause = GetParam();
   while (got.size() < wire.size() && Clock::now() < until) {
     char buf[16384];
     const ssize_t n = ::read(Pty.MasterFd(), buf, sizeof buf);
     if (n > 0) got.append(buf, static_cast<std::size_t>(n));
-    std::this_thread::sleep_for(milliseconds(10));
+    if (pause.count()) {
+      std::this_thread::sleep_for(pause);
+    } else {
+      pollfd p{Pty.MasterFd(), POLLIN, 0};
+      ::poll(&p, 1, 20);
+    }
     if (Clock::now() >= nextLook) {
       if (!progress) progress = X.WaitWindow("^File dump$", milliseconds(10));
       if (progress) {
@@ -208,11 +163,14 @@ TEST_F(Floods, LongFileDumpToASlowHostArrivesWholeAndInOrder) {
   }
   EXPECT_EQ(got.size(), wire.size());
   EXPECT_TRUE(got == wire) << "bytes arrived out of order or changed";
-  EXPECT_TRUE(progress) << "no progress box during a long dump";
-  EXPECT_GE(pictures, 3);
-  EXPECT_GE(changes, pictures - 2) << "the progress box stopped changing: the window froze";
-  std::printf("[ figures  ] %zu bytes dumped; progress box looked at %d times, changed %d times\n", got.size(), pictures,
-              changes);
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  if (pause.count()) {
+    EXPECT_TRUE(progress) << "no progress box during a long dump";
+    EXPECT_GE(pictures, 3);
+    EXPECT_GE(changes, pictures - 2) << "the progress box stopped changing: the window froze";
+  }
+  std::printf("[ figures  ] %zu bytes dumped in %.1f s; progress box looked at %d times, changed %d times\n",
+              got.size(), seconds, pictures, changes);
   EXPECT_TRUE(X.WaitWindowGone("^File dump$", milliseconds(10000)));
   Tavlin->WaitMainWindow();
   X.Key("alt+h");
@@ -221,6 +179,9 @@ TEST_F(Floods, LongFileDumpToASlowHostArrivesWholeAndInOrder) {
   X.Key("Return");
   EXPECT_TRUE(X.WaitWindowGone("^About Tavlin$", milliseconds(10000)));
 }
+
+INSTANTIATE_TEST_SUITE_P(Hosts, FileDump, ::testing::Values(milliseconds(0), milliseconds(10)),
+                         [](const auto& info) { return info.param.count() ? "ReadingSlowly" : "ReadingAtFullSpeed"; });
 
 }  // namespace
 }  // namespace tavlin::reliability

@@ -75,6 +75,36 @@ bool WriteFile(const fs::path& path, std::string_view bytes) {
   return static_cast<bool>(out);
 }
 
+std::string RandomBytes(std::size_t n, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string bytes(n, '\0');
+  for (auto& b : bytes) b = static_cast<char>(random() & 0xFF);
+  return bytes;
+}
+
+TFloodWriter::TFloodWriter(int fd, std::string data, std::size_t repeat)
+    : Thread([this, fd, data = std::move(data), repeat] {
+        for (std::size_t i = 0; i < repeat && !Stop; ++i) {
+          std::string_view left = data;
+          while (!left.empty() && !Stop) {
+            const ssize_t n = ::write(fd, left.data(), left.size());
+            if (n > 0) {
+              left.remove_prefix(static_cast<std::size_t>(n));
+              Sent += static_cast<std::size_t>(n);
+            } else {
+              pollfd p{fd, POLLOUT, 0};
+              ::poll(&p, 1, 50);
+            }
+          }
+        }
+        Done = true;
+      }) {}
+
+TFloodWriter::~TFloodWriter() {
+  Stop = true;
+  Thread.join();
+}
+
 // --- child processes ---
 
 namespace {
@@ -388,6 +418,21 @@ std::optional<int> TTavlinRun::Quit(milliseconds timeout) {
   X.Key("q");
   if (X.WaitWindow("^Exit$", milliseconds(5000))) X.Key("n");
   return Child.Wait(timeout);
+}
+
+std::string TTavlinRun::SaveScreen(const fs::path& path) {
+  WaitMainWindow();
+  X.Key("alt+s");
+  X.Key("s");
+  if (!X.WaitWindow("^File Save As$", milliseconds(10000))) return "(no File Save As dialog)";
+  X.Key("ctrl+a");
+  X.Xdo({"type", "--delay", "5", path.string()});
+  X.Key("Return");
+  X.WaitWindowGone("^File Save As$", milliseconds(10000));
+  for (int i = 0; i < 200 && !fs::exists(path); ++i) std::this_thread::sleep_for(milliseconds(50));
+  // The save writes 60 short lines at once; a moment more and it is whole.
+  std::this_thread::sleep_for(milliseconds(100));
+  return ReadFile(path);
 }
 
 }  // namespace tavlin::reliability

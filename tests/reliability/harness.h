@@ -5,11 +5,13 @@
 // measurements in bench/reliability.
 #include <sys/types.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace tavlin::reliability {
@@ -39,6 +41,8 @@ class TTempDir {
 };
 
 std::string ReadFile(const fs::path& path);
+// n bytes of a fixed pseudo-random sequence.
+std::string RandomBytes(std::size_t n, unsigned seed);
 bool WriteFile(const fs::path& path, std::string_view bytes);
 
 struct TSpawnOptions {
@@ -114,6 +118,19 @@ class TPty {
   std::string Got;
 };
 
+// Writes data `repeat` times to a descriptor at full speed on a thread of its own; it only writes,
+// so the test may read the same pseudo-terminal meanwhile.
+class TFloodWriter {
+ public:
+  TFloodWriter(int fd, std::string data, std::size_t repeat);
+  ~TFloodWriter();
+  std::atomic<bool> Stop{false}, Done{false};
+  std::atomic<std::size_t> Sent{0};
+
+ private:
+  std::thread Thread;
+};
+
 // A private X server (Xvfb picks a free display itself) and xdotool on it.
 class TXServer {
  public:
@@ -152,6 +169,8 @@ class TTavlinRun {
   std::optional<std::string> WaitMainWindow(milliseconds timeout = milliseconds(20000));
   // Communication, Quit, then No in "Quit with Hang Up?": the exit code (nullopt: no exit).
   std::optional<int> Quit(milliseconds timeout = milliseconds(20000));
+  // Screen save to File through its dialog, into path; the file's bytes.
+  std::string SaveScreen(const fs::path& path);
   // What the program wrote to its standard error.
   std::string Errors() const { return ReadFile(ErrPath); }
 

@@ -23,13 +23,6 @@ struct TSettingsCase {
   std::function<void(const fs::path& ini)> After;  // checks once the program has ended
 };
 
-std::string RandomBytes(std::size_t n, unsigned seed) {
-  std::mt19937 random(seed);
-  std::string bytes(n, '\0');
-  for (auto& b : bytes) b = static_cast<char>(random() & 0xFF);
-  return bytes;
-}
-
 TTermSettings Loaded(const fs::path& ini) {
   TTermSettings s;
   LoadSettings(s, ini.string());
