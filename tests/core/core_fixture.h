@@ -59,7 +59,7 @@ class CoreFixture : public ::testing::Test {
     TScreenLine& line = Lines.At(row - 1);
     text.copy(reinterpret_cast<char*>(line.Text.data()), ScreenCols);
     line.Text[text.size()] = 0;
-    Lines.ForgetCursorLength();
+    Lines.ForgetCursorLength();  // written past the buffer's operations
   }
   TSpanList SpansOf(int row) const {
     TSpanList spans;
