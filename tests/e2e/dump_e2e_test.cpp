@@ -65,13 +65,18 @@ TEST_F(TDumpE2E, TwentyThousandLinesReachTheHostWholeAndInOrder) {
   ASSERT_NO_FATAL_FAILURE(StartDump(path));
 
   const auto start = TClock::now();
-  bool sawProgress = false;
+  bool sawProgress = false, stalled = false;
   int shots = 0, changes = 0;
   std::vector<TRgb> lastPicture;
-  auto lastShot = start;
-  const bool complete = WaitUntil(
+  auto lastShot = start, lastGrowth = start;
+  size_t lastSize = 0;
+  WaitUntil(
       [&] {
-        if (HostRecord().size() >= before.size() + sent.size()) return true;
+        const size_t size = HostRecord().size();
+        if (size >= before.size() + sent.size()) return true;
+        if (size != lastSize) lastSize = size, lastGrowth = TClock::now();
+        // A dump that lost bytes never completes: give up once nothing has come for a while.
+        if (TClock::now() - lastGrowth > 5s) return stalled = true;
         sawProgress = sawProgress || Desktop.FindWindow("File dump");
         if (TClock::now() - lastShot >= 300ms) {
           lastShot = TClock::now();
@@ -86,8 +91,9 @@ TEST_F(TDumpE2E, TwentyThousandLinesReachTheHostWholeAndInOrder) {
   std::cerr << "The dump of " << sent.size() << " bytes took " << took.count() << " ms; " << shots
             << " screenshots, " << changes << " changes, progress box " << (sawProgress ? "seen" : "not seen") << "\n";
   const std::string record = HostRecord();
-  ASSERT_TRUE(complete) << "the host got " << record.size() - before.size() << " of " << sent.size() << " bytes; "
-                        << FirstDifference(record.substr(before.size()), sent);
+  const bool complete = record.size() >= before.size() + sent.size();
+  ASSERT_TRUE(complete) << (stalled ? "the dump stalled: " : "") << "the host got " << record.size() - before.size()
+                        << " of " << sent.size() << " bytes; " << FirstDifference(record.substr(before.size()), sent);
   ASSERT_EQ(record.substr(0, before.size()), before);
   const std::string dumped = record.substr(before.size());
   EXPECT_TRUE(dumped == sent) << FirstDifference(dumped, sent);
