@@ -38,9 +38,17 @@ TEST(KilledWhileSaving, SettingsFileIsAlwaysTheOldOneOrTheNewOne) {
   const fs::path saver = BinDir() / "reliability-save-loop";
   ASSERT_TRUE(fs::exists(saver)) << saver;
 
+  // How long the saver takes to start and finish its first save (much longer under the sanitizers);
+  // the kills then fall anywhere from its start to 20 ms of saving after it.
+  const auto t0 = Clock::now();
+  {
+    TChild child({saver.string()}, TSpawnOptions{work, {}, {}, {}, {}});
+    while (ReadFile(ini) != fileB && Clock::now() - t0 < milliseconds(20000)) std::this_thread::yield();
+  }
+  ASSERT_EQ(ReadFile(ini), fileB);
+  const auto startUs = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - t0).count();
   std::mt19937 random(1843);
-  // Up to 20 ms: the saver starts in about a millisecond and then does nothing but save.
-  std::uniform_int_distribution<int> delayUs(0, 20000);
+  std::uniform_int_distribution<int> delayUs(0, static_cast<int>(startUs) + 20000);
   int sawA = 0, sawB = 0;
   constexpr int Kills = 300;
   for (int i = 0; i < Kills; ++i) {
@@ -60,7 +68,8 @@ TEST(KilledWhileSaving, SettingsFileIsAlwaysTheOldOneOrTheNewOne) {
   // Both outcomes seen: the kills did land in the middle of saving, not only before or after it.
   EXPECT_GT(sawA, 0);
   EXPECT_GT(sawB, 0);
-  std::printf("[ figures  ] %d kills: old/new file %d/%d\n", Kills, sawA, sawB);
+  std::printf("[ figures  ] %d kills: old/new file %d/%d (first save %lld us after start)\n", Kills, sawA, sawB,
+              static_cast<long long>(startUs));
 }
 
 TEST(KilledWhileSaving, OneWriteOfSeveralKeysStoresWhatItCanAndSaysSo) {

@@ -23,6 +23,9 @@ struct TSettingsCase {
   std::function<void(const fs::path& ini)> After;  // checks once the program has ended
 };
 
+// Test names and failure messages show the case's name.
+void PrintTo(const TSettingsCase& c, std::ostream* os) { *os << c.Name; }
+
 TTermSettings Loaded(const fs::path& ini) {
   TTermSettings s;
   LoadSettings(s, ini.string());
