@@ -60,7 +60,7 @@ bool TDesktop::Start(const std::string& workDir) {
   }
   TSpawn spawn;
   // -displayfd: the server takes the first free display and writes its number when it is ready.
-  spawn.Argv = {"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"};
+  spawn.Argv = {FindProgram("Xvfb"), "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"};
   spawn.StderrPath = workDir + "/xvfb.log";
   spawn.PassFd = pipeFds[1];
   const bool started = Server.Start(spawn);
@@ -105,7 +105,7 @@ TEnvironment TDesktop::ClientEnv() const {
 }
 
 bool TDesktop::Xdo(const std::vector<std::string>& args) {
-  std::vector<std::string> argv{"/usr/bin/xdotool"};
+  std::vector<std::string> argv{FindProgram("xdotool")};
   argv.insert(argv.end(), args.begin(), args.end());
   const TRunResult r = Run(argv, ClientEnv());
   if (r.ExitCode != 0) {
@@ -120,7 +120,7 @@ bool TDesktop::Xdo(const std::vector<std::string>& args) {
 }
 
 std::string TDesktop::XdoOutput(const std::vector<std::string>& args) {
-  std::vector<std::string> argv{"/usr/bin/xdotool"};
+  std::vector<std::string> argv{FindProgram("xdotool")};
   argv.insert(argv.end(), args.begin(), args.end());
   return Run(argv, ClientEnv()).Out;
 }
@@ -161,7 +161,7 @@ bool TDesktop::Click(unsigned long window, int x, int y, int button) {
 }
 
 TImage TDesktop::Shot(unsigned long window, const std::string& path) {
-  const TRunResult r = Run({"/usr/bin/import", "-window", std::to_string(window), "ppm:" + path}, ClientEnv());
+  const TRunResult r = Run({FindProgram("import"), "-window", std::to_string(window), "ppm:" + path}, ClientEnv());
   if (r.ExitCode != 0) {
     Failure = "import failed: " + r.Err;
     return {};
@@ -170,7 +170,7 @@ TImage TDesktop::Shot(unsigned long window, const std::string& path) {
 }
 
 TImage TDesktop::ShotRoot(const std::string& path) {
-  const TRunResult r = Run({"/usr/bin/import", "-window", "root", "ppm:" + path}, ClientEnv());
+  const TRunResult r = Run({FindProgram("import"), "-window", "root", "ppm:" + path}, ClientEnv());
   if (r.ExitCode != 0) return {};
   return LoadPpm(ReadFile(path));
 }

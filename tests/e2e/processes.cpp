@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -172,6 +173,17 @@ TRunResult Run(const std::vector<std::string>& argv, const TEnvironment& env, st
   if (!timedOut && WIFEXITED(status)) result.ExitCode = WEXITSTATUS(status);
   if (timedOut) result.Err += "\n(timed out after " + std::to_string(limit.count()) + " ms)";
   return result;
+}
+
+std::string FindProgram(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::istringstream dirs(path ? path : "/usr/bin:/bin");
+  std::string dir;
+  while (std::getline(dirs, dir, ':')) {
+    const std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return "/usr/bin/" + name;
 }
 
 std::string ReadFile(const std::string& path) {

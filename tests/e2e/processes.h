@@ -72,6 +72,9 @@ TRunResult Run(const std::vector<std::string>& argv, const TEnvironment& env,
 template <class Cond>
 bool WaitUntil(Cond cond, std::chrono::milliseconds limit, std::chrono::milliseconds step = 40ms);
 
+// The program's path from PATH; /usr/bin/NAME when PATH has none (starting it then says so).
+std::string FindProgram(const std::string& name);
+
 std::string ReadFile(const std::string& path);
 bool WriteFile(const std::string& path, const std::string& bytes);
 std::string DescribeStatus(int status);

@@ -117,7 +117,7 @@ void TTavlinSession::KeepArtifacts() {
     if (entry.path().extension() != ".ppm") continue;
     fs::path png = entry.path();
     png.replace_extension(".png");
-    if (e2e::Run({"/usr/bin/convert", entry.path().string(), png.string()}, TEnvironment()).ExitCode == 0)
+    if (e2e::Run({FindProgram("convert"), entry.path().string(), png.string()}, TEnvironment()).ExitCode == 0)
       fs::remove(entry.path(), ec);
   }
 }
