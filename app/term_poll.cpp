@@ -1,7 +1,9 @@
 // The receive poll, and the two screen operations the interpreter asks for in a batch. A window
 // member rather than a comm/ piece: every step after the read is window work (caret, repaint).
+#include <algorithm>
+#include <array>
+
 #include "app/term_window.h"
-#include "comm/port.h"
 #include "comm/port.h"
 
 namespace tavlin {
@@ -21,18 +23,20 @@ void TTermWindow::PollComm() {
   }
   HideTermCaret();
   Host.BeginBatch();
-  // Taken out of the loop: it runs once per received byte.
-  ICommDriver& comm = Comm;
-  TEscapeInterpreter& interpreter = *Interpreter;
-  const int id = CommId;
-  for (uint32_t i = 0; i < n; ++i) {
-    Byte ch = 0;
-    if (comm.ReadComm(id, &ch, 1) == 0) {
-      // The poll ends at once; what was applied is painted by the next poll or repaint.
+  // The waiting bytes are read in pieces rather than one call a byte, and applied in order: the
+  // screen and every request to the window come out as byte by byte, at a fraction of the cost.
+  // A read that finds nothing ends the poll at once, as a one-byte read would.
+  std::array<Byte, 16384> chunk;
+  for (uint32_t i = 0; i < n;) {
+    const int want = static_cast<int>(std::min<uint32_t>(n - i, chunk.size()));
+    int got = Comm.ReadComm(CommId, chunk.data(), want);
+    if (got == 0) {
       Host.EndBatch();
       return;
     }
-    interpreter.ReceiveByte(ch);
+    if (got < 0) got = 1;  // a byte that came with a line error still counts as received
+    Interpreter->ReceiveBytes(chunk.data(), static_cast<size_t>(got));
+    i += static_cast<uint32_t>(got);
   }
   Host.InvalidateRect(nullptr, false);
   Host.UpdateWindow();

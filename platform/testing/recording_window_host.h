@@ -36,7 +36,7 @@ class TRecordingDeviceContext final : public IDeviceContext {
   TFontHandle NextFont = 100;
 };
 
-class TRecordingWindowHost final : public IWindowHost {
+class TRecordingWindowHost : public IWindowHost {
  public:
   TRecordingWindowHost();
 

@@ -57,7 +57,7 @@ TEST_F(CaretTest, ScrollToCursorBringsTheCursorLineIntoView) {
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.clientHeight << " " << c.scrollRow << " " << c.cursorRow);
     Window.reset();
-    Host = TRecordingWindowHost{};
+    Host = THookedHost{};
     Comm.Log = &Host.Calls;
     Run(c.clientHeight);
     Window->Scroller.YRange = 60;
@@ -77,7 +77,7 @@ TEST_F(CaretTest, SizeSetsTheVerticalRangeFromTheWholeLinesThatFit) {
   for (const auto& c : std::vector<Case>{{250, 45}, {320, 40}, {959, 1}, {960, 0}, {2000, 0}}) {
     SCOPED_TRACE(c.height);
     Window.reset();
-    Host = TRecordingWindowHost{};
+    Host = THookedHost{};
     Comm.Log = &Host.Calls;
     Run(480);
     Host.ClientRect.Bottom = c.height;
@@ -138,7 +138,7 @@ TEST_F(CaretTest, ScrollBarRequests) {
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.msg << " " << c.request);
     Window.reset();
-    Host = TRecordingWindowHost{};
+    Host = THookedHost{};
     Comm.Log = &Host.Calls;
     Run(480);  // V = 30: range 30, page 29
     Host.Send(c.msg, static_cast<uint32_t>(c.request), MakeLong(static_cast<uint16_t>(c.thumb), 0));

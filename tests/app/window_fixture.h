@@ -51,6 +51,16 @@ class TLoggedComm final : public TInMemoryComm {
   }
 };
 
+// The recording layer with a look at the moment of each scroll.
+class THookedHost final : public TRecordingWindowHost {
+ public:
+  std::function<void()> OnScroll;
+  void ScrollWindow(int dx, int dy) override {
+    if (OnScroll) OnScroll();
+    TRecordingWindowHost::ScrollWindow(dx, dy);
+  }
+};
+
 class TempDir {
  public:
   TempDir() {
@@ -100,11 +110,12 @@ class WindowTest : public ::testing::Test {
     auto& line = L().At(row - 1);
     std::fill(line.Text.begin(), line.Text.end(), 0);
     std::copy(text.begin(), text.end(), line.Text.begin());
+    L().ForgetCursorLength();  // the buffer remembers the cursor line's length; a direct write ends that
   }
   void Command(int id) { Host.Send(WM_COMMAND, static_cast<uint32_t>(id)); }
 
   TempDir Dir;
-  TRecordingWindowHost Host;
+  THookedHost Host;
   TLoggedComm Comm;
   TFakeClock Clock;
   TScriptedBox Box;

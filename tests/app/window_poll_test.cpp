@@ -57,7 +57,6 @@ TEST_F(PollTest, ABatchRepaintsOnceShowsTheCaretAndMarksEveryLineDrawn) {
   Comm.Receive("Hi\r\nthere");
   Window->PollComm();
   EXPECT_EQ(Host.Calls.front(), "DestroyCaret");
-  EXPECT_EQ(Host.Count("ReadComm"), 9);
   EXPECT_EQ(Host.Count("InvalidateRect(0)"), 1);
   EXPECT_EQ(Host.Count("BeginPaint"), 1);
   EXPECT_EQ(Host.CallsStartingWith("CHNTEXTOUT"),
@@ -78,7 +77,7 @@ TEST_F(PollTest, BytesArrivingDuringThePollWaitForTheNext) {
     arrived = true;
   };
   Window->PollComm();
-  EXPECT_EQ(Host.Count("ReadComm"), 2);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(L().At(0).Text.data())), "ab");
   EXPECT_EQ(Comm.Unread(), "cd");
 }
 
@@ -86,25 +85,28 @@ TEST_F(PollTest, AReadThatFindsNothingEndsThePollWithoutRepaintOrCaret) {
   Comm.Receive("xy");
   Comm.PhantomWaiting = 3;
   Window->PollComm();
-  EXPECT_EQ(Host.Count("ReadComm"), 3);
+  EXPECT_EQ(Host.Count("ReadComm"), 2) << "the bytes there, then a read that finds nothing";
   EXPECT_EQ(Host.Count("InvalidateRect"), 0);
   EXPECT_EQ(Host.Count("CreateCaret"), 0);
   EXPECT_EQ(Host.Count("DestroyCaret"), 1);
   EXPECT_EQ(L().At(0).Drawn, 0) << "applied, painted by a later poll";
 }
 
-TEST_F(PollTest, AnLfOnTheLastRowMovesTheWindowUpBeforeTheNextByteIsRead) {
+TEST_F(PollTest, AnLfOnTheLastRowMovesTheWindowUpBeforeTheNextByteIsApplied) {
   L().CurRow = 60;
+  SetText(60, "last");
   Comm.Receive("\nZ");
+  std::vector<std::string> bottomAtScroll;
+  Host.OnScroll = [&] { bottomAtScroll.push_back(reinterpret_cast<const char*>(L().At(59).Text.data())); };
   Window->PollComm();
+  // One scroll, while the new bottom line is still empty: the Z comes after it.
+  EXPECT_EQ(bottomAtScroll, std::vector<std::string>{""});
   const auto& c = Host.Calls;
-  auto firstRead = std::find(c.begin(), c.end(), "ReadComm");
   auto scroll = std::find(c.begin(), c.end(), "ScrollWindow(0,-16)");
-  auto secondRead = std::find(firstRead + 1, c.end(), "ReadComm");
   ASSERT_NE(scroll, c.end());
-  EXPECT_LT(firstRead, scroll);
-  EXPECT_LT(scroll, secondRead);
   EXPECT_EQ(*(scroll + 1), "UpdateWindow");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(L().At(59).Text.data())), "Z");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(L().At(58).Text.data())), "last");
 }
 
 TEST_F(PollTest, AnEraseRepaintsTheWholeErasedWindowAtOnce) {
