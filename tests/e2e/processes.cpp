@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -58,6 +59,8 @@ struct TCStrings {
   if (devnull >= 0) ::dup2(devnull, STDIN_FILENO);
   // Nothing of ours (ptys, pipes, other children's files) leaks into the program.
   ::close_range(pass >= 0 ? 4 : 3, ~0U, 0);
+  // A test that dies (a crash, ctest's timeout) takes its X server, host and terminal with it.
+  ::prctl(PR_SET_PDEATHSIG, SIGTERM);
   if (cwd && *cwd && ::chdir(cwd) != 0) ::_exit(126);
   ::signal(SIGPIPE, SIG_DFL);
   ::execve(argv.Pointers[0], argv.Pointers.data(), envp.Pointers.data());

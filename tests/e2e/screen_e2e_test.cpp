@@ -105,5 +105,25 @@ TEST_F(TScreenE2E, ScreenSaveWritesTheSixtyLinesAsReceived) {
   EXPECT_FALSE(std::filesystem::exists(Dir() + "/second"));
 }
 
+TEST_F(TScreenE2E, ScreenSaveThatCannotWriteSaysSoAndTheTerminalGoesOn) {
+  // A name that leads nowhere: a link into a folder that is not there, which no one, root included,
+  // can create a file through.
+  const std::string path = Dir() + "/nowhere.txt";
+  std::filesystem::create_symlink(Dir() + "/no such folder/screen.txt", path);
+  ChooseMenu("alt+s", "s");
+  ASSERT_NE(WaitDialog("File Save As"), 0u);
+  ASSERT_TRUE(Desktop.Type(path));
+  ASSERT_TRUE(Desktop.Key("Return"));
+  WaitDialogGone("File Save As");
+  const unsigned long box = WaitDialog("Message");
+  ASSERT_NE(box, 0u) << "no message about the failed save";
+  Desktop.Shot(box, Dir() + "/message.ppm");
+  ASSERT_TRUE(Desktop.Key("Return"));
+  WaitDialogGone("Message");
+  EXPECT_TRUE(Terminal.Running());
+  ChooseMenu("alt+c", "i");
+  EXPECT_TRUE(WaitRecordEndsWith("ATZ\rATZ\r")) << "the terminal did not go on";
+}
+
 }  // namespace
 }  // namespace tavlin::e2e
