@@ -67,8 +67,9 @@ TEST_F(TModemE2E, QuitWithYesEndsTheProgramAndKeepsTheDialledNumber) {
   ASSERT_NE(WaitDialog("Exit"), 0u);
   ASSERT_TRUE(Desktop.Key("Escape"));
   WaitDialogGone("Exit");
-  EXPECT_TRUE(Terminal.Running());
-  EXPECT_FALSE(Terminal.Wait(300ms)) << "tavlin ended on Cancel";
+  ASSERT_TRUE(Terminal.Running()) << "tavlin ended on Cancel";
+  ChooseMenu("alt+c", "i");
+  ASSERT_TRUE(WaitRecordEndsWith("ATDT0123456789\r\nATZ\r")) << "the terminal did not go on after Cancel";
 
   ChooseMenu("alt+c", "q");
   ASSERT_NE(WaitDialog("Exit"), 0u);
@@ -82,7 +83,7 @@ TEST_F(TModemE2E, QuitWithYesEndsTheProgramAndKeepsTheDialledNumber) {
   EXPECT_EQ(IniValue(ini, "Dialing", "PhoneNumber"), "0123456789") << ini;
   EXPECT_EQ(IniValue(ini, "Dialing", "DialStart"), "ATDT") << ini;
   // Quitting sends nothing more to the line (its hang-up drops DTR, which a pty does not carry).
-  EXPECT_TRUE(HostRecord().ends_with("ATDT0123456789\r\n"));
+  EXPECT_TRUE(HostRecord().ends_with("ATDT0123456789\r\nATZ\r"));
 }
 
 }  // namespace
