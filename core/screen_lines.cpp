@@ -171,11 +171,14 @@ bool TScreenLines::InsertLineBelowCursor() {
   } else {
     TScreenLine* const bottom = Rows()[ScreenRows - 1];
     FreeLine(*bottom);
-    for (int index = ScreenRows - 1; index > CurRow; --index) SetRow(index, Rows()[index - 1]);
+    for (int index = ScreenRows - 1; index > CurRow; --index) {
+      TScreenLine* const moved = Rows()[index - 1];
+      // It now stands one row lower than it was drawn.
+      moved->Drawn = 0;
+      SetRow(index, moved);
+    }
     SetRow(CurRow, bottom);
     ++CurRow;
-    // The lines below the new one now stand one row lower than they were drawn.
-    for (int index = CurRow; index < ScreenRows; ++index) At(index).Drawn = 0;
     scrolled = false;
   }
   TScreenLine& line = CursorLine();

@@ -126,7 +126,7 @@ class TScreenLines {
   // dropping the top line to make it the new bottom one is one step of Top.
   TScreenLine* const* Rows() const { return Ring.data() + Top; }
   void SetRow(int index, TScreenLine* line) {
-    const int slot = (Top + index) % ScreenRows;
+    const int slot = Top + index < ScreenRows ? Top + index : Top + index - ScreenRows;
     Ring[static_cast<size_t>(slot)] = line;
     Ring[static_cast<size_t>(slot + ScreenRows)] = line;
   }
