@@ -1,5 +1,5 @@
-// ReceiveByte and ReceiveBytes throughput on two received streams, and DecodeHzLine on HZ screens. The same
-// streams go to libvterm's screen layer in this binary, and the core's rate is compared with it.
+// ReceiveByte and ReceiveBytes throughput on two received streams, and DecodeHzLine on HZ screens.
+// The same streams go to libvterm's screen layer in this binary, and the core's rate is compared.
 // Budget: on the scrolling text stream the core, fed through ReceiveBytes, runs at least 20 times
 // libvterm's rate.
 #include <benchmark/benchmark.h>
@@ -34,7 +34,7 @@ const std::string& BbsHz() {
   return stream;
 }
 
-// The core as the window's poll feeds it today: one ReceiveByte a byte.
+// The core fed one ReceiveByte a byte, as by a poll that reads the queue a byte at a time.
 void CoreReceive(benchmark::State& state, const std::string& (*stream)()) {
   const std::string& bytes = stream();
   AutoWrap = false;
@@ -138,9 +138,9 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 
-  // The budget holds for ReceiveBytes, the call for a receive queue read in one go. ReceiveByte, one
-  // call a byte as the window's poll still feeds the core, is shown beside it: a byte at a time,
-  // the window's ScrollToCursor after every byte costs about as much as the byte itself.
+  // The budget holds for ReceiveBytes, the call for a receive queue read in one go. ReceiveByte is
+  // shown beside it: a byte at a time, the window's ScrollToCursor after every byte costs about as
+  // much as the byte itself.
   bool budgetMissed = false;
   std::printf("\n%-16s %-14s %12s %15s %8s\n", "stream", "core call", "core MiB/s", "libvterm MiB/s", "ratio");
   for (const char* stream : {"scrolling_text", "bbs_hz"}) {
