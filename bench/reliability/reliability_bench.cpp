@@ -7,6 +7,12 @@
 //   - a 5 MB File dump to a host that reads as fast as it can, and to one that reads 1 MiB/s.
 //
 //   bench-reliability [--flood-mib N] [--only flood|idle|dialog|dump]
+// First, before Xlib's macros (Status, True, None) can reach it.
+#include "tests/reliability/harness.h"
+
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+#include <dlfcn.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -18,13 +24,50 @@
 #include <thread>
 #include <vector>
 
-#include "tests/reliability/harness.h"
-
 using namespace tavlin::reliability;
 
 namespace {
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// A key pressed through the XTest extension from this process, so the clock starts at the press and
+// not at the start of an xdotool process (about 40 ms). libXtst is loaded at run time (xdotool's own
+// library); without it the keys go through xdotool and the figures include its start.
+class TKeyPresser {
+ public:
+  explicit TKeyPresser(const TXServer& x) : X(x) {
+    Lib = ::dlopen("libXtst.so.6", RTLD_NOW);
+    if (Lib) Fake = reinterpret_cast<TFake>(::dlsym(Lib, "XTestFakeKeyEvent"));
+    if (Fake) Dpy = XOpenDisplay(x.Name().c_str());
+    if (Dpy) Code = XKeysymToKeycode(Dpy, XK_k);
+  }
+  ~TKeyPresser() {
+    if (Dpy) XCloseDisplay(Dpy);
+    if (Lib) ::dlclose(Lib);
+  }
+  bool Direct() const { return Dpy && Code; }
+  // Presses and releases k; the moment it left for the server.
+  Clock::time_point PressK() {
+    if (!Direct()) {
+      const auto t = Clock::now();
+      X.Key("k");
+      return t;
+    }
+    const auto t = Clock::now();
+    Fake(Dpy, Code, True, 0);
+    Fake(Dpy, Code, False, 0);
+    XFlush(Dpy);
+    return t;
+  }
+
+ private:
+  using TFake = int (*)(Display*, unsigned, Bool, unsigned long);
+  const TXServer& X;
+  void* Lib = nullptr;
+  TFake Fake = nullptr;
+  Display* Dpy = nullptr;
+  unsigned Code = 0;
+};
 
 struct TSession {
   TXServer X;
@@ -62,14 +105,14 @@ void Flood(std::size_t mib) {
   if (!s.Start()) return (void)std::puts("flood: tavlin did not start");
   std::vector<double> latency;
   int lost = 0;
+  TKeyPresser keys(s.X);
   const auto t0 = Clock::now();
   {
     TFloodWriter flood(s.Pty.MasterFd(), RandomBytes(1 << 20, 7), mib);
     while (!flood.Done) {
       std::this_thread::sleep_for(milliseconds(200));
       const std::size_t before = s.Pty.Received().size();
-      const auto k0 = Clock::now();
-      s.X.Key("k");
+      const auto k0 = keys.PressK();
       if (s.Pty.WaitFor(std::string(before + 1, 'k'), milliseconds(5000)))
         latency.push_back(Seconds(Clock::now() - k0) * 1000);
       else
@@ -80,6 +123,7 @@ void Flood(std::size_t mib) {
   std::printf("flood: %zu MiB of random bytes in %.1f s (%.1f MiB/s), tavlin %s, peak RSS %.1f MiB\n", mib, secs,
               static_cast<double>(mib) / secs, s.Run->Process().Running() ? "running" : "GONE",
               static_cast<double>(s.Run->Process().PeakRssKiB()) / 1024);
+  std::printf("flood: keys pressed %s\n", keys.Direct() ? "through XTest from this process" : "with xdotool (its start included)");
   std::printf("flood: key to line during the flood: %zu keys, median %.0f ms, 90%% %.0f ms, worst %.0f ms, "
               "over 250 ms: %ld, never arrived: %d\n",
               latency.size(), Percentile(latency, 0.5), Percentile(latency, 0.9), Percentile(latency, 1.0),

@@ -46,7 +46,9 @@ class Floods : public ::testing::Test {
     Pty.ClearReceived();
   }
   void TearDown() override {
-    if (Tavlin) EXPECT_EQ(Tavlin->Quit(milliseconds(60000)), 0) << Tavlin->Errors();
+    if (Tavlin) {
+      EXPECT_EQ(Tavlin->Quit(milliseconds(60000)), 0) << Tavlin->Errors();
+    }
   }
 
   TXServer X;
@@ -66,8 +68,8 @@ TEST_F(Floods, RandomBytesAtFullSpeedKeysStillReachTheHostAndMemoryStaysBounded)
     const std::size_t before = Pty.Received().size();
     const auto t0 = Clock::now();
     X.Key("k");
-    // Nothing else comes back from the terminal: whatever arrives now is the key.
-    ASSERT_TRUE(Pty.WaitFor(std::string(Pty.Received().size() + 1 - before, 'k'), milliseconds(10000)))
+    // Nothing else comes back from the terminal: what arrived since the start are the keys.
+    ASSERT_TRUE(Pty.WaitFor(std::string(before + 1, 'k'), milliseconds(10000)))
         << "key " << key << " never reached the host";
     latencies.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
   }
