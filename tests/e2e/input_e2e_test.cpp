@@ -5,7 +5,21 @@
 namespace tavlin::e2e {
 namespace {
 
-using TInputE2E = TTavlinSession;
+class TInputE2E : public TTavlinSession {
+ protected:
+  // The caret blinks: pictures are taken until it shows, in the shape that tells the mode.
+  void WaitCaret(const std::string& shape) {
+    std::string seen;
+    const bool shown = WaitUntil(
+        [&] {
+          const TImage shot = Desktop.Shot(Main, Dir() + "/caret.ppm");
+          seen = shot.Empty() ? "no picture" : CaretShape(Model(), shot, Cells);
+          return seen == shape;
+        },
+        Patience, 60ms);
+    EXPECT_TRUE(shown) << "the caret never showed as " << shape << "; last seen: " << seen;
+  }
+};
 
 TEST_F(TInputE2E, EachModeSendsItsBytesAndTheRightButtonRedrawsTheDelimiters) {
   ASSERT_NO_FATAL_FAILURE(Dial("5551843"));
@@ -18,9 +32,10 @@ TEST_F(TInputE2E, EachModeSendsItsBytesAndTheRightButtonRedrawsTheDelimiters) {
     ASSERT_EQ(HostRecord(), expected);
   };
 
-  // Off HZ, the mode at start: as typed.
+  // Off HZ, the mode at start: as typed; the caret an underline.
   FocusMain();
   typed("Ab 1", "Ab 1");
+  WaitCaret("underline");
 
   // The host echoed it; the delimiters show as their display form (blanks).
   const TReplayOptions offHz;
@@ -40,6 +55,7 @@ TEST_F(TInputE2E, EachModeSendsItsBytesAndTheRightButtonRedrawsTheDelimiters) {
     return RedrawProblems(offModel, offShot, model, shot, Cells);
   });
   EXPECT_NE(onModel.Lines[3].Display.find("~{"), std::string::npos);
+  WaitCaret("bar");
   // ASCII as full-width GB2312 in 7-bit form: "#" before it, "!!" for a blank.
   typed("Ab 1", "#A#b!!#1");
 
@@ -49,12 +65,14 @@ TEST_F(TInputE2E, EachModeSendsItsBytesAndTheRightButtonRedrawsTheDelimiters) {
     return GlyphProblems(model, shot, Cells, 20);
   });
   typed("x", "x");
+  WaitCaret("underline");
 
   // Input Mode > Auto HZ: "~{" on choosing it, and after every Enter.
   ChooseMenu("alt+i", "a");
   expected += "~{";
   ASSERT_TRUE(WaitRecordSize(expected.size()));
   ASSERT_EQ(HostRecord(), expected);
+  WaitCaret("bar");
   typed("Q", "#Q");
   typed("Return", "\r~{", true);
   typed("Return", "\r~{", true);

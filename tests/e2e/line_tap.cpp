@@ -66,6 +66,34 @@ void TLineTap::Stop() {
   CloseFd(Wake[1]);
 }
 
+unsigned TLineTap::TerminalBaud() const {
+  termios t{};
+  if (Slave < 0 || ::tcgetattr(Slave, &t) != 0) return 0;
+  switch (::cfgetospeed(&t)) {
+    case B1200: return 1200;
+    case B2400: return 2400;
+    case B4800: return 4800;
+    case B9600: return 9600;
+    case B19200: return 19200;
+    default: return 0;
+  }
+}
+
+std::string TLineTap::TerminalFraming() const {
+  termios t{};
+  if (Slave < 0 || ::tcgetattr(Slave, &t) != 0) return "?";
+  std::string out;
+  switch (t.c_cflag & CSIZE) {
+    case CS5: out = "5"; break;
+    case CS6: out = "6"; break;
+    case CS7: out = "7"; break;
+    default: out = "8"; break;
+  }
+  out += !(t.c_cflag & PARENB) ? "N" : (t.c_cflag & PARODD) ? "O" : "E";
+  out += (t.c_cflag & CSTOPB) ? "2" : "1";
+  return out;
+}
+
 std::string TLineTap::FromHost() const {
   std::lock_guard<std::mutex> g(Lock);
   return FromHostBytes;

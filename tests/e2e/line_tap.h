@@ -24,6 +24,10 @@ class TLineTap {
   void Stop();
   // The device the terminal is to open.
   const std::string& TerminalDevice() const { return SlavePath; }
+  // The line settings the terminal has put on its device: the baud rate in bits a second (0 when
+  // unknown), and the character size, parity and stop bits as "8N1".
+  unsigned TerminalBaud() const;
+  std::string TerminalFraming() const;
   std::string FromHost() const;
   std::string ToHost() const;
   size_t FromHostSize() const;

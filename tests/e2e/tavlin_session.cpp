@@ -313,6 +313,25 @@ std::vector<std::string> GlyphProblems(const TScreenModel& model, const TImage& 
   return problems;
 }
 
+std::string CaretShape(const TScreenModel& model, const TImage& shot, const TCellGeometry& g) {
+  const int x0 = g.Left + model.CursorCol * g.CharWidth, y0 = g.Top + (model.CursorRow - 1) * g.CharHeight;
+  auto solid = [&](int left, int top, int width, int height) {
+    if (left < 0 || top < 0 || left + width > shot.Width || top + height > shot.Height) return false;
+    for (int y = top; y < top + height; ++y)
+      for (int x = left; x < left + width; ++x) {
+        const TRgb& p = shot.At(x, y);
+        if (std::abs(p.R - g.Background.R) + std::abs(p.G - g.Background.G) + std::abs(p.B - g.Background.B) < 96)
+          return false;
+      }
+    return true;
+  };
+  const bool underline = solid(x0, y0 + g.CharHeight, g.CharWidth, 2);
+  const bool bar = solid(x0, y0, 2, g.CharHeight);
+  if (underline && !bar) return "underline";
+  if (bar && !underline) return "bar";
+  return "none";
+}
+
 std::vector<std::string> RedrawProblems(const TScreenModel& beforeModel, const TImage& beforeShot,
                                         const TScreenModel& afterModel, const TImage& afterShot,
                                         const TCellGeometry& g) {

@@ -85,6 +85,10 @@ class TTavlinSession : public ::testing::Test {
 // The cursor cell (the caret blinks there) is left out. minPairs: how many pairs must be in view.
 std::vector<std::string> GlyphProblems(const TScreenModel& model, const TImage& shot, const TCellGeometry& g,
                                        int minPairs);
+// The caret in the picture: "underline" (the two pixel rows below the cursor cell, Off HZ), "bar" (the
+// left two pixel columns of the cursor cell, the HZ modes) or "none" (blinked off, or neither).
+std::string CaretShape(const TScreenModel& model, const TImage& shot, const TCellGeometry& g);
+
 // Problems of a redraw from `before` to `after`: the cells whose drawn byte (or inversion) is the same
 // in both models look the same, and every cell whose byte changed looks different.
 std::vector<std::string> RedrawProblems(const TScreenModel& beforeModel, const TImage& beforeShot,
