@@ -3,6 +3,7 @@
 // that held the key must still be there, in order.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -72,17 +73,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string after = ReadAll(file);
   const auto oldLines = SplitLines(input);
   const auto newLines = SplitLines(after);
-  size_t missing = 0;
-  size_t next = 0;
+  // All old lines but at most the one that held the key must survive in order: the longest common
+  // subsequence of old and new lines. (Matching each old line to its first copy ahead goes wrong
+  // when a line repeats: it may take a later copy and lose the lines in between.)
+  std::vector<size_t> row(newLines.size() + 1, 0), prev(newLines.size() + 1, 0);
   for (const auto& line : oldLines) {
-    size_t at = next;
-    while (at < newLines.size() && newLines[at] != line) ++at;
-    if (at == newLines.size()) {
-      ++missing;
-    } else {
-      next = at + 1;
-    }
+    std::swap(row, prev);
+    for (size_t j = 0; j < newLines.size(); ++j)
+      row[j + 1] = line == newLines[j] ? prev[j] + 1 : std::max(prev[j + 1], row[j]);
   }
+  const size_t missing = oldLines.size() - row[newLines.size()];
   if (missing > 1) {
     std::fprintf(stderr, "%zu lines of the old file were lost\n", missing);
     std::abort();
