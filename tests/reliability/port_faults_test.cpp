@@ -91,6 +91,7 @@ TEST_P(UnopenablePort, RunsWithoutAPortAndQuitsWithCodeZero) {
   ASSERT_TRUE(pty.Ok());
   std::string device = pty.SlavePath();
   std::optional<uid_t> user;
+  fs::path program = BinDir() / "tavlin";
   TChild holder;
   switch (GetParam()) {
     case TUnopenable::Busy:
@@ -108,12 +109,17 @@ TEST_P(UnopenablePort, RunsWithoutAPortAndQuitsWithCodeZero) {
       if (::geteuid() == 0) {
         user = NobodyUid();
         ASSERT_EQ(::chown(Work.c_str(), *user, *user), 0);
+        // The build may lie where nobody may not go (under /root): the program is copied out.
+        program = Tmp.Sub("bin") / "tavlin";
+        fs::copy_file(BinDir() / "tavlin", program);
+        fs::permissions(Tmp.Path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                        fs::perms::others_read | fs::perms::others_exec);
       } else {
         ASSERT_EQ(::chmod(device.c_str(), 0), 0);
       }
       break;
   }
-  TTavlinRun run(X, Work, device, BinDir() / "tavlin", {}, user);
+  TTavlinRun run(X, Work, device, program, {}, user);
   ASSERT_TRUE(run.WaitMainWindow()) << run.Errors();
   X.Key("x");
   EXPECT_EQ(pty.Drain(milliseconds(500)), "") << "nothing reaches a device the terminal could not open";
