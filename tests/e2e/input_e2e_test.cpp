@@ -50,7 +50,7 @@ TEST_F(TInputE2E, EachModeSendsItsBytesAndTheRightButtonRedrawsTheDelimiters) {
   // Right button: HZ on. The screen is redrawn with the delimiters as received.
   RightClick();
   TScreenModel onModel;
-  const TImage onShot = WaitPicture("hz-on", hzOn, [&](const TScreenModel& model, const TImage& shot) {
+  WaitPicture("hz-on", hzOn, [&](const TScreenModel& model, const TImage& shot) {
     onModel = model;
     return RedrawProblems(offModel, offShot, model, shot, Cells);
   });

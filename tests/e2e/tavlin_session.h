@@ -3,7 +3,9 @@
 // line monitor, and the real tavlin in its own working folder, driven by keyboard and mouse.
 //
 // Everything a test makes lives in build/e2e-artifacts/<test>/: kept, with the screenshots as PNG,
-// when the test fails (the path is printed), removed when it passes.
+// when the test fails (the path is printed), removed when it passes unless TAVLIN_E2E_KEEP=1.
+// What the screen holds comes from the host's bytes as the line monitor saw them, replayed through
+// tavlin-replay; the pictures are checked against it cell by cell.
 #include <gtest/gtest.h>
 
 #include <functional>
