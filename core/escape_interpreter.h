@@ -26,7 +26,9 @@ class TTermRequests {
   virtual ~TTermRequests() = default;
   virtual void ScrollScreenUp() = 0;  // the buffer dropped its top line
   virtual void RepaintErased() = 0;   // after an erase in display: draw everything, now
-  virtual void ScrollToCursor() = 0;  // mark the cursor line undrawn and bring it into view
+  // Mark the cursor line undrawn and bring it into view. It must depend on nothing but the cursor
+  // row: ReceiveBytes asks once for a run of bytes that ReceiveByte would ask for one by one.
+  virtual void ScrollToCursor() = 0;
 };
 
 class TEscapeInterpreter {
