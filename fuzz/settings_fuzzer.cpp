@@ -3,49 +3,20 @@
 // any file must simply work; after a save, a load gives back what was saved (texts cut to their
 // room, the baud cut to its three first digits), and every line of the old file that held none of
 // the eight keys is still there, in order.
-#include <unistd.h>
-
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "fuzz/fuzz_files.h"
 #include "settings/term_settings.h"
 
+using namespace tavlin::fuzz;
+
 namespace {
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::vector<std::string_view> SplitLines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  while (!text.empty()) {
-    const auto nl = text.find('\n');
-    std::string_view line = text.substr(0, nl);
-    // The writer may end a last line that had no line end, with the file's own CR LF.
-    while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.push_back(line);
-    if (nl == std::string_view::npos) break;
-    text.remove_prefix(nl + 1);
-  }
-  return lines;
-}
-
-const std::string& ScratchFile() {
-  static const std::string path = [] {
-    char folder[] = "/tmp/tavlin-fuzz-settings-XXXXXX";
-    if (!mkdtemp(folder)) std::abort();
-    return std::string(folder) + "/Tavlin.ini";
-  }();
-  return path;
-}
 
 // What a dialog can hand over: no line ends, at most the field's room.
 std::string Text(std::string_view field, std::size_t room) {
@@ -75,18 +46,11 @@ bool MayChange(std::string_view line) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);
-  std::string_view fields[8];
-  for (auto& field : fields) {
-    const auto nul = input.find('\0');
-    if (nul == std::string_view::npos) return 0;
-    field = input.substr(0, nul);
-    input.remove_prefix(nul + 1);
-  }
+  const auto taken = TakeFields<8>(input);
+  if (!taken) return 0;
+  const auto& fields = *taken;
   const std::string& file = ScratchFile();
-  {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(input.data(), static_cast<std::streamsize>(input.size()));
-  }
+  WriteAll(file, input);
   tavlin::TTermSettings loaded;
   tavlin::LoadSettings(loaded, file);
 
@@ -117,17 +81,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::abort();
   }
   const std::string after = ReadAll(file);
-  const auto newLines = SplitLines(after);
-  size_t next = 0;
-  for (const auto& line : SplitLines(input)) {
-    if (MayChange(line)) continue;
-    size_t at = next;
-    while (at < newLines.size() && newLines[at] != line) ++at;
-    if (at == newLines.size()) {
-      std::fprintf(stderr, "a line of the old file was lost: %.*s\n", int(line.size()), line.data());
-      std::abort();
-    }
-    next = at + 1;
+  std::vector<std::string_view> kept;
+  for (const auto& line : SplitLines(input, true))
+    if (!MayChange(line)) kept.push_back(line);
+  if (const size_t lost = LinesLost(kept, SplitLines(after, true)); lost != 0) {
+    std::fprintf(stderr, "%zu lines of the old file were lost\n", lost);
+    std::abort();
   }
   return 0;
 }
