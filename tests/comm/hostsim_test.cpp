@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "comm/modem.h"
@@ -261,6 +262,27 @@ TEST(HostSim, SpeedPacesWhatItSends) {
   std::size_t total = early.size();
   for (int i = 0; i < 100 && total < 3400; ++i) total += sim.Collect(100ms).size();
   EXPECT_GE(total, 3400u) << "the greeting and the flood arrive in the end";
+}
+
+// A slow line is slow both ways: what the terminal sends is taken at the same pace.
+TEST(HostSim, SpeedPacesWhatItReads) {
+  char folder[] = "/tmp/tavlin-hostsim-XXXXXX";
+  ASSERT_NE(::mkdtemp(folder), nullptr);
+  const std::string record = std::string(folder) + "/record";
+  THostSim sim({"--no-modem", "--speed", "2000", "--record", record});
+  ASSERT_TRUE(sim.Open());
+  sim.Send(std::string(3000, 'x'));
+  auto recorded = [&record] {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(record, ec);
+    return ec ? 0u : static_cast<std::size_t>(size);
+  };
+  std::this_thread::sleep_for(300ms);
+  // At 2000 bytes a second, three tenths of a second take in well under the 3000 bytes sent.
+  EXPECT_LT(recorded(), 2000u);
+  for (int i = 0; i < 100 && recorded() < 3000; ++i) std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(recorded(), 3000u) << "everything is read in the end";
+  std::filesystem::remove_all(folder);
 }
 
 TEST(HostSim, TerminalDialsThroughTheDriver) {

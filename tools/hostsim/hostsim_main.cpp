@@ -39,7 +39,8 @@ constexpr const char* Usage =
     "\n"
     "Options:\n"
     "  --no-modem                 start in the host session, with no modem in front of it\n"
-    "  --speed BYTES_PER_SECOND   pace what is sent like a slow line (default: as fast as read)\n"
+    "  --speed BYTES_PER_SECOND   pace both directions like a slow line: what is sent and what is\n"
+    "                             read (default: as fast as the pseudo-terminal goes)\n"
     "  --record FILE              write every byte received to FILE as it arrives\n"
     "  --send-file FILE           send FILE's bytes after the greeting, and on the choice 'file'\n"
     "  --flood BYTES              send BYTES random bytes after the greeting\n"
@@ -170,18 +171,22 @@ int Run(int argc, char** argv) {
   THayesModem modem(out, host, opt.Modem);
   modem.Start(TClock::now());
 
-  // Pacing: a budget of bytes that grows at --speed and holds at most a twentieth of a second.
+  // Pacing: for each direction a budget of bytes that grows at --speed and holds at most a twentieth
+  // of a second. A slow line is slow both ways: what the terminal sends waits in the pseudo-terminal.
   double budget = 0;
+  double readBudget = 0;
   const double burst = opt.Speed ? std::max(1.0, static_cast<double>(opt.Speed) / 20) : 0;
   auto lastRefill = TClock::now();
 
   while (!StopRequested) {
     auto now = TClock::now();
     if (opt.Speed) {
-      budget = std::min(burst, budget + std::chrono::duration<double>(now - lastRefill).count() *
-                                          static_cast<double>(opt.Speed));
+      const double grown = std::chrono::duration<double>(now - lastRefill).count() * static_cast<double>(opt.Speed);
+      budget = std::min(burst, budget + grown);
+      readBudget = std::min(burst, readBudget + grown);
       lastRefill = now;
     }
+    const bool mayRead = !opt.Speed || readBudget >= 1;
     const bool pending = !out.Empty();
     const bool mayWrite = pending && (!opt.Speed || budget >= 1);
 
@@ -190,21 +195,26 @@ int Run(int argc, char** argv) {
       auto ms = std::chrono::ceil<std::chrono::milliseconds>(*due - now).count();
       timeout = static_cast<int>(std::clamp<long long>(ms, 0, 60000));
     }
-    if (pending && !mayWrite) {
-      int wait = static_cast<int>(std::ceil((1 - budget) * 1000.0 / static_cast<double>(opt.Speed)));
+    // Until a budget has grown back to a byte.
+    auto waitFor = [&](double b) {
+      int wait = static_cast<int>(std::ceil((1 - b) * 1000.0 / static_cast<double>(opt.Speed)));
       wait = std::max(wait, 1);
       timeout = timeout < 0 ? wait : std::min(timeout, wait);
-    }
+    };
+    if (pending && !mayWrite) waitFor(budget);
+    if (!mayRead) waitFor(readBudget);
 
-    pollfd fds[2] = {{master, static_cast<short>(POLLIN | (mayWrite ? POLLOUT : 0)), 0},
+    pollfd fds[2] = {{master, static_cast<short>((mayRead ? POLLIN : 0) | (mayWrite ? POLLOUT : 0)), 0},
                      {WakePipe[0], POLLIN, 0}};
     if (::poll(fds, 2, timeout) < 0 && errno != EINTR) break;
     now = TClock::now();
 
-    if (fds[0].revents & POLLIN) {
+    if (mayRead && (fds[0].revents & POLLIN)) {
       char buf[4096];
-      ssize_t n = ::read(master, buf, sizeof buf);
+      const std::size_t want = opt.Speed ? std::min(sizeof buf, static_cast<std::size_t>(readBudget)) : sizeof buf;
+      ssize_t n = ::read(master, buf, want);
       if (n > 0) {
+        if (opt.Speed) readBudget -= static_cast<double>(n);
         if (record >= 0) WriteAll(record, std::string_view(buf, static_cast<std::size_t>(n)));
         modem.Receive(std::string_view(buf, static_cast<std::size_t>(n)), now);
       } else if (n < 0 && errno == EIO) {
