@@ -1,16 +1,29 @@
 #include "tools/replay/gb2312_text.h"
 
 namespace tavlin {
-
 namespace {
+
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+
+void AppendUtf8(char32_t c, std::string& out) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
 }
 
-TGb2312Text::TGb2312Text() : Converter(iconv_open("UTF-8", "GB2312")) {}
-
-TGb2312Text::~TGb2312Text() {
-  if (Ready()) iconv_close(Converter);
-}
+}  // namespace
 
 size_t TGb2312Text::AppendGlyph(std::string_view bytes, std::string& out) {
   const auto b = static_cast<unsigned char>(bytes[0]);
@@ -26,16 +39,9 @@ size_t TGb2312Text::AppendGlyph(std::string_view bytes, std::string& out) {
     out += static_cast<char>(b);
     return 1;
   }
-  if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[1]) >= 0x80 && Ready()) {
-    char pair[2] = {bytes[0], bytes[1]};
-    char utf8[8];
-    char* in = pair;
-    size_t inLeft = 2;
-    char* to = utf8;
-    size_t toLeft = sizeof utf8;
-    iconv(Converter, nullptr, nullptr, nullptr, nullptr);
-    if (iconv(Converter, &in, &inLeft, &to, &toLeft) != static_cast<size_t>(-1) && inLeft == 0) {
-      out.append(utf8, static_cast<size_t>(to - utf8));
+  if (bytes.size() >= 2) {
+    if (const auto c = Codec.Decode(b, static_cast<unsigned char>(bytes[1]))) {
+      AppendUtf8(*c, out);
       return 2;
     }
   }

@@ -1,20 +1,15 @@
 #pragma once
 // Display bytes (ASCII with GB2312 pairs whose high bits are set) as UTF-8 for a person to read.
-#include <iconv.h>
-
 #include <string>
 #include <string_view>
+
+#include "platform/posix/gb2312_codec.h"
 
 namespace tavlin {
 
 class TGb2312Text {
  public:
-  TGb2312Text();
-  ~TGb2312Text();
-  TGb2312Text(const TGb2312Text&) = delete;
-  TGb2312Text& operator=(const TGb2312Text&) = delete;
-
-  bool Ready() const { return Converter != reinterpret_cast<iconv_t>(-1); }
+  bool Ready() const { return Codec.Ready(); }
 
   // Appends the UTF-8 form of one glyph starting at bytes[0] and returns how many bytes it took:
   // 2 for a valid GB2312 pair, else 1. A high-bit byte outside a valid pair gives U+FFFD, so does a
@@ -22,7 +17,7 @@ class TGb2312Text {
   size_t AppendGlyph(std::string_view bytes, std::string& out);
 
  private:
-  iconv_t Converter;
+  TGb2312Codec Codec;
 };
 
 }  // namespace tavlin

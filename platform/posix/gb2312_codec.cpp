@@ -1,9 +1,8 @@
-#include "platform/qt/gb2312_codec.h"
+#include "platform/posix/gb2312_codec.h"
 
 #include <iconv.h>
 
 #include <cstdint>
-
 #include <cstring>
 
 namespace tavlin {
@@ -17,6 +16,10 @@ TGb2312Codec::TGb2312Codec()
 TGb2312Codec::~TGb2312Codec() {
   if (static_cast<iconv_t>(ToGb) != Bad) iconv_close(static_cast<iconv_t>(ToGb));
   if (static_cast<iconv_t>(FromGb) != Bad) iconv_close(static_cast<iconv_t>(FromGb));
+}
+
+bool TGb2312Codec::Ready() const {
+  return static_cast<iconv_t>(ToGb) != Bad && static_cast<iconv_t>(FromGb) != Bad;
 }
 
 std::string TGb2312Codec::Encode(char32_t ch) {

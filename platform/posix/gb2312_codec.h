@@ -21,6 +21,8 @@ class TGb2312Codec {
   std::string Encode(char32_t ch);
   // The Unicode character of a high-bit pair, or none when the pair is no GB2312 character.
   std::optional<char32_t> Decode(Byte lead, Byte trail);
+  // False when the system has no GB2312 converter: nothing then encodes or decodes.
+  bool Ready() const;
 
  private:
   void* ToGb;    // iconv_t, UTF-32LE -> GB2312
