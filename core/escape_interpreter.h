@@ -1,7 +1,6 @@
 #pragma once
 // Turns received bytes into changes of the screen buffer: printable text, control characters and a
 // small set of ANSI sequences. It never answers the host.
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -12,13 +11,6 @@
 namespace tavlin {
 
 inline constexpr int16_t NoParam = -99;
-
-// The bytes that, outside a sequence, are simply shown: printable, and neither '[' nor 'M'.
-inline constexpr auto PlainText = [] {
-  std::array<bool, 256> plain{};
-  for (int b = 0; b < 256; ++b) plain[static_cast<size_t>(b)] = b >= 32 && b != 127 && b != '[' && b != 'M';
-  return plain;
-}();
 
 // What the interpreter asks of the window that owns it, at fixed points of a batch.
 class TTermRequests {
