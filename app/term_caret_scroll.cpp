@@ -1,4 +1,6 @@
 // The caret on the cursor cell, the view following the cursor, the scroll bars, focus and sizing.
+#include <algorithm>
+
 #include "app/term_window.h"
 
 namespace tavlin {
@@ -32,7 +34,6 @@ void TTermWindow::ScrollToCursor() {
 }
 
 void TTermWindow::ScrollCursorLineIntoView(int d) {
-  if (d < 0) Scroller.ScrollBy(0, d);
   // The lines that fit, divided out again only when the client height or the cell changed.
   if (ClientRect.Bottom != LinesInViewFor[0] || CharHeight != LinesInViewFor[1]) {
     LinesInViewFor[0] = ClientRect.Bottom;
@@ -40,7 +41,14 @@ void TTermWindow::ScrollCursorLineIntoView(int d) {
     LinesInView = ClientRect.Bottom / CharHeight;
   }
   const int v = LinesInView;
-  if (d + 1 > v) Scroller.ScrollBy(0, d + 1 - v);
+  // Above the view: the cursor line becomes its top line; below its last whole line: the last one.
+  const int by = d < 0 ? d : (d + 1 > v ? d + 1 - v : 0);
+  const int to = std::max(0, std::min(Scroller.YPos + by, Scroller.YRange));
+  if (to == Scroller.YPos) return;
+  // The rows the move uncovers show lines the screen had already drawn elsewhere: every line is
+  // drawn again, or a jump of the cursor would leave them blank until Redraw Screen.
+  Lines->MarkAllUndrawn();
+  Scroller.ScrollBy(0, by);
 }
 
 void TTermWindow::WMSetFocus(const TMessage&) {

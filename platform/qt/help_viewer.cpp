@@ -2,6 +2,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QKeySequence>
+#include <QShortcut>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -17,6 +19,12 @@ THelpViewer::THelpViewer(QWidget* parent) : QWidget(parent, Qt::Window), View(ne
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(View);
   resize(640, 560);
+  // Closed from the keyboard as desktop help windows are: Escape, or Ctrl+W.
+  for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+    auto* shortcut = new QShortcut(keys, this);
+    shortcut->setContext(Qt::WindowShortcut);
+    connect(shortcut, &QShortcut::activated, this, &QWidget::close);
+  }
 }
 
 bool THelpViewer::Open(const QString& path, QString& error) {

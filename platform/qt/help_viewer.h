@@ -1,6 +1,7 @@
 #pragma once
 // The help window: the help document shown at its index in a browser of its own, with links
-// followed inside it. It stays open beside the terminal until the user closes it.
+// followed inside it. It stays open beside the terminal until the user closes it (Escape and
+// Ctrl+W close it too).
 #include <QString>
 #include <QWidget>
 

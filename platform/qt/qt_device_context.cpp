@@ -125,11 +125,16 @@ void TQtDeviceContext::Cells(int x, int y, const Byte* text, int count, bool pai
     }
     flush(i);
     if (b >= 0x80 && pairs && i + 1 < count && text[i + 1] >= 0x80) {
+      // Two high bytes are one character's two cells, whether GB2312 has it or not: moving on by
+      // one after a pair it lacks would pair the rest of the run out of step.
       if (const QImage* pair = d.Pair(b, text[i + 1])) {
         Blit(*pair, x + i * cw, y, 2 * cw, ch);
-        i += 2;
-        continue;
+      } else {
+        Blit(d.Replacement(), x + i * cw, y, cw, ch);
+        Blit(d.Replacement(), x + (i + 1) * cw, y, cw, ch);
       }
+      i += 2;
+      continue;
     }
     Blit(d.Single(b), x + i * cw, y, cw, ch);
     ++i;

@@ -21,6 +21,11 @@ namespace tavlin {
 
 // --- the client area -------------------------------------------------------------------------
 
+namespace {
+// The pixel rows below the last row of cells where that row's Off HZ caret, an underline, is drawn.
+constexpr int UnderlineCaretRoom = 2;
+}  // namespace
+
 TQtTermView::TQtTermView(TQtWindowHost& host) : Host(host) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAttribute(Qt::WA_NoSystemBackground);
@@ -32,7 +37,7 @@ QSize TQtTermView::sizeHint() const {
   const auto fonts = EnumerateFixedFonts(QStringLiteral("Courier"));
   const int w = fonts.empty() ? 8 : fonts.front().Log.Width;
   const int h = fonts.empty() ? 16 : fonts.front().Log.Height + 4;
-  return QSize(Host.InitialColumns * w, Host.InitialRows * h);
+  return QSize(Host.InitialColumns * w, Host.InitialRows * h + UnderlineCaretRoom);
 }
 
 QVariant TQtTermView::inputMethodQuery(Qt::InputMethodQuery query) const {

@@ -38,6 +38,7 @@ TEST_F(QtWindowTest, TheWindowHasItsCaptionMenuScrollBarsAndACell) {
 
 TEST_F(QtWindowTest, AMenuItemReachesItsCommand) {
   QMenuBar* bar = Host->FrameWindow()->menuBar();
+  ASSERT_GE(bar->actions().size(), 4);
   QAction* input = bar->actions()[3];
   QAction* hzOn = nullptr;
   for (QAction* a : input->menu()->actions())
@@ -70,6 +71,20 @@ TEST_F(QtWindowTest, HzTextIsDrawnAsChineseGlyphsAndDelimitersFollowTheMode) {
   // The rest of the row is blank to column 80 (or the view's edge).
   const int visible = std::min(80, Screen().width() / W0());
   EXPECT_TRUE(AllBackground(Cells(0, 10, visible - 10), Host->Background()));
+}
+
+TEST_F(QtWindowTest, APairThatIsNoCharacterIsTwoMarksAndTheRunStaysInStep) {
+  // -O (AD CF) lies in a row GB2312 leaves empty; VP ND are 中文.
+  Receive("~{-OVPND~}");
+  TChineseTextDrawer& d = Drawer();
+  const QImage* zhong = d.Pair(0xD6, 0xD0);
+  const QImage* wen = d.Pair(0xCE, 0xC4);
+  ASSERT_TRUE(zhong && wen);
+  EXPECT_EQ(Cells(0, 2), d.Replacement());
+  EXPECT_EQ(Cells(0, 3), d.Replacement());
+  EXPECT_EQ(Cells(0, 4, 2), *zhong);
+  EXPECT_EQ(Cells(0, 6, 2), *wen);
+  EXPECT_TRUE(AllBackground(Cells(0, 8, 2), Host->Background()));
 }
 
 TEST_F(QtWindowTest, InverseSpansInvertTheirCellsAndOverlapsShowNormal) {
@@ -181,6 +196,39 @@ TEST_F(QtWindowTest, TheCaretIsDrawnOverTheImageInTheModesShape) {
   EXPECT_EQ(shown.copy(0, 0, 2 * W0(), H0()), Screen().copy(0, 0, 2 * W0(), H0()));
   Host->Deliver(WM_COMMAND, CM_HZON);
   EXPECT_EQ(Host->CaretRect(), QRect(2 * W0(), 0, 2, H0()));
+}
+
+TEST_F(QtWindowTest, AtTheStartSizeTheUnderlineCaretOfTheBottomRowIsShown) {
+  // The window as it starts on a screen with room for it (the offscreen screen has less).
+  Host->FrameWindow()->resize(Host->FrameWindow()->sizeHint());
+  Settle();
+  ASSERT_EQ(Host->View()->size(), Host->View()->sizeHint());
+  Host->View()->setFocus();
+  Host->Deliver(WM_SETFOCUS);
+  const int rows = Host->View()->height() / H0();
+  ASSERT_EQ(rows, Host->InitialRows);
+  Receive(std::string(static_cast<size_t>(rows - 1), '\n') + "x");
+  ASSERT_EQ(W().Scroller.YPos, 0);
+  ASSERT_TRUE(Host->CaretVisible());
+  const QRect c = Host->CaretRect();
+  EXPECT_EQ(c, QRect(W0(), rows * H0(), W0(), 2));
+  EXPECT_TRUE(Host->View()->rect().contains(c)) << "the caret lies inside the client area";
+  const QImage shown = Host->View()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  EXPECT_EQ(shown.copy(c), Inverted(Screen().copy(c)));
+}
+
+TEST_F(QtWindowTest, ACursorJumpOutOfTheViewShowsEveryRowOfTheNewView) {
+  std::string rows;
+  for (int i = 1; i <= 60; ++i) rows += "row " + std::to_string(i) + " ~{2bJT~}" + (i < 60 ? "\r\n" : "");
+  Receive(rows);
+  ASSERT_GT(W().Scroller.YPos, 0);
+  for (const std::string jump : {"\x1b[H", "\x1b[60;1H", "\x1b[H\x1b[60;1H"}) {
+    SCOPED_TRACE(jump);
+    Receive(jump);
+    const QImage afterJump = Screen().copy();
+    Host->Deliver(WM_COMMAND, CM_REDRAW);
+    EXPECT_EQ(afterJump, Screen());
+  }
 }
 
 TEST_F(QtWindowTest, TheScrollBarsDriveTheScroller) {

@@ -63,12 +63,39 @@ TEST_F(CaretTest, ScrollToCursorBringsTheCursorLineIntoView) {
     Window->Scroller.YRange = 60;
     Window->Scroller.YPos = c.scrollRow;
     L().CurRow = static_cast<int16_t>(c.cursorRow);
+    L().MarkAllDrawn();
     Host.Clear();
     Window->ScrollToCursor();
     EXPECT_EQ(L().At(c.cursorRow - 1).Drawn, 0);
     EXPECT_EQ(Window->Scroller.YPos, c.wantRow);
     EXPECT_EQ(Host.CallsStartingWith("ScrollWindow"), c.scrolls);
+    // A move of the view draws every line again; without one only the cursor line is undrawn.
+    int undrawn = 0;
+    for (int r = 0; r < 60; ++r) undrawn += L().At(r).Drawn == 0;
+    EXPECT_EQ(undrawn, c.scrolls.empty() ? 1 : 60);
     EXPECT_EQ(Host.Count("CreateCaret"), 0) << "the caret is not moved here";
+  }
+}
+
+TEST_F(CaretTest, ACursorJumpOutOfTheViewDrawsEveryUncoveredRowAtOnce) {
+  Run(480);  // 30 rows in view
+  std::string text;
+  for (int i = 1; i <= 60; ++i) text += "row " + std::to_string(i) + (i < 60 ? "\r\n" : "");
+  Feed(text);
+  ASSERT_EQ(Window->Scroller.YPos, 30);
+  struct Case { std::string jump; int wantRow; std::string firstRow; int firstY; };
+  for (const Case& c : std::vector<Case>{{"\x1b[H", 0, "row 1", 0}, {"\x1b[60;1H", 30, "row 31", 480}}) {
+    SCOPED_TRACE(c.jump);
+    L().MarkAllDrawn();  // as after the poll that showed the rows
+    Host.Clear();
+    Feed(c.jump);
+    EXPECT_EQ(Window->Scroller.YPos, c.wantRow);
+    // Outside a poll the scroll paints at once: all 30 rows of the new view, not the cursor's alone.
+    const auto drawn = Host.CallsStartingWith("CHNTEXTOUT");
+    ASSERT_GE(drawn.size(), 30u);
+    EXPECT_NE(std::find(drawn.begin(), drawn.end(), "CHNTEXTOUT(0," + std::to_string(c.firstY) + "," +
+                            std::to_string(c.firstRow.size()) + ") \"" + c.firstRow + "\""),
+              drawn.end());
   }
 }
 
@@ -102,6 +129,7 @@ TEST_F(CaretTest, SizeWithFocusFollowsTheCursorAndRemakesTheCaret) {
   Host.Send(WM_SIZE, SIZE_RESTORED, MakeLong(640, 320));
   EXPECT_EQ(Window->Scroller.YPos, 40);
   ASSERT_GE(Host.Count("DestroyCaret"), 1);
+  ASSERT_FALSE(Host.CallsStartingWith("SetCaretPos").empty());
   EXPECT_EQ(Host.CallsStartingWith("SetCaretPos").back(), "SetCaretPos(0,320)");
   // Shrinking the range pulls the view back inside it.
   Host.ClientRect.Bottom = 800;

@@ -42,6 +42,7 @@ TEST_F(WindowDialogsTest, ConfigureWithAnotherPortClosesTheOldOneFirst) {
   Dialogs.ExpectDialog("CONFIGURE", true, [](TDialogEdits& e) { e.Click(109); });  // Com2
   Command(CM_CONFIGURE);
   EXPECT_EQ(Comm.CloseCalls, std::vector<int>{old});
+  ASSERT_FALSE(Comm.OpenCalls.empty());
   EXPECT_EQ(Comm.OpenCalls.back(), "Com2");
   EXPECT_GE(Window->CommId, 0);
   EXPECT_EQ(Settings.CommPort, '2');

@@ -75,9 +75,13 @@ TEST_F(PaintTest, ThePaintSelectsTheFontFromFontInfoAndPutsBackTheOldOne) {
 TEST_F(PaintTest, HzRunsAreDecodedOnACopyInTheMode) {
   SetText(1, "A~{0!~}B");
   L().At(0).Drawn = 0;
-  EXPECT_EQ(PaintCalls()[0], "CHNTEXTOUT(0,0,8) \"A  \\xB0\\xA1  B\"");
+  auto calls = PaintCalls();
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls[0], "CHNTEXTOUT(0,0,8) \"A  \\xB0\\xA1  B\"");
   Window->HzOff = false;
-  EXPECT_EQ(PaintCalls()[0], "CHNTEXTOUT(0,0,8) \"A~{\\xB0\\xA1~}B\"");
+  calls = PaintCalls();
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls[0], "CHNTEXTOUT(0,0,8) \"A~{\\xB0\\xA1~}B\"");
   // The buffer keeps what was received.
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(L().At(0).Text.data())), "A~{0!~}B");
 }
@@ -87,6 +91,7 @@ TEST_F(PaintTest, TheCountIsTheLengthBeforeDecoding) {
   SetText(1, "~{0!~}ab");
   L().At(0).Drawn = 0;
   const auto calls = PaintCalls();
+  ASSERT_FALSE(calls.empty());
   EXPECT_EQ(calls[0], "CHNTEXTOUT(0,0,8) \"  \\xB0\\xA1\\x00\\x00ab\"");
 }
 
@@ -150,6 +155,7 @@ TEST_F(PaintTest, TheOriginFollowsTheScrollPosition) {
 TEST_F(PaintTest, RedrawScreenErasesDrawsEveryLineAndMarksThemDrawn) {
   for (int r = 1; r <= 60; ++r) SetText(r, "line");
   Command(CM_REDRAW);
+  ASSERT_FALSE(Host.Calls.empty());
   EXPECT_EQ(Host.Calls.front(), "InvalidateRect(1)");
   EXPECT_EQ(Host.Count("CHNTEXTOUT"), 60);
   EXPECT_EQ(Host.Count("CreateCaret") + Host.Count("DestroyCaret"), 0);

@@ -56,6 +56,7 @@ TEST(PollDeviceGone, TheLastBytesAreShownThenThePortIsClosed) {
 TEST_F(PollTest, ABatchRepaintsOnceShowsTheCaretAndMarksEveryLineDrawn) {
   Comm.Receive("Hi\r\nthere");
   Window->PollComm();
+  ASSERT_FALSE(Host.Calls.empty());
   EXPECT_EQ(Host.Calls.front(), "DestroyCaret");
   EXPECT_EQ(Host.Count("InvalidateRect(0)"), 1);
   EXPECT_EQ(Host.Count("BeginPaint"), 1);
@@ -104,6 +105,7 @@ TEST_F(PollTest, AnLfOnTheLastRowMovesTheWindowUpBeforeTheNextByteIsApplied) {
   const auto& c = Host.Calls;
   auto scroll = std::find(c.begin(), c.end(), "ScrollWindow(0,-16)");
   ASSERT_NE(scroll, c.end());
+  ASSERT_NE(scroll + 1, c.end());
   EXPECT_EQ(*(scroll + 1), "UpdateWindow");
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(L().At(59).Text.data())), "Z");
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(L().At(58).Text.data())), "last");
@@ -116,6 +118,7 @@ TEST_F(PollTest, AnEraseRepaintsTheWholeErasedWindowAtOnce) {
   const auto& c = Host.Calls;
   auto erase = std::find(c.begin(), c.end(), "InvalidateRect(1)");
   ASSERT_NE(erase, c.end());
+  ASSERT_NE(erase + 1, c.end());
   EXPECT_EQ(*(erase + 1), "UpdateWindow");
   // Every line is drawn after the erase, empty ones as blanks.
   auto end = std::find(erase, c.end(), "EndPaint");
@@ -133,6 +136,7 @@ TEST_F(PollTest, TheViewFollowsTheCursorInAShortWindow) {
   Comm.Receive(text);
   Window->PollComm();
   EXPECT_EQ(Window->Scroller.YPos, 3);  // cursor on row 13, shown as the last of ten
+  ASSERT_FALSE(Host.CallsStartingWith("SetCaretPos").empty());
   EXPECT_EQ(Host.CallsStartingWith("SetCaretPos").back(), "SetCaretPos(0,160)");
 }
 

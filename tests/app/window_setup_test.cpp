@@ -100,11 +100,14 @@ TEST_F(WindowTest, SetupTakesTheFirstCourierFontThenOpensThePortAndInitialisesTh
   EXPECT_EQ(Comm.Written, "ATZ\r");
 }
 
-TEST_F(WindowTest, NoCourierFontStillGivesACell) {
+TEST_F(WindowTest, NoCourierFontGivesTheBuiltInCellOfEightBySixteen) {
   Host.Fonts.clear();
   Make();
-  EXPECT_GT(Window->CharHeight, 0);
-  EXPECT_GT(Window->CharWidth, 0);
+  EXPECT_EQ(Window->CharWidth, 8);
+  EXPECT_EQ(Window->CharHeight, 16);
+  EXPECT_EQ(Window->FontInfo, (TLogFont{12, 8, 400, true, "Courier"}));
+  EXPECT_EQ(Window->Scroller.XUnit, 8);
+  EXPECT_EQ(Window->Scroller.YUnit, 16);
 }
 
 TEST_F(WindowTest, APortThatWillNotOpenLeavesTheWindowWithoutOne) {
@@ -119,6 +122,7 @@ TEST_F(WindowTest, SettingsComeFromTheFileInTheCurrentDirectory) {
   Make();
   EXPECT_EQ(Settings.CommPort, '2');
   EXPECT_EQ(Settings.PhoneNumber, "123");
+  ASSERT_FALSE(Comm.OpenCalls.empty());
   EXPECT_EQ(Comm.OpenCalls.back(), "Com2");
 }
 
@@ -190,6 +194,7 @@ TEST_F(WindowTest, AForcedPortIsNotSavedOverTheUsersOwn) {
   Window = std::make_unique<TTermWindow>(TTermWindowDeps{Host, Comm, Clock, Box, Bell, Settings}, TermCaption);
   Window->ForceCommPort('1');
   Host.Create();
+  ASSERT_FALSE(Comm.OpenCalls.empty());
   EXPECT_EQ(Comm.OpenCalls.back(), "Com1");
   Box.Answer = IDNO;
   Command(CM_QUIT);
@@ -224,6 +229,7 @@ TEST_F(WindowTest, ResetDelimiterRestoresTheDefaultsAndRedraws) {
   Command(CM_RESETDELIMITER);
   EXPECT_EQ(HzDelimiters, THzDelimiters{});
   EXPECT_EQ(Host.Count("InvalidateRect(1)"), 1);
+  ASSERT_FALSE(Host.CallsStartingWith("CHNTEXTOUT").empty());
   EXPECT_EQ(Host.CallsStartingWith("CHNTEXTOUT")[0], "CHNTEXTOUT(0,0,6) \"  \\xB0\\xA1  \"");
 }
 

@@ -134,6 +134,26 @@ TEST_F(ReplayTool, TextReplacesBytesThatAreNoGb2312Pair) {
   EXPECT_EQ(run.Out, "\xEF\xBF\xBD" "A\xEF\xBF\xBD" "A\xE5\x95\x8A\xEF\xBF\xBD\n");
 }
 
+TEST_F(ReplayTool, TextKeepsPairsInStepAfterAPairThatIsNoCharacter) {
+  // -O is AD CF, in a row GB2312 leaves empty; VP ND are 中文. Each undecodable pair is two marks,
+  // one a cell, and the characters after it are read from the even offsets of the run.
+  const std::string box = "\xEF\xBF\xBD", zhongwen = "\xE4\xB8\xAD\xE6\x96\x87";
+  struct TCase {
+    std::string Capture, Text;
+  };
+  for (const TCase& c : std::vector<TCase>{
+           {"~{-OVPND~}", "  " + box + box + zhongwen + "  "},
+           {"~{VP-OND~}", "  \xE4\xB8\xAD" + box + box + "\xE6\x96\x87  "},
+           {"\xAD\xCF\xD6\xD0\xCE\xC4", box + box + zhongwen},  // the same, received as 8-bit bytes
+           {"~{VP-~}", "  \xE4\xB8\xAD" + box + box + "}"},     // the end delimiter at an odd offset is text
+       }) {
+    SCOPED_TRACE(c.Capture);
+    const TRun run = Run({Capture(c.Capture).string()});
+    ASSERT_EQ(run.Exit, 0) << run.Err;
+    EXPECT_EQ(run.Out, c.Text + "\n");
+  }
+}
+
 TEST_F(ReplayTool, TextKeepsInnerEmptyLinesAndDropsTrailingOnes) {
   const TRun run = Run({Capture("one\r\n\r\n\r\nfour\r\n\r\n\r\n").string()});
   ASSERT_EQ(run.Exit, 0) << run.Err;

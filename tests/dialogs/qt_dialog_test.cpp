@@ -450,6 +450,28 @@ TEST_F(QtDialogs, HelpOpensAtTheIndexBesideTheProgram) {
   EXPECT_EQ(host.HelpWindow(), first);
 }
 
+TEST_F(QtDialogs, HelpClosesWithEscapeAndCtrlW) {
+  const char* bin = std::getenv("TAVLIN_BIN");
+  ASSERT_NE(bin, nullptr);
+  TRecordingBox box;
+  TQtDialogHost host(nullptr, box, QString::fromLocal8Bit(bin));
+  for (const QKeyCombination keys : {QKeyCombination(Qt::Key_Escape), QKeyCombination(Qt::CTRL | Qt::Key_W)}) {
+    SCOPED_TRACE(Utf8(QKeySequence(keys).toString()));
+    host.ShowHelp(HelpDocumentName);
+    ASSERT_NE(host.HelpWindow(), nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(host.HelpWindow()));
+    // Where the user types: the page itself has the focus.
+    QTest::keyClick(host.HelpWindow()->Browser(), keys.key(), keys.keyboardModifiers());
+    EXPECT_FALSE(host.HelpWindow()->isVisible());
+  }
+  // Other keys leave it open.
+  host.ShowHelp(HelpDocumentName);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(host.HelpWindow()));
+  QTest::keyClick(host.HelpWindow()->Browser(), Qt::Key_W);
+  QTest::keyClick(host.HelpWindow()->Browser(), Qt::Key_Down);
+  EXPECT_TRUE(host.HelpWindow()->isVisible());
+}
+
 TEST_F(QtDialogs, MissingHelpFileGivesAMessage) {
   TRecordingBox box;
   TQtDialogHost host(nullptr, box, QString::fromStdString(std::filesystem::temp_directory_path().string() +

@@ -143,10 +143,12 @@ bool MeasureView(const TImage& shot, int viewRows, TCellGeometry& g, std::string
   while (top > 0 && shot.At(cx, top - 1) == bg) --top;
   while (bottom + 1 < shot.Height && shot.At(cx, bottom + 1) == bg) ++bottom;
   const int width = right - left + 1, height = bottom - top + 1;
-  if (width % ScreenCols != 0 || height % viewRows != 0) {
+  // Below the rows, the two pixel rows where the bottom row's underline caret is drawn.
+  constexpr int caretStrip = 2;
+  if (width % ScreenCols != 0 || height % viewRows != caretStrip) {
     why = "the view of " + std::to_string(width) + " x " + std::to_string(height) + " pixels at " +
           std::to_string(left) + ", " + std::to_string(top) + " is not " + std::to_string(ScreenCols) + " x " +
-          std::to_string(viewRows) + " whole cells";
+          std::to_string(viewRows) + " whole cells and the caret's " + std::to_string(caretStrip) + " pixel rows";
     return false;
   }
   g = TCellGeometry{left, top, width / ScreenCols, height / viewRows, viewRows, bg};

@@ -48,7 +48,8 @@ struct TCellGeometry {
 };
 
 // Finds the view on a screenshot of a window whose view is blank in its middle, holding 80 columns and
-// viewRows rows; false with the reason when the picture does not allow it.
+// viewRows rows, and below them the two pixel rows of the bottom row's caret; false with the reason
+// when the picture does not allow it.
 bool MeasureView(const TImage& shot, int viewRows, TCellGeometry& geometry, std::string& why);
 
 // Pixels that differ visibly from the cells' background in a run of cells (row, col from 0, of the

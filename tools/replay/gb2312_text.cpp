@@ -39,11 +39,15 @@ size_t TGb2312Text::AppendGlyph(std::string_view bytes, std::string& out) {
     out += static_cast<char>(b);
     return 1;
   }
-  if (bytes.size() >= 2) {
+  if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[1]) >= 0x80) {
+    // Two high bytes are one character, as the window draws them, also when GB2312 lacks it.
     if (const auto c = Codec.Decode(b, static_cast<unsigned char>(bytes[1]))) {
       AppendUtf8(*c, out);
-      return 2;
+    } else {
+      out += kReplacement;
+      out += kReplacement;
     }
+    return 2;
   }
   out += kReplacement;
   return 1;

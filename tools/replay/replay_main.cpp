@@ -20,8 +20,8 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage: tavlin-replay [--json] [--hz-on] [--delimiters EIGHT] [FILE]\n"
-    "Feeds the bytes of FILE (or standard input, also for \"-\") through the terminal one at a time\n"
-    "and prints the 60-line screen they leave.\n"
+    "Feeds the bytes of FILE (or standard input, also for \"-\") through the terminal, as the window's\n"
+    "receive poll does, and prints the 60-line screen they leave.\n"
     "\n"
     "  --json              print one JSON object: cursor, autowrap, scrolls, repaints, every line's\n"
     "                      text and spans, and each line as decoded for display (bytes in hex)\n"
@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "tavlin-replay: %s: %s\n", name, std::strerror(errno));
       return 1;
     }
-    for (ssize_t k = 0; k < got; ++k) interpreter.ReceiveByte(static_cast<Byte>(buffer[k]));
+    interpreter.ReceiveBytes(reinterpret_cast<const Byte*>(buffer), static_cast<size_t>(got));
   }
   if (!fromStdin) close(fd);
 
