@@ -1,10 +1,16 @@
-// tavlin against Debian's xterm and rxvt-unicode on one Xvfb server: 10 MiB of scrolling text
-// (the core benchmark's stream (a)), from its first byte until its last is on the screen; and
-// tavlin's idle CPU over 10 s with a port open. The end of the stream clears the screen and shows
-// an inverse bar at the top; the clock stops when the bar is seen in the server's pixels.
+// tavlin beside other terminals on one Xvfb server, draining two 10 MiB streams from a pty, each
+// from its first byte until its last is on the screen: scrolling ASCII text (the core benchmark's
+// stream (a)) and the same with HZ runs in it (stream (c)). Beside them the pty itself, read by a
+// process that throws the bytes away: the floor every terminal stands on. The end of a stream
+// clears the screen and shows an inverse bar at the top; the clock stops when the bar is seen in
+// the server's pixels. Then tavlin's idle CPU over 10 s with a port open.
 //
-//   bench-terminals [--bytes N] [--runs R] [--idle-seconds S] [--only tavlin|xterm|urxvt]
-// Each terminal runs R times (default 3), in turns; the median time counts.
+//   bench-terminals [--bytes N] [--runs R] [--idle-seconds S] [--stream ascii|hz]
+//                   [--only pty|tavlin|mlterm|urxvt|xterm]...
+// ASCII goes to tavlin, rxvt-unicode and xterm; HZ to tavlin and mlterm -E HZ (the one peer that
+// draws HZ). Every contender runs R times (default 3), in turns; the median time counts.
+// Budgets: tavlin drains each stream in at most 2 times the pty's time; on ASCII it is no slower
+// than rxvt-unicode, on HZ at least 5 times faster than mlterm; idle CPU under 1 %.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
@@ -24,7 +30,9 @@
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <set>
 #include <string>
+#include <termios.h>
 #include <thread>
 #include <vector>
 
@@ -149,11 +157,6 @@ double CpuSeconds(pid_t pid) {
   return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-struct TResult {
-  std::string Name;
-  std::optional<double> Seconds;
-};
-
 std::optional<double> RunTavlin(TServer& x, const std::string& bin, const std::string& stream, double idleSeconds,
                                 std::optional<double>& idleCpu) {
   int master = -1, slave = -1;
@@ -203,14 +206,56 @@ std::optional<double> RunTavlin(TServer& x, const std::string& bin, const std::s
   return seconds;
 }
 
-std::optional<double> RunCat(TServer& x, const std::string& program, const std::string& stream) {
+// The pty alone: a child process reads its slave side, in raw mode as tavlin sets its port, 64 KiB
+// a read, and throws the bytes away; the clock runs from the first byte written until it has all.
+std::optional<double> RunPty(const std::string& stream) {
+  int master = -1, slave = -1;
+  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return std::nullopt;
+  termios t{};
+  tcgetattr(slave, &t);
+  cfmakeraw(&t);
+  tcsetattr(slave, TCSANOW, &t);
+  const size_t total = stream.size();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(master);
+    static char buf[65536];
+    size_t got = 0;
+    while (got < total) {
+      const ssize_t n = read(slave, buf, sizeof buf);
+      if (n <= 0) _exit(1);
+      got += static_cast<size_t>(n);
+    }
+    _exit(0);
+  }
+  close(slave);
+  const double t0 = Now();
+  size_t sent = 0;
+  while (sent < total) {
+    const ssize_t n = write(master, stream.data() + sent, std::min<size_t>(total - sent, 65536));
+    if (n <= 0) break;
+    sent += static_cast<size_t>(n);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  const double t1 = Now();
+  close(master);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  return t1 - t0;
+}
+
+std::optional<double> RunCat(TServer& x, const std::string& program, const std::string& stream,
+                             const std::vector<std::string>& options = {}) {
   const fs::path dir = fs::temp_directory_path() / ("bench-" + program + "-" + std::to_string(getpid()));
   fs::create_directories(dir);
   const fs::path file = dir / "stream.txt", stamp = dir / "start";
   std::ofstream(file, std::ios::binary) << stream;
   const std::string script = "date +%s.%N > " + stamp.string() + ".tmp && mv " + stamp.string() + ".tmp " +
                              stamp.string() + " && cat " + file.string() + " && sleep 600";
-  const pid_t pid = Spawn({program, "-geometry", "80x30+0+0", "-fg", "black", "-bg", "white", "-e", "sh", "-c", script});
+  std::vector<std::string> argv = {program, "-geometry", "80x30+0+0", "-fg", "black", "-bg", "white"};
+  argv.insert(argv.end(), options.begin(), options.end());
+  argv.insert(argv.end(), {"-e", "sh", "-c", script});
+  const pid_t pid = Spawn(argv);
   std::optional<double> seconds;
   const double until = Now() + 20;
   while (!fs::exists(stamp) && Now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -227,77 +272,132 @@ std::optional<double> RunCat(TServer& x, const std::string& program, const std::
   return seconds;
 }
 
+
+struct TContender {
+  std::string Name;     // as printed
+  std::string Key;      // for --only
+  std::vector<double> Times;
+  std::optional<double> Median() const {
+    if (Times.empty()) return std::nullopt;
+    std::vector<double> sorted = Times;
+    std::sort(sorted.begin(), sorted.end());
+    return sorted[sorted.size() / 2];
+  }
+};
+
+struct TStreamRun {
+  std::string Name;
+  std::string Bytes;
+  std::vector<TContender> Contenders;
+  std::optional<double> Of(const std::string& key) const {
+    for (const auto& c : Contenders)
+      if (c.Key == key) return c.Median();
+    return std::nullopt;
+  }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
   size_t bytes = tavlin::bench::kScrollingTextBytes;
   int runs = 3;
   double idleSeconds = 10;
-  std::string only;
+  std::set<std::string> only;
+  std::string streamChoice;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--bytes" && i + 1 < argc) bytes = std::stoul(argv[++i]);
     else if (a == "--runs" && i + 1 < argc) runs = std::max(1, std::stoi(argv[++i]));
     else if (a == "--idle-seconds" && i + 1 < argc) idleSeconds = std::stod(argv[++i]);
-    else if (a == "--only" && i + 1 < argc) only = argv[++i];
+    else if (a == "--only" && i + 1 < argc) only.insert(argv[++i]);
+    else if (a == "--stream" && i + 1 < argc) streamChoice = argv[++i];
     else {
-      std::fprintf(stderr, "usage: bench-terminals [--bytes N] [--runs R] [--idle-seconds S] [--only tavlin|xterm|urxvt]\n");
+      std::fprintf(stderr,
+                   "usage: bench-terminals [--bytes N] [--runs R] [--idle-seconds S] [--stream ascii|hz]\n"
+                   "                       [--only pty|tavlin|mlterm|urxvt|xterm]...\n");
       return 2;
     }
   }
   const std::string bin = fs::canonical("/proc/self/exe").parent_path().string();
-  const std::string stream = tavlin::bench::ScrollingTextStream(bytes) + EndMarker;
+  std::vector<TStreamRun> streams;
+  if (streamChoice.empty() || streamChoice == "ascii")
+    streams.push_back({"ascii", tavlin::bench::ScrollingTextStream(bytes) + EndMarker,
+                       {{"pty", "pty", {}}, {"tavlin", "tavlin", {}}, {"rxvt-unicode", "urxvt", {}}, {"xterm", "xterm", {}}}});
+  if (streamChoice.empty() || streamChoice == "hz")
+    streams.push_back({"hz", tavlin::bench::ScrollingHzStream(bytes) + EndMarker,
+                       {{"pty", "pty", {}}, {"tavlin", "tavlin", {}}, {"mlterm -E HZ", "mlterm", {}}}});
+  for (auto& st : streams)
+    std::erase_if(st.Contenders, [&](const TContender& c) { return !only.empty() && !only.count(c.Key); });
 
   TServer x;
   if (!x.Start()) {
     std::fprintf(stderr, "bench-terminals: no Xvfb server\n");
     return 1;
   }
-  std::printf("stream: %zu bytes of scrolling text, on Xvfb %s\n", stream.size(), x.Name.c_str());
-  std::vector<TResult> results = {{"tavlin", {}}, {"rxvt-unicode", {}}, {"xterm", {}}};
-  std::vector<std::vector<double>> times(results.size());
+  std::printf("on Xvfb %s, %d run(s) each, in turns\n", x.Name.c_str(), runs);
   std::optional<double> idle;
+  bool tavlinRan = false;
   for (int run = 0; run < runs; ++run) {
-    const bool last = run == runs - 1;
-    std::optional<double> noIdle;
-    if (only.empty() || only == "tavlin")
-      if (auto t = RunTavlin(x, bin, stream, last ? idleSeconds : 0, last ? idle : noIdle)) times[0].push_back(*t);
-    if (only.empty() || only == "urxvt")
-      if (auto t = RunCat(x, "urxvt", stream)) times[1].push_back(*t);
-    if (only.empty() || only == "xterm")
-      if (auto t = RunCat(x, "xterm", stream)) times[2].push_back(*t);
-  }
-  for (size_t i = 0; i < results.size(); ++i) {
-    if (times[i].empty()) continue;
-    std::sort(times[i].begin(), times[i].end());
-    results[i].Seconds = times[i][times[i].size() / 2];
-    std::printf("%-14s runs:", results[i].Name.c_str());
-    for (double t : times[i]) std::printf(" %.3f", t);
-    std::printf(" s\n");
-  }
-  if (!only.empty()) {
-    const std::string keep = only == "tavlin" ? "tavlin" : only == "urxvt" ? "rxvt-unicode" : "xterm";
-    std::erase_if(results, [&](const TResult& r) { return r.Name != keep; });
+    for (auto& st : streams) {
+      for (auto& c : st.Contenders) {
+        std::optional<double> t;
+        if (c.Key == "pty") {
+          t = RunPty(st.Bytes);
+        } else if (c.Key == "tavlin") {
+          // The idle CPU is measured once, after the last run of the last stream.
+          const bool measureIdle = run == runs - 1 && &st == &streams.back();
+          std::optional<double> noIdle;
+          t = RunTavlin(x, bin, st.Bytes, measureIdle ? idleSeconds : 0, measureIdle ? idle : noIdle);
+          tavlinRan = true;
+        } else if (c.Key == "mlterm") {
+          t = RunCat(x, "mlterm", st.Bytes, {"-E", "HZ"});
+        } else {
+          t = RunCat(x, c.Key, st.Bytes);
+        }
+        if (t) c.Times.push_back(*t);
+        else std::fprintf(stderr, "%s on %s: failed\n", c.Name.c_str(), st.Name.c_str());
+      }
+    }
   }
 
-  std::optional<double> urxvt;
-  for (const auto& r : results)
-    if (r.Name == "rxvt-unicode") urxvt = r.Seconds;
-  for (const auto& r : results) {
-    if (!r.Seconds) {
-      std::printf("%-14s failed\n", r.Name.c_str());
-      continue;
-    }
-    std::printf("%-14s %8.3f s  %8.2f MiB/s", r.Name.c_str(), *r.Seconds,
-                static_cast<double>(stream.size()) / (1 << 20) / *r.Seconds);
-    if (urxvt) std::printf("  %5.2f x rxvt-unicode's time", *r.Seconds / *urxvt);
-    std::printf("\n");
-  }
-  if (idle) std::printf("tavlin idle CPU over %.0f s with a port open: %.3f %% (budget < 1 %%)\n", idleSeconds, *idle);
   bool ok = true;
-  for (const auto& r : results)
-    if (r.Name == "tavlin" && r.Seconds && urxvt && *r.Seconds > *urxvt) ok = false;
-  if (idle && *idle >= 1.0) ok = false;
+  auto budget = [&](const char* what, bool met) {
+    std::printf("budget: %s: %s\n", what, met ? "met" : "MISSED");
+    ok = ok && met;
+  };
+  for (const auto& st : streams) {
+    std::printf("\nstream %s: %zu bytes\n", st.Name.c_str(), st.Bytes.size());
+    const auto pty = st.Of("pty");
+    for (const auto& c : st.Contenders) {
+      const auto median = c.Median();
+      if (!median) {
+        std::printf("  %-14s failed\n", c.Name.c_str());
+        continue;
+      }
+      std::printf("  %-14s %8.3f s  %8.2f MiB/s", c.Name.c_str(), *median,
+                  static_cast<double>(st.Bytes.size()) / (1 << 20) / *median);
+      if (pty && c.Key != "pty") std::printf("  %6.2f x the pty's time", *median / *pty);
+      std::printf("   runs:");
+      for (double t : c.Times) std::printf(" %.3f", t);
+      std::printf("\n");
+    }
+    const auto tav = st.Of("tavlin");
+    if (!tav) continue;
+    if (pty) budget(("tavlin on " + st.Name + " within 2 x the pty's time").c_str(), *tav <= 2 * *pty);
+    if (st.Name == "ascii")
+      if (const auto urxvt = st.Of("urxvt")) budget("tavlin on ascii no slower than rxvt-unicode", *tav <= *urxvt);
+    if (st.Name == "hz")
+      if (const auto ml = st.Of("mlterm")) {
+        std::printf("  mlterm -E HZ takes %.1f x tavlin's time\n", *ml / *tav);
+        budget("tavlin on hz at least 5 x faster than mlterm", *ml >= 5 * *tav);
+      }
+  }
+  if (idle) {
+    std::printf("\ntavlin idle CPU over %.0f s with a port open: %.3f %%\n", idleSeconds, *idle);
+    budget("tavlin idle CPU under 1 %", *idle < 1.0);
+  } else if (tavlinRan && idleSeconds > 0) {
+    ok = false;
+  }
   std::printf("budgets: %s\n", ok ? "met" : "NOT met");
   return ok ? 0 : 1;
 }

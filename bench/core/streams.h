@@ -1,6 +1,7 @@
 #pragma once
 // Received-byte streams for the benchmarks, generated the same way on every run. Header-only so that
 // any benchmark (the core's, the window's) can feed the very same bytes.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -46,19 +47,47 @@ inline std::string ScrollingTextStream(size_t bytes = kScrollingTextBytes, uint6
 
 namespace detail {
 
-// A 7-bit GB2312 pair from the common hanzi rows (0x30..0x57 lead, 0x21..0x7E trail).
-inline void AppendHzPair(std::string& s, TStreamRandom& random) {
+// A 7-bit GB2312 pair from the common hanzi rows (0x30..0x57 lead, 0x21..lastTrail trail).
+inline void AppendHzPair(std::string& s, TStreamRandom& random, int lastTrail = 0x7E) {
   s += static_cast<char>(random.Between(0x30, 0x57));
-  s += static_cast<char>(random.Between(0x21, 0x7E));
+  s += static_cast<char>(random.Between(0x21, lastTrail));
 }
 
-inline void AppendHzPhrase(std::string& s, TStreamRandom& random, int pairs) {
+inline void AppendHzPhrase(std::string& s, TStreamRandom& random, int pairs, int lastTrail = 0x7E) {
   s += "~{";
-  for (int i = 0; i < pairs; ++i) AppendHzPair(s, random);
+  for (int i = 0; i < pairs; ++i) AppendHzPair(s, random, lastTrail);
   s += "~}";
 }
 
 }  // namespace detail
+
+// Stream (c): the text stream of (a) with Chinese in it: lines of 10 to 79 columns mixing ASCII
+// words and ~{...~} runs of 1 to 12 characters, about half the bytes Chinese, each line ended by
+// CR LF, so that it scrolls as (a) does. No ~ but in the delimiters, so that every HZ decoder
+// reads it the same way.
+inline std::string ScrollingHzStream(size_t bytes = kScrollingTextBytes, uint64_t seed = 4) {
+  static constexpr char kWordBytes[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.,:;!?()-";
+  TStreamRandom random(seed);
+  std::string s;
+  s.reserve(bytes + 96);
+  while (s.size() < bytes) {
+    const size_t columns = static_cast<size_t>(random.Between(10, 79));
+    const size_t start = s.size();
+    while (s.size() - start < columns) {
+      const size_t left = columns - (s.size() - start);
+      if (left >= 6 && random.Between(0, 1) == 0) {
+        // Trail bytes stop short of ~, which some decoders take for an escape inside a run.
+        detail::AppendHzPhrase(s, random, std::min(random.Between(1, 12), static_cast<int>(left - 4) / 2), 0x7D);
+      } else {
+        const int word = std::min(random.Between(1, 12), static_cast<int>(left));
+        for (int i = 0; i < word; ++i) s += kWordBytes[random.Between(0, sizeof kWordBytes - 2)];
+        if (s.size() - start < columns) s += ' ';
+      }
+    }
+    s += "\r\n";
+  }
+  return s;
+}
 
 // Stream (b): what a Chinese BBS sends: screens cleared and redrawn, an inverse title bar, menus and
 // articles placed by cursor positioning, HZ text mixed with ASCII, lines erased and rewritten.
