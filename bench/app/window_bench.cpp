@@ -69,11 +69,14 @@ void BM_RedrawSixtyHzLines(benchmark::State& state) {
 }
 BENCHMARK(BM_RedrawSixtyHzLines)->Unit(benchmark::kMicrosecond);
 
-// Polls of the scrolling stream, as the loop takes them from the receive queue.
-void BM_PollScrollingText(benchmark::State& state) {
+// Polls of the scrolling streams, ASCII and HZ, as the loop takes them from the receive queue, in a
+// window of the size it starts with. The glyphs are drawn once before the clock starts.
+void BM_PollScrolling(benchmark::State& state, bool hz) {
   TBenchWindow b;
-  const std::string stream = bench::ScrollingTextStream(1u << 20);
+  const std::string stream = hz ? bench::ScrollingHzStream(4u << 20) : bench::ScrollingTextStream(4u << 20);
   const size_t chunk = static_cast<size_t>(state.range(0));
+  b.Comm.Receive(stream);
+  while (b.Comm.Unread().size() > 0) b.W().PollComm();
   size_t at = 0;
   for (auto _ : state) {
     if (at + chunk > stream.size()) at = 0;
@@ -83,7 +86,26 @@ void BM_PollScrollingText(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(chunk));
 }
-BENCHMARK(BM_PollScrollingText)->Arg(4096)->Arg(65536)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_PollScrolling, text, false)->Arg(4096)->Arg(65536)->Arg(262144)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_PollScrolling, hz, true)->Arg(4096)->Arg(65536)->Arg(262144)->Unit(benchmark::kMicrosecond);
+
+// The first draw of each character of GB2312's first level (3755 of them, rows 16 to 55): what a
+// session's first screens of Chinese cost before the glyph cache has them.
+void BM_FirstDrawOfEachCharacter(benchmark::State& state) {
+  TBenchWindow b;
+  const TLogFont font = b.W().FontInfo;
+  int64_t glyphs = 0;
+  for (auto _ : state) {
+    TQtDrawerCache cache;
+    TChineseTextDrawer& drawer = cache.For(font);
+    for (int lead = 0xB0; lead <= 0xD7; ++lead)
+      for (int trail = 0xA1; trail <= 0xFE; ++trail)
+        if (drawer.Pair(static_cast<Byte>(lead), static_cast<Byte>(trail))) ++glyphs;
+  }
+  state.SetItemsProcessed(glyphs);
+  state.counters["per_glyph"] = benchmark::Counter(static_cast<double>(glyphs), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_FirstDrawOfEachCharacter)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tavlin

@@ -2,47 +2,89 @@
 // The Chinese text drawer behind CHNTEXTOUT: a cache of pre-rendered cells, one per byte below 128
 // and one per GB2312 pair (two cells wide), so drawing a line is a row of blits. A cell is the
 // font's width by its height plus 4 (the terminal's line box), painted whole: glyph and background.
+// Cells are rendered at device pixels, the logical cell times the screen's device pixel ratio, so
+// text is as sharp on a HiDPI screen as the rest of the desktop.
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QRawFont>
 #include <array>
-#include <unordered_map>
+#include <vector>
 
 #include "core/bytes.h"
 #include "platform/posix/gb2312_codec.h"
 
 namespace tavlin {
 
+// One axis of the cell grid: a logical cell of Logical pixels is Device pixels on the screen. Cell
+// boundaries map exactly, so cell-aligned drawing and scrolling by whole cells stay on the grid at
+// any ratio; a point inside a cell maps in proportion.
+struct TCellScale {
+  int Logical = 1, Device = 1;
+  // The device size of a logical cell at a device pixel ratio: whole pixels, never more than the
+  // exact size, so the rows that fit a client area still fit it on the screen.
+  static int DeviceSize(int logical, double ratio);
+  int Map(int v) const {
+    if (Logical == Device) return v;
+    const int q = v >= 0 ? v / Logical : -((Logical - 1 - v) / Logical);
+    const int r = v - q * Logical;
+    return q * Device + (r * Device + Logical / 2) / Logical;
+  }
+};
+
 class TChineseTextDrawer {
  public:
+  // cellWidth, cellHeight: the cell in logical pixels; ratio: device pixels per logical pixel.
   TChineseTextDrawer(const QFont& fixedFont, const QFont& chineseFont, int cellWidth, int cellHeight,
-                     QColor text = Qt::black, QColor background = Qt::white);
+                     double ratio = 1, QColor text = Qt::black, QColor background = Qt::white);
 
-  int CellWidth() const { return CellW; }
-  int CellHeight() const { return CellH; }
+  int CellWidth() const { return X.Logical; }
+  int CellHeight() const { return Y.Logical; }
+  const TCellScale& ScaleX() const { return X; }
+  const TCellScale& ScaleY() const { return Y; }
+  double Ratio() const { return DeviceRatio; }
 
   // One cell for a byte below 128 (a NUL is blank); a high byte gets the replacement mark.
-  const QImage& Single(Byte b);
-  // Two cells for a GB2312 pair, or nullptr when the pair is no GB2312 character.
-  const QImage* Pair(Byte lead, Byte trail);
+  const QImage& Single(Byte b) {
+    if (b >= 0x80) return ReplacementCell;
+    QImage& cell = Singles[b];
+    if (cell.isNull()) cell = RenderSingle(b);
+    return cell;
+  }
+  // Two cells for a GB2312 pair, or nullptr when the pair is no GB2312 character. Looked up by the
+  // pair's place in the code table: this runs for every pair of every line drawn.
+  const QImage* Pair(Byte lead, Byte trail) {
+    if (lead < 0xA1 || trail < 0xA1 || lead == 0xFF || trail == 0xFF) return nullptr;
+    const size_t at = static_cast<size_t>((lead - 0xA1) * 94 + (trail - 0xA1));
+    if (PairState[at] == TPairState::Unknown) RenderPairAt(at, lead, trail);
+    return PairState[at] == TPairState::Glyph ? &Pairs[at] : nullptr;
+  }
   const QImage& Replacement() const { return ReplacementCell; }
 
   // Bytes whose cell is all background: NUL, blank and the control bytes.
   static bool IsBlank(Byte b) { return b <= 32 || b == 127; }
 
-  int PairsRendered() const { return static_cast<int>(Pairs.size()); }
+  int PairsRendered() const { return Rendered; }
 
  private:
+  enum class TPairState : uint8_t { Unknown, Glyph, None };
+
   QImage NewCell(int cells) const;
   QImage RenderSingle(Byte b) const;
+  void RenderPairAt(size_t at, Byte lead, Byte trail);
   QImage RenderPair(char32_t ch) const;
+  QImage RenderPairWithPainter(char32_t ch) const;  // for a character the Chinese font lacks
 
   QFont Fixed, Chinese;
-  int CellW, CellH;
+  QRawFont ChineseGlyphs;  // the Chinese font at device pixels: glyphs without text layout
+  TCellScale X, Y;
+  double DeviceRatio;
   QColor Text, Background;
   std::array<QImage, 128> Singles;
   QImage ReplacementCell;
-  std::unordered_map<uint16_t, QImage> Pairs;  // a null image: not a GB2312 character
+  std::vector<QImage> Pairs;          // 94 rows of 94, by (lead - 0xA1) * 94 + (trail - 0xA1)
+  std::vector<TPairState> PairState;  // the same places
+  int Rendered = 0;
   TGb2312Codec Codec;
 };
 

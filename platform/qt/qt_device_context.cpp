@@ -12,8 +12,14 @@ TChineseTextDrawer& TQtDrawerCache::For(const TLogFont& font) {
   auto& drawer = Drawers[key];
   if (!drawer)
     drawer = std::make_unique<TChineseTextDrawer>(FontFromLog(font), ChineseFont(), std::max(1, font.Width),
-                                                  std::max(1, font.Height + 4), Text, Background);
+                                                  std::max(1, font.Height + 4), DeviceRatio, Text, Background);
   return *drawer;
+}
+
+void TQtDrawerCache::SetRatio(double ratio) {
+  if (ratio == DeviceRatio) return;
+  DeviceRatio = ratio;
+  Drawers.clear();
 }
 
 TQtDeviceContext::TQtDeviceContext(QImage& image, const QRegion& clip, TQtDrawerCache& drawers)
@@ -40,6 +46,7 @@ TFontHandle TQtDeviceContext::CreateFontIndirect(const TLogFont& font) {
 TFontHandle TQtDeviceContext::SelectObject(TFontHandle font) {
   const TFontHandle before = Selected;
   Selected = font;
+  Current = nullptr;
   return before;
 }
 
@@ -53,23 +60,19 @@ void TQtDeviceContext::SetWindowOrg(int orgX, int orgY) {
 }
 
 TChineseTextDrawer& TQtDeviceContext::Drawer() {
+  if (Current) return *Current;
   auto it = Fonts.find(Selected);
-  if (it != Fonts.end()) return Drawers.For(it->second);
-  // The device context's own font: the terminal's fixed font.
-  static const TLogFont fallback = [] {
-    auto fonts = EnumerateFixedFonts(QStringLiteral("Courier"));
-    return fonts.empty() ? TLogFont{12, 8, 400, true, "monospace"} : fonts.front().Log;
-  }();
-  return Drawers.For(fallback);
+  // Without a font of its own selected, the device context draws in the terminal's.
+  Current = &Drawers.For(it != Fonts.end() ? it->second : TerminalFont());
+  return *Current;
 }
 
 bool TQtDeviceContext::Visible(int l, int t, int r, int b) const {
   return l < Bounds.R && r > Bounds.L && t < Bounds.B && b > Bounds.T;
 }
 
+// Device coordinates, the origin already taken off.
 void TQtDeviceContext::Blit(const QImage& cell, int x, int y, int w, int h) {
-  x -= OrgX;
-  y -= OrgY;
   if (!Visible(x, y, x + w, y + h)) return;
   ++CellsDrawn;
   const uchar* bits = cell.constBits();
@@ -84,6 +87,9 @@ void TQtDeviceContext::Blit(const QImage& cell, int x, int y, int w, int h) {
     if (bytes == 32) {
       // The usual whole cell of 8 pixels: a copy of fixed size the compiler does inline.
       for (int row = t; row < b; ++row, src += cellLine, dst += Line) std::memcpy(dst, src, 32);
+    } else if (bytes == 64) {
+      // The usual pair.
+      for (int row = t; row < b; ++row, src += cellLine, dst += Line) std::memcpy(dst, src, 64);
     } else {
       for (int row = t; row < b; ++row, src += cellLine, dst += Line) std::memcpy(dst, src, bytes);
     }
@@ -91,8 +97,6 @@ void TQtDeviceContext::Blit(const QImage& cell, int x, int y, int w, int h) {
 }
 
 void TQtDeviceContext::Fill(int x, int y, int w, int h, uint32_t pixel) {
-  x -= OrgX;
-  y -= OrgY;
   if (!Visible(x, y, x + w, y + h)) return;
   for (const TBox& c : Clip) {
     const int l = std::max(x, c.L), r = std::min(x + w, c.R);
@@ -106,13 +110,14 @@ void TQtDeviceContext::Fill(int x, int y, int w, int h, uint32_t pixel) {
 // is skipped when it lies outside what is being painted.
 void TQtDeviceContext::Cells(int x, int y, const Byte* text, int count, bool pairs) {
   TChineseTextDrawer& d = Drawer();
-  const int cw = d.CellWidth(), ch = d.CellHeight();
-  if (count <= 0 || !Visible(x - OrgX, y - OrgY, x - OrgX + count * cw, y - OrgY + ch)) return;
+  const int cw = d.ScaleX().Device, ch = d.ScaleY().Device;
+  const int left = DeviceX(d, x), top = DeviceY(d, y);
+  if (count <= 0 || !Visible(left, top, left + count * cw, top + ch)) return;
   const uint32_t background = Drawers.Background.rgb();
   int blankFrom = -1;
   auto flush = [&](int end) {
     if (blankFrom < 0) return;
-    Fill(x + blankFrom * cw, y, (end - blankFrom) * cw, ch, background);
+    Fill(left + blankFrom * cw, top, (end - blankFrom) * cw, ch, background);
     CellsDrawn += end - blankFrom;
     blankFrom = -1;
   };
@@ -128,15 +133,15 @@ void TQtDeviceContext::Cells(int x, int y, const Byte* text, int count, bool pai
       // Two high bytes are one character's two cells, whether GB2312 has it or not: moving on by
       // one after a pair it lacks would pair the rest of the run out of step.
       if (const QImage* pair = d.Pair(b, text[i + 1])) {
-        Blit(*pair, x + i * cw, y, 2 * cw, ch);
+        Blit(*pair, left + i * cw, top, 2 * cw, ch);
       } else {
-        Blit(d.Replacement(), x + i * cw, y, cw, ch);
-        Blit(d.Replacement(), x + (i + 1) * cw, y, cw, ch);
+        Blit(d.Replacement(), left + i * cw, top, cw, ch);
+        Blit(d.Replacement(), left + (i + 1) * cw, top, cw, ch);
       }
       i += 2;
       continue;
     }
-    Blit(d.Single(b), x + i * cw, y, cw, ch);
+    Blit(d.Single(b), left + i * cw, top, cw, ch);
     ++i;
   }
   flush(count);
@@ -151,7 +156,8 @@ int TQtDeviceContext::ChnTextOut(int x, int y, const Byte* text, int count) {
 
 void TQtDeviceContext::InvertRect(const TRect& rect) {
   if (rect.Right <= rect.Left || rect.Bottom <= rect.Top) return;
-  const int x = rect.Left - OrgX, y = rect.Top - OrgY, xr = rect.Right - OrgX, yb = rect.Bottom - OrgY;
+  const TChineseTextDrawer& d = Drawer();
+  const int x = DeviceX(d, rect.Left), y = DeviceY(d, rect.Top), xr = DeviceX(d, rect.Right), yb = DeviceY(d, rect.Bottom);
   for (const TBox& c : Clip) {
     const int l = std::max(x, c.L), r = std::min(xr, c.R);
     const int t = std::max(y, c.T), b = std::min(yb, c.B);

@@ -1,6 +1,8 @@
 #pragma once
 // The device context on the window's framebuffer image: every drawing call is a blit of cached
-// cells or a pixel operation, clipped to the region being painted and moved by the origin.
+// cells or a pixel operation, clipped to the region being painted and moved by the origin. Callers
+// draw in logical pixels; the image holds device pixels, and coordinates go from one to the other
+// by the selected font's cell grid (see TCellScale).
 #include <QImage>
 #include <QRegion>
 #include <map>
@@ -16,16 +18,20 @@ namespace tavlin {
 class TQtDrawerCache {
  public:
   TChineseTextDrawer& For(const TLogFont& font);
+  // The device pixels per logical pixel the cells are rendered at; a change drops every drawer.
+  void SetRatio(double ratio);
+  double Ratio() const { return DeviceRatio; }
   QColor Text = Qt::black;
   QColor Background = Qt::white;
 
  private:
+  double DeviceRatio = 1;
   std::map<std::tuple<std::string, int, int>, std::unique_ptr<TChineseTextDrawer>> Drawers;
 };
 
 class TQtDeviceContext final : public IDeviceContext {
  public:
-  // clip: the part of the image that may change, in image coordinates.
+  // clip: the part of the image that may change, in image (device) coordinates.
   TQtDeviceContext(QImage& image, const QRegion& clip, TQtDrawerCache& drawers);
 
   void EnumFonts(std::string_view faceName, const TEnumFontsProc& proc) override;
@@ -51,6 +57,9 @@ class TQtDeviceContext final : public IDeviceContext {
   void Blit(const QImage& cell, int x, int y, int w, int h);
   void Fill(int x, int y, int w, int h, uint32_t pixel);
   void Cells(int x, int y, const Byte* text, int count, bool pairs);
+  // Device coordinates of a logical point, the origin taken off.
+  int DeviceX(const TChineseTextDrawer& d, int x) const { return d.ScaleX().Map(x - OrgX); }
+  int DeviceY(const TChineseTextDrawer& d, int y) const { return d.ScaleY().Map(y - OrgY); }
 
   QImage& Image;
   std::vector<TBox> Clip;
@@ -60,6 +69,7 @@ class TQtDeviceContext final : public IDeviceContext {
   TQtDrawerCache& Drawers;
   std::map<TFontHandle, TLogFont> Fonts;
   TFontHandle Selected = 0;
+  TChineseTextDrawer* Current = nullptr;  // the selected font's drawer, once looked up
   TFontHandle NextFont = 1;
   int OrgX = 0, OrgY = 0;
 };

@@ -36,6 +36,14 @@ std::vector<TQtFont> EnumerateFixedFonts(const QString& faceName) {
   return {TQtFont{log, font}};
 }
 
+const TLogFont& TerminalFont() {
+  static const TLogFont font = [] {
+    const auto fonts = EnumerateFixedFonts(QStringLiteral("Courier"));
+    return fonts.empty() ? TLogFont{12, 8, 400, true, "Courier"} : fonts.front().Log;
+  }();
+  return font;
+}
+
 QFont FontFromLog(const TLogFont& log) {
   for (const TQtFont& f : EnumerateFixedFonts(QString::fromStdString(log.FaceName)))
     if (f.Log.Height == log.Height && f.Log.Width == log.Width) return f.Font;

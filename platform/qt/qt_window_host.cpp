@@ -11,6 +11,7 @@
 #include <QPixmap>
 #include <QScrollBar>
 #include <QWheelEvent>
+#include <cmath>
 #include <cstring>
 
 #include "platform/qt/qt_fonts.h"
@@ -34,10 +35,8 @@ TQtTermView::TQtTermView(TQtWindowHost& host) : Host(host) {
 }
 
 QSize TQtTermView::sizeHint() const {
-  const auto fonts = EnumerateFixedFonts(QStringLiteral("Courier"));
-  const int w = fonts.empty() ? 8 : fonts.front().Log.Width;
-  const int h = fonts.empty() ? 16 : fonts.front().Log.Height + 4;
-  return QSize(Host.InitialColumns * w, Host.InitialRows * h + UnderlineCaretRoom);
+  const TLogFont& font = TerminalFont();
+  return QSize(Host.InitialColumns * font.Width, Host.InitialRows * (font.Height + 4) + UnderlineCaretRoom);
 }
 
 QVariant TQtTermView::inputMethodQuery(Qt::InputMethodQuery query) const {
@@ -95,6 +94,7 @@ void TQtTermFrame::closeEvent(QCloseEvent* e) {
 TQtWindowHost::TQtWindowHost(IEventLoop& loop) : Loop(loop) {
   Drawers.Background = QApplication::palette().color(QPalette::Base);
   Drawers.Text = QApplication::palette().color(QPalette::Text);
+  UseRatio(1);
   QObject::connect(&BlinkTimer, &QTimer::timeout, [this] { Blink(); });
   PresentTimer.setSingleShot(true);
   PresentTimer.setTimerType(Qt::PreciseTimer);
@@ -175,7 +175,8 @@ void TQtWindowHost::Create() {
   BuildMenu();
   Frame->adjustSize();
   if (Frame->layout()) Frame->layout()->activate();
-  Image = QImage(ViewWidget->size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+  UseRatio(ViewWidget->devicePixelRatioF());
+  Image = QImage(DeviceSize(ViewWidget->size()), QImage::Format_RGB32);
   Image.fill(Drawers.Background);
   Deliver(WM_CREATE);
   CreateDelivered = true;
@@ -217,8 +218,50 @@ std::unique_ptr<IDeviceContext> TQtWindowHost::GetDC() {
   return std::make_unique<TQtDeviceContext>(Image, QRegion(), Drawers);
 }
 
+// --- logical and device pixels ---------------------------------------------------------------
+
+void TQtWindowHost::UseRatio(double ratio) {
+  Ratio = ratio > 0 ? ratio : 1;
+  const TLogFont& font = TerminalFont();
+  const int cw = std::max(1, font.Width), ch = std::max(1, font.Height + 4);
+  GridX = {cw, TCellScale::DeviceSize(cw, Ratio)};
+  GridY = {ch, TCellScale::DeviceSize(ch, Ratio)};
+  Drawers.SetRatio(Ratio);
+}
+
+QSize TQtWindowHost::DeviceSize(QSize logical) const {
+  const auto device = [this](int v) { return static_cast<int>(std::ceil(v * Ratio - 1e-6)); };
+  return QSize(device(logical.width()), device(logical.height())).expandedTo(QSize(1, 1));
+}
+
+QRect TQtWindowHost::DeviceRect(const QRect& logical) const {
+  if (logical.isEmpty()) return {};
+  const int l = GridX.Map(logical.left()), t = GridY.Map(logical.top());
+  const int r = GridX.Map(logical.left() + logical.width()), b = GridY.Map(logical.top() + logical.height());
+  return r > l && b > t ? QRect(l, t, r - l, b - t) : QRect();
+}
+
+// The image is shown one device pixel to one: device pixel d lies at logical d / Ratio. These two
+// give the smallest whole rectangle of the other kind that covers a rectangle.
+QRect TQtWindowHost::LogicalCover(const QRect& device) const {
+  const int l = static_cast<int>(std::floor(device.left() / Ratio));
+  const int t = static_cast<int>(std::floor(device.top() / Ratio));
+  const int r = static_cast<int>(std::ceil((device.left() + device.width()) / Ratio));
+  const int b = static_cast<int>(std::ceil((device.top() + device.height()) / Ratio));
+  return QRect(l, t, r - l, b - t);
+}
+
+QRect TQtWindowHost::DeviceCover(const QRect& logical) const {
+  const int l = static_cast<int>(std::floor(logical.left() * Ratio));
+  const int t = static_cast<int>(std::floor(logical.top() * Ratio));
+  const int r = static_cast<int>(std::ceil((logical.left() + logical.width()) * Ratio));
+  const int b = static_cast<int>(std::ceil((logical.top() + logical.height()) * Ratio));
+  return QRect(l, t, r - l, b - t);
+}
+
 void TQtWindowHost::InvalidateRect(const TRect* rect, bool erase) {
-  const QRect r = rect ? QRect(QPoint(rect->Left, rect->Top), QPoint(rect->Right - 1, rect->Bottom - 1)) : Image.rect();
+  const QRect r = rect ? DeviceRect(QRect(QPoint(rect->Left, rect->Top), QPoint(rect->Right - 1, rect->Bottom - 1)))
+                       : Image.rect();
   CatchUpRegions();
   Invalid += r;
   if (erase) Erase += r;
@@ -260,7 +303,9 @@ void TQtWindowHost::MovePixels(int dx, int dy) {
     for (int y = rows - 1; y >= 0; --y) moveRow(y);
 }
 
-void TQtWindowHost::ScrollWindow(int dx, int dy) {
+void TQtWindowHost::ScrollWindow(int logicalDx, int logicalDy) {
+  // The window scrolls by whole cells, which the grid maps to whole device cells.
+  const int dx = GridX.Map(logicalDx), dy = GridY.Map(logicalDy);
   if (dx == 0 && dy == 0) return;
   const QRect all = Image.rect();
   if (InBatch) {
@@ -344,27 +389,42 @@ void TQtWindowHost::Present(const QRect& rect) {
 }
 
 void TQtWindowHost::PresentNow() {
-  if (ViewWidget && !Unpresented.isEmpty()) ViewWidget->update(Unpresented);
+  if (ViewWidget && !Unpresented.isEmpty()) {
+    QRegion logical;
+    for (const QRect& r : Unpresented) logical += LogicalCover(r);
+    ViewWidget->update(logical);
+  }
   Unpresented = QRegion();
   SincePresent.start();
 }
 
 void TQtWindowHost::ViewPainted(QPainter& painter, const QRegion& region) {
-  for (const QRect& r : region) painter.drawImage(r.topLeft(), Image, r);
+  // Moved to a screen of another pixel ratio: a fresh image, drawn whole, as after a resize.
+  if (ViewWidget && ViewWidget->devicePixelRatioF() != Ratio) ViewResized(ViewWidget->size());
+  // Device pixels one to one: a target in logical pixels of the source's size over the ratio.
+  const auto show = [&](const QRect& source, const QImage& image, QPoint at) {
+    painter.drawImage(QRectF(at.x() / Ratio, at.y() / Ratio, source.width() / Ratio, source.height() / Ratio),
+                      image, QRectF(source));
+  };
+  for (const QRect& r : region) {
+    const QRect device = DeviceCover(r).intersected(Image.rect());
+    if (!device.isEmpty()) show(device, Image, device.topLeft());
+  }
   if (CaretExists && CaretShown && BlinkOn) {
     // The caret inverts the pixels under it, as the platform's caret does.
-    const QRect r = Caret.intersected(Image.rect()).intersected(region.boundingRect());
+    const QRect r = DeviceRect(Caret).intersected(Image.rect());
     if (!r.isEmpty()) {
       QImage under = Image.copy(r);
       under.invertPixels();
-      painter.drawImage(r.topLeft(), under);
+      show(under.rect(), under, r.topLeft());
     }
   }
 }
 
 void TQtWindowHost::ViewResized(QSize size) {
   // The window class redraws on every change of width or height: a fresh, erased image.
-  QImage fresh(size.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+  if (ViewWidget && ViewWidget->devicePixelRatioF() != Ratio) UseRatio(ViewWidget->devicePixelRatioF());
+  QImage fresh(DeviceSize(size), QImage::Format_RGB32);
   fresh.fill(Drawers.Background);
   Image = fresh;
   Invalid = Erase = QRegion(Image.rect());
@@ -401,16 +461,16 @@ short TQtWindowHost::GetKeyState(int virtualKey) const {
 // --- caret -------------------------------------------------------------------------------------
 
 void TQtWindowHost::CreateCaret(int width, int height) {
-  if (CaretExists) Present(Caret);
+  if (CaretExists) Present(DeviceRect(Caret));
   CaretExists = true;
   CaretShown = false;
   Caret = QRect(Caret.topLeft(), QSize(std::max(1, width), std::max(1, height)));
 }
 
 void TQtWindowHost::SetCaretPos(int x, int y) {
-  Present(Caret);
+  Present(DeviceRect(Caret));
   Caret.moveTo(x, y);
-  if (CaretShown) Present(Caret);
+  if (CaretShown) Present(DeviceRect(Caret));
 }
 
 void TQtWindowHost::ShowCaret() {
@@ -419,20 +479,20 @@ void TQtWindowHost::ShowCaret() {
   BlinkOn = true;
   const int flash = QApplication::cursorFlashTime();
   if (flash > 0) BlinkTimer.start(flash / 2);
-  Present(Caret);
+  Present(DeviceRect(Caret));
   if (ViewWidget) QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle);
 }
 
 void TQtWindowHost::DestroyCaret() {
   if (!CaretExists) return;
-  Present(Caret);
+  Present(DeviceRect(Caret));
   CaretExists = CaretShown = false;
   BlinkTimer.stop();
 }
 
 void TQtWindowHost::Blink() {
   BlinkOn = !BlinkOn;
-  Present(Caret);
+  Present(DeviceRect(Caret));
 }
 
 // --- scroll bars ------------------------------------------------------------------------------

@@ -3,6 +3,8 @@
 // image: the paint step draws into it, ScrollWindow moves its pixels, an erase fills the
 // background, and an expose from the desktop is served from it. The caret is drawn over the image,
 // blinking at the desktop's cursor flash time. Qt events become the window's messages.
+// The image holds device pixels (the client area times the screen's device pixel ratio) on the
+// grid of the terminal's cells; the window's logic sees logical pixels only.
 #include <QElapsedTimer>
 #include <QImage>
 #include <QMainWindow>
@@ -100,6 +102,9 @@ class TQtWindowHost final : public IWindowHost {
   bool CaretVisible() const { return CaretExists && CaretShown; }
   QRect CaretRect() const { return Caret; }
   QColor Background() const { return Drawers.Background; }
+  // Device pixels per logical pixel of the image, and a logical rectangle on the image.
+  double DeviceRatio() const { return Ratio; }
+  QRect DeviceRect(const QRect& logical) const;
   struct TStats {
     long PixelMoves = 0;  // framebuffer scrolls
     long Paints = 0;      // paint steps run
@@ -142,6 +147,13 @@ class TQtWindowHost final : public IWindowHost {
   bool BatchScrolled = false;
   QRect Survivors;                 // in a batch: where old pixels remain, in current coordinates
   TQtDrawerCache Drawers;
+  // The device pixel ratio the image is made for, and the cell grid from logical to device pixels.
+  double Ratio = 1;
+  TCellScale GridX, GridY;
+  void UseRatio(double ratio);
+  QSize DeviceSize(QSize logical) const;
+  QRect LogicalCover(const QRect& device) const;
+  QRect DeviceCover(const QRect& logical) const;
   bool CaretExists = false, CaretShown = false, BlinkOn = true;
   QRect Caret;
   QTimer BlinkTimer;

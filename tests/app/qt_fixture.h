@@ -24,6 +24,24 @@ inline QApplication& TestApp() {
   return *app;
 }
 
+// How much of a glyph's ink lies in blocks of n by n pixels that are not one colour: about none
+// for a glyph drawn small and enlarged, most for one drawn at its size.
+inline double MixedBlocks(const QImage& glyph, int n, QColor bg) {
+  int ink = 0, mixed = 0;
+  for (int y = 0; y + n <= glyph.height(); y += n)
+    for (int x = 0; x + n <= glyph.width(); x += n) {
+      bool anyInk = false, uniform = true;
+      for (int dy = 0; dy < n; ++dy)
+        for (int dx = 0; dx < n; ++dx) {
+          anyInk |= glyph.pixel(x + dx, y + dy) != bg.rgb();
+          uniform &= glyph.pixel(x + dx, y + dy) == glyph.pixel(x, y);
+        }
+      ink += anyInk;
+      mixed += anyInk && !uniform;
+    }
+  return ink ? static_cast<double>(mixed) / ink : 0;
+}
+
 class QtWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -5,6 +5,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QScrollBar>
+#include <cmath>
 
 #include "platform/chinese_text.h"
 #include "platform/qt/qt_keys.h"
@@ -85,6 +86,48 @@ TEST_F(QtWindowTest, APairThatIsNoCharacterIsTwoMarksAndTheRunStaysInStep) {
   EXPECT_EQ(Cells(0, 4, 2), *zhong);
   EXPECT_EQ(Cells(0, 6, 2), *wen);
   EXPECT_TRUE(AllBackground(Cells(0, 8, 2), Host->Background()));
+}
+
+TEST(CellScale, CellBoundariesMapExactlyAtEveryRatio) {
+  struct Case { double ratio; int logical, device; };
+  for (const Case& c : std::vector<Case>{{1, 8, 8}, {1.5, 8, 12}, {1.5, 21, 31}, {2, 21, 42}, {3, 8, 24}, {1.25, 9, 11}}) {
+    SCOPED_TRACE(::testing::Message() << c.ratio << " " << c.logical);
+    EXPECT_EQ(TCellScale::DeviceSize(c.logical, c.ratio), c.device);
+    const TCellScale scale{c.logical, c.device};
+    for (int k = -3; k <= 81; ++k) ASSERT_EQ(scale.Map(k * c.logical), k * c.device) << k;
+    // Inside a cell, in proportion and in order.
+    for (int v = -2 * c.logical; v < 3 * c.logical; ++v) ASSERT_LE(scale.Map(v), scale.Map(v + 1)) << v;
+  }
+}
+
+TEST_F(QtWindowTest, CellsAreRenderedAtTheDevicePixelRatioNotEnlarged) {
+  const QColor bg = Host->Background();
+  TQtDrawerCache small;
+  small.Background = bg;
+  small.Text = DrawerCache().Text;
+  TChineseTextDrawer& one = small.For(W().FontInfo);
+  for (double ratio : {1.5, 2.0, 3.0}) {
+    SCOPED_TRACE(ratio);
+    TQtDrawerCache cache;
+    cache.Background = bg;
+    cache.Text = small.Text;
+    cache.SetRatio(ratio);
+    TChineseTextDrawer& d = cache.For(W().FontInfo);
+    const int cw = TCellScale::DeviceSize(W0(), ratio), ch = TCellScale::DeviceSize(H0(), ratio);
+    const QImage* zhong = d.Pair(0xD6, 0xD0);
+    ASSERT_TRUE(zhong);
+    EXPECT_EQ(zhong->size(), QSize(2 * cw, ch));
+    EXPECT_EQ(d.Single('M').size(), QSize(cw, ch));
+    EXPECT_EQ(d.Replacement().size(), QSize(cw, ch));
+    for (const auto& [big, little] : {std::pair{*zhong, *one.Pair(0xD6, 0xD0)}, std::pair{d.Single('g'), one.Single('g')}}) {
+      EXPECT_NE(big, little.scaled(big.size())) << "not the small cell enlarged";
+      if (ratio == std::floor(ratio)) {
+        const int n = static_cast<int>(ratio);
+        EXPECT_EQ(MixedBlocks(little.scaled(little.size() * n), n, bg), 0) << "the measure itself";
+        EXPECT_GT(MixedBlocks(big, n, bg), 0.3);
+      }
+    }
+  }
 }
 
 TEST_F(QtWindowTest, InverseSpansInvertTheirCellsAndOverlapsShowNormal) {
