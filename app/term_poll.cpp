@@ -16,6 +16,8 @@ void TTermWindow::PollComm() {
   const uint32_t n = status.cbInQue;
   LastPollCount = n;
   if (n == 0) {
+    // The flood is over: what the last polls received is painted now.
+    if (PaintOwed) FinishPollPaint();
     // A device that went away is closed once its last bytes are read, so that the window holds no
     // dead port: Configure then opens the port again instead of only setting its line.
     if (CommId >= 0 && Comm.DeviceGone(CommId)) CloseCommPort(Comm, CommId);
@@ -38,11 +40,26 @@ void TTermWindow::PollComm() {
     Interpreter->ReceiveBytes(chunk.data(), static_cast<size_t>(got));
     i += static_cast<uint32_t>(got);
   }
+  // While bytes pour in, the desktop is shown the screen once a frame: a repaint it would not see
+  // waits, with the lines it owes undrawn, so a flood costs a repaint a frame and not one a poll.
+  if (Host.DeferPaint()) {
+    PaintOwed = true;
+    return;
+  }
+  FinishPollPaint();
+}
+
+void TTermWindow::FinishPollPaint() {
+  PaintOwed = false;
   Host.InvalidateRect(nullptr, false);
   Host.UpdateWindow();
   Host.EndBatch();
   ShowTermCaret();
   Lines->MarkAllDrawn();
+}
+
+void TTermWindow::PaintDue() {
+  if (PaintOwed && !Destroyed()) FinishPollPaint();
 }
 
 void TTermWindow::ScrollScreenUp() {

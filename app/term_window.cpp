@@ -77,6 +77,8 @@ void TTermWindow::Dispatch(const TMessage& msg) {
   // After the destructor's steps the window has no buffer; what the platform still delivers is
   // left to the default handling.
   if (Destroyed()) return;
+  // Every handler finds the screen painted and the batch of the last poll closed.
+  if (PaintOwed) FinishPollPaint();
   if (msg.Message == WM_COMMAND) {
     if (auto it = Commands.find(LoWord(msg.WParam)); it != Commands.end()) (this->*(it->second))(msg);
     return;

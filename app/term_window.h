@@ -70,6 +70,7 @@ class TTermWindow : public TTermRequests, public IWindowClient {
   bool Destroyed() const { return !Lines; }
   void Paint(IDeviceContext& dc) override;  // origin from the scroller, the paint step, the thumbs
   void Dispatch(const TMessage& msg) override;
+  void PaintDue() override;  // the repaint a poll left for the host's next frame
 
   // The window's own operations.
   virtual void PollComm();
@@ -135,6 +136,10 @@ class TTermWindow : public TTermRequests, public IWindowClient {
   std::string Caption;
   TScroller Scroller;
   uint32_t LastPollCount = 0;  // bytes the last poll found waiting
+  // A poll's repaint waits for the host's next frame (DeferPaint): the batch is open, the caret
+  // hidden, the changed lines undrawn. Done before anything else touches the window.
+  bool PaintOwed = false;
+  void FinishPollPaint();
   std::map<unsigned, THandler> Commands;  // WM_COMMAND by command number
   std::map<unsigned, THandler> Messages;  // window messages by number
 

@@ -19,6 +19,8 @@ class IWindowClient {
   virtual void Paint(IDeviceContext& dc) = 0;
   // Every other message: the command and message table, else the default handling.
   virtual void Dispatch(const TMessage& msg) = 0;
+  // The screen is about to be shown: a repaint that DeferPaint let wait must be done now.
+  virtual void PaintDue() {}
 };
 
 class IWindowHost {
@@ -53,6 +55,10 @@ class IWindowHost {
   // as the pixels after EndBatch are those the unmerged calls would have left.
   virtual void BeginBatch() = 0;
   virtual void EndBatch() = 0;
+  // Asked in a batch whose repaint is all that is left: true when the desktop would not be shown
+  // the picture before a later one anyway (it is shown at most once a frame). The batch then stays
+  // open, and the host calls the client's PaintDue before it next shows the screen.
+  virtual bool DeferPaint() { return false; }
 
   // The caret: one per window, created in a shape, placed in client coordinates.
   virtual void CreateCaret(int width, int height) = 0;

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -119,10 +120,14 @@ struct TServer {
     if (!img) return false;
     int rows = 0;
     bool found = false;
+    // The pixels read in place where they are 32-bit words, as on Xvfb at depth 24: a look costs a
+    // millisecond, not several, so the clock stops close to when the bar appears.
+    const bool words = img->bits_per_pixel == 32 && img->byte_order == LSBFirst;
     for (int y = 0; y < img->height && !found; ++y) {
       int run = 0, longest = 0;
+      const auto* line = reinterpret_cast<const uint32_t*>(img->data + static_cast<ptrdiff_t>(y) * img->bytes_per_line);
       for (int x = 0; x < img->width; ++x) {
-        const unsigned long p = XGetPixel(img, x, y);
+        const unsigned long p = words ? line[x] : XGetPixel(img, x, y);
         const int sum = static_cast<int>(((p >> 16) & 255) + ((p >> 8) & 255) + (p & 255));
         run = sum < 120 ? run + 1 : 0;
         longest = std::max(longest, run);
@@ -137,7 +142,7 @@ struct TServer {
     const double until = Now() + timeout;
     while (Now() < until) {
       if (MarkerVisible()) return Now();
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return std::nullopt;
   }

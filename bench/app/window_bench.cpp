@@ -3,8 +3,10 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <filesystem>
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 
 #include "app/term_app.h"
 #include "bench/core/streams.h"
@@ -22,6 +24,32 @@ class TNoBox final : public IMessageBox {
   int MessageBox(std::string_view, std::string_view, unsigned) override { return IDCANCEL; }
 };
 
+// The port's receive queue as a view of a stream, read with one copy: the window's work, not a
+// test double's queue, is what is measured.
+class TStreamComm final : public TInMemoryComm {
+ public:
+  void Feed(std::string_view bytes) {
+    Data = bytes;
+    At = 0;
+  }
+  size_t Left() const { return Data.size() - At; }
+  int ReadComm(int, Byte* buffer, int count) override {
+    const size_t n = std::min(static_cast<size_t>(std::max(count, 0)), Left());
+    std::memcpy(buffer, Data.data() + At, n);
+    At += n;
+    return static_cast<int>(n);
+  }
+  int GetCommError(int id, COMSTAT* status) override {
+    TInMemoryComm::GetCommError(id, status);
+    if (status) status->cbInQue = static_cast<uint32_t>(Left());
+    return 0;
+  }
+
+ private:
+  std::string_view Data;
+  size_t At = 0;
+};
+
 struct TBenchWindow {
   TBenchWindow() : Host(Loop), App("Comm", TTermWindowDeps{Host, Comm, Clock, Box, Bell, Settings}, Loop) {
     App.InitInstance();
@@ -30,7 +58,7 @@ struct TBenchWindow {
   }
   TTermWindow& W() { return *App.MainWindow; }
   TQtEventLoop Loop;
-  TInMemoryComm Comm;
+  TStreamComm Comm;
   TFakeClock Clock;
   TNoBox Box;
   TSilentBell Bell;
@@ -59,7 +87,8 @@ void BM_RedrawSixtyHzLines(benchmark::State& state) {
   TBenchWindow b;
   b.Host.View()->parentWidget()->window()->resize(1000, 1400);  // all 60 lines in view
   QApplication::processEvents();
-  b.Comm.Receive(SixtyHzLines());
+  const std::string lines = SixtyHzLines();
+  b.Comm.Feed(lines);
   b.W().PollComm();
   const auto before = b.Host.Stats;
   for (auto _ : state) b.W().CmRedraw();
@@ -75,12 +104,12 @@ void BM_PollScrolling(benchmark::State& state, bool hz) {
   TBenchWindow b;
   const std::string stream = hz ? bench::ScrollingHzStream(4u << 20) : bench::ScrollingTextStream(4u << 20);
   const size_t chunk = static_cast<size_t>(state.range(0));
-  b.Comm.Receive(stream);
-  while (b.Comm.Unread().size() > 0) b.W().PollComm();
+  b.Comm.Feed(stream);
+  b.W().PollComm();
   size_t at = 0;
   for (auto _ : state) {
     if (at + chunk > stream.size()) at = 0;
-    b.Comm.Receive(std::string_view(stream).substr(at, chunk));
+    b.Comm.Feed(std::string_view(stream).substr(at, chunk));
     at += chunk;
     b.W().PollComm();
   }

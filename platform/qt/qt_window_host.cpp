@@ -374,10 +374,29 @@ void TQtWindowHost::EndBatch() {
   Flush();
 }
 
+bool TQtWindowHost::DeferPaint() {
+  // Only while the present that the repaint would ask for must wait for the frame anyway; the
+  // timer that shows it then asks for the repaint first.
+  if (!InBatch || !ViewWidget) return false;
+  const qint64 since = SincePresent.isValid() ? SincePresent.elapsed() : FrameMs;
+  if (!PresentTimer.isActive()) {
+    if (since >= FrameMs) return false;
+    PresentTimer.start(static_cast<int>(FrameMs - since));
+  }
+  PaintOwed = true;
+  return true;
+}
+
+void TQtWindowHost::SettleOwedPaint() {
+  if (!PaintOwed) return;
+  PaintOwed = false;
+  if (Client) Client->PaintDue();
+}
+
 void TQtWindowHost::Present(const QRect& rect) {
   if (!ViewWidget) return;
-  // The image is always up to date; the desktop is shown it at most once a frame, so a flood of
-  // small polls does not cost a trip to the display server each.
+  // The desktop is shown the image at most once a frame, so a flood of small polls does not cost
+  // a trip to the display server each (nor, through DeferPaint, a repaint each).
   Unpresented += rect;
   if (PresentTimer.isActive()) return;
   const qint64 since = SincePresent.isValid() ? SincePresent.elapsed() : FrameMs;
@@ -389,6 +408,7 @@ void TQtWindowHost::Present(const QRect& rect) {
 }
 
 void TQtWindowHost::PresentNow() {
+  SettleOwedPaint();
   if (ViewWidget && !Unpresented.isEmpty()) {
     QRegion logical;
     for (const QRect& r : Unpresented) logical += LogicalCover(r);
@@ -399,6 +419,7 @@ void TQtWindowHost::PresentNow() {
 }
 
 void TQtWindowHost::ViewPainted(QPainter& painter, const QRegion& region) {
+  SettleOwedPaint();
   // Moved to a screen of another pixel ratio: a fresh image, drawn whole, as after a resize.
   if (ViewWidget && ViewWidget->devicePixelRatioF() != Ratio) ViewResized(ViewWidget->size());
   // Device pixels one to one: a target in logical pixels of the source's size over the ratio.

@@ -78,6 +78,7 @@ class TQtWindowHost final : public IWindowHost {
   std::unique_ptr<IDeviceContext> GetDC() override;
   void BeginBatch() override;
   void EndBatch() override;
+  bool DeferPaint() override;
   void CreateCaret(int width, int height) override;
   void SetCaretPos(int x, int y) override;
   void ShowCaret() override;
@@ -94,8 +95,11 @@ class TQtWindowHost final : public IWindowHost {
   // The client area's size at creation, in cells of the terminal's font.
   int InitialColumns = 80, InitialRows = 30;
 
-  // What the window shows, for tests and benchmarks.
-  const QImage& Framebuffer() const { return Image; }
+  // What the window shows, for tests and benchmarks (a repaint left waiting done first).
+  const QImage& Framebuffer() {
+    SettleOwedPaint();
+    return Image;
+  }
   QWidget* View() const { return ViewWidget; }
   QMainWindow* FrameWindow() const { return Frame; }
   QScrollBar* Bar(int bar) const;
@@ -147,6 +151,9 @@ class TQtWindowHost final : public IWindowHost {
   bool BatchScrolled = false;
   QRect Survivors;                 // in a batch: where old pixels remain, in current coordinates
   TQtDrawerCache Drawers;
+  // The client owes a repaint (DeferPaint said yes): asked for it before the screen is shown.
+  bool PaintOwed = false;
+  void SettleOwedPaint();
   // The device pixel ratio the image is made for, and the cell grid from logical to device pixels.
   double Ratio = 1;
   TCellScale GridX, GridY;

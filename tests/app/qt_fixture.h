@@ -67,10 +67,12 @@ class QtWindowTest : public ::testing::Test {
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
   }
   TTermWindow& W() { return *App->MainWindow; }
-  // Bytes from the host, taken by one poll.
+  // Bytes from the host, taken by one poll, and the screen as the next frame shows it (a poll
+  // within a frame of the last one leaves its repaint for that frame).
   void Receive(std::string_view bytes) {
     Comm.Receive(bytes);
     W().PollComm();
+    Host->Framebuffer();
   }
   const QImage& Screen() const { return Host->Framebuffer(); }
   // The pixels of cells [col, col + n) of the view's row (0 at the top of the view).

@@ -1,5 +1,6 @@
 // The window on Qt, offscreen: what the screen shows in pixels, keys reaching the port, the menu,
 // the scroll bars, and the merged scrolling of a poll.
+#include <QDeadlineTimer>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenuBar>
@@ -225,6 +226,34 @@ TEST_F(QtWindowTest, MergedPollsLeaveThePixelsTheUnmergedCallsWould) {
   }
   EXPECT_LT(Host->Stats.PixelMoves, host.Stats.PixelMoves);
   EXPECT_LT(Host->Stats.Paints, host.Stats.Paints);
+}
+
+TEST_F(QtWindowTest, PollsWithinAFrameRepaintOnceWhenTheFrameIsShown) {
+  Host->View()->setFocus();
+  Host->Deliver(WM_SETFOCUS);
+  // A poll right after the screen was shown leaves its repaint for the next frame.
+  int line = 0;
+  for (int tries = 0; tries < 100 && !W().PaintOwed; ++tries) {
+    Comm.Receive("line " + std::to_string(++line) + " ~{2bJT~}\r\n");
+    W().PollComm();
+  }
+  ASSERT_TRUE(W().PaintOwed);
+  const long paints = Host->Stats.Paints;
+  for (int i = 0; i < 40; ++i) {
+    Comm.Receive("more " + std::to_string(++line) + "\r\n");
+    W().PollComm();
+  }
+  EXPECT_EQ(Host->Stats.Paints, paints) << "no repaint within the frame";
+  EXPECT_FALSE(Host->CaretVisible());
+  // The frame comes by itself: its timer has the owed repaint done before the screen is shown.
+  const QDeadlineTimer deadline(10000);
+  while (Host->Stats.Paints == paints && !deadline.hasExpired()) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  EXPECT_EQ(Host->Stats.Paints, paints + 1);
+  EXPECT_FALSE(W().PaintOwed);
+  EXPECT_TRUE(Host->CaretVisible());
+  const QImage shown = Screen().copy();
+  Host->Deliver(WM_COMMAND, CM_REDRAW);
+  EXPECT_EQ(shown, Screen());
 }
 
 TEST_F(QtWindowTest, TheCaretIsDrawnOverTheImageInTheModesShape) {

@@ -51,10 +51,13 @@ class TLoggedComm final : public TInMemoryComm {
   }
 };
 
-// The recording layer with a look at the moment of each scroll.
+// The recording layer with a look at the moment of each scroll, and a switch for whether a poll's
+// repaint may wait for the next frame.
 class THookedHost final : public TRecordingWindowHost {
  public:
   std::function<void()> OnScroll;
+  bool PaintsWait = false;
+  bool DeferPaint() override { return PaintsWait; }
   void ScrollWindow(int dx, int dy) override {
     if (OnScroll) OnScroll();
     TRecordingWindowHost::ScrollWindow(dx, dy);

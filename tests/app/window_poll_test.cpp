@@ -127,6 +127,61 @@ TEST_F(PollTest, AnEraseRepaintsTheWholeErasedWindowAtOnce) {
   EXPECT_EQ(Host.Count("EndBatch"), 1);
 }
 
+TEST_F(PollTest, ARepaintThatMayWaitIsOwedUntilThePollThatFindsNothing) {
+  Host.PaintsWait = true;
+  Comm.Receive("one\r\n");
+  Window->PollComm();
+  Comm.Receive("two");
+  Window->PollComm();
+  EXPECT_EQ(Host.Count("BeginPaint"), 0);
+  EXPECT_EQ(Host.Count("EndBatch"), 0) << "the batch stays open";
+  EXPECT_EQ(Host.Count("CreateCaret"), 0) << "the caret stays hidden";
+  EXPECT_EQ(L().At(0).Drawn, 0);
+  EXPECT_EQ(L().At(1).Drawn, 0);
+  Host.Clear();
+  Window->PollComm();  // nothing more came: both polls' lines are painted, once
+  EXPECT_EQ(Host.CallsStartingWith("CHNTEXTOUT"),
+            (std::vector<std::string>{"CHNTEXTOUT(0,0,3) \"one\"", "CHNTEXTOUT(0,16,3) \"two\""}));
+  EXPECT_EQ(Host.Count("EndBatch"), 1);
+  EXPECT_EQ(Host.CallsStartingWith("SetCaretPos"), std::vector<std::string>{"SetCaretPos(24,32)"});
+  for (int r = 0; r < 60; ++r) ASSERT_EQ(L().At(r).Drawn, 1);
+  Host.Clear();
+  Window->PollComm();
+  EXPECT_TRUE(Host.Calls.empty()) << "owed once, paid once";
+}
+
+TEST_F(PollTest, AnOwedRepaintIsDoneBeforeAnyMessageAndWhenTheHostShowsTheScreen) {
+  for (const bool byMessage : {true, false}) {
+    SCOPED_TRACE(byMessage ? "a message" : "PaintDue");
+    Host.PaintsWait = true;
+    L().MarkAllDrawn();
+    Comm.Receive("\x1b[Habc");
+    Window->PollComm();
+    ASSERT_TRUE(Window->PaintOwed);
+    Host.Clear();
+    if (byMessage) {
+      Host.Send(WM_VSCROLL, SB_LINEDOWN);
+    } else {
+      Window->PaintDue();
+    }
+    const auto& c = Host.Calls;
+    const auto paint = std::find(c.begin(), c.end(), "CHNTEXTOUT(0,0,3) \"abc\"");
+    const auto end = std::find(c.begin(), c.end(), "EndBatch");
+    ASSERT_NE(paint, c.end());
+    ASSERT_NE(end, c.end());
+    EXPECT_LT(paint, end);
+    // The handler runs after the poll's batch is closed.
+    if (byMessage) {
+      EXPECT_LT(end, std::find(c.begin(), c.end(), "ScrollWindow(0,-16)"));
+    }
+    EXPECT_FALSE(Window->PaintOwed);
+    Host.Clear();
+    Window->PaintDue();
+    EXPECT_TRUE(Host.Calls.empty());
+    Host.Send(WM_VSCROLL, SB_LINEUP);
+  }
+}
+
 TEST_F(PollTest, TheViewFollowsTheCursorInAShortWindow) {
   Host.ClientRect.Bottom = 160;
   Host.Send(WM_SIZE, SIZE_RESTORED, MakeLong(640, 160));  // V = 10
