@@ -18,7 +18,13 @@ TChineseTextDrawer::TChineseTextDrawer(const QFont& fixedFont, const QFont& chin
     : Fixed(fixedFont), Chinese(chineseFont),
       X{cellWidth, TCellScale::DeviceSize(cellWidth, ratio)},
       Y{cellHeight, TCellScale::DeviceSize(cellHeight, ratio)}, DeviceRatio(ratio), Text(text),
-      Background(background), Pairs(94 * 94), PairState(94 * 94, TPairState::Unknown) {
+      Background(background), Pairs(94 * 94), PairState(94 * 94, TPairState::Unknown), Coverage(94 * 94),
+      Characters(94 * 94) {
+  const QRgb fg = Text.rgb(), bg = Background.rgb();
+  for (int k = 0; k < 256; ++k) {
+    const auto mix = [k](int from, int to) { return from + (to - from) * k / 255; };
+    Shades[static_cast<size_t>(k)] = qRgb(mix(qRed(bg), qRed(fg)), mix(qGreen(bg), qGreen(fg)), mix(qBlue(bg), qBlue(fg)));
+  }
   // Scaled to fit the two cells by the line height, at device pixels.
   const int logicalSize = std::max(6, std::min(2 * cellWidth, cellHeight - 2));
   Chinese.setPixelSize(std::max(1, static_cast<int>(std::lround(logicalSize * ratio))));
@@ -52,48 +58,74 @@ QImage TChineseTextDrawer::RenderSingle(Byte b) const {
   return cell;
 }
 
-void TChineseTextDrawer::RenderPairAt(size_t at, Byte lead, Byte trail) {
-  const auto ch = Codec.Decode(lead, trail);
+namespace {
+
+// The places of the table the warm-up takes, in order: rows 16 to 55 (the first level), then 1 to 9.
+size_t WarmUpPlace(size_t k) {
+  constexpr size_t firstLevel = 40 * 94;
+  return k < firstLevel ? 15 * 94 + k : k - firstLevel;
+}
+constexpr size_t WarmUpPlaces = 49 * 94;
+
+}  // namespace
+
+bool TChineseTextDrawer::WarmUp(int count) {
+  for (; count > 0 && WarmedUpTo < WarmUpPlaces; ++WarmedUpTo) {
+    const size_t at = WarmUpPlace(WarmedUpTo);
+    if (PairState[at] != TPairState::Unknown) continue;
+    TakeCoverage(at);
+    --count;
+  }
+  return WarmedUpTo < WarmUpPlaces;
+}
+
+// The glyph's coverage straight from the font, no text layout: laying the character out as text
+// with a painter cost twenty times as much, and a session's first screens of Chinese draw thousands
+// of characters for the first time.
+void TChineseTextDrawer::TakeCoverage(size_t at) {
+  const auto ch = Codec.Decode(static_cast<Byte>(0xA1 + at / 94), static_cast<Byte>(0xA1 + at % 94));
   if (!ch) {
     PairState[at] = TPairState::None;
     return;
   }
-  Pairs[at] = RenderPair(*ch);
-  PairState[at] = TPairState::Glyph;
-  ++Rendered;
-}
-
-// The glyph's coverage straight from the font, blended into the two cells by hand: laying the
-// character out as text with a painter cost twenty times as much, and a session's first screens
-// of Chinese draw thousands of characters for the first time.
-QImage TChineseTextDrawer::RenderPair(char32_t ch) const {
-  const QString text = QString::fromUcs4(&ch, 1);
+  Characters[at] = *ch;
+  PairState[at] = TPairState::Covered;
+  const QString text = QString::fromUcs4(&*ch, 1);
   const QList<quint32> glyphs = ChineseGlyphs.isValid() ? ChineseGlyphs.glyphIndexesForString(text) : QList<quint32>();
-  if (glyphs.size() != 1 || glyphs[0] == 0) return RenderPairWithPainter(ch);
-  QImage coverage = ChineseGlyphs.alphaMapForGlyph(glyphs[0], QRawFont::PixelAntialiasing);
-  if (coverage.format() != QImage::Format_Alpha8) coverage = coverage.convertToFormat(QImage::Format_Alpha8);
+  if (glyphs.size() != 1 || glyphs[0] == 0) return;  // the cell is drawn with a painter instead
+  TCoverage& cover = Coverage[at];
+  cover.Alpha = ChineseGlyphs.alphaMapForGlyph(glyphs[0], QRawFont::PixelAntialiasing);
+  if (cover.Alpha.format() != QImage::Format_Alpha8) cover.Alpha = cover.Alpha.convertToFormat(QImage::Format_Alpha8);
   const QRectF box = ChineseGlyphs.boundingRect(glyphs[0]);
   const qreal advance = ChineseGlyphs.advancesForGlyphIndexes(glyphs).value(0).x();
-  QImage cell = NewCell(2);
   // Centred in the two cells as a centred line of text would be: the advance across, the font's
   // ascent and descent down.
   const qreal lineHeight = ChineseGlyphs.ascent() + ChineseGlyphs.descent();
-  const int left = static_cast<int>(std::lround((cell.width() - advance) / 2 + box.x()));
-  const int baseline = static_cast<int>(std::lround((cell.height() - lineHeight) / 2 + ChineseGlyphs.ascent()));
-  const int top = baseline + static_cast<int>(std::lround(box.y()));
-  const QRgb fg = Text.rgb(), bg = Background.rgb();
-  const int fr = qRed(fg), fgG = qGreen(fg), fb = qBlue(fg);
-  const int br = qRed(bg), bgG = qGreen(bg), bb = qBlue(bg);
-  for (int y = std::max(0, -top); y < coverage.height() && top + y < cell.height(); ++y) {
-    const uchar* a = coverage.constScanLine(y);
-    auto* out = reinterpret_cast<QRgb*>(cell.scanLine(top + y));
-    for (int x = std::max(0, -left); x < coverage.width() && left + x < cell.width(); ++x) {
-      const int k = a[x];
-      if (k == 0) continue;
-      out[left + x] = qRgb(br + (fr - br) * k / 255, bgG + (fgG - bgG) * k / 255, bb + (fb - bb) * k / 255);
+  cover.Left = static_cast<int>(std::lround((2 * X.Device - advance) / 2 + box.x()));
+  const int baseline = static_cast<int>(std::lround((Y.Device - lineHeight) / 2 + ChineseGlyphs.ascent()));
+  cover.Top = baseline + static_cast<int>(std::lround(box.y()));
+}
+
+void TChineseTextDrawer::MakePairCell(size_t at) {
+  if (PairState[at] == TPairState::Unknown) TakeCoverage(at);
+  if (PairState[at] != TPairState::Covered) return;
+  TCoverage& cover = Coverage[at];
+  if (cover.Alpha.isNull()) {
+    Pairs[at] = RenderPairWithPainter(Characters[at]);
+  } else {
+    QImage cell = NewCell(2);
+    const QImage& alpha = cover.Alpha;
+    for (int y = std::max(0, -cover.Top); y < alpha.height() && cover.Top + y < cell.height(); ++y) {
+      const uchar* a = alpha.constScanLine(y);
+      auto* out = reinterpret_cast<QRgb*>(cell.scanLine(cover.Top + y));
+      for (int x = std::max(0, -cover.Left); x < alpha.width() && cover.Left + x < cell.width(); ++x)
+        if (a[x] != 0) out[cover.Left + x] = Shades[a[x]];
     }
+    Pairs[at] = cell;
   }
-  return cell;
+  cover = TCoverage();  // the cell has it now
+  PairState[at] = TPairState::Glyph;
+  ++Rendered;
 }
 
 QImage TChineseTextDrawer::RenderPairWithPainter(char32_t ch) const {

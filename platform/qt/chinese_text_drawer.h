@@ -56,9 +56,13 @@ class TChineseTextDrawer {
   const QImage* Pair(Byte lead, Byte trail) {
     if (lead < 0xA1 || trail < 0xA1 || lead == 0xFF || trail == 0xFF) return nullptr;
     const size_t at = static_cast<size_t>((lead - 0xA1) * 94 + (trail - 0xA1));
-    if (PairState[at] == TPairState::Unknown) RenderPairAt(at, lead, trail);
+    if (PairState[at] != TPairState::Glyph && PairState[at] != TPairState::None) MakePairCell(at);
     return PairState[at] == TPairState::Glyph ? &Pairs[at] : nullptr;
   }
+  // Takes the coverage of up to count more characters from the font ahead of need: the symbols
+  // and the first level of GB2312 (its 3755 common characters), which is most of what Chinese text
+  // uses. A character's first draw is then a blend, not a rendering. False once all are taken.
+  bool WarmUp(int count);
   const QImage& Replacement() const { return ReplacementCell; }
 
   // Bytes whose cell is all background: NUL, blank and the control bytes.
@@ -67,12 +71,18 @@ class TChineseTextDrawer {
   int PairsRendered() const { return Rendered; }
 
  private:
-  enum class TPairState : uint8_t { Unknown, Glyph, None };
+  // Unknown: not looked at; Covered: the glyph's coverage is taken, its cell not made yet.
+  enum class TPairState : uint8_t { Unknown, Covered, Glyph, None };
+  // A glyph's coverage and where it lies in the two cells.
+  struct TCoverage {
+    QImage Alpha;
+    int Left = 0, Top = 0;
+  };
 
   QImage NewCell(int cells) const;
   QImage RenderSingle(Byte b) const;
-  void RenderPairAt(size_t at, Byte lead, Byte trail);
-  QImage RenderPair(char32_t ch) const;
+  void TakeCoverage(size_t at);
+  void MakePairCell(size_t at);
   QImage RenderPairWithPainter(char32_t ch) const;  // for a character the Chinese font lacks
 
   QFont Fixed, Chinese;
@@ -84,6 +94,10 @@ class TChineseTextDrawer {
   QImage ReplacementCell;
   std::vector<QImage> Pairs;          // 94 rows of 94, by (lead - 0xA1) * 94 + (trail - 0xA1)
   std::vector<TPairState> PairState;  // the same places
+  std::vector<TCoverage> Coverage;    // the same places, until the cell is made
+  std::vector<char32_t> Characters;   // the same places, once Covered: the Unicode character
+  std::array<QRgb, 256> Shades{};     // background to text colour by coverage
+  size_t WarmedUpTo = 0;              // in the warm-up order
   int Rendered = 0;
   TGb2312Codec Codec;
 };

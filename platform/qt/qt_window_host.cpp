@@ -1,5 +1,6 @@
 #include "platform/qt/qt_window_host.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -95,6 +96,8 @@ TQtWindowHost::TQtWindowHost(IEventLoop& loop) : Loop(loop) {
   Drawers.Background = QApplication::palette().color(QPalette::Base);
   Drawers.Text = QApplication::palette().color(QPalette::Text);
   UseRatio(1);
+  if (auto* dispatcher = QAbstractEventDispatcher::instance())
+    Idle = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [this] { WarmUpSlice(); });
   QObject::connect(&BlinkTimer, &QTimer::timeout, [this] { Blink(); });
   PresentTimer.setSingleShot(true);
   PresentTimer.setTimerType(Qt::PreciseTimer);
@@ -102,6 +105,7 @@ TQtWindowHost::TQtWindowHost(IEventLoop& loop) : Loop(loop) {
 }
 
 TQtWindowHost::~TQtWindowHost() {
+  QObject::disconnect(Idle);
   Client = nullptr;
   delete Frame.data();
 }
@@ -227,6 +231,17 @@ void TQtWindowHost::UseRatio(double ratio) {
   GridX = {cw, TCellScale::DeviceSize(cw, Ratio)};
   GridY = {ch, TCellScale::DeviceSize(ch, Ratio)};
   Drawers.SetRatio(Ratio);
+  WarmingUp = true;  // the drawers may be new
+}
+
+void TQtWindowHost::WarmUpSlice() {
+  if (!WarmingUp || !Frame) return;
+  // About a millisecond of work: the loop is idle, and stays ready for whatever comes next.
+  constexpr int glyphsPerSlice = 200;
+  WarmingUp = Drawers.For(TerminalFont()).WarmUp(glyphsPerSlice);
+  if (!WarmingUp) return;
+  // More to take: the loop comes round again instead of sleeping.
+  if (auto* dispatcher = QAbstractEventDispatcher::instance()) dispatcher->wakeUp();
 }
 
 QSize TQtWindowHost::DeviceSize(QSize logical) const {

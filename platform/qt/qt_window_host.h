@@ -158,6 +158,11 @@ class TQtWindowHost final : public IWindowHost {
   double Ratio = 1;
   TCellScale GridX, GridY;
   void UseRatio(double ratio);
+  // The glyphs of the common characters taken from the font in idle moments, a slice each time
+  // the loop is about to sleep, until all are.
+  bool WarmingUp = false;
+  QMetaObject::Connection Idle;
+  void WarmUpSlice();
   QSize DeviceSize(QSize logical) const;
   QRect LogicalCover(const QRect& device) const;
   QRect DeviceCover(const QRect& logical) const;
