@@ -6,6 +6,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tavlin {
 
 namespace {
@@ -17,10 +21,20 @@ constexpr Byte kLineFeed = 10;
 constexpr Byte kReturn = 13;
 constexpr Byte kDelete = 127;
 
-// How many of the first count bytes are printable, eight at a time where the word can be read in
-// byte order: a received line is mostly text, and a byte-by-byte scan was most of a run's cost.
+// How many of the first count bytes are printable, sixteen at a time with SSE2 (every x86-64
+// has it) or eight at a time where a word can be read in byte order: a received line is mostly
+// text, and a byte-by-byte scan was most of a run's cost.
 size_t PrintablePrefix(const Byte* bytes, size_t count) {
   size_t n = 0;
+#if defined(__SSE2__)
+  const __m128i below32 = _mm_set1_epi8(31), del = _mm_set1_epi8(127);
+  for (; n + 16 <= count; n += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + n));
+    // A byte is 31 or less when the unsigned minimum with 31 is the byte itself.
+    const __m128i stop = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(v, below32), v), _mm_cmpeq_epi8(v, del));
+    if (const int mask = _mm_movemask_epi8(stop)) return n + static_cast<size_t>(std::countr_zero(static_cast<unsigned>(mask)));
+  }
+#endif
   if constexpr (std::endian::native == std::endian::little) {
     constexpr uint64_t kLow7 = 0x7f7f7f7f7f7f7f7fu;
     constexpr uint64_t kHigh = 0x8080808080808080u;

@@ -322,7 +322,6 @@ void TQtWindowHost::ScrollWindow(int logicalDx, int logicalDy) {
   // The window scrolls by whole cells, which the grid maps to whole device cells.
   const int dx = GridX.Map(logicalDx), dy = GridY.Map(logicalDy);
   if (dx == 0 && dy == 0) return;
-  const QRect all = Image.rect();
   if (InBatch) {
     // One move of the pixels for all the scrolls of a batch. What is left of the old pixels is a
     // rectangle; everything else was uncovered by some scroll and is invalid and erased. Pixels
@@ -332,9 +331,11 @@ void TQtWindowHost::ScrollWindow(int logicalDx, int logicalDy) {
     BatchScrolled = true;
     RegionDx += dx;
     RegionDy += dy;
-    Survivors = Survivors.translated(dx, dy).intersected(all);
+    // Once a flood has pushed every old pixel out, each further line is three additions.
+    if (!Survivors.isEmpty()) Survivors = Survivors.translated(dx, dy).intersected(Image.rect());
     return;
   }
+  const QRect all = Image.rect();
   CatchUpRegions();
   Invalid = Invalid.translated(dx, dy).intersected(all);
   Erase = Erase.translated(dx, dy).intersected(all);
