@@ -16,8 +16,9 @@ void TTermWindow::PollComm() {
   const uint32_t n = status.cbInQue;
   LastPollCount = n;
   if (n == 0) {
-    // The flood is over: what the last polls received is painted now.
-    if (PaintOwed) FinishPollPaint();
+    // Nothing more came: what the last polls received is painted now, unless the screen would
+    // not be shown before the frame's time anyway.
+    if (PaintOwed && !Host.DeferPaint()) FinishPollPaint();
     // A device that went away is closed once its last bytes are read, so that the window holds no
     // dead port: Configure then opens the port again instead of only setting its line.
     if (CommId >= 0 && Comm.DeviceGone(CommId)) CloseCommPort(Comm, CommId);

@@ -115,11 +115,18 @@ void TChineseTextDrawer::MakePairCell(size_t at) {
   } else {
     QImage cell = NewCell(2);
     const QImage& alpha = cover.Alpha;
-    for (int y = std::max(0, -cover.Top); y < alpha.height() && cover.Top + y < cell.height(); ++y) {
-      const uchar* a = alpha.constScanLine(y);
-      auto* out = reinterpret_cast<QRgb*>(cell.scanLine(cover.Top + y));
-      for (int x = std::max(0, -cover.Left); x < alpha.width() && cover.Left + x < cell.width(); ++x)
-        if (a[x] != 0) out[cover.Left + x] = Shades[a[x]];
+    const int rows = std::min(alpha.height(), cell.height() - cover.Top);
+    const int cols = std::min(alpha.width(), cell.width() - cover.Left);
+    const int fromX = std::max(0, -cover.Left);
+    const uchar* a = alpha.constBits();
+    const qsizetype aLine = alpha.bytesPerLine();
+    uchar* bits = cell.bits();
+    const qsizetype cellLine = cell.bytesPerLine();
+    for (int y = std::max(0, -cover.Top); y < rows; ++y) {
+      const uchar* from = a + y * aLine;
+      auto* out = reinterpret_cast<QRgb*>(bits + (cover.Top + y) * cellLine);
+      for (int x = fromX; x < cols; ++x)
+        if (from[x] != 0) out[cover.Left + x] = Shades[from[x]];
     }
     Pairs[at] = cell;
   }

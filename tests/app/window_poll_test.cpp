@@ -127,7 +127,7 @@ TEST_F(PollTest, AnEraseRepaintsTheWholeErasedWindowAtOnce) {
   EXPECT_EQ(Host.Count("EndBatch"), 1);
 }
 
-TEST_F(PollTest, ARepaintThatMayWaitIsOwedUntilThePollThatFindsNothing) {
+TEST_F(PollTest, ARepaintThatMayWaitIsOwedUntilAPollThatFindsNothingWhenItMayNot) {
   Host.PaintsWait = true;
   Comm.Receive("one\r\n");
   Window->PollComm();
@@ -139,7 +139,10 @@ TEST_F(PollTest, ARepaintThatMayWaitIsOwedUntilThePollThatFindsNothing) {
   EXPECT_EQ(L().At(0).Drawn, 0);
   EXPECT_EQ(L().At(1).Drawn, 0);
   Host.Clear();
-  Window->PollComm();  // nothing more came: both polls' lines are painted, once
+  Window->PollComm();  // nothing more came, but the frame is not over: still owed
+  EXPECT_TRUE(Host.Calls.empty());
+  Host.PaintsWait = false;
+  Window->PollComm();  // the frame is over: both polls' lines are painted, once
   EXPECT_EQ(Host.CallsStartingWith("CHNTEXTOUT"),
             (std::vector<std::string>{"CHNTEXTOUT(0,0,3) \"one\"", "CHNTEXTOUT(0,16,3) \"two\""}));
   EXPECT_EQ(Host.Count("EndBatch"), 1);
