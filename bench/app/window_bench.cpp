@@ -120,21 +120,32 @@ BENCHMARK_CAPTURE(BM_PollScrolling, hz, true)->Arg(4096)->Arg(65536)->Arg(262144
 
 // The first draw of each character of GB2312's first level (3755 of them, rows 16 to 55): what a
 // session's first screens of Chinese cost before the glyph cache has them.
-void BM_FirstDrawOfEachCharacter(benchmark::State& state) {
+// With the warm-up done (as in idle moments after start), only the cells are made at the draw.
+// Qt keeps the font's rendered glyphs after the first round, so cold rounds after the first measure
+// taking the coverage from Qt, not FreeType's rendering (about 3 microseconds more a character).
+void BM_FirstDrawOfEachCharacter(benchmark::State& state, bool warmedUp) {
   TBenchWindow b;
   const TLogFont font = b.W().FontInfo;
   int64_t glyphs = 0;
   for (auto _ : state) {
-    TQtDrawerCache cache;
-    TChineseTextDrawer& drawer = cache.For(font);
+    state.PauseTiming();
+    auto cache = std::make_unique<TQtDrawerCache>();
+    TChineseTextDrawer& drawer = cache->For(font);
+    while (warmedUp && drawer.WarmUp(1000)) {
+    }
+    state.ResumeTiming();
     for (int lead = 0xB0; lead <= 0xD7; ++lead)
       for (int trail = 0xA1; trail <= 0xFE; ++trail)
         if (drawer.Pair(static_cast<Byte>(lead), static_cast<Byte>(trail))) ++glyphs;
+    state.PauseTiming();
+    cache.reset();
+    state.ResumeTiming();
   }
   state.SetItemsProcessed(glyphs);
   state.counters["per_glyph"] = benchmark::Counter(static_cast<double>(glyphs), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_FirstDrawOfEachCharacter)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FirstDrawOfEachCharacter, cold, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FirstDrawOfEachCharacter, warmed_up, true)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tavlin

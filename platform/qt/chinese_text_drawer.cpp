@@ -113,7 +113,7 @@ void TChineseTextDrawer::MakePairCell(size_t at) {
   if (cover.Alpha.isNull()) {
     Pairs[at] = RenderPairWithPainter(Characters[at]);
   } else {
-    QImage cell = NewCell(2);
+    QImage& cell = SlabCells(at);
     const QImage& alpha = cover.Alpha;
     const int rows = std::min(alpha.height(), cell.height() - cover.Top);
     const int cols = std::min(alpha.width(), cell.width() - cover.Left);
@@ -125,14 +125,25 @@ void TChineseTextDrawer::MakePairCell(size_t at) {
     for (int y = std::max(0, -cover.Top); y < rows; ++y) {
       const uchar* from = a + y * aLine;
       auto* out = reinterpret_cast<QRgb*>(bits + (cover.Top + y) * cellLine);
-      for (int x = fromX; x < cols; ++x)
-        if (from[x] != 0) out[cover.Left + x] = Shades[from[x]];
+      // The cells start as background, which is shade 0: no test a pixel.
+      for (int x = fromX; x < cols; ++x) out[cover.Left + x] = Shades[from[x]];
     }
-    Pairs[at] = cell;
   }
   cover = TCoverage();  // the cell has it now
   PairState[at] = TPairState::Glyph;
   ++Rendered;
+}
+
+QImage& TChineseTextDrawer::SlabCells(size_t at) {
+  QImage& slab = Slabs[at / 94];
+  if (slab.isNull()) {
+    slab = QImage(94 * 2 * X.Device, Y.Device, QImage::Format_RGB32);
+    slab.fill(Background);
+  }
+  // A view of the slab's pixels; the slab is never copied, so they stay where the view says.
+  const qsizetype left = static_cast<qsizetype>(at % 94) * 2 * X.Device * 4;
+  Pairs[at] = QImage(slab.bits() + left, 2 * X.Device, Y.Device, slab.bytesPerLine(), QImage::Format_RGB32);
+  return Pairs[at];
 }
 
 QImage TChineseTextDrawer::RenderPairWithPainter(char32_t ch) const {

@@ -51,8 +51,9 @@ class TChineseTextDrawer {
     if (cell.isNull()) cell = RenderSingle(b);
     return cell;
   }
-  // Two cells for a GB2312 pair, or nullptr when the pair is no GB2312 character. Looked up by the
-  // pair's place in the code table: this runs for every pair of every line drawn.
+  // Two cells for a GB2312 pair, or nullptr when the pair is no GB2312 character; the image (and a
+  // copy of it) shows the drawer's own pixels, so it is good while the drawer lives. Looked up by
+  // the pair's place in the code table: this runs for every pair of every line drawn.
   const QImage* Pair(Byte lead, Byte trail) {
     if (lead < 0xA1 || trail < 0xA1 || lead == 0xFF || trail == 0xFF) return nullptr;
     const size_t at = static_cast<size_t>((lead - 0xA1) * 94 + (trail - 0xA1));
@@ -80,6 +81,9 @@ class TChineseTextDrawer {
   };
 
   QImage NewCell(int cells) const;
+  // The two cells of a place, in its row's slab: the slab is made (all background) with the row's
+  // first character, so a cell costs its glyph's blend and no allocation of its own.
+  QImage& SlabCells(size_t at);
   QImage RenderSingle(Byte b) const;
   void TakeCoverage(size_t at);
   void MakePairCell(size_t at);
@@ -93,6 +97,7 @@ class TChineseTextDrawer {
   std::array<QImage, 128> Singles;
   QImage ReplacementCell;
   std::vector<QImage> Pairs;          // 94 rows of 94, by (lead - 0xA1) * 94 + (trail - 0xA1)
+  std::array<QImage, 94> Slabs;       // by row: the pixels Pairs of that row show
   std::vector<TPairState> PairState;  // the same places
   std::vector<TCoverage> Coverage;    // the same places, until the cell is made
   std::vector<char32_t> Characters;   // the same places, once Covered: the Unicode character
