@@ -1,14 +1,26 @@
 // ReceiveByte and ReceiveBytes throughput on two received streams, and DecodeHzLine on HZ screens.
 // The same streams go to libvterm's screen layer in this binary, and the core's rate is compared.
-// Budget: on the scrolling text stream the core, fed through ReceiveBytes, runs at least 20 times
-// libvterm's rate.
+// Then tavlin-replay, from the same folder, as a whole process on the scrolling text stream in a
+// file (start, reading, ReceiveBytes, the screen printed), against libvterm's rate in here.
+// Budgets: on the scrolling text stream the core, fed through ReceiveBytes, runs at least 20 times
+// libvterm's rate; tavlin-replay as a whole process at least 50 times.
 #include <benchmark/benchmark.h>
 #include <vterm.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "bench/core/bench_window.h"
 #include "bench/core/streams.h"
@@ -22,6 +34,8 @@ using namespace tavlin;
 using bench::TBenchWindow;
 
 constexpr double kBudgetRatio = 20.0;
+constexpr double kReplayBudgetRatio = 50.0;
+constexpr int kReplayRuns = 7;
 constexpr size_t kVtermChunk = 1024;  // what one poll of the 1024-byte receive queue hands over
 
 const std::string& ScrollingText() {
@@ -129,6 +143,27 @@ class TRateReporter : public benchmark::ConsoleReporter {
   std::map<std::string, double> Rates;
 };
 
+// The median wall time of tavlin-replay on the file, its output thrown away; none when it cannot run.
+std::optional<double> ReplaySeconds(const std::string& replay, const std::string& file) {
+  std::vector<double> times;
+  for (int run = 0; run < kReplayRuns; ++run) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    char* const args[] = {const_cast<char*>(replay.c_str()), const_cast<char*>(file.c_str()), nullptr};
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = -1;
+    const int failed = posix_spawn(&pid, replay.c_str(), &actions, nullptr, args, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    if (failed != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+      return std::nullopt;
+    times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -159,6 +194,34 @@ int main(int argc, char** argv) {
                     met ? "met" : "MISSED");
         budgetMissed = !met;
       }
+    }
+  }
+
+  // tavlin-replay as a user runs it, on the stream in a file.
+  const auto vterm = reporter.Rates.find("VtermReceive/scrolling_text");
+  if (vterm != reporter.Rates.end() && vterm->second > 0) {
+    const std::filesystem::path bin = std::filesystem::canonical("/proc/self/exe").parent_path();
+    char dir[] = "/tmp/bench-core-XXXXXX";
+    std::optional<double> seconds;
+    if (mkdtemp(dir)) {
+      const std::string file = std::string(dir) + "/scrolling.txt";
+      std::ofstream(file, std::ios::binary) << ScrollingText();
+      seconds = ReplaySeconds((bin / "tavlin-replay").string(), file);
+      std::filesystem::remove_all(dir);
+    }
+    if (!seconds) {
+      std::printf("tavlin-replay: could not be run from %s\n", bin.c_str());
+      budgetMissed = true;
+    } else {
+      const double rate = static_cast<double>(ScrollingText().size()) / *seconds;
+      const double ratio = rate / vterm->second;
+      std::printf("\ntavlin-replay, whole process, %zu bytes of scrolling text: %.1f ms (median of %d), "
+                  "%.1f MiB/s, %.1fx libvterm\n",
+                  ScrollingText().size(), *seconds * 1000, kReplayRuns, rate / (1 << 20), ratio);
+      const bool met = ratio >= kReplayBudgetRatio;
+      std::printf("budget: tavlin-replay >= %.0fx libvterm on scrolling_text: %s\n", kReplayBudgetRatio,
+                  met ? "met" : "MISSED");
+      budgetMissed = budgetMissed || !met;
     }
   }
   return budgetMissed ? 1 : 0;
