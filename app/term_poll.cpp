@@ -18,7 +18,7 @@ void TTermWindow::PollComm() {
   if (n == 0) {
     // Nothing more came: what the last polls received is painted now, unless the screen would
     // not be shown before the frame's time anyway.
-    if (PaintOwed && !Host.DeferPaint()) FinishPollPaint();
+    if (PaintOwed && !Host.DeferPaint(true)) FinishPollPaint();
     // A device that went away is closed once its last bytes are read, so that the window holds no
     // dead port: Configure then opens the port again instead of only setting its line.
     if (CommId >= 0 && Comm.DeviceGone(CommId)) CloseCommPort(Comm, CommId);
@@ -43,7 +43,7 @@ void TTermWindow::PollComm() {
   }
   // While bytes pour in, the desktop is shown the screen once a frame: a repaint it would not see
   // waits, with the lines it owes undrawn, so a flood costs a repaint a frame and not one a poll.
-  if (Host.DeferPaint()) {
+  if (Host.DeferPaint(false)) {
     PaintOwed = true;
     return;
   }

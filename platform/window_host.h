@@ -57,8 +57,12 @@ class IWindowHost {
   virtual void EndBatch() = 0;
   // Asked in a batch whose repaint is all that is left: true when the desktop would not be shown
   // the picture before a later one anyway (it is shown at most once a frame). The batch then stays
-  // open, and the host calls the client's PaintDue before it next shows the screen.
-  virtual bool DeferPaint() { return false; }
+  // open, and the host calls the client's PaintDue before it next shows the screen. drained: nothing
+  // more is waiting, so the end of a burst may be shown sooner.
+  virtual bool DeferPaint(bool drained) {
+    (void)drained;
+    return false;
+  }
 
   // The caret: one per window, created in a shape, placed in client coordinates.
   virtual void CreateCaret(int width, int height) = 0;

@@ -388,17 +388,26 @@ void TQtWindowHost::BeginBatch() {
 void TQtWindowHost::EndBatch() {
   InBatch = false;
   Flush();
+  if (PresentAtBatchEnd) {
+    PresentAtBatchEnd = false;
+    PresentTimer.stop();
+    PresentNow();
+  }
 }
 
-bool TQtWindowHost::DeferPaint() {
-  // Only while the present that the repaint would ask for must wait for the frame anyway; the
-  // timer that shows it then asks for the repaint first.
+bool TQtWindowHost::DeferPaint(bool drained) {
+  // Only while the present that the repaint would ask for must wait anyway; the timer that shows
+  // it then asks for the repaint first. In a flood that is a frame; once the queue is drained, the
+  // end of the burst is shown after a quarter frame at most, so it does not wait for the frame.
   if (!InBatch || !ViewWidget) return false;
   const qint64 since = SincePresent.isValid() ? SincePresent.elapsed() : FrameMs;
-  if (!PresentTimer.isActive()) {
-    if (since >= FrameMs) return false;
-    PresentTimer.start(static_cast<int>(FrameMs - since));
+  const qint64 wait = drained ? FrameMs / 4 : FrameMs;
+  if (since >= wait) {
+    PresentAtBatchEnd = drained;
+    return false;
   }
+  if (!PresentTimer.isActive() || PresentTimer.remainingTime() > wait - since)
+    PresentTimer.start(static_cast<int>(wait - since));
   PaintOwed = true;
   return true;
 }

@@ -78,7 +78,7 @@ class TQtWindowHost final : public IWindowHost {
   std::unique_ptr<IDeviceContext> GetDC() override;
   void BeginBatch() override;
   void EndBatch() override;
-  bool DeferPaint() override;
+  bool DeferPaint(bool drained) override;
   void CreateCaret(int width, int height) override;
   void SetCaretPos(int x, int y) override;
   void ShowCaret() override;
@@ -154,6 +154,7 @@ class TQtWindowHost final : public IWindowHost {
   // The client owes a repaint (DeferPaint said yes): asked for it before the screen is shown.
   bool PaintOwed = false;
   void SettleOwedPaint();
+  bool PresentAtBatchEnd = false;  // a burst ended: the batch's picture is shown as it closes
   // The device pixel ratio the image is made for, and the cell grid from logical to device pixels.
   double Ratio = 1;
   TCellScale GridX, GridY;

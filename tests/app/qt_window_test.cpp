@@ -6,6 +6,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QScrollBar>
+#include <QThread>
 #include <cmath>
 
 #include "platform/chinese_text.h"
@@ -254,6 +255,22 @@ TEST_F(QtWindowTest, PollsWithinAFrameRepaintOnceWhenTheFrameIsShown) {
   const QImage shown = Screen().copy();
   Host->Deliver(WM_COMMAND, CM_REDRAW);
   EXPECT_EQ(shown, Screen());
+}
+
+TEST_F(QtWindowTest, TheEndOfABurstIsShownWithoutWaitingForTheFrame) {
+  int line = 0;
+  for (int tries = 0; tries < 100 && !W().PaintOwed; ++tries) {
+    Comm.Receive("line " + std::to_string(++line) + "\r\n");
+    W().PollComm();
+  }
+  ASSERT_TRUE(W().PaintOwed);
+  const long paints = Host->Stats.Paints;
+  // More than a quarter frame later (no events handled meanwhile, so the frame's timer cannot have
+  // paid it), a poll that finds nothing more pays at once.
+  QThread::msleep(5);
+  W().PollComm();
+  EXPECT_FALSE(W().PaintOwed);
+  EXPECT_EQ(Host->Stats.Paints, paints + 1);
 }
 
 TEST_F(QtWindowTest, TheCaretIsDrawnOverTheImageInTheModesShape) {

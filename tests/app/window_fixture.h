@@ -57,7 +57,7 @@ class THookedHost final : public TRecordingWindowHost {
  public:
   std::function<void()> OnScroll;
   bool PaintsWait = false;
-  bool DeferPaint() override { return PaintsWait; }
+  bool DeferPaint(bool) override { return PaintsWait; }
   void ScrollWindow(int dx, int dy) override {
     if (OnScroll) OnScroll();
     TRecordingWindowHost::ScrollWindow(dx, dy);
