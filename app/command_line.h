@@ -1,5 +1,6 @@
 #pragma once
-// The program's command line: --demo, --device COMn=PATH (repeatable), --help, --version.
+// The program's command line: --demo, --device COMn=PATH[,SPEED[,FLOW]] (repeatable), --help,
+// --version.
 #include <string>
 #include <vector>
 
@@ -11,7 +12,7 @@ struct TCommandLine {
   bool Demo = false;
   bool Help = false;
   bool Version = false;
-  std::vector<std::string> Devices;  // "COMn=PATH", in the order given
+  std::vector<std::string> Devices;  // "COMn=PATH[,SPEED[,FLOW]]", in the order given
   std::string Error;                 // empty when the line was understood
 };
 

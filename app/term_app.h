@@ -1,7 +1,8 @@
 #pragma once
 // The application object "Comm": it makes the terminal window its main window and runs the loop.
-// Messages come first; when none wait the idle step polls the port; then the loop sleeps until a
-// window event arrives or the port's descriptor is ready. It never spins.
+// Messages come first; after each batch of them, and when none wait, the idle step polls the port;
+// then the loop sleeps until a window event arrives or the port's descriptor is ready. It never
+// spins.
 #include <memory>
 #include <string>
 

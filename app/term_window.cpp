@@ -17,7 +17,8 @@ TTermWindow::TTermWindow(const TTermWindowDeps& deps, std::string_view caption)
       Bell(deps.Bell),
       Settings(deps.Settings),
       Dialogs(deps.Dialogs),
-      Loop(deps.Loop) {
+      Loop(deps.Loop),
+      Status(deps.StatusLine, deps.Warn) {
   // The flags, the interpreter's state and CommId start from their initial values above.
   // The settings file lives in the directory that is current at start.
   IniPath = CurrentIniPath();
@@ -155,7 +156,7 @@ void TTermWindow::Destroy() {
 }
 
 void TTermWindow::WriteToPort(std::string_view bytes) {
-  if (bytes.empty()) return;
+  if (CommId < 0 || bytes.empty()) return;
   Comm.WriteComm(CommId, reinterpret_cast<const Byte*>(bytes.data()), static_cast<int>(bytes.size()));
 }
 

@@ -3,6 +3,7 @@
 // font metrics and the input mode, and routes every menu command and window message through its
 // table to the handler of its Part.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -10,6 +11,7 @@
 #include <string_view>
 
 #include "app/scroller.h"
+#include "app/status_report.h"
 #include "core/bell.h"
 #include "core/escape_interpreter.h"
 #include "core/screen_lines.h"
@@ -21,6 +23,7 @@
 #include "platform/event_loop.h"
 #include "platform/message_box.h"
 #include "platform/messages.h"
+#include "platform/status_line.h"
 #include "platform/window_host.h"
 #include "settings/term_settings.h"
 
@@ -50,6 +53,10 @@ struct TTermWindowDeps {
   // (as in the tests of its other work) leaves the dialog commands doing nothing.
   IDialogHost* Dialogs = nullptr;
   IEventLoop* Loop = nullptr;
+  // The status line under the screen, and where a port that could not be opened is told of once
+  // (standard error); a window without them shows and tells nothing.
+  IStatusLine* StatusLine = nullptr;
+  std::function<void(const std::string&)> Warn{};
 };
 
 class TTermWindow : public TTermRequests, public IWindowClient {
@@ -147,6 +154,7 @@ class TTermWindow : public TTermRequests, public IWindowClient {
   IDialogHost* Dialogs;
   IEventLoop* Loop;
 
+  TStatusReport Status;        // the status line, brought up to date by every poll
   TScreenSave ScreenSave;      // remembers the last saved path for the next save
   bool DumpRunning = false;    // a File dump is on the call stack
   bool CloseAfterDump = false;  // a close arrived during the dump: it stops, then the close goes on
@@ -156,6 +164,8 @@ class TTermWindow : public TTermRequests, public IWindowClient {
   // until the dump has stopped, so the window is never torn down beneath it.
   void CloseWindow();
   void BuildTable();
+  // PollComm's work on the port, before the status line is brought up to date.
+  void ReceiveWaiting();
   // ScrollToCursor's work when the cursor line is not already in the view (d: its distance from
   // the view's top line).
   [[gnu::noinline]] void ScrollCursorLineIntoView(int d);

@@ -17,6 +17,7 @@
 #include "platform/qt/qt_dialog_host.h"
 #include "platform/qt/qt_event_loop.h"
 #include "platform/qt/qt_message_box.h"
+#include "platform/qt/qt_status_line.h"
 #include "platform/qt/qt_window_host.h"
 #include "settings/port_map.h"
 #include "settings/term_settings.h"
@@ -85,7 +86,9 @@ int main(int argc, char** argv) {
   QApplication qtApp(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Comm"));
 
-  TPortMap ports = LoadPortMap(CurrentIniPath());
+  std::vector<std::string> portProblems;
+  TPortMap ports = LoadPortMap(CurrentIniPath(), portProblems);
+  for (const std::string& problem : portProblems) std::fprintf(stderr, "tavlin: %s\n", problem.c_str());
   ApplyDevices(line, ports);
   TDemoHost demo;
   if (line.Demo) {
@@ -105,8 +108,12 @@ int main(int argc, char** argv) {
   TTermSettings settings;
   TQtEventLoop loop;
   TQtWindowHost host(loop);
+  TQtStatusLine statusLine;
+  host.SetStatusBar(statusLine.Bar());
   TQtDialogHost dialogs(nullptr, box);
-  TTermApp app("Comm", TTermWindowDeps{host, comm, clock, box, bell, settings, &dialogs, &loop}, loop);
+  auto warn = [](const std::string& text) { std::fprintf(stderr, "tavlin: %s\n", text.c_str()); };
+  TTermApp app("Comm", TTermWindowDeps{host, comm, clock, box, bell, settings, &dialogs, &loop, &statusLine, warn},
+               loop);
   // The demo's host is COM1 for this run only; the settings file keeps the user's own port.
   if (line.Demo) app.ForcedCommPort = '1';
   app.InitInstance();

@@ -43,6 +43,12 @@ void TQtPortWatch::Rearm() {
       });
     }
   }
+  // While the receive queue is full the device is not read: its bytes wait in the kernel, and the
+  // sender with them, until the poll has taken some.
+  if (Read) {
+    const bool wants = Comm.WantsRead(Id);
+    if (Read->isEnabled() != wants) Read->setEnabled(wants);
+  }
   if (Write) {
     const bool wants = Comm.WantsWrite(Id);
     if (Write->isEnabled() != wants) Write->setEnabled(wants);

@@ -168,6 +168,7 @@ void TQtWindowHost::Create() {
   QObject::connect(HBar, &QScrollBar::sliderReleased, [this] { BarReleased(SB_HORZ); });
   QObject::connect(VBar, &QScrollBar::sliderReleased, [this] { BarReleased(SB_VERT); });
   BuildMenu();
+  if (StatusBar) Frame->setStatusBar(StatusBar);
   Frame->adjustSize();
   if (Frame->layout()) Frame->layout()->activate();
   Image = QImage(ViewWidget->size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);

@@ -109,7 +109,6 @@ TEST_F(QtLoopTest, BytesKeepArrivingWhileAModalDialogIsOpen) {
   });
   QuitAfter(2500);
   App->Run();
-  EXPECT_EQ(Comm->DroppedBytes(App->MainWindow->CommId), 0u);
   EXPECT_EQ(App->MainWindow->Lines->CurRow, 60);
   EXPECT_EQ(Row(58), "row 1999 of a long page");
 }

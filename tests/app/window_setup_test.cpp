@@ -211,9 +211,9 @@ TEST_F(WindowTest, InitializeModemAndHangUpFromTheMenu) {
   Comm.Written.clear();
   Command(CM_INITMODEM);
   EXPECT_EQ(Comm.Written, "ATZ\r");
-  Clock.Readings = {10, 10, 11};
   Command(CM_HANGUP);
   EXPECT_EQ(Comm.DtrCalls, (std::vector<int>{CLRDTR, SETDTR}));
+  EXPECT_EQ(Clock.Pauses, std::vector<std::chrono::milliseconds>{DtrLowTime});
 }
 
 TEST_F(WindowTest, ResetDelimiterRestoresTheDefaultsAndRedraws) {

@@ -1,0 +1,177 @@
+#include "platform/posix/port_lock.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <sstream>
+
+namespace tavlin {
+namespace {
+
+// The lock files this process holds, whichever driver took them: a lock naming this process that
+// is not among them was left by an earlier process with the same PID.
+struct THeldLocks {
+  std::mutex Guard;
+  std::set<std::string> Paths;
+};
+
+THeldLocks& HeldLocks() {
+  static THeldLocks held;
+  return held;
+}
+
+bool Alive(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
+
+// The file's first bytes; readable false when it cannot be read, gone true when it is not there.
+std::string ReadSmallFile(const std::string& path, bool& readable, bool& gone) {
+  readable = gone = false;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) {
+    gone = errno == ENOENT;
+    return {};
+  }
+  char buf[128];
+  const ssize_t n = ::read(fd, buf, sizeof buf);
+  ::close(fd);
+  readable = n >= 0;
+  return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
+}
+
+}  // namespace
+
+TUucpLock& TUucpLock::operator=(TUucpLock&& other) noexcept {
+  if (this != &other) {
+    Release();
+    Path = std::move(other.Path);
+    other.Path.clear();
+  }
+  return *this;
+}
+
+std::string TUucpLock::LockName(const std::string& devicePath) {
+  char* real = ::realpath(devicePath.c_str(), nullptr);
+  if (!real) return {};
+  std::string path(real);
+  std::free(real);
+  constexpr std::string_view Dev = "/dev/";
+  if (path.size() <= Dev.size() || path.compare(0, Dev.size(), Dev) != 0) return {};
+  std::string name = path.substr(Dev.size());
+  for (char& c : name)
+    if (c == '/') c = '_';
+  return "LCK.." + name;
+}
+
+pid_t TUucpLock::ParseLockPid(std::string_view contents) {
+  if (contents.size() == 4) {
+    // The binary form of old programs: the PID's four bytes as the machine stores an int.
+    int32_t binary = 0;
+    std::memcpy(&binary, contents.data(), 4);
+    const bool printable = std::all_of(contents.begin(), contents.end(), [](char c) {
+      return c == ' ' || c == '\n' || (c >= '0' && c <= '9');
+    });
+    if (!printable) return binary > 0 ? binary : 0;
+  }
+  while (!contents.empty() && contents.front() == ' ') contents.remove_prefix(1);
+  long pid = 0;
+  const auto [end, ec] = std::from_chars(contents.data(), contents.data() + contents.size(), pid);
+  if (ec != std::errc() || end == contents.data() || pid <= 0 || pid > INT_MAX) return 0;
+  return static_cast<pid_t>(pid);
+}
+
+TUucpLock::TResult TUucpLock::Take(const std::string& lockDir, const std::string& devicePath, pid_t& holder) {
+  holder = 0;
+  Release();
+  const std::string name = LockName(devicePath);
+  if (lockDir.empty() || name.empty()) return TResult::NotTaken;
+  const std::string path = lockDir + "/" + name;
+  const pid_t self = ::getpid();
+
+  // Written whole under a name of our own, then linked into place: nobody ever reads half a lock,
+  // and of two programs linking at once only one succeeds.
+  const std::string temp = lockDir + "/LTMP." + std::to_string(self);
+  ::unlink(temp.c_str());
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) return TResult::NotTaken;
+  char text[16];
+  const int length = std::snprintf(text, sizeof text, "%10d\n", static_cast<int>(self));
+  const bool written = ::write(fd, text, static_cast<std::size_t>(length)) == length;
+  // The lock is readable by all whatever the umask, as the other programs expect.
+  (void)::fchmod(fd, 0644);
+  ::close(fd);
+  if (!written) {
+    ::unlink(temp.c_str());
+    return TResult::NotTaken;
+  }
+
+  TResult result = TResult::InUse;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (::link(temp.c_str(), path.c_str()) == 0) {
+      Path = path;
+      std::lock_guard lock(HeldLocks().Guard);
+      HeldLocks().Paths.insert(Path);
+      result = TResult::Taken;
+      break;
+    }
+    if (errno != EEXIST) {
+      result = TResult::NotTaken;
+      break;
+    }
+    bool readable = false, gone = false;
+    const pid_t owner = ParseLockPid(ReadSmallFile(path, readable, gone));
+    if (gone) continue;  // let go of meanwhile
+    bool ours = false;
+    {
+      std::lock_guard lock(HeldLocks().Guard);
+      ours = HeldLocks().Paths.count(path) != 0;
+    }
+    const bool leftover = owner == self && !ours;
+    if (!readable || owner == 0 || (Alive(owner) && !leftover)) {
+      // A lock naming nobody we can check is honoured, as the other programs honour it.
+      holder = owner;
+      break;
+    }
+    ::unlink(path.c_str());  // stale
+  }
+  ::unlink(temp.c_str());
+  return result;
+}
+
+void TUucpLock::Release() {
+  if (Path.empty()) return;
+  bool readable = false, gone = false;
+  if (ParseLockPid(ReadSmallFile(Path, readable, gone)) == ::getpid()) ::unlink(Path.c_str());
+  {
+    std::lock_guard lock(HeldLocks().Guard);
+    HeldLocks().Paths.erase(Path);
+  }
+  Path.clear();
+}
+
+pid_t FlockHolder(std::string_view procLocks, dev_t fileSystem, ino_t inode) {
+  // "1: FLOCK  ADVISORY  WRITE 1234 00:05:87 0 EOF"; waiters are listed with "->" and hold nothing.
+  std::istringstream lines{std::string(procLocks)};
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream fields(line);
+    std::string number, kind, mode, access, pid, file;
+    if (!(fields >> number >> kind >> mode >> access >> pid >> file) || kind != "FLOCK") continue;
+    unsigned major = 0, minor = 0;
+    unsigned long long node = 0;
+    if (std::sscanf(file.c_str(), "%x:%x:%llu", &major, &minor, &node) != 3) continue;
+    if (major == ::major(fileSystem) && minor == ::minor(fileSystem) && node == inode) return std::atoi(pid.c_str());
+  }
+  return 0;
+}
+
+}  // namespace tavlin
