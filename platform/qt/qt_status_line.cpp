@@ -11,6 +11,10 @@ TQtStatusLine::TQtStatusLine() : StatusBar(new QStatusBar) {
     auto* label = new QLabel;
     label->setObjectName(QStringLiteral("StatusField%1").arg(i));
     label->setTextFormat(Qt::PlainText);
+    // Sunken panels, as status bars show their fields, so that one field's text never runs into
+    // the next one's.
+    label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    label->setContentsMargins(3, 0, 3, 0);
     label->hide();
     Labels[i] = label;
     // The input mode at the right end; the port's fields from the left, each as wide as its text.
