@@ -1,5 +1,6 @@
 #include "platform/posix/port_lock.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -33,6 +35,28 @@ THeldLocks& HeldLocks() {
 }
 
 bool Alive(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
+
+// True only when the process's descriptors can be seen and none is open on the device: a PID handed
+// out again to another program since the lock's owner ended without removing it (PIDs come round
+// fast where pid_max is 32768). A lock a moment old is honoured all the same: its owner may be about
+// to open the device.
+bool NamesAnotherProgram(pid_t pid, const std::string& lockPath, const std::string& devicePath) {
+  struct stat lock {}, device {};
+  if (::stat(lockPath.c_str(), &lock) != 0 || ::stat(devicePath.c_str(), &device) != 0) return false;
+  if (::time(nullptr) - lock.st_mtime < 10) return false;
+  const std::string folder = "/proc/" + std::to_string(pid) + "/fd";
+  DIR* fds = ::opendir(folder.c_str());
+  if (!fds) return false;
+  bool holds = false;
+  while (const dirent* entry = ::readdir(fds)) {
+    struct stat st {};
+    if (entry->d_name[0] != '.' && ::stat((folder + "/" + entry->d_name).c_str(), &st) == 0 &&
+        S_ISCHR(st.st_mode) && st.st_rdev == device.st_rdev)
+      holds = true;
+  }
+  ::closedir(fds);
+  return !holds;
+}
 
 // The file's first bytes; readable false when it cannot be read, gone true when it is not there.
 std::string ReadSmallFile(const std::string& path, bool& readable, bool& gone) {
@@ -75,13 +99,15 @@ std::string TUucpLock::LockName(const std::string& devicePath) {
 
 pid_t TUucpLock::ParseLockPid(std::string_view contents) {
   if (contents.size() == 4) {
-    // The binary form of old programs: the PID's four bytes as the machine stores an int.
+    // The binary form of old programs: the PID's four bytes as the machine stores an int. Four
+    // bytes of text are told apart by the number they make, above any PID Linux hands out.
+    constexpr int32_t PidLimit = 1 << 22;
     int32_t binary = 0;
     std::memcpy(&binary, contents.data(), 4);
-    const bool printable = std::all_of(contents.begin(), contents.end(), [](char c) {
+    const bool text = std::all_of(contents.begin(), contents.end(), [](char c) {
       return c == ' ' || c == '\n' || (c >= '0' && c <= '9');
     });
-    if (!printable) return binary > 0 ? binary : 0;
+    if (!text) return binary > 0 && binary <= PidLimit ? binary : 0;
   }
   while (!contents.empty() && contents.front() == ' ') contents.remove_prefix(1);
   long pid = 0;
@@ -136,7 +162,8 @@ TUucpLock::TResult TUucpLock::Take(const std::string& lockDir, const std::string
       std::lock_guard lock(HeldLocks().Guard);
       ours = HeldLocks().Paths.count(path) != 0;
     }
-    const bool leftover = owner == self && !ours;
+    const bool leftover =
+        owner == self ? !ours : NamesAnotherProgram(owner, path, devicePath);
     if (!readable || owner == 0 || (Alive(owner) && !leftover)) {
       // A lock naming nobody we can check is honoured, as the other programs honour it.
       holder = owner;

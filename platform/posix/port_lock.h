@@ -33,7 +33,8 @@ class TUucpLock {
   static pid_t ParseLockPid(std::string_view contents);
 
   // A lock whose process is gone is stale and removed; so is one naming this process that it does
-  // not hold (a leftover of an earlier process with the same PID).
+  // not hold, or a process that plainly holds no descriptor on the device (leftovers of an earlier
+  // process with the same PID).
   TResult Take(const std::string& lockDir, const std::string& devicePath, pid_t& holder);
   // Removes the lock file if it is ours and still names us.
   void Release();

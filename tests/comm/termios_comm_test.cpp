@@ -77,6 +77,25 @@ class TPty {
   std::string SlavePath;
 };
 
+// The lock files of these tests go to a folder of their own, removed when the tests end.
+TTermiosOptions Private() {
+  struct TFolder {
+    TFolder() {
+      char name[] = "/tmp/tavlin-termios-locks-XXXXXX";
+      Path = ::mkdtemp(name);
+    }
+    ~TFolder() {
+      std::error_code ec;
+      std::filesystem::remove_all(Path, ec);
+    }
+    std::string Path;
+  };
+  static const TFolder folder;
+  TTermiosOptions options;
+  options.LockDir = folder.Path;
+  return options;
+}
+
 TPortMap MapCom1(const std::string& path) {
   TPortMap map;
   map.Devices[0] = path;
@@ -122,7 +141,7 @@ TEST(TermiosComm, LineSettingsAsTheDeviceReportsThemAfterOpen) {
   for (const TLineCase& c : LineCases) {
     SCOPED_TRACE(std::to_string(c.Baud) + c.Parity + c.Data + c.Stop);
     TPty pty;
-    TTermiosComm comm(MapCom1(pty.SlavePath));
+    TTermiosComm comm(MapCom1(pty.SlavePath), Private());
     TTermSettings s;
     s.BaudCode = c.Baud;
     s.ParityChar = c.Parity;
@@ -213,7 +232,7 @@ TEST(TermiosComm, ThePortMapsSpeedAndFlowAreUsedOnTheDevice) {
   TPortMap map = MapCom1(pty.SlavePath);
   map.Speeds[0] = 115200;
   map.Flows[0] = TFlowControl::RtsCts;
-  TTermiosComm comm(map);
+  TTermiosComm comm(map, Private());
   TTermSettings s;
   s.BaudCode = 24;
   s.StopBitsChar = '2';
@@ -236,7 +255,7 @@ TEST(TermiosComm, ThePortMapsSpeedAndFlowAreUsedOnTheDevice) {
 
   // Without them: the speed of BaudCode and no flow control.
   TPty plain;
-  TTermiosComm other(MapCom1(plain.SlavePath));
+  TTermiosComm other(MapCom1(plain.SlavePath), Private());
   int16_t second = NoPort;
   OpenCommPort(other, s, second);
   ASSERT_GE(second, 0);
@@ -262,7 +281,7 @@ TEST(TermiosComm, TheDeviceIsLeftAsItWasFoundExceptHupcl) {
   ASSERT_EQ(::tcsetattr(own, TCSANOW, &before), 0);
   ASSERT_EQ(::tcgetattr(own, &before), 0);
 
-  TTermiosComm comm(MapCom1(pty.SlavePath));
+  TTermiosComm comm(MapCom1(pty.SlavePath), Private());
   TTermSettings s;
   int16_t id = NoPort;
   OpenCommPort(comm, s, id);
@@ -287,7 +306,7 @@ TEST(TermiosComm, TheDeviceIsLeftAsItWasFoundExceptHupcl) {
 
 TEST(TermiosComm, RefusedDefinitionKeepsTheLineSettingsItHad) {
   TPty pty;
-  TTermiosComm comm(MapCom1(pty.SlavePath));
+  TTermiosComm comm(MapCom1(pty.SlavePath), Private());
   TTermSettings s;
   s.BaudCode = 96;
   s.StopBitsChar = '2';
@@ -317,7 +336,7 @@ TEST(TermiosComm, RefusedDefinitionKeepsTheLineSettingsItHad) {
 
 TEST(TermiosComm, SetCommStateRefusesPortsThatAreNotOpen) {
   TPty pty;
-  TTermiosComm comm(MapCom1(pty.SlavePath));
+  TTermiosComm comm(MapCom1(pty.SlavePath), Private());
   DCB dcb;
   ASSERT_EQ(comm.BuildCommDCB("com1:24,n,8,1", dcb), 0);
   dcb.Id = 0;
@@ -328,7 +347,7 @@ TEST(TermiosComm, SetCommStateRefusesPortsThatAreNotOpen) {
 
 TEST(TermiosComm, BytesBothWaysInOrder) {
   TPty pty;
-  TTermiosComm comm(MapCom1(pty.SlavePath));
+  TTermiosComm comm(MapCom1(pty.SlavePath), Private());
   int id = comm.OpenComm("Com1", 1024, 4096);
   ASSERT_GE(id, 0);
   // Every byte value passes untouched in raw mode.
@@ -346,7 +365,7 @@ TEST(TermiosComm, BytesBothWaysInOrder) {
 
 TEST(TermiosComm, TransmitNeverBlocksAndKeepsOrderWhenTheDeviceIsSlow) {
   TPty pty;
-  TTermiosComm comm(MapCom1(pty.SlavePath));
+  TTermiosComm comm(MapCom1(pty.SlavePath), Private());
   int id = comm.OpenComm("Com1", 1024, 4096);
   ASSERT_GE(id, 0);
   EXPECT_EQ(comm.TransmitCapacity(id), 4096u);
@@ -388,7 +407,7 @@ TEST(TermiosComm, TransmitNeverBlocksAndKeepsOrderWhenTheDeviceIsSlow) {
 // kernel and then in the host itself; once the poll takes some, reading goes on. Nothing is dropped.
 TEST(TermiosComm, FullReceiveQueueLeavesTheRestInTheDevice) {
   TPty pty;
-  TTermiosOptions options;
+  TTermiosOptions options = Private();
   options.ReceiveRoom = 100;  // below the queue the caller asks for: that one wins
   TTermiosComm comm(MapCom1(pty.SlavePath), options);
   int id = comm.OpenComm("Com1", 1024, 4096);
@@ -419,7 +438,7 @@ TEST(TermiosComm, FullReceiveQueueLeavesTheRestInTheDevice) {
 // the queue holds; its writes stop, not its bytes.
 TEST(TermiosComm, AFloodWhileNobodyReadsWaitsAndArrivesWhole) {
   TPty pty;
-  TTermiosComm comm(MapCom1(pty.SlavePath));
+  TTermiosComm comm(MapCom1(pty.SlavePath), Private());
   int id = comm.OpenComm("Com1", 1024, 4096);
   ASSERT_GE(id, 0);
   const std::size_t total = 3 * comm.ReceiveRoom();
@@ -461,7 +480,7 @@ TEST(TermiosComm, AFloodWhileNobodyReadsWaitsAndArrivesWhole) {
 }
 
 TEST(TermiosComm, MissingDeviceGivesNoPort) {
-  TTermiosComm comm(MapCom1("/dev/no-such-tavlin-device"));
+  TTermiosComm comm(MapCom1("/dev/no-such-tavlin-device"), Private());
   TTermSettings s;
   int16_t id = NoPort;
   OpenCommPort(comm, s, id);
@@ -476,7 +495,7 @@ TEST(TermiosComm, MissingDeviceGivesNoPort) {
   // Names outside Com1..Com4 and an empty mapping are refused too.
   EXPECT_LT(comm.OpenComm("Com5", 1024, 4096), 0);
   EXPECT_LT(comm.OpenComm("Com", 1024, 4096), 0);
-  TTermiosComm empty(MapCom1(""));
+  TTermiosComm empty(MapCom1(""), Private());
   EXPECT_LT(empty.OpenComm("Com1", 1024, 4096), 0);
 }
 
@@ -485,7 +504,7 @@ TEST(TermiosComm, DevicesThatAreNoPortsAreRefused) {
   std::string file = (std::filesystem::temp_directory_path() / ("tavlin-notatty-" + std::to_string(::getpid()))).string();
   { FILE* f = std::fopen(file.c_str(), "w"); ASSERT_TRUE(f); std::fclose(f); }
   for (const std::string& path : {file, std::string("/tmp"), std::string("/dev/null")}) {
-    TTermiosComm comm(MapCom1(path));
+    TTermiosComm comm(MapCom1(path), Private());
     EXPECT_LT(comm.OpenComm("Com1", 1024, 4096), 0) << path;
   }
   std::filesystem::remove(file);
@@ -493,14 +512,14 @@ TEST(TermiosComm, DevicesThatAreNoPortsAreRefused) {
 
 TEST(TermiosComm, BusyWhenOpenedTwiceByThisProgram) {
   TPty pty;
-  TTermiosComm comm(MapCom1(pty.SlavePath));
+  TTermiosComm comm(MapCom1(pty.SlavePath), Private());
   int id = comm.OpenComm("Com1", 1024, 4096);
   ASSERT_GE(id, 0);
   EXPECT_LT(comm.OpenComm("Com1", 1024, 4096), 0);
   // Another driver in the same process, even mapping another port name to the device.
   TPortMap map;
   map.Devices[1] = pty.SlavePath;
-  TTermiosComm other(map);
+  TTermiosComm other(map, Private());
   EXPECT_LT(other.OpenComm("Com2", 1024, 4096), 0);
   // After the close it opens again.
   EXPECT_EQ(comm.CloseComm(id), 0);
@@ -515,7 +534,7 @@ TEST(TermiosComm, BusyWhileAnotherProcessHoldsIt) {
   pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    TTermiosComm holder(MapCom1(pty.SlavePath));
+    TTermiosComm holder(MapCom1(pty.SlavePath), Private());
     char ok = holder.OpenComm("Com1", 1024, 4096) >= 0 ? 'y' : 'n';
     (void)!::write(ready[1], &ok, 1);
     char c;
@@ -525,7 +544,7 @@ TEST(TermiosComm, BusyWhileAnotherProcessHoldsIt) {
   char ok = 0;
   ASSERT_EQ(::read(ready[0], &ok, 1), 1);
   ASSERT_EQ(ok, 'y');
-  TTermiosComm comm(MapCom1(pty.SlavePath));
+  TTermiosComm comm(MapCom1(pty.SlavePath), Private());
   EXPECT_LT(comm.OpenComm("Com1", 1024, 4096), 0);
   (void)!::write(release[1], "x", 1);
   int status = 0;
@@ -539,7 +558,7 @@ TEST(TermiosComm, BusyWhileAnotherProgramLocksTheDevice) {
   int foreign = ::open(pty.SlavePath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   ASSERT_GE(foreign, 0);
   ASSERT_EQ(::flock(foreign, LOCK_EX | LOCK_NB), 0);
-  TTermiosComm comm(MapCom1(pty.SlavePath));
+  TTermiosComm comm(MapCom1(pty.SlavePath), Private());
   EXPECT_LT(comm.OpenComm("Com1", 1024, 4096), 0);
   ::close(foreign);
   EXPECT_GE(comm.OpenComm("Com1", 1024, 4096), 0);
@@ -549,7 +568,7 @@ TEST(TermiosComm, ExclusiveWhileOpenAndReleasedOnClose) {
   TPty pty;
   int watcher = ::open(pty.SlavePath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   ASSERT_GE(watcher, 0);
-  TTermiosComm comm(MapCom1(pty.SlavePath));
+  TTermiosComm comm(MapCom1(pty.SlavePath), Private());
   int id = comm.OpenComm("Com1", 1024, 4096);
   ASSERT_GE(id, 0);
   int exclusive = 0;
@@ -563,7 +582,7 @@ TEST(TermiosComm, ExclusiveWhileOpenAndReleasedOnClose) {
 
 TEST(TermiosComm, DtrOnAPseudoTerminalIsIgnoredQuietly) {
   TPty pty;
-  TTermiosComm comm(MapCom1(pty.SlavePath));
+  TTermiosComm comm(MapCom1(pty.SlavePath), Private());
   int id = comm.OpenComm("Com1", 1024, 4096);
   ASSERT_GE(id, 0);
   EXPECT_EQ(comm.EscapeCommFunction(id, CLRDTR), 0);
@@ -579,7 +598,7 @@ TEST(TermiosComm, DtrOnAPseudoTerminalIsIgnoredQuietly) {
 
 TEST(TermiosComm, DeviceThatGoesAwayIsLetGoWithoutLosingWhatArrived) {
   TPty pty;
-  TTermiosComm comm(MapCom1(pty.SlavePath));
+  TTermiosComm comm(MapCom1(pty.SlavePath), Private());
   int id = comm.OpenComm("Com1", 1024, 4096);
   ASSERT_GE(id, 0);
   // The kernel discards what a pseudo-terminal holds when its master closes; what the driver had
@@ -607,13 +626,13 @@ TEST(TermiosComm, DeviceThatGoesAwayIsLetGoWithoutLosingWhatArrived) {
   // The port can be closed and another device opened.
   EXPECT_EQ(comm.CloseComm(id), 0);
   TPty next;
-  TTermiosComm again(MapCom1(next.SlavePath));
+  TTermiosComm again(MapCom1(next.SlavePath), Private());
   EXPECT_GE(again.OpenComm("Com1", 1024, 4096), 0);
 }
 
 TEST(TermiosComm, WriteToADeviceThatWentAwayLetsItGo) {
   TPty pty;
-  TTermiosComm comm(MapCom1(pty.SlavePath));
+  TTermiosComm comm(MapCom1(pty.SlavePath), Private());
   int id = comm.OpenComm("Com1", 1024, 4096);
   ASSERT_GE(id, 0);
   pty.CloseMaster();
@@ -627,7 +646,7 @@ TEST(TermiosComm, WriteToADeviceThatWentAwayLetsItGo) {
 
 TEST(TermiosComm, IdleDeviceIsNotMistakenForAGoneOne) {
   TPty pty;
-  TTermiosComm comm(MapCom1(pty.SlavePath));
+  TTermiosComm comm(MapCom1(pty.SlavePath), Private());
   int id = comm.OpenComm("Com1", 1024, 4096);
   ASSERT_GE(id, 0);
   // Even with VMIN set to 0 behind our back, where an empty read returns 0.
