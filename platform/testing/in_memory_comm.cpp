@@ -24,6 +24,7 @@ int TInMemoryComm::OpenComm(std::string_view name, std::size_t inQueue, std::siz
   if (Open[i]) return -1;
   ++Attempts[i];
   LastErrors[i] = TOpenError{};
+  EndedGone[i] = false;
   if (OpenFails || Missing[i]) LastErrors[i].Failure = TOpenFailure::NoSuchDevice;
   if (OpenErrors[i]) LastErrors[i] = *OpenErrors[i];
   if (LastErrors[i].Failure != TOpenFailure::None) return -1;
@@ -86,6 +87,7 @@ int TInMemoryComm::EscapeCommFunction(int id, int function) {
 int TInMemoryComm::CloseComm(int id) {
   CloseCalls.push_back(id);
   if (!Check(id)) return -1;
+  EndedGone[static_cast<std::size_t>(id)] = DeviceGone(id);
   Open[static_cast<std::size_t>(id)] = false;
   Pending.clear();
   return 0;
@@ -116,6 +118,8 @@ TPortCondition TInMemoryComm::PortCondition(std::string_view name) const {
   } else if (LastErrors[i].Failure != TOpenFailure::None) {
     c.State = TPortState::OpenFailed;
     c.Error = LastErrors[i];
+  } else if (EndedGone[i]) {
+    c.State = TPortState::Gone;
   }
   return c;
 }

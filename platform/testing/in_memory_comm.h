@@ -63,7 +63,7 @@ class TInMemoryComm : public ICommDriver {
   void PumpTransmit(int id) override;
   std::size_t TransmitCapacity(int id) const override;
   // As the real driver tells it: Open (Gone when DeviceGone says so) with the last control block,
-  // OpenFailed with the error of the last open, or NotOpen.
+  // OpenFailed with the error of the last open, Gone when it was closed gone, or NotOpen.
   TPortCondition PortCondition(std::string_view name) const override;
 
  private:
@@ -71,6 +71,7 @@ class TInMemoryComm : public ICommDriver {
   std::deque<Byte> Rx;
   std::array<uint64_t, 4> Attempts{};
   std::array<TOpenError, 4> LastErrors{};
+  std::array<bool, 4> EndedGone{};
 };
 
 }  // namespace tavlin
