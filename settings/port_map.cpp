@@ -17,8 +17,8 @@ bool SameWord(std::string_view a, std::string_view b) {
   return true;
 }
 
-constexpr const char* SpeedProblem = "is not a speed a serial line takes (for example 9600, 38400, 115200)";
-constexpr const char* FlowProblem = "is not a flow control: none, rtscts or xonxoff";
+constexpr const char* SpeedProblem = "not a speed a serial line takes (such as 9600, 38400 or 115200)";
+constexpr const char* FlowProblem = "not a flow control (none, rtscts or xonxoff)";
 
 }  // namespace
 
@@ -48,12 +48,12 @@ TPortMap LoadPortMap(const std::string& iniPath, std::vector<std::string>& probl
     const std::string speed = GetPrivateProfileString(PortsSection, port + " Speed", Absent, 64, iniPath);
     if (speed != Absent) {
       if (auto s = ParseLineSpeed(speed)) map.Speeds[i] = *s;
-      else problems.push_back(where + port + " Speed=" + speed + ": " + SpeedProblem + "; left out");
+      else problems.push_back(where + port + " Speed=" + speed + ": " + SpeedProblem + "; the key is left out");
     }
     const std::string flow = GetPrivateProfileString(PortsSection, port + " Flow", Absent, 64, iniPath);
     if (flow != Absent) {
       if (auto f = ParseFlowWord(flow)) map.Flows[i] = *f;
-      else problems.push_back(where + port + " Flow=" + flow + ": " + FlowProblem + "; left out");
+      else problems.push_back(where + port + " Flow=" + flow + ": " + FlowProblem + "; the key is left out");
     }
   }
   return map;
@@ -77,12 +77,12 @@ bool ApplyDeviceOption(TPortMap& map, std::string_view value, std::string* why) 
     rest.remove_prefix(path.size() + 1);
     const std::string_view speedText = rest.substr(0, rest.find(','));
     auto s = ParseLineSpeed(speedText);
-    if (!s) return fail("'" + std::string(speedText) + "' " + SpeedProblem);
+    if (!s) return fail("'" + std::string(speedText) + "' is " + SpeedProblem);
     speed = *s;
     if (speedText.size() < rest.size()) {
       const std::string_view flowText = rest.substr(speedText.size() + 1);
       flow = ParseFlowWord(flowText);
-      if (!flow) return fail("'" + std::string(flowText) + "' " + FlowProblem);
+      if (!flow) return fail("'" + std::string(flowText) + "' is " + FlowProblem);
     }
   }
   const auto i = static_cast<std::size_t>(value[3] - '1');

@@ -83,6 +83,40 @@ TEST_F(PortFaults, DeviceGoesAwayAndComesBack) {
   EXPECT_EQ(run.Quit(), 0);
 }
 
+// The section "Ports" sets a port's speed and flow control; a value the terminal does not know is
+// told on standard error and left out, and the port opens with the Configuration dialog's speed.
+TEST_F(PortFaults, PortsSectionSpeedAndFlowReachTheDevice) {
+  struct TCase {
+    std::string Keys;
+    speed_t Speed;
+    bool RtsCts;
+    std::vector<std::string> Told;
+  } cases[] = {
+      {"Com1 Speed=115200\nCom1 Flow=rtscts\n", B115200, true, {}},
+      {"Com1 Speed=115201\nCom1 Flow=hardware\n", B2400, false,
+       {"[Ports] Com1 Speed=115201: not a speed a serial line takes", "[Ports] Com1 Flow=hardware: not a flow control"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Keys);
+    TPty pty;
+    ASSERT_TRUE(pty.Ok());
+    const fs::path work = Tmp.Sub("work-" + std::to_string(c.Speed));
+    ASSERT_TRUE(WriteFile(work / "Tavlin.ini", "[Ports]\nCom1=" + pty.SlavePath() + "\n" + c.Keys));
+    TTavlinRun run(X, work, "");
+    ASSERT_TRUE(pty.WaitFor("ATZ\r", milliseconds(20000))) << run.Errors();
+    termios t{};
+    ASSERT_EQ(::tcgetattr(pty.MasterFd(), &t), 0);
+    EXPECT_EQ(::cfgetospeed(&t), c.Speed);
+    EXPECT_EQ((t.c_cflag & CRTSCTS) != 0, c.RtsCts);
+    EXPECT_EQ(run.Quit(), 0);
+    const std::string errors = run.Errors();
+    for (const std::string& told : c.Told) EXPECT_NE(errors.find(told), std::string::npos) << errors;
+    if (c.Told.empty()) {
+      EXPECT_EQ(errors.find("[Ports]"), std::string::npos) << errors;
+    }
+  }
+}
+
 // A device the terminal cannot have: it runs without a port, says why once on standard error (the
 // status line says the same), and ends cleanly.
 enum class TUnopenable { Busy, Locked, Missing, NotPermitted };
