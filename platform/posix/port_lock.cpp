@@ -63,7 +63,7 @@ std::string ReadSmallFile(const std::string& path, bool& readable, bool& gone) {
   readable = gone = false;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) {
-    gone = errno == ENOENT;
+    gone = errno == ENOENT || errno == ENOTDIR;
     return {};
   }
   char buf[128];
@@ -116,16 +116,43 @@ pid_t TUucpLock::ParseLockPid(std::string_view contents) {
   return static_cast<pid_t>(pid);
 }
 
+// Whether the lock file at path stands: true (holder set) when it is honoured, false when there is
+// none or it was stale and is removed now.
+bool TUucpLock::Honoured(const std::string& path, const std::string& devicePath, pid_t& holder) const {
+  bool readable = false, gone = false;
+  const pid_t owner = ParseLockPid(ReadSmallFile(path, readable, gone));
+  if (gone) return false;
+  bool ours = false;
+  {
+    std::lock_guard lock(HeldLocks().Guard);
+    ours = HeldLocks().Paths.count(path) != 0;
+  }
+  const bool leftover = owner == ::getpid() ? !ours : NamesAnotherProgram(owner, path, devicePath);
+  if (!readable || owner == 0 || (Alive(owner) && !leftover)) {
+    // A lock naming nobody we can check is honoured, as the other programs honour it.
+    holder = owner;
+    return true;
+  }
+  // Stale. Where it cannot be removed (another user's, in a sticky folder) it stands.
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+    holder = 0;
+    return true;
+  }
+  return false;
+}
+
 TUucpLock::TResult TUucpLock::Take(const std::string& lockDir, const std::string& devicePath, pid_t& holder) {
   holder = 0;
   Release();
   const std::string name = LockName(devicePath);
   if (lockDir.empty() || name.empty()) return TResult::NotTaken;
   const std::string path = lockDir + "/" + name;
-  const pid_t self = ::getpid();
+  // Another program's lock counts even where this one may not write a lock of its own.
+  if (Honoured(path, devicePath, holder)) return TResult::InUse;
 
   // Written whole under a name of our own, then linked into place: nobody ever reads half a lock,
   // and of two programs linking at once only one succeeds.
+  const pid_t self = ::getpid();
   const std::string temp = lockDir + "/LTMP." + std::to_string(self);
   ::unlink(temp.c_str());
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
@@ -154,22 +181,8 @@ TUucpLock::TResult TUucpLock::Take(const std::string& lockDir, const std::string
       result = TResult::NotTaken;
       break;
     }
-    bool readable = false, gone = false;
-    const pid_t owner = ParseLockPid(ReadSmallFile(path, readable, gone));
-    if (gone) continue;  // let go of meanwhile
-    bool ours = false;
-    {
-      std::lock_guard lock(HeldLocks().Guard);
-      ours = HeldLocks().Paths.count(path) != 0;
-    }
-    const bool leftover =
-        owner == self ? !ours : NamesAnotherProgram(owner, path, devicePath);
-    if (!readable || owner == 0 || (Alive(owner) && !leftover)) {
-      // A lock naming nobody we can check is honoured, as the other programs honour it.
-      holder = owner;
-      break;
-    }
-    ::unlink(path.c_str());  // stale
+    // Another program was quicker, or left a lock that went stale meanwhile.
+    if (Honoured(path, devicePath, holder)) break;
   }
   ::unlink(temp.c_str());
   return result;

@@ -17,7 +17,8 @@ class TUucpLock {
   enum class TResult {
     Taken,     // the lock is ours until Release
     InUse,     // a living process holds it (holder: its PID; 0 when the file tells none)
-    NotTaken,  // no lock for this device (not below /dev, the folder missing or not writable)
+    NotTaken,  // no lock for this device (not below /dev, the folder missing or not writable);
+               // a lock another program holds there is honoured all the same
   };
 
   TUucpLock() = default;
@@ -42,6 +43,8 @@ class TUucpLock {
   const std::string& File() const { return Path; }
 
  private:
+  bool Honoured(const std::string& path, const std::string& devicePath, pid_t& holder) const;
+
   std::string Path;
 };
 

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -348,6 +349,32 @@ TEST(UucpLock, WithoutALockFolderThePortStillOpens) {
     EXPECT_LT(second.OpenComm("Com1", 1024, 4096), 0) << folder;
     comm.CloseComm(id);
   }
+}
+
+// A folder this program may not write to still holds other programs' locks, and they count.
+TEST(UucpLock, ALiveLockCountsWhereNoLockCanBeWritten) {
+  TPty pty;
+  TLockDir locks;
+  char text[16];
+  std::snprintf(text, sizeof text, "%10d\n", static_cast<int>(::getppid()));
+  Write(locks.File(pty.SlavePath), text);
+  // Root writes anywhere but into an immutable folder; others are stopped by the mode bits.
+  const bool root = ::geteuid() == 0;
+  auto writable = [&](bool yes) {
+    if (root) return std::system(("chattr " + std::string(yes ? "-i " : "+i ") + locks.Path + " 2>/dev/null").c_str()) == 0;
+    return ::chmod(locks.Path.c_str(), yes ? 0755 : 0555) == 0;
+  };
+  if (!writable(false)) GTEST_SKIP() << "no immutable folders on this file system";
+  TTermiosComm comm = Driver(pty.SlavePath, locks);
+  EXPECT_LT(comm.OpenComm("Com1", 1024, 4096), 0);
+  EXPECT_EQ(comm.PortCondition("Com1").Error.HolderPid, ::getppid());
+  // Without that lock, the same folder gives no lock but the port.
+  ASSERT_TRUE(writable(true));
+  fs::remove(locks.File(pty.SlavePath));
+  ASSERT_TRUE(writable(false));
+  EXPECT_GE(comm.OpenComm("Com1", 1024, 4096), 0);
+  EXPECT_FALSE(fs::exists(locks.File(pty.SlavePath)));
+  EXPECT_TRUE(writable(true));
 }
 
 TEST(UucpLock, TwoDriversInOneProgramAndTheFlockHolder) {
