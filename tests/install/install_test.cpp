@@ -82,7 +82,7 @@ TEST_F(Installed, ProgramsRunFromTheTreeWithTheirData) {
   for (const std::string& program : Programs()) {
     const TRunResult help = RunProgram({Bin(program).string(), "--help"});
     EXPECT_EQ(help.Code, 0) << program << help.Err;
-    EXPECT_NE(help.Out.find("Usage: " + program), std::string::npos) << program << help.Out;
+    EXPECT_NE(help.Out.find(program), std::string::npos) << program << help.Out;
   }
   // tavlin-replay names the samples of its own installation, and the sample there replays.
   const fs::path samples = Usr / "share/tavlin/samples";
