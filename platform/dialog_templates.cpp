@@ -3,6 +3,7 @@
 #include <charconv>
 #include <map>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 
@@ -17,7 +18,7 @@ namespace {
 constexpr TScriptSyntax TemplateSyntax{.Comment = "#", .BackslashEscapes = true, .Marks = ""};
 constexpr std::string_view BuiltInTemplates = "dialogs/dialogs.dlg";
 
-using TTokens = std::vector<TScriptToken>;
+using TLine = std::span<const TScriptToken>;  // one line's tokens
 
 bool Quoted(const TScriptToken& t) { return t.Kind == TScriptToken::Text; }
 
@@ -40,11 +41,11 @@ class TTemplateParser {
   std::vector<TDialogTemplate> Dialogs(std::string_view text) {
     std::vector<TDialogTemplate> dialogs;
     std::optional<TDialogTemplate> open;
-    const TTokens all = TokenizeScript(text, TemplateSyntax, Resource);
+    const std::vector<TScriptToken> all = TokenizeScript(text, TemplateSyntax, Resource);
     for (auto first = all.begin(); first != all.end();) {
       auto last = first;
       while (last != all.end() && last->Line == first->Line) ++last;
-      const TTokens tokens(first, last);
+      const TLine tokens(first, last);
       first = last;
       LineNo = tokens[0].Line;
       const std::string& word = Quoted(tokens[0]) ? std::string() : tokens[0].Value;
@@ -85,7 +86,7 @@ class TTemplateParser {
     return value;
   }
 
-  TDialogRect Rect(const TTokens& tokens, std::size_t at) const {
+  TDialogRect Rect(TLine tokens, std::size_t at) const {
     if (tokens.size() < at + 4) Fail("a place needs x, y, width and height");
     TDialogRect r{Number(tokens[at], "x"), Number(tokens[at + 1], "y"), Number(tokens[at + 2], "width"),
                   Number(tokens[at + 3], "height")};
@@ -93,7 +94,7 @@ class TTemplateParser {
     return r;
   }
 
-  TControlTemplate Control(const TTokens& tokens) const {
+  TControlTemplate Control(TLine tokens) const {
     TControlTemplate c;
     auto kind = Quoted(tokens[0]) ? std::nullopt : KindNamed(tokens[0].Value);
     if (!kind) Fail("unknown control kind '" + tokens[0].Value + "'");
