@@ -56,8 +56,12 @@ THzToUtf8::TStep THzToUtf8::Step(const unsigned char* p, const unsigned char* en
   }
   if (!haveNext) return atEnd ? Fail(offset, "a GB2312 pair cut off by the end of the input", o) : TStep::NeedMore;
   const std::uint32_t utf8 = Table.Utf8OfPair(PairAt(p));
-  if (utf8 == 0)
-    return Fail(offset, "bytes " + DescribeByte(b) + " " + DescribeByte(p[1]) + " are no GB2312 character", o);
+  if (utf8 == 0) {
+    std::string reason = "bytes " + DescribeByte(b) + " " + DescribeByte(p[1]) + " are no GB2312 character";
+    // The usual fault of hand-made HZ: a line that ends before its run is closed.
+    if (b == '\n' || p[1] == '\n') reason += " (a newline in GB mode: a \"~}\" missing before it?)";
+    return Fail(offset, reason, o);
+  }
   std::memcpy(o, &utf8, 4);
   o += utf8 >> 24;
   return TStep::Took2;
