@@ -93,16 +93,18 @@ bool THzToUtf8::Convert(std::string_view in, char* buffer, std::size_t& written)
 
   const TGb2312Table* const table = &Table;
   const unsigned char* const lastPair = in.size() >= 2 ? end - 1 : begin;
+  // The mode in a local while the loops run: stores through o could alias the member.
+  bool gb = Gb;
   while (ok && p != end) {
     // The common units inline: ASCII runs, pairs, and the two switches; Step does the rest.
-    if (!Gb) {
+    if (!gb) {
       p = CopyAsciiRun(p, end, o);
       if (p < lastPair && p[0] == '~' && p[1] == '{') {
-        Gb = true;
+        gb = true;
         p += 2;
       }
     }
-    if (Gb) {
+    if (gb) {
       while (p < lastPair) {
         const std::uint32_t utf8 = table->Utf8OfPair(PairAt(p));
         // Chinese characters all take three bytes: a constant step keeps the output position
@@ -117,22 +119,25 @@ bool THzToUtf8::Convert(std::string_view in, char* buffer, std::size_t& written)
           p += 2;
         } else {
           if (p[0] == '~' && p[1] == '}') {
-            Gb = false;
+            gb = false;
             p += 2;
           }
           break;
         }
       }
-      if (!Gb) continue;
+      if (!gb) continue;
     }
     if (p == end) break;
+    Gb = gb;
     switch (step(p, end, Position + static_cast<std::uint64_t>(p - begin))) {
       case TStep::Took1: p += 1; break;
       case TStep::Took2: p += 2; break;
       case TStep::NeedMore: Held = *p; p = end; break;
       case TStep::Failed: ok = false; break;
     }
+    gb = Gb;
   }
+  Gb = gb;
   Position += in.size();
   written = static_cast<std::size_t>(o - buffer);
   return ok;

@@ -47,6 +47,11 @@ bool TOutputFile::Open(const std::string& path, std::string& error) {
     OwnsFd = true;
     return true;
   }
+  // A file the user may not write stays so, although the rename could replace it.
+  if (exists && ::access(target.c_str(), W_OK) != 0) {
+    error = path + ": " + std::strerror(errno);
+    return false;
+  }
   std::string pattern = target + ".tavlin-hz-XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');

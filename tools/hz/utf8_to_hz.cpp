@@ -137,14 +137,16 @@ bool TUtf8ToHz::Convert(std::string_view in, char* buffer, std::size_t& written)
     return table->KeyOfWide(static_cast<std::uint16_t>((w & 0x0F) << 12 | (w >> 2 & 0xFC0) | (w >> 16 & 0x3F)));
   };
 
+  // The mode in a local while the loops run: stores through o could alias the member.
+  bool gb = Gb;
   while (ok && p != end) {
     // The common characters inline: ASCII runs, "~", and Chinese; Step does the rest.
-    if (Gb && *p < 0x80) {
+    if (gb && *p < 0x80) {
       *o++ = '~';
       *o++ = '}';
-      Gb = false;
+      gb = false;
     }
-    if (!Gb) {
+    if (!gb) {
       p = CopyAsciiRun(p, end, o);
       while (p != end && *p == '~') {
         *o++ = '~';
@@ -153,10 +155,10 @@ bool TUtf8ToHz::Convert(std::string_view in, char* buffer, std::size_t& written)
       }
     }
     if (std::uint16_t key = p < last ? chineseAt(p) : 0) {
-      if (!Gb) {
+      if (!gb) {
         *o++ = '~';
         *o++ = '{';
-        Gb = true;
+        gb = true;
       }
       do {
         std::memcpy(o, &key, 2);
@@ -165,7 +167,9 @@ bool TUtf8ToHz::Convert(std::string_view in, char* buffer, std::size_t& written)
       } while (p < last && (key = chineseAt(p)) != 0);
     }
     if (p == end || *p < 0x80) continue;
+    Gb = gb;
     const int took = step(p, end, Position + static_cast<std::uint64_t>(p - begin));
+    gb = Gb;
     if (took < 0) {
       ok = false;
     } else if (took == 0) {
@@ -176,6 +180,7 @@ bool TUtf8ToHz::Convert(std::string_view in, char* buffer, std::size_t& written)
       p += took;
     }
   }
+  Gb = gb;
   Position += in.size();
   written = static_cast<std::size_t>(o - buffer);
   return ok;
