@@ -18,7 +18,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <numeric>
 #include <optional>
 #include <random>
 #include <string>
@@ -126,6 +125,7 @@ double Median(std::vector<double> v) {
 
 struct TContest {
   const char* Name;
+  size_t InputBytes;
   std::vector<std::string> Ours, Theirs;
   std::vector<double> OurTimes, TheirTimes;
 };
@@ -193,8 +193,8 @@ int main(int argc, char** argv) {
               100.0 * static_cast<double>(chinese) / static_cast<double>(hz.size()), utf8Bytes);
 
   std::vector<TContest> contests = {
-      {"decode", {tool, hzPath}, {"uconv", "-f", "HZ", "-t", "UTF-8", hzPath}, {}, {}},
-      {"encode", {tool, "--encode", utf8Path}, {"uconv", "-f", "UTF-8", "-t", "HZ", utf8Path}, {}, {}},
+      {"decode", hz.size(), {tool, hzPath}, {"uconv", "-f", "HZ", "-t", "UTF-8", hzPath}, {}, {}},
+      {"encode", utf8Bytes, {tool, "--encode", utf8Path}, {"uconv", "-f", "UTF-8", "-t", "HZ", utf8Path}, {}, {}},
   };
   bool met = true;
   for (TContest& c : contests) {
@@ -209,7 +209,7 @@ int main(int argc, char** argv) {
       c.OurTimes.push_back(*a);
       c.TheirTimes.push_back(*b);
     }
-    const double input = static_cast<double>(c.Name[0] == 'd' ? hz.size() : utf8Bytes) / 1e6;
+    const double input = static_cast<double>(c.InputBytes) / 1e6;
     const double a = Median(c.OurTimes), b = Median(c.TheirTimes);
     std::printf("%s  tavlin-hz %.3f s (%.0f MB/s)  uconv %.3f s (%.0f MB/s)  %.1f x uconv's rate (budget >= %.0f)\n",
                 c.Name, a, input / a, b, input / b, b / a, kBudget);
