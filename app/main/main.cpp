@@ -12,6 +12,7 @@
 
 #include "app/command_line.h"
 #include "app/term_app.h"
+#include "platform/posix/settings_folder.h"
 #include "platform/posix/system_clock.h"
 #include "platform/posix/termios_comm.h"
 #include "platform/qt/qt_dialog_host.h"
@@ -77,6 +78,14 @@ int main(int argc, char** argv) {
     std::fputs(VersionText().c_str(), stdout);
     return 0;
   }
+  // Before anything else, so the settings file is the one in the current folder at start.
+  if (line.SettingsDir) {
+    std::string error;
+    if (!EnterSettingsFolder(*line.SettingsDir, error)) {
+      std::fprintf(stderr, "tavlin: %s\n", error.c_str());
+      return 1;
+    }
+  }
 
   // Qt would abort without a desktop; say so plainly instead.
   if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM")) {
@@ -85,6 +94,7 @@ int main(int argc, char** argv) {
   }
   QApplication qtApp(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Comm"));
+  QGuiApplication::setDesktopFileName(QStringLiteral(TAVLIN_APP_ID));  // the desktop entry's name
 
   std::vector<std::string> portProblems;
   TPortMap ports = LoadPortMap(CurrentIniPath(), portProblems);

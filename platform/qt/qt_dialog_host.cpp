@@ -1,11 +1,11 @@
 #include "platform/qt/qt_dialog_host.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QProgressDialog>
 
+#include "platform/posix/install_layout.h"
 #include "platform/qt/template_dialog.h"
 
 namespace tavlin {
@@ -75,7 +75,7 @@ bool TQtDialogHost::RunFileDialog(const TFileDialogRequest& request, std::string
 }
 
 void TQtDialogHost::ShowHelp(std::string_view document) {
-  const QString directory = HelpDirectory.isEmpty() ? QCoreApplication::applicationDirPath() : HelpDirectory;
+  const QString directory = HelpDirectory.isEmpty() ? PathText(DataDirectory().string()) : HelpDirectory;
   const QString path = QDir(directory).filePath(Text(document));
   if (!Help) Help = new THelpViewer(Owner);
   QString error;

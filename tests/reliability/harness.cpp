@@ -413,7 +413,7 @@ void TXServer::Focus(const std::string& window) const { Xdo({"windowfocus", "--s
 
 TTavlinRun::TTavlinRun(const TXServer& x, const fs::path& workDir, const std::string& com1Device,
                        const fs::path& program, std::vector<std::string> extraEnv, std::optional<uid_t> user,
-                       fs::path controllingTerminal)
+                       const std::vector<std::string>& extraArgs, fs::path controllingTerminal)
     : X(x), ErrPath(workDir.parent_path() / "tavlin.stderr") {
   extraEnv.push_back(x.EnvEntry());
   extraEnv.push_back("QT_QPA_PLATFORM=xcb");
@@ -423,6 +423,7 @@ TTavlinRun::TTavlinRun(const TXServer& x, const fs::path& workDir, const std::st
     argv.push_back("--device");
     argv.push_back("COM1=" + com1Device);
   }
+  argv.insert(argv.end(), extraArgs.begin(), extraArgs.end());
   Child = TChild(argv, options);
 }
 

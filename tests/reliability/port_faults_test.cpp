@@ -226,7 +226,7 @@ TEST_P(RefusedPort, IsNotOpenedAndIsLeftAsItWas) {
     case TRefused::DevTty: device = "/dev/tty"; break;
     case TRefused::OwnTerminalByPath: device = own.SlavePath(); break;
   }
-  TTavlinRun run(X, Work, device, BinDir() / "tavlin", {}, std::nullopt, own.SlavePath());
+  TTavlinRun run(X, Work, device, BinDir() / "tavlin", {}, std::nullopt, {}, own.SlavePath());
   ASSERT_TRUE(run.WaitMainWindow()) << run.Errors();
   X.Key("x");
   EXPECT_EQ(own.Drain(milliseconds(500)), "") << "no modem string, no keys in the user's own terminal";
