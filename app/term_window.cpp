@@ -34,7 +34,10 @@ TTermWindow::TTermWindow(const TTermWindowDeps& deps, std::string_view caption)
   Lines = std::make_unique<TScreenLines>(Bell);
   Interpreter = std::make_unique<TEscapeInterpreter>(*Lines, *this);
   // Last, the settings: everything they are read into exists now.
-  LoadSettings(Settings, IniPath);
+  if (deps.StartSettingsFile && deps.StartSettingsFile->Path == IniPath)
+    LoadSettings(Settings, *deps.StartSettingsFile);
+  else
+    LoadSettings(Settings, IniPath);
   BuildTable();
 }
 

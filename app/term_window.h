@@ -50,6 +50,9 @@ struct TTermWindowDeps {
   // (as in the tests of its other work) leaves the dialog commands doing nothing.
   IDialogHost* Dialogs = nullptr;
   IEventLoop* Loop = nullptr;
+  // The settings file as the program read it at start, so it is read once; without it (or for
+  // another path) the window reads its IniPath itself.
+  const TProfileText* StartSettingsFile = nullptr;
 };
 
 class TTermWindow : public TTermRequests, public IWindowClient {

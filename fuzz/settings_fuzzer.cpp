@@ -82,9 +82,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const std::string after = ReadAll(file);
   std::vector<std::string_view> kept;
-  for (const auto& line : SplitLines(input, true))
+  for (const auto& line : SplitLines(input))
     if (!MayChange(line)) kept.push_back(line);
-  if (const size_t lost = LinesLost(kept, SplitLines(after, true)); lost != 0) {
+  if (const size_t lost = LinesLost(kept, SplitLines(after)); lost != 0) {
     std::fprintf(stderr, "%zu lines of the old file were lost\n", lost);
     std::abort();
   }

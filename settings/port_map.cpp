@@ -6,11 +6,13 @@
 
 namespace tavlin {
 
-TPortMap LoadPortMap(const std::string& iniPath) {
+TPortMap LoadPortMap(const std::string& iniPath) { return LoadPortMap(ReadPrivateProfile(iniPath)); }
+
+TPortMap LoadPortMap(const TProfileText& iniFile) {
   TPortMap map;
   for (std::size_t i = 0; i < map.Devices.size(); ++i) {
     std::string key = "Com" + std::to_string(i + 1);
-    map.Devices[i] = GetPrivateProfileString(PortsSection, key, map.Devices[i], PATH_MAX, iniPath);
+    map.Devices[i] = GetPrivateProfileString(PortsSection, key, map.Devices[i], PATH_MAX, iniFile);
   }
   return map;
 }

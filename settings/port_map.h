@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/profile.h"
+
 namespace tavlin {
 
 inline constexpr const char* PortsSection = "Ports";
@@ -14,6 +16,7 @@ struct TPortMap {
 };
 
 // The defaults, replaced by the keys "Com1".."Com4" that the file holds.
+TPortMap LoadPortMap(const TProfileText& iniFile);
 TPortMap LoadPortMap(const std::string& iniPath);
 
 // Applies one "--device" value "COMn=PATH" (n 1..4, "COM" in any case, PATH not empty); false if bad.

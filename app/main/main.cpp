@@ -85,7 +85,9 @@ int main(int argc, char** argv) {
   QApplication qtApp(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Comm"));
 
-  TPortMap ports = LoadPortMap(CurrentIniPath());
+  // The settings file is read once: its ports now, the window's settings from the same reading.
+  const TProfileText iniFile = ReadPrivateProfile(CurrentIniPath());
+  TPortMap ports = LoadPortMap(iniFile);
   ApplyDevices(line, ports);
   TDemoHost demo;
   if (line.Demo) {
@@ -106,7 +108,7 @@ int main(int argc, char** argv) {
   TQtEventLoop loop;
   TQtWindowHost host(loop);
   TQtDialogHost dialogs(nullptr, box);
-  TTermApp app("Comm", TTermWindowDeps{host, comm, clock, box, bell, settings, &dialogs, &loop}, loop);
+  TTermApp app("Comm", TTermWindowDeps{host, comm, clock, box, bell, settings, &dialogs, &loop, &iniFile}, loop);
   // The demo's host is COM1 for this run only; the settings file keeps the user's own port.
   if (line.Demo) app.ForcedCommPort = '1';
   app.InitInstance();
