@@ -52,10 +52,14 @@ void TTermWindow::CmFileDump(const TMessage&) {
   // While the dump waits for room the window goes on: messages first, then the port's echo, then a
   // sleep until the port or the desktop has something. It sleeps only while bytes wait to go out,
   // so that the port's descriptor wakes it as room comes; with the queue drained nothing would.
-  hooks.Pump = [this] {
+  hooks.Pump = [this](std::optional<std::chrono::milliseconds> longest) {
     if (Loop->PeekMessage() || Destroyed()) return;
     PollComm();
-    if (CommId >= 0 && Comm.WantsWrite(CommId)) Loop->WaitMessage();
+    if (CommId < 0 || !Comm.WantsWrite(CommId)) return;
+    if (longest)
+      Loop->WaitMessageFor(*longest);
+    else
+      Loop->WaitMessage();
   };
   hooks.StopRequested = [this] {
     int code = 0;
