@@ -63,12 +63,13 @@ void TTermWindow::CmFileDump(const TMessage&) {
   };
   hooks.StopRequested = [this] {
     int code = 0;
-    return CloseAfterDump || Destroyed() || Loop->QuitReceived(code);
+    return CloseAfterDump || SessionEnding || Destroyed() || Loop->QuitReceived(code);
   };
   DumpRunning = true;
   RunFileDump(*Dialogs, Box, Comm, CommId, hooks);
   DumpRunning = false;
-  if (CloseAfterDump && !Destroyed()) {
+  // An ended session closes without asking, from the loop.
+  if (CloseAfterDump && !Destroyed() && !SessionEnding) {
     CloseAfterDump = false;
     CloseWindow();
   }

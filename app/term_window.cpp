@@ -113,8 +113,9 @@ bool TTermWindow::CanClose() {
   if (button == IDYES) {
     Quitting = true;
     CmHangUp();
-  } else if (button == IDNO) {
-    // The window closes; the line stays as it is.
+  } else if (button == IDNO || SessionEnding) {
+    // The window closes; the line stays as it is. A session that ended while the query was open
+    // ends the same way.
   } else {
     // Cancel, and a box closed without a choice.
     answer = false;
@@ -138,8 +139,7 @@ void TTermWindow::ForceCommPort(char port) {
   ForcedCommPort = port;
 }
 
-void TTermWindow::Destroy() {
-  if (Destroyed()) return;
+void TTermWindow::SaveAndCloseForExit() {
   // Settings first; a port forced for this run only is not written over the user's own.
   if (LoadedCommPort && Settings.CommPort == ForcedCommPort) {
     TTermSettings saved = Settings;
@@ -150,6 +150,11 @@ void TTermWindow::Destroy() {
   }
   // Then the port.
   CloseCommPort(Comm, CommId);
+}
+
+void TTermWindow::Destroy() {
+  if (Destroyed()) return;
+  SaveAndCloseForExit();
   // Then the buffer, and the interpreter that works on it.
   Interpreter.reset();
   Lines.reset();

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/command_line.h"
@@ -17,6 +18,7 @@
 #include "platform/qt/qt_dialog_host.h"
 #include "platform/qt/qt_event_loop.h"
 #include "platform/qt/qt_message_box.h"
+#include "platform/qt/qt_session_end.h"
 #include "platform/qt/qt_window_host.h"
 #include "settings/port_map.h"
 #include "settings/term_settings.h"
@@ -58,6 +60,19 @@ class TDemoHost {
   QProcess Process;
 };
 
+// Qt ends the program with exit() when the desktop goes away under it (the X server ended with the
+// session): the settings are saved and the port closed then too, and the program ends with 0, as
+// after Quit with No.
+tavlin::TTermApp* LiveApp = nullptr;
+
+void EndWithTheDesktop() {
+  tavlin::TTermApp* app = std::exchange(LiveApp, nullptr);
+  if (!app || !app->MainWindow || app->MainWindow->Destroyed()) return;
+  app->MainWindow->SaveAndCloseForExit();
+  std::fflush(nullptr);
+  std::_Exit(0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -76,6 +91,9 @@ int main(int argc, char** argv) {
     std::fputs(VersionText().c_str(), stdout);
     return 0;
   }
+
+  // A signal that ends the session from here on closes the window as Quit with No, once it is there.
+  TQtSessionEnd::CatchSignals();
 
   // Qt would abort without a desktop; say so plainly instead.
   if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM")) {
@@ -112,11 +130,15 @@ int main(int argc, char** argv) {
   // The demo's host is COM1 for this run only; the settings file keeps the user's own port.
   if (line.Demo) app.ForcedCommPort = '1';
   app.InitInstance();
+  TQtSessionEnd sessionEnd([&app] { app.EndSession(); });
+  LiveApp = &app;
+  std::atexit(EndWithTheDesktop);
   dialogs.SetOwner(host.FrameWindow());
   loop.WatchPort(comm, [&app] {
     return app.MainWindow && !app.MainWindow->Destroyed() ? app.MainWindow->CommId : NoPort;
   });
   const int code = app.Run();
+  LiveApp = nullptr;
   // The watch asks the window for its port; it goes before the window does.
   loop.StopWatching();
   return code;
