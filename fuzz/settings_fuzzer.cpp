@@ -81,6 +81,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::abort();
   }
   const std::string after = ReadAll(file);
+  if (!MarkKept(input, after)) {
+    std::fprintf(stderr, "the byte-order mark was lost\n");
+    std::abort();
+  }
   std::vector<std::string_view> kept;
   for (const auto& line : SplitLines(input))
     if (!MayChange(line)) kept.push_back(line);

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -131,10 +132,15 @@ TProfileText ReadPrivateProfile(const std::string& file) {
     ::close(fd);
     return notTaken(tooLarge);
   }
-  // One byte more than may be taken: a file that grows past the limit meanwhile is seen to.
-  profile.Text.resize(MaxProfileBytes + 1);
+  // Room for one byte more than the file holds, growing up to one more than may be taken: a file
+  // that grows meanwhile is read whole, or seen to pass the limit.
+  profile.Text.resize(static_cast<std::size_t>(st.st_size) + 1);
   std::size_t got = 0;
-  while (got < profile.Text.size()) {
+  for (;;) {
+    if (got == profile.Text.size()) {
+      if (got > MaxProfileBytes) break;
+      profile.Text.resize(std::min(got * 2, MaxProfileBytes + 1));
+    }
     const ssize_t n = ::read(fd, profile.Text.data() + got, profile.Text.size() - got);
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -148,7 +154,6 @@ TProfileText ReadPrivateProfile(const std::string& file) {
   ::close(fd);
   if (got > MaxProfileBytes) return notTaken(tooLarge);
   profile.Text.resize(got);
-  profile.Text.shrink_to_fit();
   profile.State = TProfileText::TState::Read;
   return profile;
 }
@@ -278,7 +283,10 @@ bool SetProfileString(std::string& text, std::string_view section, std::string_v
     std::string_view head(text.data(), lastInFirst->Next);
     out += head;
     if (lastInFirst->Next == lastInFirst->End) out += eol;  // the file's last line had no line end
-    out.append(key).append("=").append(stored).append(eol);
+    // The new line ends as the one before it: in a file of mixed line ends, a CR put before an LF
+    // that follows would make one CR LF of the two and swallow a line.
+    std::string_view ending(text.data() + lastInFirst->End, lastInFirst->Next - lastInFirst->End);
+    out.append(key).append("=").append(stored).append(ending.empty() ? eol : ending);
     out.append(text, lastInFirst->Next, std::string::npos);
   } else {
     // A new section after a blank line, on a line of its own even when the last line has no end.

@@ -259,6 +259,16 @@ TEST(ProfileWrite, FirstSectionAfterAByteOrderMarkIsUpdatedNotAddedAgain) {
   EXPECT_EQ(ReadFile(path), "\xEF\xBB\xBF[S]\r\nk=new\r\nmore=1\r\n");
 }
 
+// In a file of mixed line ends a new key ends its line as the line before it does: a CR put before
+// a following LF would join it into one CR LF and swallow the empty line.
+TEST(ProfileWrite, NewKeyInAFileOfMixedLineEndsSwallowsNoLine) {
+  TTempDir dir;
+  std::string path = dir.File("Tavlin.ini");
+  WriteFile(path, "; from a Mac\r[S]\nk=1\n\n[T]\n");
+  ASSERT_TRUE(WritePrivateProfileString("S", "n", "2", path));
+  EXPECT_EQ(ReadFile(path), "; from a Mac\r[S]\nk=1\nn=2\n\n[T]\n");
+}
+
 TEST(ProfileWrite, CrOnlyFileKeepsItsLineEnds) {
   TTempDir dir;
   std::string path = dir.File("Tavlin.ini");
