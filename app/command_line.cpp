@@ -29,6 +29,16 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args) {
         return line;
       }
       line.Devices.push_back(value);
+    } else if (a == "--settings-dir") {
+      // The folder is optional: the next argument is it unless it is an option.
+      const bool hasFolder = i + 1 < args.size() && !args[i + 1].empty() && args[i + 1][0] != '-';
+      line.SettingsDir = hasFolder ? args[++i] : std::string();
+    } else if (a.rfind("--settings-dir=", 0) == 0) {
+      line.SettingsDir = a.substr(15);
+      if (line.SettingsDir->empty()) {
+        line.Error = "--settings-dir= needs a folder";
+        return line;
+      }
     } else {
       line.Error = "unknown option '" + a + "'";
       return line;
@@ -42,13 +52,16 @@ void ApplyDevices(const TCommandLine& line, TPortMap& map) {
 }
 
 std::string UsageText() {
-  return "Usage: tavlin [--demo] [--device COMn=PATH]... [--help] [--version]\n"
+  return "Usage: tavlin [--demo] [--device COMn=PATH]... [--settings-dir [FOLDER]] [--help] [--version]\n"
          "A serial-line terminal for hosts that send Chinese text in HZ (RFC 1843).\n"
          "\n"
          "  --demo               start tavlin-hostsim (a modem and HZ host on a pseudo-terminal)\n"
          "                       and use it as COM1 for this run\n"
          "  --device COMn=PATH   use the device PATH as COMn (n from 1 to 4) for this run;\n"
          "                       may be given more than once\n"
+         "  --settings-dir [FOLDER]\n"
+         "                       start in FOLDER, so Tavlin.ini is kept there; without FOLDER in\n"
+         "                       $XDG_CONFIG_HOME/tavlin (~/.config/tavlin), made if missing\n"
          "  --help               show this help and exit\n"
          "  --version            show the version and exit\n"
          "\n"

@@ -1,5 +1,7 @@
 #pragma once
-// The program's command line: --demo, --device COMn=PATH (repeatable), --help, --version.
+// The program's command line: --demo, --device COMn=PATH (repeatable), --settings-dir [FOLDER],
+// --help, --version.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@ struct TCommandLine {
   bool Help = false;
   bool Version = false;
   std::vector<std::string> Devices;  // "COMn=PATH", in the order given
+  std::optional<std::string> SettingsDir;  // the folder to start in; empty: the default one
   std::string Error;                 // empty when the line was understood
 };
 

@@ -1,10 +1,10 @@
 // Construction, set-up, the close query, Quit, the destructor and the command and message table.
 #include "app/term_window.h"
 
-#include "app/menu_resource.h"
 #include "comm/modem.h"
 #include "comm/port.h"
 #include "core/hz_decoder.h"
+#include "platform/menu.h"
 
 namespace tavlin {
 

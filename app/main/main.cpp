@@ -13,6 +13,7 @@
 
 #include "app/command_line.h"
 #include "app/term_app.h"
+#include "platform/posix/settings_folder.h"
 #include "platform/posix/system_clock.h"
 #include "platform/posix/termios_comm.h"
 #include "platform/qt/qt_dialog_host.h"
@@ -91,6 +92,14 @@ int main(int argc, char** argv) {
     std::fputs(VersionText().c_str(), stdout);
     return 0;
   }
+  // Before anything else, so the settings file is the one in the current folder at start.
+  if (line.SettingsDir) {
+    std::string error;
+    if (!EnterSettingsFolder(*line.SettingsDir, error)) {
+      std::fprintf(stderr, "tavlin: %s\n", error.c_str());
+      return 1;
+    }
+  }
 
   // A signal that ends the session from here on closes the window as Quit with No, once it is there.
   TQtSessionEnd::CatchSignals();
@@ -102,6 +111,7 @@ int main(int argc, char** argv) {
   }
   QApplication qtApp(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Comm"));
+  QGuiApplication::setDesktopFileName(QStringLiteral(TAVLIN_APP_ID));  // the desktop entry's name
 
   // The settings file is read once: its ports now, the window's settings from the same reading.
   const TProfileText iniFile = ReadPrivateProfile(CurrentIniPath());

@@ -1,6 +1,5 @@
 #include "platform/qt/qt_dialog_host.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -8,6 +7,7 @@
 #include <QMimeDatabase>
 #include <QProgressDialog>
 
+#include "platform/posix/install_layout.h"
 #include "platform/qt/template_dialog.h"
 
 namespace tavlin {
@@ -103,7 +103,7 @@ bool TQtDialogHost::RunFileDialog(const TFileDialogRequest& request, std::string
 }
 
 void TQtDialogHost::ShowHelp(std::string_view document) {
-  const QString directory = HelpDirectory.isEmpty() ? QCoreApplication::applicationDirPath() : HelpDirectory;
+  const QString directory = HelpDirectory.isEmpty() ? PathText(DataDirectory().string()) : HelpDirectory;
   const QString path = QDir(directory).filePath(Text(document));
   if (!Help) Help = new THelpViewer(Owner);
   QString error;

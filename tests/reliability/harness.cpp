@@ -389,7 +389,8 @@ void TXServer::Focus(const std::string& window) const { Xdo({"windowfocus", "--s
 // --- the terminal ---
 
 TTavlinRun::TTavlinRun(const TXServer& x, const fs::path& workDir, const std::string& com1Device,
-                       const fs::path& program, std::vector<std::string> extraEnv, std::optional<uid_t> user)
+                       const fs::path& program, std::vector<std::string> extraEnv, std::optional<uid_t> user,
+                       const std::vector<std::string>& extraArgs)
     : X(x), ErrPath(workDir.parent_path() / "tavlin.stderr") {
   extraEnv.push_back(x.EnvEntry());
   extraEnv.push_back("QT_QPA_PLATFORM=xcb");
@@ -399,6 +400,7 @@ TTavlinRun::TTavlinRun(const TXServer& x, const fs::path& workDir, const std::st
     argv.push_back("--device");
     argv.push_back("COM1=" + com1Device);
   }
+  argv.insert(argv.end(), extraArgs.begin(), extraArgs.end());
   Child = TChild(argv, options);
 }
 

@@ -157,12 +157,13 @@ class TXServer {
 };
 
 // The terminal program in a folder of its own (a subfolder of a TTempDir: its standard error goes
-// to tavlin.stderr beside it), on a private X server, with COM1 on a device.
+// to tavlin.stderr beside it), on a private X server, with COM1 on a device (none: no --device)
+// and any further arguments.
 class TTavlinRun {
  public:
   TTavlinRun(const TXServer& x, const fs::path& workDir, const std::string& com1Device,
              const fs::path& program = BinDir() / "tavlin", std::vector<std::string> extraEnv = {},
-             std::optional<uid_t> user = std::nullopt);
+             std::optional<uid_t> user = std::nullopt, const std::vector<std::string>& extraArgs = {});
 
   TChild& Process() { return Child; }
   // Waits for the main window and gives it the focus; its id.
