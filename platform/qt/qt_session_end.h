@@ -19,13 +19,12 @@ class TQtSessionEnd final : public QObject {
   explicit TQtSessionEnd(std::function<void()> end);
   ~TQtSessionEnd() override;
 
-  // What the signals and the quit event do; for tests.
-  void Ended();
-
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // What a signal and the quit event do.
+  void Ended();
   std::function<void()> End;
   std::unique_ptr<QSocketNotifier> Signals;
 };
