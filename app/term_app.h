@@ -25,6 +25,9 @@ class TTermApp {
   // Polls the port when the main window has its platform window. True when the poll took bytes,
   // which tells the loop to look again before it sleeps.
   virtual bool IdleTick();
+  // The session ends without the menu: the main window closes as Quit with No does, as soon as the
+  // loop has it back.
+  void EndSession();
 
   std::string Name;
   int Status = 0;
@@ -32,6 +35,8 @@ class TTermApp {
   std::unique_ptr<TTermWindow> MainWindow;
 
  private:
+  // The close of an ended session, between two messages where no command is running.
+  void CloseIfSessionEnded();
   TTermWindowDeps Deps;
   IEventLoop& Loop;
 };

@@ -35,7 +35,10 @@ TTermWindow::TTermWindow(const TTermWindowDeps& deps, std::string_view caption)
   Lines = std::make_unique<TScreenLines>(Bell);
   Interpreter = std::make_unique<TEscapeInterpreter>(*Lines, *this);
   // Last, the settings: everything they are read into exists now.
-  LoadSettings(Settings, IniPath);
+  if (deps.StartSettingsFile && deps.StartSettingsFile->Path == IniPath)
+    LoadSettings(Settings, *deps.StartSettingsFile);
+  else
+    LoadSettings(Settings, IniPath);
   BuildTable();
 }
 
@@ -111,8 +114,9 @@ bool TTermWindow::CanClose() {
   if (button == IDYES) {
     Quitting = true;
     CmHangUp();
-  } else if (button == IDNO) {
-    // The window closes; the line stays as it is.
+  } else if (button == IDNO || SessionEnding) {
+    // The window closes; the line stays as it is. A session that ended while the query was open
+    // ends the same way.
   } else {
     // Cancel, and a box closed without a choice.
     answer = false;
@@ -136,8 +140,7 @@ void TTermWindow::ForceCommPort(char port) {
   ForcedCommPort = port;
 }
 
-void TTermWindow::Destroy() {
-  if (Destroyed()) return;
+void TTermWindow::SaveAndCloseForExit() {
   // Settings first; a port forced for this run only is not written over the user's own.
   if (LoadedCommPort && Settings.CommPort == ForcedCommPort) {
     TTermSettings saved = Settings;
@@ -148,6 +151,11 @@ void TTermWindow::Destroy() {
   }
   // Then the port.
   CloseCommPort(Comm, CommId);
+}
+
+void TTermWindow::Destroy() {
+  if (Destroyed()) return;
+  SaveAndCloseForExit();
   // Then the buffer, and the interpreter that works on it.
   Interpreter.reset();
   Lines.reset();

@@ -57,6 +57,9 @@ struct TTermWindowDeps {
   // (standard error); a window without them shows and tells nothing.
   IStatusLine* StatusLine = nullptr;
   std::function<void(const std::string&)> Warn{};
+  // The settings file as the program read it at start, so it is read once; without it (or for
+  // another path) the window reads its IniPath itself.
+  const TProfileText* StartSettingsFile = nullptr;
 };
 
 class TTermWindow : public TTermRequests, public IWindowClient {
@@ -75,6 +78,13 @@ class TTermWindow : public TTermRequests, public IWindowClient {
   // platform window destroyed. Runs once; the C++ destructor runs it if Quit has not.
   void Destroy();
   bool Destroyed() const { return !Lines; }
+  // The session ends without the menu (a signal, the desktop's session ending): the window is to
+  // close as Quit with No does, without asking. The application's loop does it once the command
+  // that runs has returned to it; a close query open meanwhile answers No, a dump stops.
+  void EndSession() { SessionEnding = true; }
+  // The desktop went away under the window and the program is ending: the destructor's steps that
+  // need no window, settings saved and port closed.
+  void SaveAndCloseForExit();
   void Paint(IDeviceContext& dc) override;  // origin from the scroller, the paint step, the thumbs
   void Dispatch(const TMessage& msg) override;
 
@@ -156,6 +166,7 @@ class TTermWindow : public TTermRequests, public IWindowClient {
 
   TStatusReport Status;        // the status line, brought up to date by every poll
   TScreenSave ScreenSave;      // remembers the last saved path for the next save
+  bool SessionEnding = false;  // set by EndSession
   bool DumpRunning = false;    // a File dump is on the call stack
   bool CloseAfterDump = false;  // a close arrived during the dump: it stops, then the close goes on
 

@@ -38,19 +38,23 @@ std::optional<TFlowControl> ParseFlowWord(std::string_view text) {
 }
 
 TPortMap LoadPortMap(const std::string& iniPath, std::vector<std::string>& problems) {
+  return LoadPortMap(ReadPrivateProfile(iniPath), problems);
+}
+
+TPortMap LoadPortMap(const TProfileText& iniFile, std::vector<std::string>& problems) {
   TPortMap map;
   // A value no key can have: tells a missing key from a present one.
   constexpr const char* Absent = "\x01";
   for (std::size_t i = 0; i < map.Devices.size(); ++i) {
     const std::string port = "Com" + std::to_string(i + 1);
-    map.Devices[i] = GetPrivateProfileString(PortsSection, port, map.Devices[i], PATH_MAX, iniPath);
-    const std::string where = iniPath + ": [" + PortsSection + "] ";
-    const std::string speed = GetPrivateProfileString(PortsSection, port + " Speed", Absent, 64, iniPath);
+    map.Devices[i] = GetPrivateProfileString(PortsSection, port, map.Devices[i], PATH_MAX, iniFile);
+    const std::string where = iniFile.Path + ": [" + PortsSection + "] ";
+    const std::string speed = GetPrivateProfileString(PortsSection, port + " Speed", Absent, 64, iniFile);
     if (speed != Absent) {
       if (auto s = ParseLineSpeed(speed)) map.Speeds[i] = *s;
       else problems.push_back(where + port + " Speed=" + speed + ": " + SpeedProblem + "; the key is left out");
     }
-    const std::string flow = GetPrivateProfileString(PortsSection, port + " Flow", Absent, 64, iniPath);
+    const std::string flow = GetPrivateProfileString(PortsSection, port + " Flow", Absent, 64, iniFile);
     if (flow != Absent) {
       if (auto f = ParseFlowWord(flow)) map.Flows[i] = *f;
       else problems.push_back(where + port + " Flow=" + flow + ": " + FlowProblem + "; the key is left out");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/comm_driver.h"
+#include "platform/profile.h"
 
 namespace tavlin {
 
@@ -31,6 +32,7 @@ std::optional<TFlowControl> ParseFlowWord(std::string_view text);
 // The defaults, replaced by the keys "Com1".."Com4", "Com1 Speed".., "Com1 Flow".. that the file
 // holds. A speed or flow word that is not understood is left out, and a sentence saying so is added
 // to problems.
+TPortMap LoadPortMap(const TProfileText& iniFile, std::vector<std::string>& problems);
 TPortMap LoadPortMap(const std::string& iniPath, std::vector<std::string>& problems);
 
 // Applies one "--device" value "COMn=PATH[,SPEED[,FLOW]]" (n 1..4, "COM" in any case, PATH not

@@ -3,6 +3,7 @@
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QThread>
+#include <QTimer>
 
 namespace tavlin {
 
@@ -72,6 +73,14 @@ void TQtEventLoop::WaitMessage() {
   if (PortWatch) PortWatch->Rearm();
   ++Waits;
   if (auto* d = QAbstractEventDispatcher::instance()) d->processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
+void TQtEventLoop::WaitMessageFor(std::chrono::milliseconds longest) {
+  // A timer of its own wakes the dispatcher when nothing else does.
+  QTimer wake;
+  wake.setSingleShot(true);
+  wake.start(longest);
+  WaitMessage();
 }
 
 bool TQtEventLoop::QuitReceived(int& exitCode) const {

@@ -48,6 +48,7 @@ class TQtEventLoop final : public IEventLoop {
 
   bool PeekMessage() override;
   void WaitMessage() override;
+  void WaitMessageFor(std::chrono::milliseconds longest) override;
   bool QuitReceived(int& exitCode) const override;
   void PostQuitMessage(int exitCode) override;
 

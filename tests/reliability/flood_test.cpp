@@ -258,6 +258,43 @@ TEST_P(FileDump, FiveMegabytesArriveWholeAndInOrder) {
   EXPECT_TRUE(X.WaitWindowGone("^About Tavlin$", milliseconds(10000)));
 }
 
+// A line that takes nothing: the progress box comes up a second after the start all the same (the
+// window must not sleep until some other event happens), and Cancel there leaves whole lines on the
+// wire, the last one finished with its CR. The file is a Linux text file, lines ended by LF.
+TEST_F(Floods, DumpToALineThatTakesNothingShowsItsProgressAndCancelsAtALineEnd) {
+  std::string file, wire;
+  for (int i = 0; file.size() < 1'000'000; ++i) {
+    const std::string line = "line " + std::to_string(i) + " " + std::string(static_cast<std::size_t>(i % 70), '.');
+    file += line + "\n";
+    wire += line + "\r";
+  }
+  const fs::path path = Tmp / "stalled.txt";
+  WriteFile(path, file);
+  X.Key("alt+s");
+  X.Key("f");
+  ASSERT_TRUE(X.WaitWindow("^File Open$", milliseconds(10000)));
+  X.Key("ctrl+a");
+  X.Xdo({"type", "--delay", "5", path.string()});
+  X.Key("Return");
+  ASSERT_TRUE(X.WaitWindowGone("^File Open$", milliseconds(10000)));
+  const auto start = Clock::now();
+  const auto box = X.WaitWindow("^File dump$", milliseconds(20000));
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  ASSERT_TRUE(box) << "no progress box while the line took nothing";
+  std::printf("[ figures  ] progress box %.2f s after the dump started, the line taking nothing\n", seconds);
+  X.Focus(*box);
+  X.Key("Escape");
+  ASSERT_TRUE(X.WaitWindowGone("^File dump$", milliseconds(10000)));
+  // Now the line takes what waited: a beginning of the file, in whole lines.
+  std::string got;
+  for (std::string more = Pty.Drain(milliseconds(1000)); !more.empty(); more = Pty.Drain(milliseconds(1000)))
+    got += more;
+  ASSERT_FALSE(got.empty());
+  EXPECT_LT(got.size(), wire.size()) << "the dump was not cancelled";
+  EXPECT_EQ(got.back(), '\r') << "a half line was left on the wire";
+  EXPECT_TRUE(got == wire.substr(0, got.size())) << "not the file's beginning";
+}
+
 INSTANTIATE_TEST_SUITE_P(Hosts, FileDump, ::testing::Values(milliseconds(0), milliseconds(10)),
                          [](const auto& info) { return info.param.count() ? "ReadingSlowly" : "ReadingAtFullSpeed"; });
 
