@@ -16,7 +16,7 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args) {
       std::string value;
       if (a == "--device") {
         if (i + 1 >= args.size()) {
-          line.Error = "--device needs a value COMn=PATH";
+          line.Error = "--device needs a value COMn=PATH[,SPEED[,FLOW]]";
           return line;
         }
         value = args[++i];
@@ -24,11 +24,22 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args) {
         value = a.substr(9);
       }
       TPortMap scratch;
-      if (!ApplyDeviceOption(scratch, value)) {
-        line.Error = "bad --device value '" + value + "': expected COMn=PATH with n from 1 to 4";
+      std::string why;
+      if (!ApplyDeviceOption(scratch, value, &why)) {
+        line.Error = "bad --device value '" + value + "': " + why;
         return line;
       }
       line.Devices.push_back(value);
+    } else if (a == "--settings-dir") {
+      // The folder is optional: the next argument is it unless it is an option.
+      const bool hasFolder = i + 1 < args.size() && !args[i + 1].empty() && args[i + 1][0] != '-';
+      line.SettingsDir = hasFolder ? args[++i] : std::string();
+    } else if (a.rfind("--settings-dir=", 0) == 0) {
+      line.SettingsDir = a.substr(15);
+      if (line.SettingsDir->empty()) {
+        line.Error = "--settings-dir= needs a folder";
+        return line;
+      }
     } else {
       line.Error = "unknown option '" + a + "'";
       return line;
@@ -42,18 +53,26 @@ void ApplyDevices(const TCommandLine& line, TPortMap& map) {
 }
 
 std::string UsageText() {
-  return "Usage: tavlin [--demo] [--device COMn=PATH]... [--help] [--version]\n"
+  return "Usage: tavlin [--demo] [--device COMn=PATH[,SPEED[,FLOW]]]... [--settings-dir [FOLDER]] [--help]\n"
+         "              [--version]\n"
          "A serial-line terminal for hosts that send Chinese text in HZ (RFC 1843).\n"
          "\n"
          "  --demo               start tavlin-hostsim (a modem and HZ host on a pseudo-terminal)\n"
          "                       and use it as COM1 for this run\n"
-         "  --device COMn=PATH   use the device PATH as COMn (n from 1 to 4) for this run;\n"
-         "                       may be given more than once\n"
+         "  --device COMn=PATH[,SPEED[,FLOW]]\n"
+         "                       use the device PATH as COMn (n from 1 to 4) for this run, at\n"
+         "                       SPEED bit/s (e.g. 115200; default: the Configuration dialog's\n"
+         "                       baud rate) with FLOW control none, rtscts or xonxoff (default\n"
+         "                       none); may be given more than once\n"
+         "  --settings-dir [FOLDER]\n"
+         "                       start in FOLDER, so Tavlin.ini is kept there; without FOLDER in\n"
+         "                       $XDG_CONFIG_HOME/tavlin (~/.config/tavlin), made if missing\n"
          "  --help               show this help and exit\n"
          "  --version            show the version and exit\n"
          "\n"
          "Settings are read from and saved to Tavlin.ini in the current directory; its section\n"
-         "[Ports] maps Com1..Com4 to devices (defaults /dev/ttyS0 to /dev/ttyS3).\n";
+         "[Ports] maps Com1..Com4 to devices (defaults /dev/ttyS0 to /dev/ttyS3), and keys such as\n"
+         "\"Com1 Speed=115200\" and \"Com1 Flow=rtscts\" set a port's speed and flow control.\n";
 }
 
 std::string VersionText() { return "tavlin 2.0 (Tavlin 1.5 for Ost)\n"; }

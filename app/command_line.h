@@ -1,5 +1,7 @@
 #pragma once
-// The program's command line: --demo, --device COMn=PATH (repeatable), --help, --version.
+// The program's command line: --demo, --device COMn=PATH[,SPEED[,FLOW]] (repeatable),
+// --settings-dir [FOLDER], --help, --version.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,7 +13,8 @@ struct TCommandLine {
   bool Demo = false;
   bool Help = false;
   bool Version = false;
-  std::vector<std::string> Devices;  // "COMn=PATH", in the order given
+  std::vector<std::string> Devices;  // "COMn=PATH[,SPEED[,FLOW]]", in the order given
+  std::optional<std::string> SettingsDir;  // the folder to start in; empty: the default one
   std::string Error;                 // empty when the line was understood
 };
 

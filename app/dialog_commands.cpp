@@ -52,19 +52,24 @@ void TTermWindow::CmFileDump(const TMessage&) {
   // While the dump waits for room the window goes on: messages first, then the port's echo, then a
   // sleep until the port or the desktop has something. It sleeps only while bytes wait to go out,
   // so that the port's descriptor wakes it as room comes; with the queue drained nothing would.
-  hooks.Pump = [this] {
+  hooks.Pump = [this](std::optional<std::chrono::milliseconds> longest) {
     if (Loop->PeekMessage() || Destroyed()) return;
     PollComm();
-    if (CommId >= 0 && Comm.WantsWrite(CommId)) Loop->WaitMessage();
+    if (CommId < 0 || !Comm.WantsWrite(CommId)) return;
+    if (longest)
+      Loop->WaitMessageFor(*longest);
+    else
+      Loop->WaitMessage();
   };
   hooks.StopRequested = [this] {
     int code = 0;
-    return CloseAfterDump || Destroyed() || Loop->QuitReceived(code);
+    return CloseAfterDump || SessionEnding || Destroyed() || Loop->QuitReceived(code);
   };
   DumpRunning = true;
   RunFileDump(*Dialogs, Box, Comm, CommId, hooks);
   DumpRunning = false;
-  if (CloseAfterDump && !Destroyed()) {
+  // An ended session closes without asking, from the loop.
+  if (CloseAfterDump && !Destroyed() && !SessionEnding) {
     CloseAfterDump = false;
     CloseWindow();
   }

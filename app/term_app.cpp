@@ -36,6 +36,14 @@ bool TTermApp::IdleTick() {
   return MainWindow->LastPollCount != 0;
 }
 
+void TTermApp::EndSession() {
+  if (MainWindow) MainWindow->EndSession();
+}
+
+void TTermApp::CloseIfSessionEnded() {
+  if (MainWindow && MainWindow->SessionEnding && !MainWindow->Destroyed()) MainWindow->Destroy();
+}
+
 void TTermApp::MessageLoop() {
   if (MainWindow && !MainWindow->Destroyed() && Deps.Host.HasWindow()) {
     MainWindow->LoopRunning = true;
@@ -43,15 +51,17 @@ void TTermApp::MessageLoop() {
   }
   int code = 0;
   for (;;) {
-    if (Loop.PeekMessage()) {
-      if (Loop.QuitReceived(code)) break;
-      continue;
-    }
+    const bool dispatched = Loop.PeekMessage();
+    if (dispatched) CloseIfSessionEnded();
     if (Loop.QuitReceived(code)) break;
-    if (IdleTick()) continue;
+    // The poll follows every batch of messages as well as an empty queue, so that no stream of
+    // input events (fast typing, a resize) keeps it from taking the port's bytes.
+    const bool received = IdleTick();
+    if (dispatched || received) continue;
     if (Loop.QuitReceived(code)) break;
     // Nothing waits and the poll found nothing: sleep until an event or the port wakes us.
     Loop.WaitMessage();
+    CloseIfSessionEnded();
     if (Loop.QuitReceived(code)) break;
   }
   Status = code;

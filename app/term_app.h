@@ -1,7 +1,8 @@
 #pragma once
 // The application object "Comm": it makes the terminal window its main window and runs the loop.
-// Messages come first; when none wait the idle step polls the port; then the loop sleeps until a
-// window event arrives or the port's descriptor is ready. It never spins.
+// Messages come first; after each batch of them, and when none wait, the idle step polls the port;
+// then the loop sleeps until a window event arrives or the port's descriptor is ready. It never
+// spins.
 #include <memory>
 #include <string>
 
@@ -24,6 +25,9 @@ class TTermApp {
   // Polls the port when the main window has its platform window. True when the poll took bytes,
   // which tells the loop to look again before it sleeps.
   virtual bool IdleTick();
+  // The session ends without the menu: the main window closes as Quit with No does, as soon as the
+  // loop has it back.
+  void EndSession();
 
   std::string Name;
   int Status = 0;
@@ -31,6 +35,8 @@ class TTermApp {
   std::unique_ptr<TTermWindow> MainWindow;
 
  private:
+  // The close of an ended session, between two messages where no command is running.
+  void CloseIfSessionEnded();
   TTermWindowDeps Deps;
   IEventLoop& Loop;
 };

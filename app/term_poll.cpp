@@ -5,12 +5,20 @@
 
 #include "app/term_window.h"
 #include "comm/port.h"
+#include "core/keyboard.h"
 
 namespace tavlin {
 
 void TTermWindow::PollComm() {
   LastPollCount = 0;
   if (Destroyed()) return;
+  ReceiveWaiting();
+  // The loop polls after every batch of messages and when idle, so whatever changed the port or
+  // the input mode shows here at once.
+  Status.Refresh(Comm, CommDeviceName(Settings), HzOff, AutoHzAfterReturn);
+}
+
+void TTermWindow::ReceiveWaiting() {
   COMSTAT status;
   Comm.GetCommError(CommId, &status);
   const uint32_t n = status.cbInQue;

@@ -1,10 +1,10 @@
 // Construction, set-up, the close query, Quit, the destructor and the command and message table.
 #include "app/term_window.h"
 
-#include "app/menu_resource.h"
 #include "comm/modem.h"
 #include "comm/port.h"
 #include "core/hz_decoder.h"
+#include "platform/menu.h"
 
 namespace tavlin {
 
@@ -17,7 +17,8 @@ TTermWindow::TTermWindow(const TTermWindowDeps& deps, std::string_view caption)
       Bell(deps.Bell),
       Settings(deps.Settings),
       Dialogs(deps.Dialogs),
-      Loop(deps.Loop) {
+      Loop(deps.Loop),
+      Status(deps.StatusLine, deps.Warn) {
   // The flags, the interpreter's state and CommId start from their initial values above.
   // The settings file lives in the directory that is current at start.
   IniPath = CurrentIniPath();
@@ -34,7 +35,10 @@ TTermWindow::TTermWindow(const TTermWindowDeps& deps, std::string_view caption)
   Lines = std::make_unique<TScreenLines>(Bell);
   Interpreter = std::make_unique<TEscapeInterpreter>(*Lines, *this);
   // Last, the settings: everything they are read into exists now.
-  LoadSettings(Settings, IniPath);
+  if (deps.StartSettingsFile && deps.StartSettingsFile->Path == IniPath)
+    LoadSettings(Settings, *deps.StartSettingsFile);
+  else
+    LoadSettings(Settings, IniPath);
   BuildTable();
 }
 
@@ -112,8 +116,9 @@ bool TTermWindow::CanClose() {
   if (button == IDYES) {
     Quitting = true;
     CmHangUp();
-  } else if (button == IDNO) {
-    // The window closes; the line stays as it is.
+  } else if (button == IDNO || SessionEnding) {
+    // The window closes; the line stays as it is. A session that ended while the query was open
+    // ends the same way.
   } else {
     // Cancel, and a box closed without a choice.
     answer = false;
@@ -137,8 +142,7 @@ void TTermWindow::ForceCommPort(char port) {
   ForcedCommPort = port;
 }
 
-void TTermWindow::Destroy() {
-  if (Destroyed()) return;
+void TTermWindow::SaveAndCloseForExit() {
   // Settings first; a port forced for this run only is not written over the user's own.
   if (LoadedCommPort && Settings.CommPort == ForcedCommPort) {
     TTermSettings saved = Settings;
@@ -149,6 +153,11 @@ void TTermWindow::Destroy() {
   }
   // Then the port.
   CloseCommPort(Comm, CommId);
+}
+
+void TTermWindow::Destroy() {
+  if (Destroyed()) return;
+  SaveAndCloseForExit();
   // Then the buffer, and the interpreter that works on it.
   Interpreter.reset();
   Lines.reset();
@@ -157,7 +166,7 @@ void TTermWindow::Destroy() {
 }
 
 void TTermWindow::WriteToPort(std::string_view bytes) {
-  if (bytes.empty()) return;
+  if (CommId < 0 || bytes.empty()) return;
   Comm.WriteComm(CommId, reinterpret_cast<const Byte*>(bytes.data()), static_cast<int>(bytes.size()));
 }
 

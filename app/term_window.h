@@ -3,6 +3,7 @@
 // font metrics and the input mode, and routes every menu command and window message through its
 // table to the handler of its Part.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -10,6 +11,7 @@
 #include <string_view>
 
 #include "app/scroller.h"
+#include "app/status_report.h"
 #include "core/bell.h"
 #include "core/escape_interpreter.h"
 #include "core/screen_lines.h"
@@ -21,6 +23,7 @@
 #include "platform/event_loop.h"
 #include "platform/message_box.h"
 #include "platform/messages.h"
+#include "platform/status_line.h"
 #include "platform/window_host.h"
 #include "settings/term_settings.h"
 
@@ -50,6 +53,13 @@ struct TTermWindowDeps {
   // (as in the tests of its other work) leaves the dialog commands doing nothing.
   IDialogHost* Dialogs = nullptr;
   IEventLoop* Loop = nullptr;
+  // The status line under the screen, and where a port that could not be opened is told of once
+  // (standard error); a window without them shows and tells nothing.
+  IStatusLine* StatusLine = nullptr;
+  std::function<void(const std::string&)> Warn{};
+  // The settings file as the program read it at start, so it is read once; without it (or for
+  // another path) the window reads its IniPath itself.
+  const TProfileText* StartSettingsFile = nullptr;
 };
 
 class TTermWindow : public TTermRequests, public IWindowClient {
@@ -68,6 +78,13 @@ class TTermWindow : public TTermRequests, public IWindowClient {
   // platform window destroyed. Runs once; the C++ destructor runs it if Quit has not.
   void Destroy();
   bool Destroyed() const { return !Lines; }
+  // The session ends without the menu (a signal, the desktop's session ending): the window is to
+  // close as Quit with No does, without asking. The application's loop does it once the command
+  // that runs has returned to it; a close query open meanwhile answers No, a dump stops.
+  void EndSession() { SessionEnding = true; }
+  // The desktop went away under the window and the program is ending: the destructor's steps that
+  // need no window, settings saved and port closed.
+  void SaveAndCloseForExit();
   void Paint(IDeviceContext& dc) override;  // origin from the scroller, the paint step, the thumbs
   void Dispatch(const TMessage& msg) override;
   void PaintDue() override;  // the repaint a poll left for the host's next frame
@@ -152,7 +169,9 @@ class TTermWindow : public TTermRequests, public IWindowClient {
   IDialogHost* Dialogs;
   IEventLoop* Loop;
 
+  TStatusReport Status;        // the status line, brought up to date by every poll
   TScreenSave ScreenSave;      // remembers the last saved path for the next save
+  bool SessionEnding = false;  // set by EndSession
   bool DumpRunning = false;    // a File dump is on the call stack
   bool CloseAfterDump = false;  // a close arrived during the dump: it stops, then the close goes on
 
@@ -161,6 +180,8 @@ class TTermWindow : public TTermRequests, public IWindowClient {
   // until the dump has stopped, so the window is never torn down beneath it.
   void CloseWindow();
   void BuildTable();
+  // PollComm's work on the port, before the status line is brought up to date.
+  void ReceiveWaiting();
   // ScrollToCursor's work when the cursor line is not already in the view (d: its distance from
   // the view's top line).
   [[gnu::noinline]] void ScrollCursorLineIntoView(int d);

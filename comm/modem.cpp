@@ -12,12 +12,13 @@ void Write(ICommDriver& driver, int16_t commId, const std::string& bytes) {
 }  // namespace
 
 void SendModemInit(ICommDriver& driver, const TTermSettings& settings, int16_t commId) {
-  if (settings.ModemInit.empty()) return;
+  if (commId < 0 || settings.ModemInit.empty()) return;
   Write(driver, commId, settings.ModemInit);
   Write(driver, commId, "\r");
 }
 
 void SendDial(ICommDriver& driver, const TTermSettings& settings, int16_t commId) {
+  if (commId < 0) return;
   Write(driver, commId, settings.DialPrefix);
   Write(driver, commId, settings.PhoneNumber + "\r\n");
 }
@@ -26,8 +27,7 @@ void HangUp(ICommDriver& driver, IClock& clock, int16_t commId) {
   if (commId < 0) return;
   driver.EscapeCommFunction(commId, CLRDTR);
   if (Quitting) return;
-  const int start = clock.Seconds();
-  while (clock.Seconds() == start) clock.Nap();
+  clock.Pause(DtrLowTime);
   driver.EscapeCommFunction(commId, SETDTR);
 }
 

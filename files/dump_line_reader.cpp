@@ -34,6 +34,7 @@ bool TDumpLineReader::NextLine(std::string& line) {
       if (next != '\n' && next != EOF) Unget(next);
       return true;
     }
+    if (c == '\n') return true;
     if (line.size() < DumpLineChars) line.push_back(static_cast<char>(c));
   }
 }

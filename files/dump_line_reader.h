@@ -1,7 +1,8 @@
 #pragma once
-// Reads a text file the way the dump sends it: a CR ends a line and swallows an LF right after it,
-// any other LF is an ordinary character; Ctrl-Z (26) ends the file as its physical end does; a last
-// line without CR still counts; a line keeps its first 80 characters and skips the rest.
+// Reads a text file the way the dump sends it: a CR ends a line and swallows an LF right after it, and
+// an LF alone ends a line too, so Linux text files are lines as well; Ctrl-Z (26) ends the file as its
+// physical end does; a last line without a line end still counts; a line keeps its first 80
+// characters and skips the rest.
 #include <cstdint>
 #include <cstdio>
 #include <string>

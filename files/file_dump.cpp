@@ -1,6 +1,8 @@
 #include "files/file_dump.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <thread>
@@ -15,18 +17,26 @@ constexpr std::chrono::milliseconds ProgressEvery{100};
 }  // namespace
 
 bool TFileDump::Open(const std::string& path) {
-  File.reset(std::fopen(path.c_str(), "rb"));
-  if (!File) return false;
-  // fopen opens a directory for reading on Linux, and a device such as /dev/zero never ends: only a
-  // regular file has lines to send.
+  File.reset();
+  Reader.reset();
+  // Opened without waiting (a FIFO would wait for a writer), then checked: a folder opens for reading
+  // on Linux and a device such as /dev/zero never ends; only a regular file has lines to send.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
   struct stat st{};
-  if (fstat(fileno(File.get()), &st) != 0 || !S_ISREG(st.st_mode)) {
-    File.reset();
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+  File.reset(::fdopen(fd, "rb"));
+  if (!File) {
+    ::close(fd);
     return false;
   }
   Size = static_cast<uint64_t>(st.st_size);
   Reader = std::make_unique<TDumpLineReader>(File.get());
   Pending.clear();
+  LineStarted = false;
   return true;
 }
 
@@ -38,6 +48,7 @@ TFileDump::TStep TFileDump::Step(ICommDriver& driver, int16_t commId) {
     // A NUL ends what is sent of the line; the line end on the wire is CR alone.
     Pending.assign(line.c_str());
     Pending.push_back('\r');
+    LineStarted = false;
   }
   if (commId < 0) {
     Pending.clear();
@@ -48,11 +59,18 @@ TFileDump::TStep TFileDump::Step(ICommDriver& driver, int16_t commId) {
   const std::size_t capacity = driver.TransmitCapacity(commId);
   // A driver that tells no capacity is taken at its word: WriteComm says what it accepted.
   std::size_t room = Pending.size();
-  if (capacity != 0) room = capacity > status.cbOutQue ? capacity - status.cbOutQue : 0;
+  if (capacity != 0) {
+    room = capacity > status.cbOutQue ? capacity - status.cbOutQue : 0;
+    // A line that fits the queue goes in whole, once there is room for all of it.
+    if (!LineStarted && room < Pending.size() && Pending.size() <= capacity) return TStep::Waiting;
+  }
   if (room == 0) return TStep::Waiting;
   const int count = static_cast<int>(std::min(room, Pending.size()));
   const int accepted = driver.WriteComm(commId, reinterpret_cast<const Byte*>(Pending.data()), count);
-  if (accepted > 0) Pending.erase(0, static_cast<std::size_t>(std::min(accepted, count)));
+  if (accepted > 0) {
+    Pending.erase(0, static_cast<std::size_t>(std::min(accepted, count)));
+    LineStarted = true;
+  }
   return Pending.empty() ? TStep::Sent : TStep::Waiting;
 }
 
@@ -63,9 +81,12 @@ TDumpOutcome DumpFile(TFileDump& dump, IDialogHost& host, ICommDriver& driver, c
   const Clock::time_point start = now();
   Clock::time_point lastPump = start, lastProgress = start;
   std::unique_ptr<IProgress> progress;
+  bool cancelling = false;
   for (;;) {
     if (hooks.StopRequested && hooks.StopRequested()) return TDumpOutcome::Stopped;
-    if (progress && progress->Cancelled()) return TDumpOutcome::Cancelled;
+    cancelling = cancelling || (progress && progress->Cancelled());
+    // Cancel ends the line being sent first, so no half line is left on the wire.
+    if (cancelling && !dump.InLine()) return TDumpOutcome::Cancelled;
     const TFileDump::TStep step = dump.Step(driver, commId);
     if (step == TFileDump::TStep::Finished) return TDumpOutcome::Completed;
     const Clock::time_point t = now();
@@ -78,8 +99,13 @@ TDumpOutcome DumpFile(TFileDump& dump, IDialogHost& host, ICommDriver& driver, c
       lastProgress = t;
     }
     if (step == TFileDump::TStep::Waiting || t - lastPump >= PumpEvery) {
+      // Until the progress box is open, a sleep while the line takes nothing ends in time for it.
+      std::optional<std::chrono::milliseconds> longest;
+      if (!progress)
+        longest = std::max(std::chrono::milliseconds(1),
+                           std::chrono::ceil<std::chrono::milliseconds>(start + DumpProgressDelay - t));
       if (hooks.Pump)
-        hooks.Pump();
+        hooks.Pump(longest);
       else
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       lastPump = now();

@@ -1,7 +1,6 @@
 #include "files/file_names.h"
 
 #include <filesystem>
-#include <system_error>
 
 namespace tavlin {
 
@@ -11,9 +10,7 @@ std::string ExtensionOf(std::string_view path) {
 
 std::string WithDefaultExtension(const std::string& path, std::string_view extension) {
   if (extension.empty() || path.empty() || !ExtensionOf(path).empty()) return path;
-  // A file chosen from the list, such as README, is meant as it is.
-  std::error_code ec;
-  if (std::filesystem::exists(path, ec)) return path;
+  // Also when a file of the bare name exists: that one is not the file asked for.
   return path + std::string(extension);
 }
 

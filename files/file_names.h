@@ -8,8 +8,8 @@ namespace tavlin {
 // ".txt" for "/a/b.txt", "" for "/a/b", "/a.d/b" or "/a/.profile".
 std::string ExtensionOf(std::string_view path);
 
-// A typed name without an extension gets the given one (".txt"); a name that has an extension, or
-// that names an existing file as it stands, is left as it is.
+// A name without an extension always gets the given one (".txt"), also when a file of the bare name
+// exists; a name that has an extension is left as it is.
 std::string WithDefaultExtension(const std::string& path, std::string_view extension);
 
 }  // namespace tavlin

@@ -1,43 +1,28 @@
 #include "files/screen_save.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <memory>
-
 #include "files/file_names.h"
+#include "platform/posix/file_replace.h"
 
 namespace tavlin {
-
 namespace {
-struct TCloseFile {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
+
+std::string ScreenFileText(const TScreenLines& lines) {
+  std::string text;
+  text.reserve(static_cast<std::size_t>(ScreenRows) * (ScreenCols + 2));
+  lines.ForEach([&](const TScreenLine& line) {
+    text.append(reinterpret_cast<const char*>(line.Text.data()), static_cast<std::size_t>(line.Length()));
+    text += "\r\n";
+  });
+  return text;
+}
+
 }  // namespace
 
 bool WriteScreenFile(const TScreenLines& lines, const std::string& path, std::string& reason) {
-  std::unique_ptr<std::FILE, TCloseFile> file(std::fopen(path.c_str(), "wb"));
-  if (!file) {
-    reason = std::strerror(errno);
-    return false;
-  }
-  bool ok = true;
-  lines.ForEach([&](const TScreenLine& line) {
-    if (!ok) return;
-    const auto length = static_cast<std::size_t>(line.Length());
-    ok = std::fwrite(line.Text.data(), 1, length, file.get()) == length && std::fputs("\r\n", file.get()) >= 0;
-  });
-  if (ok && std::fflush(file.get()) != 0) ok = false;
-  if (!ok) {
-    reason = std::strerror(errno);
-    return false;
-  }
-  // Closing can still report what the disk refused.
-  if (std::fclose(file.release()) != 0) {
-    reason = std::strerror(errno);
-    return false;
-  }
-  return true;
+  // Only a new file or a regular file the user may write; an old file is replaced whole or not at all.
+  TWriteTarget target;
+  if (!FindWriteTarget(path, target, reason)) return false;
+  return ReplaceFile(target, ScreenFileText(lines), TReplaceMode::AtomicOnly, reason);
 }
 
 bool TScreenSave::Run(const TScreenLines& lines, IDialogHost& host, IMessageBox& box) {
@@ -48,7 +33,7 @@ bool TScreenSave::Run(const TScreenLines& lines, IDialogHost& host, IMessageBox&
   SaveFileName_ = WithDefaultExtension(path, ExtensionOf(SaveFileName_));
   std::string reason;
   if (WriteScreenFile(lines, SaveFileName_, reason)) return true;
-  box.MessageBox("Cannot save the screen to " + SaveFileName_ + ":\n" + reason, "Message",
+  box.MessageBox("Cannot save the screen to " + SaveFileName_ + ":\n" + reason + ".\nNothing was saved.", "Message",
                  MB_OK | MB_ICONEXCLAMATION);
   return false;
 }

@@ -9,13 +9,17 @@
 
 namespace tavlin {
 
-// Creates or replaces the file. On failure returns false with the system's reason.
+// Creates the file, or replaces an old one through a temporary file and a rename, so that a failed
+// write or a full disk leaves the old file whole. Only a regular file the user may write is replaced
+// (platform/posix/file_replace.h): a FIFO or a device is refused at once, never opened. On failure
+// returns false with the reason.
 bool WriteScreenFile(const TScreenLines& lines, const std::string& path, std::string& reason);
 
 class TScreenSave {
  public:
   // The save form of the file dialog offers the last saved path; a file that cannot be written is
-  // reported with its name and the reason, and the terminal goes on. True when the file was written.
+  // reported with its name, the reason and that nothing was saved, and the terminal goes on. True
+  // when the file was written.
   bool Run(const TScreenLines& lines, IDialogHost& host, IMessageBox& box);
 
   // Empty until the first save; then the path last chosen.

@@ -1,5 +1,5 @@
 // The file-send line reader on arbitrary files: every line it gives is at most 80 characters, holds
-// no CR, and stands in the file in order, before any Ctrl-Z; it always comes to an end.
+// no CR and no LF, and stands in the file in order, before any Ctrl-Z; it always comes to an end.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t searchFrom = 0;
   size_t lines = 0;
   while (reader.NextLine(line)) {
-    if (line.size() > tavlin::DumpLineChars || line.find('\r') != std::string::npos) std::abort();
+    if (line.size() > tavlin::DumpLineChars || line.find_first_of("\r\n") != std::string::npos) std::abort();
     const size_t at = sendable.find(line, searchFrom);
     if (at == std::string_view::npos) std::abort();
     searchFrom = at + line.size();

@@ -48,19 +48,25 @@ std::optional<std::array<std::string_view, N>> TakeFields(std::string_view& inpu
   return fields;
 }
 
-// Lines without their LF; a CR before it stays unless dropCr (a writer may end a last line that
-// had no line end with the file's own CR LF).
-inline std::vector<std::string_view> SplitLines(std::string_view text, bool dropCr = false) {
+inline constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+
+// Lines without their line ends, split as the profile reads them: after a byte-order mark, which is
+// no part of a line, at LF, CR LF or a CR alone.
+inline std::vector<std::string_view> SplitLines(std::string_view text) {
+  if (text.starts_with(ByteOrderMark)) text.remove_prefix(ByteOrderMark.size());
   std::vector<std::string_view> lines;
   while (!text.empty()) {
-    const auto nl = text.find('\n');
-    std::string_view line = text.substr(0, nl);
-    while (dropCr && !line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.push_back(line);
-    if (nl == std::string_view::npos) break;
-    text.remove_prefix(nl + 1);
+    const auto end = text.find_first_of("\r\n");
+    lines.push_back(text.substr(0, end));
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + (text.substr(end, 2) == "\r\n" ? 2 : 1));
   }
   return lines;
+}
+
+// A rewrite keeps the old file's byte-order mark.
+inline bool MarkKept(std::string_view before, std::string_view after) {
+  return !before.starts_with(ByteOrderMark) || after.starts_with(ByteOrderMark);
 }
 
 // How many of the old lines are not kept, in order, among the new ones: the old count less the

@@ -31,6 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::abort();
   }
   const std::string after = ReadAll(file);
+  if (!MarkKept(input, after)) {
+    std::fprintf(stderr, "the byte-order mark was lost\n");
+    std::abort();
+  }
   const size_t missing = LinesLost(SplitLines(input), SplitLines(after));
   // All old lines but at most the one that held the key survive, in order.
   if (missing > 1) {

@@ -81,10 +81,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::abort();
   }
   const std::string after = ReadAll(file);
+  if (!MarkKept(input, after)) {
+    std::fprintf(stderr, "the byte-order mark was lost\n");
+    std::abort();
+  }
   std::vector<std::string_view> kept;
-  for (const auto& line : SplitLines(input, true))
+  for (const auto& line : SplitLines(input))
     if (!MayChange(line)) kept.push_back(line);
-  if (const size_t lost = LinesLost(kept, SplitLines(after, true)); lost != 0) {
+  if (const size_t lost = LinesLost(kept, SplitLines(after)); lost != 0) {
     std::fprintf(stderr, "%zu lines of the old file were lost\n", lost);
     std::abort();
   }

@@ -1,14 +1,14 @@
 #pragma once
-// The time of day as the program reads it, behind a seam so that tests do not sleep.
+// The pauses the program waits through, behind a seam so that tests do not sleep.
+#include <chrono>
 
 namespace tavlin {
 
 class IClock {
  public:
   virtual ~IClock() = default;
-  virtual int Seconds() = 0;  // seconds of the time of day, 0 to 59
-  // Lets a little time pass while waiting for Seconds to change (a real clock sleeps briefly).
-  virtual void Nap() = 0;
+  // Blocks the calling thread for the whole pause.
+  virtual void Pause(std::chrono::milliseconds pause) = 0;
 };
 
 }  // namespace tavlin

@@ -3,6 +3,8 @@
 // OpenComm returns; every call with a negative id does nothing and reports nothing waiting.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "core/bytes.h"
@@ -16,6 +18,18 @@ inline constexpr int SETDTR = 5;
 inline constexpr int CLRDTR = 6;
 
 enum class TParity : uint8_t { None, Odd, Even };
+enum class TFlowControl : uint8_t { None, RtsCts, XonXoff };
+
+// The speeds a serial line can be set to, in bit/s.
+inline constexpr uint32_t LineSpeeds[] = {50,     75,     110,     134,     150,     200,     300,    600,
+                                          1200,   1800,   2400,    4800,    9600,    19200,   38400,  57600,
+                                          115200, 230400, 460800,  500000,  576000,  921600,  1000000,
+                                          1152000, 1500000, 2000000, 2500000, 3000000, 3500000, 4000000};
+constexpr bool IsLineSpeed(uint32_t speed) {
+  for (uint32_t s : LineSpeeds)
+    if (s == speed) return true;
+  return false;
+}
 
 // The device control block: the line settings a definition string describes.
 struct DCB {
@@ -24,11 +38,44 @@ struct DCB {
   uint8_t ByteSize = 8;     // data bits, 5 to 8
   TParity Parity = TParity::None;
   uint8_t StopBits = 1;     // 1 or 2
+  TFlowControl Flow = TFlowControl::None;
 };
 
 struct COMSTAT {
   uint32_t cbInQue = 0;   // bytes waiting in the receive queue
   uint32_t cbOutQue = 0;  // bytes not yet handed to the device
+};
+
+// Why an open failed.
+enum class TOpenFailure : uint8_t {
+  None,
+  NoDevice,        // the port names no device
+  NoSuchDevice,
+  InUse,           // another program (HolderPid, when known) or this one holds it
+  PermissionDenied,
+  SystemConsole,   // refused: the kernel's console
+  OwnTerminal,     // refused: the terminal this program was started from
+  NotATerminal,    // a file, a folder, a device that is no tty
+  Other,           // Detail says what
+};
+
+struct TOpenError {
+  TOpenFailure Failure = TOpenFailure::None;
+  int HolderPid = 0;   // InUse: the process that holds the device, 0 when unknown
+  std::string Group;   // PermissionDenied: the group that may open the device, empty when none
+  std::string Detail;  // Other: the system's words
+};
+
+// How a port stands, for the user to see.
+enum class TPortState : uint8_t { NotOpen, Open, OpenFailed, Gone };
+
+struct TPortCondition {
+  TPortState State = TPortState::NotOpen;
+  std::string Device;          // the device the port's name stands for
+  TOpenError Error;            // OpenFailed: why
+  uint64_t OpenAttempts = 0;   // counts the opens of this port name, failed ones included
+  std::optional<DCB> Line;     // Open: the line settings in effect, once set
+  uint64_t LostBytes = 0;      // Open or Gone: received bytes the device lost (overruns it counted)
 };
 
 class ICommDriver {
@@ -49,9 +96,11 @@ class ICommDriver {
   virtual int EscapeCommFunction(int id, int function) = 0;
   virtual int CloseComm(int id) = 0;
 
-  // For the event loop: the descriptor to watch (-1 when none), whether it waits to write, and the
-  // steps that move bytes between the device and the queues.
+  // For the event loop: the descriptor to watch (-1 when none), whether it waits to read (false
+  // while the receive queue is full, so the device holds the bytes) and to write, and the steps that
+  // move bytes between the device and the queues.
   virtual int Descriptor(int id) const = 0;
+  virtual bool WantsRead(int id) const { return Descriptor(id) >= 0; }
   virtual bool WantsWrite(int id) const = 0;
   virtual void PumpReceive(int id) = 0;
   virtual void PumpTransmit(int id) = 0;
@@ -60,6 +109,8 @@ class ICommDriver {
   // True once the open port's device went away (an adapter pulled, a pseudo-terminal closed): what
   // it had sent can still be read, nothing more comes, and only a close and a new open bring it back.
   virtual bool DeviceGone(int) const { return false; }
+  // How the port of this name stands: open, why its last open failed, gone, or never opened.
+  virtual TPortCondition PortCondition(std::string_view) const { return {}; }
 };
 
 }  // namespace tavlin

@@ -150,8 +150,9 @@ class TTransferRecord {
 };
 
 // The text form of templates (resources/dialogs): one "dialog" line, control lines, "end". Throws
-// std::invalid_argument naming the line on any fault.
-std::vector<TDialogTemplate> ParseDialogTemplates(std::string_view text);
+// TResourceError (platform/resource_script.h) naming the resource and the line on any fault.
+std::vector<TDialogTemplate> ParseDialogTemplates(std::string_view text,
+                                                  std::string_view resource = "dialog templates");
 
 // The templates built into the program, by resource name. Throws std::out_of_range for an unknown one.
 const TDialogTemplate& DialogTemplate(std::string_view name);

@@ -2,6 +2,7 @@
 // A menu as a resource describes it: pop-ups holding items (text with its & mark and a command
 // number) and separators. The window layer builds its menu bar from it.
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tavlin {
@@ -19,5 +20,12 @@ struct TMenu {
   std::string Name;
   std::vector<TMenuItem> Popups;
 };
+
+// Parses one "NAME MENU BEGIN ... END" script, in the resource language of menu/menu_1.rc. Throws
+// TResourceError (platform/resource_script.h) naming the resource and the line on bad input.
+TMenu ParseMenu(std::string_view script, std::string_view resource = "menu script");
+// The built-in menu of that name ("Menu_1"; the case of the name does not matter). Throws
+// TResourceError for one the program does not have.
+TMenu LoadMenu(std::string_view name);
 
 }  // namespace tavlin

@@ -1,9 +1,16 @@
 #pragma once
-// Which device each of Com1..Com4 is: the "Ports" section of the settings file, read at start and
-// never written, so a hand-made mapping survives every save; --device COMn=PATH overrides it per run.
+// Which device each of Com1..Com4 is, and at what speed and flow control when the user says so: the
+// "Ports" section of the settings file, read at start and never written, so a hand-made mapping
+// survives every save; --device COMn=PATH[,SPEED[,FLOW]] overrides a port's whole entry per run.
 #include <array>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/comm_driver.h"
+#include "platform/profile.h"
 
 namespace tavlin {
 
@@ -11,12 +18,26 @@ inline constexpr const char* PortsSection = "Ports";
 
 struct TPortMap {
   std::array<std::string, 4> Devices{"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyS2", "/dev/ttyS3"};
+  // Used instead of the speed of BaudCode when set ("Com1 Speed=115200"); 0: not set.
+  std::array<uint32_t, 4> Speeds{};
+  // Used instead of no flow control when set ("Com1 Flow=rtscts").
+  std::array<std::optional<TFlowControl>, 4> Flows{};
 };
 
-// The defaults, replaced by the keys "Com1".."Com4" that the file holds.
-TPortMap LoadPortMap(const std::string& iniPath);
+// A speed a serial line takes, in decimal ("115200"); nullopt for anything else.
+std::optional<uint32_t> ParseLineSpeed(std::string_view text);
+// "none", "rtscts" or "xonxoff", in any case; nullopt for anything else.
+std::optional<TFlowControl> ParseFlowWord(std::string_view text);
 
-// Applies one "--device" value "COMn=PATH" (n 1..4, "COM" in any case, PATH not empty); false if bad.
-bool ApplyDeviceOption(TPortMap& map, std::string_view value);
+// The defaults, replaced by the keys "Com1".."Com4", "Com1 Speed".., "Com1 Flow".. that the file
+// holds. A speed or flow word that is not understood is left out, and a sentence saying so is added
+// to problems.
+TPortMap LoadPortMap(const TProfileText& iniFile, std::vector<std::string>& problems);
+TPortMap LoadPortMap(const std::string& iniPath, std::vector<std::string>& problems);
+
+// Applies one "--device" value "COMn=PATH[,SPEED[,FLOW]]" (n 1..4, "COM" in any case, PATH not
+// empty and without a comma): the port's device, speed and flow all come from it. False, with the
+// reason in why, if bad; the map is then unchanged.
+bool ApplyDeviceOption(TPortMap& map, std::string_view value, std::string* why = nullptr);
 
 }  // namespace tavlin

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/profile.h"
+
 namespace tavlin {
 
 inline constexpr std::size_t SettingsTextRoom = 50;  // characters of ModemInit, DialPrefix, PhoneNumber
@@ -29,8 +31,13 @@ std::string MakeIniPath(const std::string& workingDirectory);
 std::string CurrentIniPath();
 
 // Reads the eight settings in their fixed order; each missing key keeps the field's current value.
+// A file that is there but not taken (not a regular file, larger than 1 MiB) leaves every value as
+// it is, and standard error says so in one line.
+void LoadSettings(TTermSettings& settings, const TProfileText& file);
 void LoadSettings(TTermSettings& settings, const std::string& iniPath);
-// Writes all eight settings; failures go unreported, the next start reads the old values.
+// Writes all eight settings. A file that must not be written (read-only, a link of another user's,
+// not taken at all) is left as it is; that, and any other failure, is told in one line on standard
+// error with the path and the reason. The next start then reads the old values.
 void SaveSettings(const TTermSettings& settings, const std::string& iniPath);
 
 }  // namespace tavlin

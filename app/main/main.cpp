@@ -8,15 +8,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/command_line.h"
 #include "app/term_app.h"
+#include "platform/posix/settings_folder.h"
 #include "platform/posix/system_clock.h"
 #include "platform/posix/termios_comm.h"
 #include "platform/qt/qt_dialog_host.h"
 #include "platform/qt/qt_event_loop.h"
 #include "platform/qt/qt_message_box.h"
+#include "platform/qt/qt_status_line.h"
+#include "platform/qt/qt_session_end.h"
 #include "platform/qt/qt_window_host.h"
 #include "settings/port_map.h"
 #include "settings/term_settings.h"
@@ -58,6 +62,19 @@ class TDemoHost {
   QProcess Process;
 };
 
+// Qt ends the program with exit() when the desktop goes away under it (the X server ended with the
+// session): the settings are saved and the port closed then too, and the program ends with 0, as
+// after Quit with No.
+tavlin::TTermApp* LiveApp = nullptr;
+
+void EndWithTheDesktop() {
+  tavlin::TTermApp* app = std::exchange(LiveApp, nullptr);
+  if (!app || !app->MainWindow || app->MainWindow->Destroyed()) return;
+  app->MainWindow->SaveAndCloseForExit();
+  std::fflush(nullptr);
+  std::_Exit(0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -76,6 +93,17 @@ int main(int argc, char** argv) {
     std::fputs(VersionText().c_str(), stdout);
     return 0;
   }
+  // Before anything else, so the settings file is the one in the current folder at start.
+  if (line.SettingsDir) {
+    std::string error;
+    if (!EnterSettingsFolder(*line.SettingsDir, error)) {
+      std::fprintf(stderr, "tavlin: %s\n", error.c_str());
+      return 1;
+    }
+  }
+
+  // A signal that ends the session from here on closes the window as Quit with No, once it is there.
+  TQtSessionEnd::CatchSignals();
 
   // Qt would abort without a desktop; say so plainly instead.
   if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM")) {
@@ -84,8 +112,13 @@ int main(int argc, char** argv) {
   }
   QApplication qtApp(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Comm"));
+  QGuiApplication::setDesktopFileName(QStringLiteral(TAVLIN_APP_ID));  // the desktop entry's name
 
-  TPortMap ports = LoadPortMap(CurrentIniPath());
+  // The settings file is read once: its ports now, the window's settings from the same reading.
+  const TProfileText iniFile = ReadPrivateProfile(CurrentIniPath());
+  std::vector<std::string> portProblems;
+  TPortMap ports = LoadPortMap(iniFile, portProblems);
+  for (const std::string& problem : portProblems) std::fprintf(stderr, "tavlin: %s\n", problem.c_str());
   ApplyDevices(line, ports);
   TDemoHost demo;
   if (line.Demo) {
@@ -105,16 +138,25 @@ int main(int argc, char** argv) {
   TTermSettings settings;
   TQtEventLoop loop;
   TQtWindowHost host(loop);
+  TQtStatusLine statusLine;
+  host.SetStatusBar(statusLine.Bar());
   TQtDialogHost dialogs(nullptr, box);
-  TTermApp app("Comm", TTermWindowDeps{host, comm, clock, box, bell, settings, &dialogs, &loop}, loop);
+  auto warn = [](const std::string& text) { std::fprintf(stderr, "tavlin: %s\n", text.c_str()); };
+  TTermApp app("Comm",
+               TTermWindowDeps{host, comm, clock, box, bell, settings, &dialogs, &loop, &statusLine, warn, &iniFile},
+               loop);
   // The demo's host is COM1 for this run only; the settings file keeps the user's own port.
   if (line.Demo) app.ForcedCommPort = '1';
   app.InitInstance();
+  TQtSessionEnd sessionEnd([&app] { app.EndSession(); });
+  LiveApp = &app;
+  std::atexit(EndWithTheDesktop);
   dialogs.SetOwner(host.FrameWindow());
   loop.WatchPort(comm, [&app] {
     return app.MainWindow && !app.MainWindow->Destroyed() ? app.MainWindow->CommId : NoPort;
   });
   const int code = app.Run();
+  LiveApp = nullptr;
   // The watch asks the window for its port; it goes before the window does.
   loop.StopWatching();
   return code;

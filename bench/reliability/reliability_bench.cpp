@@ -3,7 +3,8 @@
 //   - a flood of random bytes at full speed (default 100 MiB): time, peak RSS (VmHWM), and the time
 //     from a key sent with xdotool to its arrival on the line, for a key every 200 ms; budget 250 ms;
 //   - idle CPU over 5 s with the port open, and again after the device went away;
-//   - the host sending 1 MiB and 2 MiB while About is open for 10 s: bytes that reached the screen;
+//   - the host sending 1 MiB and 4 MiB while About is open for 10 s: how far it got while the dialog
+//     was open, and the bytes that reached the screen;
 //   - a 5 MB File dump to a host that reads as fast as it can, and to one that reads 1 MiB/s.
 //
 //   bench-reliability [--flood-mib N] [--only flood|idle|dialog|dump]
@@ -139,7 +140,8 @@ void Idle() {
   std::printf("idle: CPU after the device went away: %.2f %% over 5 s\n", IdleCpu(s.Run->Process(), 5));
 }
 
-// The host sends `total` bytes while About is open for ten seconds; how many reached the screen.
+// The host sends `total` bytes while About is open for ten seconds; how far it got while the dialog
+// was open (a full receive queue holds it back), and how many reached the screen in the end.
 void Dialog(std::size_t total) {
   TSession s;
   if (!s.Start()) return (void)std::puts("dialog: tavlin did not start");
@@ -154,12 +156,21 @@ void Dialog(std::size_t total) {
   s.X.Key("a");
   if (!s.X.WaitWindow("^About Tavlin$", milliseconds(10000))) return (void)std::puts("dialog: About did not open");
   const auto t0 = Clock::now();
-  s.Pty.WriteAll(stream);
-  const double wrote = Seconds(Clock::now() - t0);
-  std::this_thread::sleep_for(milliseconds(10000) - std::chrono::duration_cast<milliseconds>(Clock::now() - t0));
-  s.X.Key("Return");
-  s.X.WaitWindowGone("^About Tavlin$", milliseconds(10000));
-  std::this_thread::sleep_for(milliseconds(1500));
+  std::size_t sentWhileOpen = 0;
+  double seconds = 0;
+  {
+    TFloodWriter writer(s.Pty.MasterFd(), stream, 1);
+    while (Clock::now() - t0 < milliseconds(10000)) {
+      if (writer.Done && seconds == 0) seconds = Seconds(Clock::now() - t0);
+      std::this_thread::sleep_for(milliseconds(5));
+    }
+    sentWhileOpen = writer.Sent;
+    s.X.Key("Return");
+    s.X.WaitWindowGone("^About Tavlin$", milliseconds(10000));
+    while (!writer.Done) std::this_thread::sleep_for(milliseconds(5));
+    if (seconds == 0) seconds = Seconds(Clock::now() - t0);
+  }
+  s.Pty.WaitAllRead(milliseconds(60000));
   const std::string screen = s.Run->SaveScreen(s.Tmp / "screen.txt");
   long last = -1;
   for (std::size_t at = screen.size(); at >= 8 && last < 0; --at) {
@@ -167,8 +178,9 @@ void Dialog(std::size_t total) {
     if (token[7] == ' ' && std::all_of(token.begin(), token.begin() + 7, ::isdigit)) last = std::stol(token);
   }
   const std::size_t shown = last < 0 ? 0 : 4 + static_cast<std::size_t>(last + 1) * 8;
-  std::printf("dialog: %zu bytes sent in %.2f s while About was open 10 s: %zu reached the screen, %zu lost\n",
-              stream.size(), wrote, shown, stream.size() - shown);
+  std::printf("dialog: %zu bytes while About was open 10 s: %zu taken while it was open, all sent after %.1f s; "
+              "%zu reached the screen, %zu lost\n",
+              stream.size(), sentWhileOpen, seconds, shown, stream.size() - shown);
 }
 
 void Dump(std::size_t bytesPerSecond) {
@@ -245,7 +257,7 @@ int main(int argc, char** argv) {
   if (only.empty() || only == "flood") Flood(floodMiB);
   if (only.empty() || only == "dialog") {
     Dialog(1 << 20);
-    Dialog(2 << 20);
+    Dialog(4 << 20);
   }
   if (only.empty() || only == "dump") {
     Dump(0);

@@ -1,19 +1,21 @@
-// Private profile files over POSIX. Reads parse the whole file in one pass over its bytes, so a large
-// or binary file costs a scan and nothing more. A write keeps every byte of every other line and
-// replaces the file through a temporary file in the same folder, so an interrupted save leaves either
-// the old file or the new one.
+// Private profile files over POSIX. A file is read once and parsed in one pass over its bytes, so a
+// binary file costs a scan and nothing more. A write keeps every byte of every other line and puts the
+// file in place through platform/posix/file_replace.h.
 #include "platform/profile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string>
+
+#include "platform/posix/file_replace.h"
 
 namespace tavlin {
 namespace {
@@ -35,11 +37,16 @@ bool SameName(std::string_view a, std::string_view b) {
   return true;
 }
 
+constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+
+// Where the lines start: after a byte-order mark, which editors on other systems put there.
+std::size_t FirstLine(std::string_view text) { return text.starts_with(ByteOrderMark) ? ByteOrderMark.size() : 0; }
+
 // One line of the file, as offsets into its text.
 struct TLine {
   enum class TKind { Other, Section, Entry };
   std::size_t Begin = 0;       // first byte of the line
-  std::size_t End = 0;         // end of its content, before CR LF or LF
+  std::size_t End = 0;         // end of its content, before its line end
   std::size_t Next = 0;        // first byte of the next line
   TKind Kind = TKind::Other;
   std::string_view Name;       // section name or key, trimmed
@@ -50,11 +57,10 @@ struct TLine {
 TLine ParseLine(std::string_view text, std::size_t begin) {
   TLine line;
   line.Begin = begin;
-  const void* nl = std::memchr(text.data() + begin, '\n', text.size() - begin);
-  if (nl) {
-    line.End = static_cast<std::size_t>(static_cast<const char*>(nl) - text.data());
-    line.Next = line.End + 1;
-    if (line.End > begin && text[line.End - 1] == '\r') --line.End;
+  const std::size_t end = text.find_first_of("\r\n", begin);
+  if (end != std::string_view::npos) {
+    line.End = end;
+    line.Next = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
   } else {
     line.End = line.Next = text.size();
   }
@@ -91,7 +97,7 @@ TLine ParseLine(std::string_view text, std::size_t begin) {
 template <typename Visit>
 void ForEachLine(std::string_view text, std::string_view section, Visit&& visit) {
   bool inSection = false;
-  for (std::size_t pos = 0; pos < text.size();) {
+  for (std::size_t pos = FirstLine(text); pos < text.size();) {
     TLine line = ParseLine(text, pos);
     if (line.Kind == TLine::TKind::Section) inSection = SameName(line.Name, section);
     if (!visit(line, inSection)) return;
@@ -99,46 +105,69 @@ void ForEachLine(std::string_view text, std::string_view section, Visit&& visit)
   }
 }
 
-enum class TReadResult { Read, Missing, Failed };
+}  // namespace
 
-// Reads a regular file whole. A missing file is not an error; anything else that stops the read is.
-TReadResult ReadWholeFile(const std::string& path, std::string& out) {
-  out.clear();
+TProfileText ReadPrivateProfile(const std::string& file) {
+  TProfileText profile;
+  profile.Path = file;
+  auto notTaken = [&profile](std::string reason) {
+    profile.State = TProfileText::TState::NotTaken;
+    profile.Text.clear();
+    profile.Reason = std::move(reason);
+    return profile;
+  };
   // O_NONBLOCK so that a FIFO in the file's place cannot hang the program.
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return (errno == ENOENT || errno == ENOTDIR) ? TReadResult::Missing : TReadResult::Failed;
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return profile;  // Missing
+    return notTaken(std::strerror(errno));
+  }
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
-    return TReadResult::Failed;
+    return notTaken("it is not a regular file");
   }
-  out.resize(static_cast<std::size_t>(st.st_size));
+  const std::string tooLarge = "it is larger than 1 MiB, so it is not taken as a settings file";
+  if (static_cast<uint64_t>(st.st_size) > MaxProfileBytes) {
+    ::close(fd);
+    return notTaken(tooLarge);
+  }
+  // Room for one byte more than the file holds, growing up to one more than may be taken: a file
+  // that grows meanwhile is read whole, or seen to pass the limit.
+  profile.Text.resize(static_cast<std::size_t>(st.st_size) + 1);
   std::size_t got = 0;
   for (;;) {
-    if (got == out.size()) out.resize(out.size() + 4096);  // the file may have grown
-    ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+    if (got == profile.Text.size()) {
+      if (got > MaxProfileBytes) break;
+      profile.Text.resize(std::min(got * 2, MaxProfileBytes + 1));
+    }
+    const ssize_t n = ::read(fd, profile.Text.data() + got, profile.Text.size() - got);
     if (n < 0) {
       if (errno == EINTR) continue;
+      const int error = errno;
       ::close(fd);
-      out.clear();
-      return TReadResult::Failed;
+      return notTaken(std::strerror(error));
     }
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
   }
-  out.resize(got);
   ::close(fd);
-  return TReadResult::Read;
+  if (got > MaxProfileBytes) return notTaken(tooLarge);
+  profile.Text.resize(got);
+  profile.State = TProfileText::TState::Read;
+  return profile;
 }
+
+namespace {
 
 // The stored value of section/key, quotes removed and cut at a NUL as a C string would be.
 std::optional<std::string> LookUp(std::string_view section, std::string_view key,
-                                  const std::string& file) {
+                                  const TProfileText& profile) {
   // Names are taken as the writer stores them: C strings without blanks at their ends.
   section = Trim(section.substr(0, section.find('\0')));
   key = Trim(key.substr(0, key.find('\0')));
-  std::string text;
-  if (ReadWholeFile(file, text) != TReadResult::Read) return std::nullopt;
+  if (profile.State != TProfileText::TState::Read) return std::nullopt;
+  const std::string& text = profile.Text;
   std::optional<std::string> found;
   ForEachLine(text, section, [&](const TLine& line, bool inSection) {
     if (!inSection || line.Kind != TLine::TKind::Entry || !SameName(line.Name, key)) return true;
@@ -169,75 +198,29 @@ std::string StoredValue(std::string_view value) {
   return out;
 }
 
-bool WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-// Writes a temporary file next to `path`, flushes it to the disk and renames it over `path`.
-bool ReplaceFile(const std::string& path, std::string_view contents) {
-  // A settings file that is a symbolic link keeps being one: the file it points at is replaced.
-  std::string target = path;
-  struct stat linkSt {};
-  if (::lstat(path.c_str(), &linkSt) == 0 && S_ISLNK(linkSt.st_mode)) {
-    if (char* real = ::realpath(path.c_str(), nullptr)) {
-      target = real;
-      std::free(real);
-    }
-  }
-  struct stat old {};
-  bool hadOld = ::stat(target.c_str(), &old) == 0;
-
-  std::string temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = target + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) return false;
-  }
-  if (fd < 0) return false;
-  if (hadOld) {
-    // Best effort: the new file keeps the old one's owner and permissions.
-    (void)::fchown(fd, old.st_uid, old.st_gid);
-    (void)::fchmod(fd, old.st_mode & 07777);
-  }
-  bool ok = WriteAll(fd, contents) && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;
-  if (!ok) {
-    ::unlink(temp.c_str());
-    return false;
-  }
-  // Make the rename itself durable.
-  std::size_t slash = target.find_last_of('/');
-  std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
-  int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd >= 0) {
-    (void)::fsync(dirFd);
-    ::close(dirFd);
-  }
-  return true;
-}
-
 }  // namespace
 
 std::string GetPrivateProfileString(std::string_view section, std::string_view key,
                                     std::string_view defaultValue, std::size_t size,
-                                    const std::string& file) {
-  std::optional<std::string> value = LookUp(section, key, file);
+                                    const TProfileText& profile) {
+  std::optional<std::string> value = LookUp(section, key, profile);
   return CutToRoom(value ? std::string_view(*value) : defaultValue, size);
+}
+
+std::string GetPrivateProfileString(std::string_view section, std::string_view key,
+                                    std::string_view defaultValue, std::size_t size,
+                                    const std::string& file) {
+  return GetPrivateProfileString(section, key, defaultValue, size, ReadPrivateProfile(file));
 }
 
 unsigned GetPrivateProfileInt(std::string_view section, std::string_view key, unsigned defaultValue,
                               const std::string& file) {
-  std::optional<std::string> value = LookUp(section, key, file);
+  return GetPrivateProfileInt(section, key, defaultValue, ReadPrivateProfile(file));
+}
+
+unsigned GetPrivateProfileInt(std::string_view section, std::string_view key, unsigned defaultValue,
+                              const TProfileText& profile) {
+  std::optional<std::string> value = LookUp(section, key, profile);
   if (!value) return defaultValue;
   unsigned result = 0;
   for (char c : *value) {
@@ -264,9 +247,10 @@ bool SetProfileString(std::string& text, std::string_view section, std::string_v
       key.find('=') != std::string_view::npos || key.front() == ';' || key.front() == '[')
     return false;
 
-  std::string eol = "\n";
-  if (std::size_t nl = text.find('\n'); nl != std::string::npos && nl > 0 && text[nl - 1] == '\r')
-    eol = "\r\n";
+  // New lines take the line end the file already uses.
+  std::string_view eol = "\n";
+  if (const std::size_t end = text.find_first_of("\r\n"); end != std::string::npos && text[end] == '\r')
+    eol = text.compare(end, 2, "\r\n") == 0 ? "\r\n" : "\r";
   const std::string stored = StoredValue(value);
 
   std::optional<TLine> entry;       // the key's line, when present
@@ -299,12 +283,16 @@ bool SetProfileString(std::string& text, std::string_view section, std::string_v
     std::string_view head(text.data(), lastInFirst->Next);
     out += head;
     if (lastInFirst->Next == lastInFirst->End) out += eol;  // the file's last line had no line end
-    out.append(key).append("=").append(stored).append(eol);
+    // The new line ends as the one before it: in a file of mixed line ends, a CR put before an LF
+    // that follows would make one CR LF of the two and swallow a line.
+    std::string_view ending(text.data() + lastInFirst->End, lastInFirst->Next - lastInFirst->End);
+    out.append(key).append("=").append(stored).append(ending.empty() ? eol : ending);
     out.append(text, lastInFirst->Next, std::string::npos);
   } else {
+    // A new section after a blank line, on a line of its own even when the last line has no end.
     out = text;
-    if (!out.empty()) {
-      if (out.back() != '\n') out += eol;
+    if (out.size() > FirstLine(out)) {
+      if (out.back() != '\n' && out.back() != '\r') out += eol;
       out += eol;
     }
     out.append("[").append(section).append("]").append(eol);
@@ -321,20 +309,28 @@ bool WritePrivateProfileString(std::string_view section, std::string_view key, s
   return WritePrivateProfileStrings({{section, key, value}}, file);
 }
 
-bool WritePrivateProfileStrings(std::initializer_list<TProfileEntry> entries, const std::string& file) {
-  std::string text;
-  switch (ReadWholeFile(file, text)) {
-    case TReadResult::Failed: return false;  // never replace a file we could not read
-    case TReadResult::Missing:
-    case TReadResult::Read: break;
-  }
+bool WritePrivateProfileStrings(std::initializer_list<TProfileEntry> entries, const std::string& file,
+                                std::string* why) {
+  std::string reason;
+  auto notWritten = [&](std::string r) {
+    if (why) *why = std::move(r);
+    return false;
+  };
+  TWriteTarget target;
+  if (!FindWriteTarget(file, target, reason)) return notWritten(reason);
+  // Never replace a file we could not take as a profile: its bytes would be lost.
+  TProfileText profile = ReadPrivateProfile(target.Path);
+  if (profile.State == TProfileText::TState::NotTaken) return notWritten(profile.Reason);
+  std::string& text = profile.Text;
   bool all = true, any = false;
   for (const TProfileEntry& e : entries) {
     const bool stored = SetProfileString(text, e.Section, e.Key, e.Value);
     all = all && stored;
     any = any || stored;
   }
-  return any && ReplaceFile(file, text) && all;
+  if (!any) return notWritten("nothing in it can be stored");
+  if (!ReplaceFile(target, text, TReplaceMode::InPlaceIfNeeded, reason)) return notWritten(reason);
+  return all;
 }
 
 }  // namespace tavlin

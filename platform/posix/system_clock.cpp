@@ -2,19 +2,23 @@
 
 #include <time.h>
 
+#include <cerrno>
+
 namespace tavlin {
 
-int TSystemClock::Seconds() {
-  timespec now{};
-  ::clock_gettime(CLOCK_REALTIME, &now);
-  // Time zones are whole minutes apart, so the seconds of UTC are those of the local time of day,
-  // and no leap-second 60 can appear.
-  return static_cast<int>(now.tv_sec % 60);
-}
-
-void TSystemClock::Nap() {
-  timespec pause{0, 5 * 1000 * 1000};
-  ::nanosleep(&pause, nullptr);
+void TSystemClock::Pause(std::chrono::milliseconds pause) {
+  timespec until{};
+  ::clock_gettime(CLOCK_MONOTONIC, &until);
+  const auto ms = pause.count();
+  until.tv_sec += static_cast<time_t>(ms / 1000);
+  until.tv_nsec += static_cast<long>(ms % 1000) * 1000000L;
+  if (until.tv_nsec >= 1000000000L) {
+    ++until.tv_sec;
+    until.tv_nsec -= 1000000000L;
+  }
+  // An absolute deadline, so a signal that cuts the sleep short does not shorten the pause.
+  while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+  }
 }
 
 }  // namespace tavlin

@@ -3,11 +3,10 @@
 
 namespace tavlin {
 
-// The real time of day; Nap sleeps a few milliseconds so a wait for the next second does not spin.
+// Pauses on the monotonic clock, to their end whatever signals arrive meanwhile.
 class TSystemClock final : public IClock {
  public:
-  int Seconds() override;
-  void Nap() override;
+  void Pause(std::chrono::milliseconds pause) override;
 };
 
 }  // namespace tavlin

@@ -1,15 +1,20 @@
 #include "platform/posix/termios_comm.h"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <linux/serial.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "platform/posix/comm_definition.h"
@@ -25,6 +30,8 @@ class TByteRing {
   std::size_t Size() const { return Count; }
   std::size_t Capacity() const { return Data.size(); }
   bool Empty() const { return Count == 0; }
+
+  std::size_t Room() const { return Data.size() - Count; }
 
   // Appends what fits; returns how many bytes that was.
   std::size_t Push(const Byte* bytes, std::size_t n) {
@@ -73,24 +80,89 @@ class TByteRing {
   std::size_t Count = 0;
 };
 
+struct TSpeed {
+  uint32_t Baud;
+  speed_t Code;
+};
+
+// Every speed of LineSpeeds, as termios names it.
+constexpr TSpeed Speeds[] = {
+    {50, B50},           {75, B75},           {110, B110},         {134, B134},         {150, B150},
+    {200, B200},         {300, B300},         {600, B600},         {1200, B1200},       {1800, B1800},
+    {2400, B2400},       {4800, B4800},       {9600, B9600},       {19200, B19200},     {38400, B38400},
+    {57600, B57600},     {115200, B115200},   {230400, B230400},   {460800, B460800},   {500000, B500000},
+    {576000, B576000},   {921600, B921600},   {1000000, B1000000}, {1152000, B1152000}, {1500000, B1500000},
+    {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000}, {3500000, B3500000}, {4000000, B4000000},
+};
+static_assert(std::size(Speeds) == std::size(LineSpeeds));
+
 speed_t SpeedFromBaud(uint32_t baud) {
-  switch (baud) {
-    case 110: return B110;
-    case 150: return B150;
-    case 300: return B300;
-    case 600: return B600;
-    case 1200: return B1200;
-    case 2400: return B2400;
-    case 4800: return B4800;
-    case 9600: return B9600;
-    case 19200: return B19200;
-    default: return B0;
-  }
+  for (const TSpeed& s : Speeds)
+    if (s.Baud == baud) return s.Code;
+  return B0;
 }
 
 bool HungUp(int fd) {
   pollfd p{fd, POLLIN, 0};
   return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
+// Overruns the device's driver counted (in the UART and in its buffer); nullopt for a device that
+// counts none, such as a pseudo-terminal.
+std::optional<uint64_t> Overruns(int fd) {
+  serial_icounter_struct counts{};
+  if (fd < 0 || ::ioctl(fd, TIOCGICOUNT, &counts) != 0) return std::nullopt;
+  return static_cast<uint64_t>(counts.overrun) + static_cast<uint64_t>(counts.buf_overrun);
+}
+
+// The group that may open the device, when its members may read and write it and it is not root's.
+std::string DeviceGroup(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || st.st_gid == 0 || (st.st_mode & (S_IRGRP | S_IWGRP)) != (S_IRGRP | S_IWGRP))
+    return {};
+  std::vector<char> buffer(16384);
+  group entry{};
+  group* found = nullptr;
+  if (::getgrgid_r(st.st_gid, &entry, buffer.data(), buffer.size(), &found) != 0 || !found) return {};
+  return found->gr_name;
+}
+
+TOpenError Because(TOpenFailure failure, pid_t holder = 0) {
+  TOpenError e;
+  e.Failure = failure;
+  e.HolderPid = holder;
+  return e;
+}
+
+TOpenError ErrorFromErrno(int error, const std::string& path) {
+  TOpenError e;
+  switch (error) {
+    case ENOENT:
+    case ENXIO:
+    case ENODEV: e.Failure = TOpenFailure::NoSuchDevice; break;
+    case EACCES:
+    case EPERM:
+      e.Failure = TOpenFailure::PermissionDenied;
+      e.Group = DeviceGroup(path);
+      break;
+    case EBUSY: e.Failure = TOpenFailure::InUse; break;
+    case EISDIR:
+    case ENOTTY: e.Failure = TOpenFailure::NotATerminal; break;
+    default:
+      e.Failure = TOpenFailure::Other;
+      e.Detail = std::strerror(error);
+      if (!e.Detail.empty() && e.Detail[0] >= 'A' && e.Detail[0] <= 'Z') e.Detail[0] = static_cast<char>(e.Detail[0] - 'A' + 'a');
+      break;
+  }
+  return e;
+}
+
+// Which process holds the flock on the device the descriptor is open on; 0 when none is told.
+pid_t FlockHolderOf(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return 0;
+  std::ifstream in("/proc/locks");
+  return FlockHolder(std::string(std::istreambuf_iterator<char>(in), {}), st.st_dev, st.st_ino);
 }
 
 }  // namespace
@@ -99,13 +171,19 @@ struct TTermiosComm::TPort {
   TPort(int fd, std::size_t rx, std::size_t tx) : Fd(fd), Rx(rx), Tx(tx) {}
   int Fd;  // -1 once the device went away
   bool Gone = false;
-  uint64_t Dropped = 0;
   TByteRing Rx;
   TByteRing Tx;
+  termios Found{};                       // the device's settings at open, given back at close
+  TUucpLock Lock;
+  std::optional<uint64_t> OverrunsAtOpen;
+  mutable uint64_t Lost = 0;             // the last count of overruns since open
+  std::optional<DCB> Line;               // the line settings in effect, once set
 };
 
-TTermiosComm::TTermiosComm(TPortMap map, std::size_t receiveRoom)
-    : Map(std::move(map)), RxRoom(receiveRoom) {}
+TTermiosComm::TTermiosComm(TPortMap map, TTermiosOptions options)
+    : Map(std::move(map)), Options(std::move(options)) {
+  Avoid = Options.Avoid ? *Options.Avoid : SystemTerminalsToAvoid();
+}
 
 TTermiosComm::~TTermiosComm() {
   for (int id = 0; id < static_cast<int>(Ports.size()); ++id) CloseComm(id);
@@ -122,36 +200,70 @@ std::string TTermiosComm::DevicePath(std::string_view name) const {
 }
 
 int TTermiosComm::OpenComm(std::string_view name, std::size_t inQueue, std::size_t outQueue) {
-  int index = PortIndexFromName(name);
+  const int index = PortIndexFromName(name);
   if (index < 0 || Ports[static_cast<std::size_t>(index)]) return -1;
+  TNameRecord& record = Records[static_cast<std::size_t>(index)];
+  const uint64_t attempts = record.Attempts + 1;
+  record = TNameRecord{};
+  record.Attempts = attempts;
+  auto fail = [&record](TOpenError error) {
+    record.Error = std::move(error);
+    return -1;
+  };
   const std::string& path = Map.Devices[static_cast<std::size_t>(index)];
-  if (path.empty()) return -1;
+  if (path.empty()) return fail(Because(TOpenFailure::NoDevice));
 
-  int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return -1;
-  termios t{};
-  // Only a terminal device is a port: a regular file or /dev/null is refused here.
+  // Looked at before it is opened: opening a serial device raises its modem lines.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return fail(ErrorFromErrno(errno, path));
+  // Only a terminal device is a port: a regular file or a folder is refused here, /dev/null below.
+  if (!S_ISCHR(st.st_mode)) return fail(Because(TOpenFailure::NotATerminal));
+  if (TOpenFailure refused = RefusalFor(st.st_rdev, Avoid); refused != TOpenFailure::None) return fail(Because(refused));
+
+  TUucpLock lock;
+  pid_t holder = 0;
+  if (lock.Take(Options.LockDir, path, holder) == TUucpLock::TResult::InUse) {
+    TOpenError busy = Because(TOpenFailure::InUse, holder);
+    if (!holder) busy.Detail = Options.LockDir + "/" + TUucpLock::LockName(path);
+    return fail(busy);
+  }
+
+  const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return fail(ErrorFromErrno(errno, path));
+  auto refuse = [fd, &fail](TOpenError error) {
+    ::close(fd);
+    return fail(std::move(error));
+  };
+  // The path may have been pointed elsewhere between the look and the open.
+  struct stat opened {};
+  if (::fstat(fd, &opened) != 0 || !S_ISCHR(opened.st_mode)) return refuse(Because(TOpenFailure::NotATerminal));
+  if (TOpenFailure refused = RefusalFor(opened.st_rdev, Avoid); refused != TOpenFailure::None) return refuse(Because(refused));
+  termios found{};
+  if (::tcgetattr(fd, &found) != 0) return refuse(Because(TOpenFailure::NotATerminal));
   // The flock stops a second open by anyone who asks, root included; TIOCEXCL also stops those who
   // do not ask.
-  if (::tcgetattr(fd, &t) != 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    ::close(fd);
-    return -1;
-  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return refuse(Because(TOpenFailure::InUse, FlockHolderOf(fd)));
   (void)::ioctl(fd, TIOCEXCL);
+  termios t = found;
   ::cfmakeraw(&t);
   t.c_cflag |= CLOCAL | CREAD;
-  t.c_cflag &= ~static_cast<tcflag_t>(CRTSCTS);
+  // HUPCL clear: a close (Quit with No) leaves DTR as it is, so the call stays up.
+  t.c_cflag &= ~static_cast<tcflag_t>(CRTSCTS | HUPCL);
   t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
   // VMIN 1 with O_NONBLOCK: an empty device reads as EAGAIN, so a read of 0 means it hung up.
   t.c_cc[VMIN] = 1;
   t.c_cc[VTIME] = 0;
   if (::tcsetattr(fd, TCSANOW, &t) != 0) {
+    const int error = errno;
     (void)::ioctl(fd, TIOCNXCL);
-    ::close(fd);
-    return -1;
+    return refuse(ErrorFromErrno(error, path));
   }
-  Ports[static_cast<std::size_t>(index)] = std::make_unique<TPort>(
-      fd, std::max(inQueue, RxRoom), outQueue ? outQueue : DefaultTransmitRoom);
+  auto port = std::make_unique<TPort>(fd, std::max(inQueue, Options.ReceiveRoom),
+                                      outQueue ? outQueue : DefaultTransmitRoom);
+  port->Found = found;
+  port->Lock = std::move(lock);
+  port->OverrunsAtOpen = Overruns(fd);
+  Ports[static_cast<std::size_t>(index)] = std::move(port);
   return index;
 }
 
@@ -164,12 +276,14 @@ bool LineSettingsToTermios(const DCB& dcb, termios& t) {
   if (speed == B0 || dcb.ByteSize < 5 || dcb.ByteSize > 8 || (dcb.StopBits != 1 && dcb.StopBits != 2))
     return false;
   static constexpr tcflag_t sizes[] = {CS5, CS6, CS7, CS8};
-  t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
+  t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS | HUPCL);
   t.c_cflag |= sizes[dcb.ByteSize - 5] | CLOCAL | CREAD;
   if (dcb.Parity != TParity::None) t.c_cflag |= PARENB;
   if (dcb.Parity == TParity::Odd) t.c_cflag |= PARODD;
   if (dcb.StopBits == 2) t.c_cflag |= CSTOPB;
   t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
+  if (dcb.Flow == TFlowControl::RtsCts) t.c_cflag |= CRTSCTS;
+  if (dcb.Flow == TFlowControl::XonXoff) t.c_iflag |= IXON | IXOFF;
   ::cfsetispeed(&t, speed);
   ::cfsetospeed(&t, speed);
   return true;
@@ -178,13 +292,18 @@ bool LineSettingsToTermios(const DCB& dcb, termios& t) {
 int TTermiosComm::SetCommState(const DCB& dcb) {
   TPort* port = Find(dcb.Id);
   if (!port || port->Fd < 0) return -1;
+  // The port's own speed and flow control, where the port map sets them, win over the definition's.
+  DCB effective = dcb;
+  if (const uint32_t speed = Map.Speeds[dcb.Id]) effective.BaudRate = speed;
+  effective.Flow = Map.Flows[dcb.Id].value_or(dcb.Flow);
   termios t{};
-  if (::tcgetattr(port->Fd, &t) != 0 || !LineSettingsToTermios(dcb, t)) return -1;
+  if (::tcgetattr(port->Fd, &t) != 0 || !LineSettingsToTermios(effective, t)) return -1;
   if (::tcsetattr(port->Fd, TCSANOW, &t) != 0) return -1;
   // tcsetattr succeeds when any part of the change took; the speed at least must have. (A
   // pseudo-terminal always reports 8 data bits and no parity, whatever was asked.)
   termios now{};
   if (::tcgetattr(port->Fd, &now) != 0 || ::cfgetospeed(&now) != ::cfgetospeed(&t)) return -1;
+  port->Line = effective;
   return 0;
 }
 
@@ -236,12 +355,19 @@ int TTermiosComm::EscapeCommFunction(int id, int function) {
 int TTermiosComm::CloseComm(int id) {
   TPort* port = Find(id);
   if (!port) return -1;
+  TNameRecord& record = Records[static_cast<std::size_t>(id)];
+  record.EndedGone = port->Gone;
+  record.LostAtEnd = LostBytes(*port);
   if (port->Fd >= 0) {
+    // The device as it was found, except HUPCL: clear, so this close leaves DTR as it is.
+    termios back = port->Found;
+    back.c_cflag &= ~static_cast<tcflag_t>(HUPCL);
+    (void)::tcsetattr(port->Fd, TCSANOW, &back);
     // Leave the device openable by others; the flock goes with the descriptor.
     (void)::ioctl(port->Fd, TIOCNXCL);
     ::close(port->Fd);
   }
-  Ports[static_cast<std::size_t>(id)].reset();
+  Ports[static_cast<std::size_t>(id)].reset();  // and the lock file with it
   return 0;
 }
 
@@ -250,12 +376,18 @@ int TTermiosComm::Descriptor(int id) const {
   return port ? port->Fd : -1;
 }
 
+bool TTermiosComm::WantsRead(int id) const {
+  TPort* port = Find(id);
+  return port && port->Fd >= 0 && port->Rx.Room() > 0;
+}
+
 bool TTermiosComm::WantsWrite(int id) const {
   TPort* port = Find(id);
   return port && port->Fd >= 0 && !port->Tx.Empty();
 }
 
 void TTermiosComm::LetGo(TPort& port) {
+  LostBytes(port);  // the last count, while the device can still be asked
   if (port.Fd >= 0) {
     (void)::ioctl(port.Fd, TIOCNXCL);
     ::close(port.Fd);
@@ -263,19 +395,20 @@ void TTermiosComm::LetGo(TPort& port) {
   port.Fd = -1;
   port.Gone = true;
   port.Tx.Clear();
+  // The device is no longer held: a new one in its place must be free to open.
+  port.Lock.Release();
 }
 
 void TTermiosComm::PumpReceive(int id) {
   TPort* port = Find(id);
   if (!port || port->Fd < 0) return;
-  // Bounded work per call, so a flood cannot keep the loop from its other duties.
-  const std::size_t budget = std::max<std::size_t>(port->Rx.Capacity(), 64 * 1024);
+  // Only what the queue has room for: the rest waits in the device, so nothing is dropped. That is
+  // also the bound on the work of one call.
   Byte chunk[16384];
-  for (std::size_t taken = 0; taken < budget;) {
-    ssize_t n = ::read(port->Fd, chunk, sizeof chunk);
+  for (std::size_t taken = 0; port->Rx.Room() > 0;) {
+    ssize_t n = ::read(port->Fd, chunk, std::min(sizeof chunk, port->Rx.Room()));
     if (n > 0) {
-      std::size_t kept = port->Rx.Push(chunk, static_cast<std::size_t>(n));
-      port->Dropped += static_cast<std::size_t>(n) - kept;
+      port->Rx.Push(chunk, static_cast<std::size_t>(n));
       taken += static_cast<std::size_t>(n);
       continue;
     }
@@ -316,14 +449,36 @@ std::size_t TTermiosComm::TransmitCapacity(int id) const {
   return port ? port->Tx.Capacity() : 0;
 }
 
-uint64_t TTermiosComm::DroppedBytes(int id) const {
-  TPort* port = Find(id);
-  return port ? port->Dropped : 0;
-}
-
 bool TTermiosComm::DeviceGone(int id) const {
   TPort* port = Find(id);
   return port && port->Gone;
+}
+
+uint64_t TTermiosComm::LostBytes(const TPort& port) const {
+  if (port.OverrunsAtOpen && port.Fd >= 0)
+    if (auto now = Overruns(port.Fd); now && *now >= *port.OverrunsAtOpen) port.Lost = *now - *port.OverrunsAtOpen;
+  return port.Lost;
+}
+
+TPortCondition TTermiosComm::PortCondition(std::string_view name) const {
+  const int index = PortIndexFromName(name);
+  if (index < 0) return {};
+  const TNameRecord& record = Records[static_cast<std::size_t>(index)];
+  TPortCondition c;
+  c.Device = Map.Devices[static_cast<std::size_t>(index)];
+  c.OpenAttempts = record.Attempts;
+  if (const TPort* port = Find(index)) {
+    c.State = port->Gone ? TPortState::Gone : TPortState::Open;
+    c.Line = port->Line;
+    c.LostBytes = LostBytes(*port);
+  } else if (record.Error.Failure != TOpenFailure::None) {
+    c.State = TPortState::OpenFailed;
+    c.Error = record.Error;
+  } else if (record.EndedGone) {
+    c.State = TPortState::Gone;
+    c.LostBytes = record.LostAtEnd;
+  }
+  return c;
 }
 
 }  // namespace tavlin

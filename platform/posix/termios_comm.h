@@ -1,33 +1,50 @@
 #pragma once
-// The comm driver over POSIX tty devices. Com1..Com4 name the devices of a TPortMap. A port is held
-// exclusively (TIOCEXCL and a flock, so a second open by this or another program fails), in raw mode
-// with no flow control. Received bytes are moved into a large receive queue whenever the event loop or
-// GetCommError pumps; what the queue cannot hold is dropped and counted. Writes join a bounded
-// transmit queue that is drained without ever blocking. A device that goes away (a USB adapter
-// pulled, a pseudo-terminal whose other end closed) is let go: from then on the port has no
-// descriptor, nothing new arrives and writes send nothing, until it is closed and opened again.
+// The comm driver over POSIX tty devices. Com1..Com4 name the devices of a TPortMap, which may also
+// set a port's speed and flow control. A port is never the system console or the terminal this
+// program runs in. It is held exclusively: a UUCP lock file (as minicom, picocom and cu take), a
+// flock and TIOCEXCL, so a second open by this or another program fails and says who holds it. It
+// is in raw mode with HUPCL clear while held, and at close the device gets back the settings it had
+// at open, HUPCL still clear, so closing leaves DTR (and a call) as it is.
+//
+// Received bytes move into a receive queue whenever the event loop or GetCommError pumps; when the
+// queue is full the device is not read (the bytes wait in the kernel and on the line) until the
+// poll has taken some, so nothing is ever dropped here. Writes join a bounded transmit queue that is
+// drained without ever blocking. A device that goes away (a USB adapter pulled, a pseudo-terminal
+// whose other end closed) is let go: from then on the port has no descriptor, nothing new arrives
+// and writes send nothing, until it is closed and opened again.
 #include <termios.h>
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "platform/comm_driver.h"
+#include "platform/posix/port_lock.h"
+#include "platform/posix/terminal_guard.h"
 #include "settings/port_map.h"
 
 namespace tavlin {
 
-// Puts a control block's speed, data bits, parity and stop bits into t, with no flow control.
-// False, and t unchanged, for settings a tty cannot take.
+// Puts a control block's speed, data bits, parity, stop bits and flow control into t, and clears
+// HUPCL. False, and t unchanged, for settings a tty cannot take.
 bool LineSettingsToTermios(const DCB& dcb, termios& t);
+
+struct TTermiosOptions {
+  // At least a second of 115200 baud fits, so the poll finds plenty waiting after a modal dialog.
+  std::size_t ReceiveRoom = std::size_t{1} << 20;
+  // Where the UUCP lock files go; "" takes none.
+  std::string LockDir = SystemLockDir;
+  // nullopt: as this process finds them when the driver is made.
+  std::optional<TTerminalsToAvoid> Avoid;
+};
 
 class TTermiosComm final : public ICommDriver {
  public:
-  // At least a second of 115200 baud fits, so a modal dialog can stay open without losing bytes.
-  static constexpr std::size_t ReceiveRoom = std::size_t{1} << 20;
   static constexpr std::size_t DefaultTransmitRoom = 4096;
 
-  explicit TTermiosComm(TPortMap map, std::size_t receiveRoom = ReceiveRoom);
+  explicit TTermiosComm(TPortMap map, TTermiosOptions options = {});
   ~TTermiosComm() override;
   TTermiosComm(const TTermiosComm&) = delete;
   TTermiosComm& operator=(const TTermiosComm&) = delete;
@@ -42,26 +59,36 @@ class TTermiosComm final : public ICommDriver {
   int CloseComm(int id) override;
 
   int Descriptor(int id) const override;
+  bool WantsRead(int id) const override;
   bool WantsWrite(int id) const override;
   void PumpReceive(int id) override;
   void PumpTransmit(int id) override;
   std::size_t TransmitCapacity(int id) const override;
-
-  // Received bytes dropped because the receive queue was full, since the port was opened.
-  uint64_t DroppedBytes(int id) const;
-  // True once the port's device went away while open.
   bool DeviceGone(int id) const override;
+  TPortCondition PortCondition(std::string_view name) const override;
+
   // The device path a port name maps to ("" for a name that is not Com1..Com4).
   std::string DevicePath(std::string_view name) const;
+  std::size_t ReceiveRoom() const { return Options.ReceiveRoom; }
 
  private:
   struct TPort;
+  // What outlives a port's close: how its opens went, and whether it ended with its device gone.
+  struct TNameRecord {
+    uint64_t Attempts = 0;
+    TOpenError Error;
+    bool EndedGone = false;
+    uint64_t LostAtEnd = 0;
+  };
   TPort* Find(int id) const;
   void LetGo(TPort& port);
+  uint64_t LostBytes(const TPort& port) const;
 
   TPortMap Map;
-  std::size_t RxRoom;
+  TTermiosOptions Options;
+  TTerminalsToAvoid Avoid;
   std::array<std::unique_ptr<TPort>, 4> Ports;
+  std::array<TNameRecord, 4> Records;
 };
 
 }  // namespace tavlin

@@ -1,11 +1,13 @@
 #include "platform/qt/qt_dialog_host.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileIconProvider>
+#include <QMimeDatabase>
 #include <QProgressDialog>
 
+#include "platform/posix/install_layout.h"
 #include "platform/qt/template_dialog.h"
 
 namespace tavlin {
@@ -16,6 +18,27 @@ QString Text(std::string_view s) { return QString::fromUtf8(s.data(), static_cas
 
 // Paths are bytes on Linux; the file system's own encoding turns them into text and back.
 QString PathText(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
+
+// Icons and type names from a file's name and kind alone. Qt's own provider guesses types by reading a
+// file's first bytes, and a read of some files never ends (/proc/kmsg, a FIFO): no folder may hang the
+// dialog.
+class TNameOnlyIconProvider final : public QFileIconProvider {
+ public:
+  QIcon icon(IconType type) const override { return QFileIconProvider::icon(type); }
+  QIcon icon(const QFileInfo& info) const override {
+    return QFileIconProvider::icon(info.isDir() ? QFileIconProvider::Folder : QFileIconProvider::File);
+  }
+  QString type(const QFileInfo& info) const override {
+    if (info.isDir()) return QStringLiteral("Folder");
+    if (!info.isFile()) return QStringLiteral("Special file");
+    // The bare name: the database is given nothing it could open.
+    const QMimeType mime = Mimes.mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension);
+    return mime.isDefault() ? QStringLiteral("File") : mime.comment();
+  }
+
+ private:
+  QMimeDatabase Mimes;
+};
 
 class TQtProgress : public IProgress {
  public:
@@ -57,6 +80,7 @@ bool TQtDialogHost::ExecDialog(const TDialogTemplate& dialog, TTransferRecord& r
 }
 
 bool TQtDialogHost::RunFileDialog(const TFileDialogRequest& request, std::string& path) {
+  TNameOnlyIconProvider icons;  // outlives the dialog that uses it
   QFileDialog box(Owner, Text(request.Caption));
   // Qt's own dialog looks and behaves the same on every desktop and under test.
   box.setOption(QFileDialog::DontUseNativeDialog);
@@ -65,7 +89,11 @@ bool TQtDialogHost::RunFileDialog(const TFileDialogRequest& request, std::string
   box.setAcceptMode(request.Form == TFileDialogForm::Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   // A typed name that does not exist still comes back, so the command can say "File not Found!".
   box.setFileMode(QFileDialog::AnyFile);
+  box.setIconProvider(&icons);
   if (!request.Pattern.empty()) box.setNameFilters({Text(request.Pattern), QStringLiteral("*")});
+  // A pattern lists the working folder, as a name without a folder means a file there; not the folder
+  // that any Qt program visited last.
+  box.setDirectory(QDir::currentPath());
   if (!request.InitialName.empty()) box.selectFile(PathText(request.InitialName));
   if (box.exec() != QDialog::Accepted) return false;
   const QStringList chosen = box.selectedFiles();
@@ -75,7 +103,7 @@ bool TQtDialogHost::RunFileDialog(const TFileDialogRequest& request, std::string
 }
 
 void TQtDialogHost::ShowHelp(std::string_view document) {
-  const QString directory = HelpDirectory.isEmpty() ? QCoreApplication::applicationDirPath() : HelpDirectory;
+  const QString directory = HelpDirectory.isEmpty() ? PathText(DataDirectory().string()) : HelpDirectory;
   const QString path = QDir(directory).filePath(Text(document));
   if (!Help) Help = new THelpViewer(Owner);
   QString error;

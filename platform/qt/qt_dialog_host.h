@@ -14,7 +14,7 @@ namespace tavlin {
 
 class TQtDialogHost : public IDialogHost {
  public:
-  // helpDirectory: where the help document lies; empty means beside the program's executable.
+  // helpDirectory: where the help document lies; empty means the installation's data folder.
   TQtDialogHost(QWidget* owner, IMessageBox& box, QString helpDirectory = {});
   ~TQtDialogHost() override;
   // The window that owns the dialogs, once it exists.

@@ -3,6 +3,7 @@
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QThread>
+#include <QTimer>
 
 namespace tavlin {
 
@@ -43,6 +44,12 @@ void TQtPortWatch::Rearm() {
       });
     }
   }
+  // While the receive queue is full the device is not read: its bytes wait in the kernel, and the
+  // sender with them, until the poll has taken some.
+  if (Read) {
+    const bool wants = Comm.WantsRead(Id);
+    if (Read->isEnabled() != wants) Read->setEnabled(wants);
+  }
   if (Write) {
     const bool wants = Comm.WantsWrite(Id);
     if (Write->isEnabled() != wants) Write->setEnabled(wants);
@@ -66,6 +73,14 @@ void TQtEventLoop::WaitMessage() {
   if (PortWatch) PortWatch->Rearm();
   ++Waits;
   if (auto* d = QAbstractEventDispatcher::instance()) d->processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
+void TQtEventLoop::WaitMessageFor(std::chrono::milliseconds longest) {
+  // A timer of its own wakes the dispatcher when nothing else does.
+  QTimer wake;
+  wake.setSingleShot(true);
+  wake.start(longest);
+  WaitMessage();
 }
 
 bool TQtEventLoop::QuitReceived(int& exitCode) const {

@@ -2,8 +2,9 @@
 // The application's message queue on Qt, and the watch on the open port's descriptor. The loop
 // sleeps in Qt's dispatcher until a window event arrives or the descriptor is ready; whenever it is
 // readable the device's bytes are moved into the driver's receive queue, also while a modal dialog
-// or message box runs its own loop, so nothing is lost while it is open. The write side is watched
-// only while the driver has bytes waiting to go out.
+// or message box runs its own loop. The read side is watched only while that queue has room (when
+// it is full the bytes wait in the device, so nothing is lost however long a dialog stays open), the
+// write side only while the driver has bytes waiting to go out.
 #include <QObject>
 #include <QSocketNotifier>
 #include <functional>
@@ -47,6 +48,7 @@ class TQtEventLoop final : public IEventLoop {
 
   bool PeekMessage() override;
   void WaitMessage() override;
+  void WaitMessageFor(std::chrono::milliseconds longest) override;
   bool QuitReceived(int& exitCode) const override;
   void PostQuitMessage(int exitCode) override;
 

@@ -17,7 +17,7 @@
 
 #include "platform/qt/qt_fonts.h"
 #include "platform/qt/qt_keys.h"
-#include "resources/icons/icon_1.xpm"
+#include "platform/resources.h"
 
 namespace tavlin {
 
@@ -121,9 +121,10 @@ void TQtWindowHost::SetMenu(const TMenu& menu) {
 }
 
 void TQtWindowHost::SetClassIcon(std::string_view iconName) {
-  // The one icon this program has.
-  if (QString::fromUtf8(iconName.data(), static_cast<int>(iconName.size())).compare(QLatin1String("Icon_1"), Qt::CaseInsensitive) == 0)
-    QApplication::setWindowIcon(QIcon(QPixmap(icon_1_xpm)));
+  const std::string_view picture = LoadIcon(iconName);
+  QPixmap pixmap;
+  if (pixmap.loadFromData(reinterpret_cast<const uchar*>(picture.data()), static_cast<uint>(picture.size())))
+    QApplication::setWindowIcon(QIcon(pixmap));
 }
 
 void TQtWindowHost::BuildMenu() {
@@ -177,6 +178,7 @@ void TQtWindowHost::Create() {
   QObject::connect(HBar, &QScrollBar::sliderReleased, [this] { BarReleased(SB_HORZ); });
   QObject::connect(VBar, &QScrollBar::sliderReleased, [this] { BarReleased(SB_VERT); });
   BuildMenu();
+  if (StatusBar) Frame->setStatusBar(StatusBar);
   Frame->adjustSize();
   if (Frame->layout()) Frame->layout()->activate();
   UseRatio(ViewWidget->devicePixelRatioF());

@@ -10,6 +10,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QRegion>
+#include <QStatusBar>
 #include <QTimer>
 #include <QWidget>
 #include <memory>
@@ -94,6 +95,8 @@ class TQtWindowHost final : public IWindowHost {
 
   // The client area's size at creation, in cells of the terminal's font.
   int InitialColumns = 80, InitialRows = 30;
+  // A status bar for under the client area, set before Create; the window owns it from then on.
+  void SetStatusBar(QStatusBar* bar) { StatusBar = bar; }
 
   // What the window shows, for tests and benchmarks (a repaint left waiting done first).
   const QImage& Framebuffer() {
@@ -140,6 +143,7 @@ class TQtWindowHost final : public IWindowHost {
   TQtTermView* ViewWidget = nullptr;
   QScrollBar* HBar = nullptr;
   QScrollBar* VBar = nullptr;
+  QPointer<QStatusBar> StatusBar;
   QString CaptionText;
   TMenu Menu;
   QImage Image;

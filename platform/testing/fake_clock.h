@@ -1,6 +1,8 @@
 #pragma once
-// A clock that reads a script of seconds, for waits that tests must not sleep through.
-#include <cstddef>
+// A clock whose pauses take no time: it records them, and lets a test look at the world while
+// one lasts.
+#include <chrono>
+#include <functional>
 #include <vector>
 
 #include "platform/clock.h"
@@ -9,20 +11,13 @@ namespace tavlin {
 
 class TFakeClock : public IClock {
  public:
-  TFakeClock() = default;
-  explicit TFakeClock(std::vector<int> readings) : Readings(std::move(readings)) {}
+  std::vector<std::chrono::milliseconds> Pauses;
+  std::function<void()> DuringPause;  // runs in the middle of each pause
 
-  // Readings in order; once they run out the clock ticks on a second per reading, so no wait on it
-  // can last for ever.
-  std::vector<int> Readings;
-  std::size_t ReadingsTaken = 0;
-  int Naps = 0;
-
-  int Seconds() override;
-  void Nap() override { ++Naps; }
-
- private:
-  int Last = 0;
+  void Pause(std::chrono::milliseconds pause) override {
+    Pauses.push_back(pause);
+    if (DuringPause) DuringPause();
+  }
 };
 
 }  // namespace tavlin

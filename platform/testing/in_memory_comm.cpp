@@ -18,10 +18,17 @@ int TInMemoryComm::OpenComm(std::string_view name, std::size_t inQueue, std::siz
   OpenCalls.emplace_back(name);
   LastInQueue = inQueue;
   LastOutQueue = outQueue;
-  int index = PortIndexFromName(name);
-  if (OpenFails || index < 0 || Missing[static_cast<std::size_t>(index)] || Open[static_cast<std::size_t>(index)])
-    return -1;
-  Open[static_cast<std::size_t>(index)] = true;
+  const int index = PortIndexFromName(name);
+  if (index < 0) return -1;
+  const auto i = static_cast<std::size_t>(index);
+  if (Open[i]) return -1;
+  ++Attempts[i];
+  LastErrors[i] = TOpenError{};
+  EndedGone[i] = false;
+  if (OpenFails || Missing[i]) LastErrors[i].Failure = TOpenFailure::NoSuchDevice;
+  if (OpenErrors[i]) LastErrors[i] = *OpenErrors[i];
+  if (LastErrors[i].Failure != TOpenFailure::None) return -1;
+  Open[i] = true;
   return index;
 }
 
@@ -80,6 +87,7 @@ int TInMemoryComm::EscapeCommFunction(int id, int function) {
 int TInMemoryComm::CloseComm(int id) {
   CloseCalls.push_back(id);
   if (!Check(id)) return -1;
+  EndedGone[static_cast<std::size_t>(id)] = DeviceGone(id);
   Open[static_cast<std::size_t>(id)] = false;
   Pending.clear();
   return 0;
@@ -94,6 +102,26 @@ void TInMemoryComm::PumpReceive(int) {}
 void TInMemoryComm::PumpTransmit(int id) {
   if (!IsOpen(id)) return;
   Pending.erase(0, std::min(DrainPerPump, Pending.size()));
+}
+
+TPortCondition TInMemoryComm::PortCondition(std::string_view name) const {
+  const int index = PortIndexFromName(name);
+  if (index < 0) return {};
+  const auto i = static_cast<std::size_t>(index);
+  TPortCondition c;
+  c.Device = Devices[i];
+  c.OpenAttempts = Attempts[i];
+  if (Open[i]) {
+    c.State = DeviceGone(index) ? TPortState::Gone : TPortState::Open;
+    if (LastDcb && LastDcb->Id == index) c.Line = LastDcb;
+    c.LostBytes = LostBytes;
+  } else if (LastErrors[i].Failure != TOpenFailure::None) {
+    c.State = TPortState::OpenFailed;
+    c.Error = LastErrors[i];
+  } else if (EndedGone[i]) {
+    c.State = TPortState::Gone;
+  }
+  return c;
 }
 
 std::size_t TInMemoryComm::TransmitCapacity(int id) const { return IsOpen(id) ? TxCapacity : 0; }

@@ -17,7 +17,10 @@ class TInMemoryComm : public ICommDriver {
  public:
   // --- set by the test ---
   bool OpenFails = false;                    // every OpenComm fails
-  std::array<bool, 4> Missing{};             // OpenComm of that port fails
+  std::array<bool, 4> Missing{};             // OpenComm of that port fails: no such device
+  std::array<std::optional<TOpenError>, 4> OpenErrors{};  // OpenComm of that port fails so
+  std::array<std::string, 4> Devices{"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyS2", "/dev/ttyS3"};
+  uint64_t LostBytes = 0;                    // what PortCondition tells of an open port
   bool RefuseDefinitions = false;            // BuildCommDCB refuses every string
   std::size_t TxCapacity = 4096;             // the transmit queue's size
   bool HoldTransmit = false;                 // accepted bytes stay queued until PumpTransmit
@@ -59,10 +62,16 @@ class TInMemoryComm : public ICommDriver {
   void PumpReceive(int id) override;
   void PumpTransmit(int id) override;
   std::size_t TransmitCapacity(int id) const override;
+  // As the real driver tells it: Open (Gone when DeviceGone says so) with the last control block,
+  // OpenFailed with the error of the last open, Gone when it was closed gone, or NotOpen.
+  TPortCondition PortCondition(std::string_view name) const override;
 
  private:
   bool Check(int id);
   std::deque<Byte> Rx;
+  std::array<uint64_t, 4> Attempts{};
+  std::array<TOpenError, 4> LastErrors{};
+  std::array<bool, 4> EndedGone{};
 };
 
 }  // namespace tavlin

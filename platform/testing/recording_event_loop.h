@@ -1,7 +1,8 @@
 #pragma once
 // A message queue for loop tests: a script of messages (each an action run when the message is
-// dispatched), and a log of what the loop did: "Peek", "Dispatch", "Wait". WaitMessage takes the
-// next scripted message; with the script used up it posts the quit message, so a test cannot hang.
+// dispatched), and a log of what the loop did: "Peek", "Dispatch", "Wait" ("Wait N ms" with a limit).
+// WaitMessage takes the next scripted message; with the script used up it posts the quit message, so
+// a test cannot hang.
 #include <deque>
 #include <functional>
 #include <string>
@@ -28,8 +29,12 @@ class TRecordingEventLoop final : public IEventLoop {
     if (message) message();
     return true;
   }
-  void WaitMessage() override {
-    Log.push_back("Wait");
+  void WaitMessage() override { Wait("Wait"); }
+  void WaitMessageFor(std::chrono::milliseconds longest) override {
+    Wait("Wait " + std::to_string(longest.count()) + " ms");
+  }
+  void Wait(std::string entry) {
+    Log.push_back(std::move(entry));
     if (Arriving.empty()) {
       PostQuitMessage(0);
       return;

@@ -58,7 +58,7 @@ namespace {
 
 class TScriptedProgress : public IProgress {
  public:
-  TScriptedProgress(std::vector<TScriptedDialogHost::TProgressLog>& logs, std::size_t index, int cancelAfter)
+  TScriptedProgress(std::vector<TScriptedDialogHost::TProgressLog>& logs, std::size_t index, const int& cancelAfter)
       : Logs(logs), Index(index), CancelAfter(cancelAfter) {}
   ~TScriptedProgress() override { Logs[Index].Open = false; }
   void SetProgress(uint64_t done) override { Logs[Index].Values.push_back(done); }
@@ -69,7 +69,7 @@ class TScriptedProgress : public IProgress {
  private:
   std::vector<TScriptedDialogHost::TProgressLog>& Logs;
   std::size_t Index;
-  int CancelAfter;
+  const int& CancelAfter;
 };
 
 }  // namespace
@@ -77,6 +77,7 @@ class TScriptedProgress : public IProgress {
 std::unique_ptr<IProgress> TScriptedDialogHost::OpenProgress(std::string_view caption, std::string_view label,
                                                              uint64_t total) {
   Progress.push_back({std::string(caption), std::string(label), total, {}, true});
+  if (OnProgressOpened) OnProgressOpened();
   return std::make_unique<TScriptedProgress>(Progress, Progress.size() - 1, CancelAfter);
 }
 

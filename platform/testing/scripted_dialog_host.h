@@ -34,8 +34,11 @@ class TScriptedDialogHost : public IDialogHost {
   void ExpectDialog(std::string name, bool ok, TAction act = {});
   // The next file dialog must be of this form; it answers with the path, or cancels with nullopt.
   void ExpectFileDialog(TFileDialogForm form, std::optional<std::string> answer);
-  // Progress boxes report Cancel once they have been updated this many times.
+  // Progress boxes report Cancel once they have been updated this many times (boxes open already
+  // included).
   void CancelProgressAfter(int updates) { CancelAfter = updates; }
+  // Called as a progress box opens.
+  std::function<void()> OnProgressOpened;
 
   bool ExecDialog(const TDialogTemplate& dialog, TTransferRecord& record) override;
   bool RunFileDialog(const TFileDialogRequest& request, std::string& path) override;

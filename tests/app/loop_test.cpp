@@ -7,15 +7,30 @@
 namespace tavlin::testing {
 namespace {
 
+// The application with its polls in the loop's log.
+class TLoggingApp final : public TTermApp {
+ public:
+  TLoggingApp(const TTermWindowDeps& deps, TRecordingEventLoop& loop) : TTermApp("Comm", deps, loop), Log(loop.Log) {}
+  bool IdleTick() override {
+    const bool took = TTermApp::IdleTick();
+    Log.push_back(took ? "Poll+" : "Poll");
+    return took;
+  }
+  std::vector<std::string>& Log;
+};
+
 class LoopTest : public WindowTest {
  protected:
   void SetUp() override {
     WindowTest::SetUp();
     Host.Loop = &Loop;
-    App = std::make_unique<TTermApp>("Comm", TTermWindowDeps{Host, Comm, Clock, Box, Bell, Settings}, Loop);
+    App = std::make_unique<TLoggingApp>(TTermWindowDeps{Host, Comm, Clock, Box, Bell, Settings}, Loop);
+  }
+  std::string Row(int row) const {
+    return reinterpret_cast<const char*>(App->MainWindow->Lines->At(row - 1).Text.data());
   }
   TRecordingEventLoop Loop;
-  std::unique_ptr<TTermApp> App;
+  std::unique_ptr<TLoggingApp> App;
 };
 
 TEST_F(LoopTest, StartUpBuildsShowsAndStartsTheLoopWithTheCaretIfFocused) {
@@ -33,15 +48,36 @@ TEST_F(LoopTest, StartUpBuildsShowsAndStartsTheLoopWithTheCaretIfFocused) {
   EXPECT_EQ(App->Status, 5);
 }
 
-TEST_F(LoopTest, IdlePollsThenSleepsAndPollsAgainAfterEachWake) {
+TEST_F(LoopTest, PollsAfterEachBatchAndWhenIdleThenSleeps) {
   App->InitInstance();
   Loop.Arriving.push_back([] {});
   Loop.Arriving.push_back([&] { Comm.Receive("hello"); });
   App->Run();
-  // A poll that took bytes is followed by another before the loop sleeps.
-  EXPECT_EQ(Loop.Log, (std::vector<std::string>{"Peek", "Wait", "Peek", "Dispatch", "Peek", "Wait", "Peek",
-                                                "Dispatch", "Peek", "Peek", "Wait", "PostQuitMessage"}));
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(App->MainWindow->Lines->At(0).Text.data())), "hello");
+  // Every batch of messages is followed by a poll; a poll that took bytes by a look at the queue and
+  // another poll before the loop sleeps.
+  EXPECT_EQ(Loop.Log, (std::vector<std::string>{"Peek", "Poll", "Wait", "Peek", "Dispatch", "Poll", "Peek", "Poll",
+                                                "Wait", "Peek", "Dispatch", "Poll+", "Peek", "Poll", "Wait",
+                                                "PostQuitMessage"}));
+  EXPECT_EQ(Row(1), "hello");
+}
+
+// Fast typing or a resize: messages keep coming and the queue is never found empty. The port's
+// bytes are taken all the same, after the batch they arrived in.
+TEST_F(LoopTest, AStreamOfMessagesDoesNotStarveThePoll) {
+  App->InitInstance();
+  std::vector<std::string> seen;
+  for (int i = 0; i < 50; ++i)
+    Loop.Waiting.push_back([&, i] {
+      seen.push_back(Row(1));
+      Comm.Receive(std::string(1, static_cast<char>('a' + i % 26)));
+      // Each message makes the next wait at once, as a typist faster than the loop would.
+    });
+  Loop.Arriving.push_back([&] { Loop.PostQuitMessage(0); });
+  App->Run();
+  ASSERT_EQ(seen.size(), 50u);
+  EXPECT_EQ(seen[1], "a") << "the bytes of the first batch are on the screen before the second";
+  EXPECT_EQ(seen[49], "abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvw") << "every batch's bytes";
+  EXPECT_EQ(Comm.Unread(), "");
 }
 
 TEST_F(LoopTest, AQuitMessageEndsTheLoopAtOnceWithBytesWaiting) {

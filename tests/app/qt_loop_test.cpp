@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <chrono>
 
+#include "core/escape_interpreter.h"
+
 #include "platform/posix/termios_comm.h"
 #include "tests/app/qt_fixture.h"
 
@@ -33,7 +35,7 @@ class QtLoopTest : public ::testing::Test {
     ASSERT_EQ(ttyname_r(Slave, name, sizeof name), 0);
     TPortMap map;
     map.Devices[0] = name;
-    Comm = std::make_unique<TTermiosComm>(map);
+    Comm = std::make_unique<TTermiosComm>(map, Options);
     Host = std::make_unique<TQtWindowHost>(Loop);
     App = std::make_unique<TCountingApp>("Comm", TTermWindowDeps{*Host, *Comm, Clock, Box, Bell, Settings}, Loop);
     App->InitInstance();
@@ -57,6 +59,11 @@ class QtLoopTest : public ::testing::Test {
   }
 
   TempDir Dir;
+  TTermiosOptions Options = [this] {
+    TTermiosOptions options;
+    options.LockDir = Dir.Path.string();  // lock files in the test's folder
+    return options;
+  }();
   int Master = -1, Slave = -1;
   TQtEventLoop Loop;
   TFakeClock Clock;
@@ -109,9 +116,89 @@ TEST_F(QtLoopTest, BytesKeepArrivingWhileAModalDialogIsOpen) {
   });
   QuitAfter(2500);
   App->Run();
-  EXPECT_EQ(Comm->DroppedBytes(App->MainWindow->CommId), 0u);
   EXPECT_EQ(App->MainWindow->Lines->CurRow, 60);
   EXPECT_EQ(Row(58), "row 1999 of a long page");
+}
+
+// The screen the window should show for a stream: the same interpreter on a buffer of its own.
+std::vector<std::string> ScreenOf(const std::string& stream) {
+  struct TNoWindow final : TTermRequests {
+    void ScrollScreenUp() override {}
+    void RepaintErased() override {}
+    void ScrollToCursor() override {}
+  } window;
+  TSilentBell bell;
+  AutoWrap = false;
+  TScreenLines lines(bell);
+  TEscapeInterpreter interpreter(lines, window);
+  interpreter.ReceiveBytes(reinterpret_cast<const Byte*>(stream.data()), stream.size());
+  std::vector<std::string> rows;
+  for (int r = 0; r < 60; ++r) rows.emplace_back(reinterpret_cast<const char*>(lines.At(r).Text.data()));
+  return rows;
+}
+
+// A receive queue far smaller than what the host sends while a dialog is open.
+class QtLoopSmallQueueTest : public QtLoopTest {
+ protected:
+  QtLoopSmallQueueTest() { Options.ReceiveRoom = 4096; }
+};
+
+// With the queue full the device is not read: the host's writes stop (it waits, as a pty writer or a
+// line with flow control does), the loop does not spin on the readable descriptor, and when the
+// dialog closes every byte arrives. Autowrap and no line ends: a byte lost or doubled anywhere moves
+// every later character, so the final screen shows it.
+TEST_F(QtLoopSmallQueueTest, ADialogHoldsTheHostBackAndNothingIsLost) {
+  std::string stream = "\x1b[7h";
+  for (int i = 0; stream.size() < 600000; ++i) {
+    char token[16];
+    std::snprintf(token, sizeof token, "%07d ", i);
+    stream += token;
+  }
+  stream += "<END>";
+  fcntl(Master, F_SETFL, fcntl(Master, F_GETFL) | O_NONBLOCK);
+  std::size_t sent = 0;
+  auto sendMore = [&] {
+    while (sent < stream.size()) {
+      const ssize_t n = write(Master, stream.data() + sent, std::min<std::size_t>(65536, stream.size() - sent));
+      if (n <= 0) return;
+      sent += static_cast<std::size_t>(n);
+    }
+  };
+  std::size_t sentWhileOpen = 0;
+  long wakeupsWhileHeld = 0;
+  QTimer::singleShot(100, [&] {
+    QDialog dialog;
+    QTimer::singleShot(50, [&] {
+      sendMore();
+      // Held back: the kernel and the queue are full, and stay so while the dialog is open.
+      const long wakeups = Loop.Watch()->ReadWakeups;
+      const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+      while (std::chrono::steady_clock::now() < until) {
+        sendMore();
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+      }
+      sentWhileOpen = sent;
+      wakeupsWhileHeld = Loop.Watch()->ReadWakeups - wakeups;
+      dialog.accept();
+    });
+    dialog.exec();
+  });
+  // After the dialog: the rest as room comes, then a quit once the end is on the screen.
+  QTimer feeder;
+  QObject::connect(&feeder, &QTimer::timeout, [&] {
+    sendMore();
+    if (sent == stream.size() && Row(App->MainWindow->Lines->CurRow - 1).find("<END>") != std::string::npos)
+      Loop.PostQuitMessage(0);
+  });
+  QTimer::singleShot(200, [&] { feeder.start(5); });
+  QTimer::singleShot(60000, [&] { Loop.PostQuitMessage(0); });  // only if it never gets there
+  App->Run();
+  EXPECT_LT(sentWhileOpen, stream.size() - 4096) << "the host was held back while the dialog was open";
+  EXPECT_LT(wakeupsWhileHeld, 20) << "no spinning on a descriptor the driver may not read";
+  ASSERT_EQ(sent, stream.size());
+  std::vector<std::string> shown;
+  for (int r = 0; r < 60; ++r) shown.push_back(Row(r));
+  EXPECT_EQ(shown, ScreenOf(stream));
 }
 
 TEST_F(QtLoopTest, ADeviceThatGoesAwayIsLetGoAndTheLoopStillSleeps) {

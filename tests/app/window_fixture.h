@@ -26,8 +26,10 @@ class TScriptedBox final : public IMessageBox {
  public:
   int Answer = IDCANCEL;
   std::vector<std::string> Shown;
+  std::function<void()> WhileOpen;  // runs while a box is open, before it is answered
   int MessageBox(std::string_view text, std::string_view caption, unsigned flags) override {
     Shown.push_back(std::string(text) + "|" + std::string(caption) + "|" + std::to_string(flags));
+    if (WhileOpen) WhileOpen();
     return Answer;
   }
 };

@@ -89,11 +89,16 @@ TEST_F(KeysTest, KeysSendTheirSequencesUnlessCtrlIsDown) {
   EXPECT_TRUE(Comm.Writes.empty());
 }
 
-TEST_F(KeysTest, WithoutAPortTheModesStillChange) {
+// The window itself looks at CommId: without a port nothing typed reaches the driver at all (the
+// in-memory driver counts every call with an id that is not open).
+TEST_F(KeysTest, WithoutAPortTheModesStillChangeAndNothingReachesTheDriver) {
   CloseCommPort(Comm, Window->CommId);
+  const int before = Comm.CallsWithoutPort;
   Command(CM_AUTOHZ);
-  Type({'a'});
+  Type({'a', 13});
+  Host.Send(WM_KEYDOWN, VK_LEFT);
   EXPECT_FALSE(Window->HzOff);
+  EXPECT_EQ(Comm.CallsWithoutPort, before);
   EXPECT_EQ(Comm.Written, "");
 }
 

@@ -2,7 +2,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/menu_resource.h"
 #include "tests/app/window_fixture.h"
 
 namespace tavlin::testing {
@@ -60,26 +59,6 @@ TEST_F(WindowTest, MenuHasTheFivePopupsWithExactTextsAndHelpAtTheRight) {
       EXPECT_EQ(item.Command, want[p].items[i].second);
     }
   }
-}
-
-TEST(MenuScript, BadScriptsAreRefusedWithTheirLine) {
-  const std::vector<std::pair<const char*, const char*>> cases = {
-      {"M MENU BEGIN POPUP \"&A\" BEGIN MENUITEM \"x\" 5 END END", "line 1"},
-      {"M MENU BEGIN\nPOPUP \"&A\nEND", "line 2"},
-      {"M MENU BEGIN POPUP \"&A\" BEGIN MENUITEM \"x\", 5 END", "expected POPUP"},
-      {"M MENU BEGIN END trailing", "after"},
-      {"M MENU BEGIN POPUP \"&A\" BEGIN MENUITEM \"x\", 123456 END END", "too large"},
-  };
-  for (const auto& [script, fragment] : cases) {
-    SCOPED_TRACE(script);
-    try {
-      ParseMenu(script);
-      ADD_FAILURE() << "accepted";
-    } catch (const TMenuParseError& e) {
-      EXPECT_NE(std::string(e.what()).find(fragment), std::string::npos) << e.what();
-    }
-  }
-  EXPECT_THROW(LoadMenu("NO_SUCH_MENU"), TMenuParseError);
 }
 
 TEST_F(WindowTest, SetupTakesTheFirstCourierFontThenOpensThePortAndInitialisesTheModem) {
@@ -216,9 +195,9 @@ TEST_F(WindowTest, InitializeModemAndHangUpFromTheMenu) {
   Comm.Written.clear();
   Command(CM_INITMODEM);
   EXPECT_EQ(Comm.Written, "ATZ\r");
-  Clock.Readings = {10, 10, 11};
   Command(CM_HANGUP);
   EXPECT_EQ(Comm.DtrCalls, (std::vector<int>{CLRDTR, SETDTR}));
+  EXPECT_EQ(Clock.Pauses, std::vector<std::chrono::milliseconds>{DtrLowTime});
 }
 
 TEST_F(WindowTest, ResetDelimiterRestoresTheDefaultsAndRedraws) {

@@ -156,8 +156,9 @@ TEST(HostSim, AnswersCommandsAsAModemDoes) {
   ASSERT_TRUE(sim.Open());
   struct TCase {
     std::string Command, Reply;
-  } cases[] = {{"AT", "OK"},   {"ATZ", "OK"},   {"at&f", "OK"},     {"ATE1", "OK"},
-               {"ATX", "ERROR"}, {"hello", "ERROR"}, {"ATDT", "ERROR"}, {"ATH", "NO CARRIER"}};
+  } cases[] = {{"AT", "OK"},      {"ATZ", "OK"},       {"at&f", "OK"},     {"ATE1", "OK"},
+               {"ATY", "ERROR"},   {"hello", "ERROR"},  {"ATDT", "ERROR"},  {"ATH", "OK"},
+               {"AT&F&C1&D2 S0=0 E1 V1 Q0 X4 M0 L0", "OK"}, {"ATS0?", "000\r\n\r\nOK"}};
   for (const TCase& c : cases) {
     sim.Send(c.Command + "\r");
     sim.Expect(c.Command + "\r\r\n" + c.Reply + "\r\n");
@@ -173,7 +174,7 @@ TEST(HostSim, AnswersCommandsAsAModemDoes) {
   sim.Expect("AT\r\r\nOK\r\n");
 }
 
-TEST(HostSim, DialConnectsToTheHostAndAthHangsUp) {
+TEST(HostSim, DialConnectsToTheHost) {
   THostSim sim({"--dial-delay-ms", "50"});
   ASSERT_TRUE(sim.Open());
   sim.Send("ATDT5550123\r\n");
@@ -191,10 +192,33 @@ TEST(HostSim, DialConnectsToTheHostAndAthHangsUp) {
   EXPECT_EQ(answer.rfind("2\r\n~{", 0), 0u) << answer.substr(0, 40);
   EXPECT_GT(answer.size(), 200u);
 
+  // A line ATH is the host's, like any other text; the modem answers nothing.
   sim.Send("ATH\r");
-  sim.Expect("ATH\r\n\r\nNO CARRIER\r\n");
-  sim.Send("AT\r");
-  sim.Expect("AT\r\r\nOK\r\n");
+  EXPECT_EQ(sim.Settle().find("NO CARRIER"), std::string::npos);
+}
+
+TEST(HostSim, PlusesHoldTheCallAtoResumesItAthEndsIt) {
+  THostSim sim({"--dial-delay-ms", "10", "--guard-ms", "100"});
+  ASSERT_TRUE(sim.Open());
+  sim.Send("ATDT1\r");
+  sim.Settle();
+  // Without silence before them, pluses are data.
+  sim.Send("a+++");
+  std::string got = sim.Collect(400ms);
+  EXPECT_EQ(got.find("OK"), std::string::npos);
+  sim.Send("\r");
+  sim.Settle();
+  sim.Send("+++");
+  sim.Expect("+++\r\nOK\r\n", 3000ms);
+  sim.Send("ATO\r");
+  sim.Expect("ATO\r\r\nCONNECT 2400\r\n");
+  // The pluses went to the host as well, as a modem passes them on: a line end first, then the menu.
+  sim.Send("\rm\r");
+  EXPECT_NE(sim.Settle().find("\x1b[2J"), std::string::npos) << "the host's menu again";
+  sim.Send("+++");
+  sim.Expect("+++\r\nOK\r\n", 3000ms);
+  sim.Send("ATH\r");
+  sim.Expect("ATH\r\r\nOK\r\n");
   sim.Send("ATDP 555 0199\r");
   sim.Expect("CONNECT 2400\r\n");
 }
@@ -207,21 +231,6 @@ TEST(HostSim, ByeSaysGoodbyeAndHangsUp) {
   sim.Send("BYE\r");
   std::string got = sim.Expect("NO CARRIER\r\n");
   EXPECT_NE(got.find("~{"), std::string::npos) << "a goodbye in HZ first";
-}
-
-TEST(HostSim, PlusesBetweenGuardTimesHangUpOthersDoNot) {
-  THostSim sim({"--dial-delay-ms", "10", "--guard-ms", "100"});
-  ASSERT_TRUE(sim.Open());
-  sim.Send("ATDT1\r");
-  sim.Settle();
-  // Without silence before them, pluses are data.
-  sim.Send("a+++");
-  std::string got = sim.Collect(400ms);
-  EXPECT_EQ(got.find("NO CARRIER"), std::string::npos);
-  sim.Send("\r");
-  sim.Collect(200ms);
-  sim.Send("+++");
-  sim.Expect("+++\r\nNO CARRIER\r\n", 3000ms);
 }
 
 TEST(HostSim, NoModemRecordsAndSendsFileAndFlood) {

@@ -55,67 +55,49 @@ TEST_F(ModemTest, DialWithEmptyTextsStillEndsTheLine) {
   EXPECT_EQ(Comm.Written, "\r\nATDP\r\n");
 }
 
-TEST(ModemWithoutPort, CommandsSendNothingAndHangUpDoesNothing) {
+// The commands themselves look at the id: without a port they make no call to the driver at all
+// (the in-memory driver counts every call with an id that is not open).
+TEST(ModemWithoutPort, CommandsCallNoDriverFunctionAndHangUpDoesNotPause) {
   TInMemoryComm comm;
   TTermSettings settings;
-  TFakeClock clock({1, 2});
-  SendModemInit(comm, settings, NoPort);
-  SendDial(comm, settings, NoPort);
-  HangUp(comm, clock, NoPort);
+  TFakeClock clock;
+  for (int16_t id : {NoPort, int16_t{-2}, int16_t{-32768}}) {
+    SendModemInit(comm, settings, id);
+    SendDial(comm, settings, id);
+    HangUp(comm, clock, id);
+  }
+  EXPECT_EQ(comm.CallsWithoutPort, 0);
   EXPECT_EQ(comm.Written, "");
   EXPECT_TRUE(comm.DtrCalls.empty());
-  EXPECT_EQ(clock.ReadingsTaken, 0u);
+  EXPECT_TRUE(clock.Pauses.empty());
 }
 
-struct THangUpCase {
-  const char* Name;
-  std::vector<int> Readings;
-  std::size_t ReadingsTaken;
-};
-
-class HangUpTest : public ModemTest, public ::testing::WithParamInterface<THangUpCase> {};
-
-TEST_P(HangUpTest, DropsDtrUntilTheSecondsChangeThenRaisesIt) {
-  // DTR must stay low for every reading of the clock during the pause.
-  struct TWatchingClock : TFakeClock {
-    TWatchingClock(std::vector<int> r, const TInMemoryComm& c) : TFakeClock(std::move(r)), Comm(c) {}
-    int Seconds() override {
-      EXPECT_FALSE(Comm.Dtr) << "DTR raised before the seconds changed";
-      return TFakeClock::Seconds();
-    }
-    const TInMemoryComm& Comm;
-  } clock(GetParam().Readings, Comm);
-
+TEST_F(ModemTest, HangUpHoldsDtrLowForAWholeSecondThenRaisesIt) {
+  TFakeClock clock;
+  bool lowDuringPause = false;
+  clock.DuringPause = [&] { lowDuringPause = !Comm.Dtr; };
   HangUp(Comm, clock, CommId);
   EXPECT_EQ(Comm.DtrCalls, (std::vector<int>{CLRDTR, SETDTR}));
   EXPECT_TRUE(Comm.Dtr);
-  EXPECT_EQ(clock.ReadingsTaken, GetParam().ReadingsTaken);
-  EXPECT_EQ(static_cast<std::size_t>(clock.Naps), GetParam().ReadingsTaken - 2);
+  EXPECT_EQ(clock.Pauses, std::vector<std::chrono::milliseconds>{std::chrono::milliseconds(1000)});
+  EXPECT_TRUE(lowDuringPause) << "DTR raised before the pause ended";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sequences, HangUpTest,
-    ::testing::Values(THangUpCase{"NextReadingDiffers", {10, 11}, 2},
-                      THangUpCase{"SameSecondForAWhile", {10, 10, 10, 10, 11}, 5},
-                      THangUpCase{"FiftyNineToZero", {59, 59, 59, 0}, 4},
-                      THangUpCase{"ClockSteppedBack", {30, 29}, 2}),
-    [](const auto& info) { return std::string(info.param.Name); });
-
 TEST_F(ModemTest, HangUpTwiceDropsAndRaisesTwice) {
-  TFakeClock clock({5, 5, 6, 6, 7});
+  TFakeClock clock;
   HangUp(Comm, clock, CommId);
   HangUp(Comm, clock, CommId);
   EXPECT_EQ(Comm.DtrCalls, (std::vector<int>{CLRDTR, SETDTR, CLRDTR, SETDTR}));
+  EXPECT_EQ(clock.Pauses.size(), 2u);
 }
 
 TEST_F(ModemTest, QuittingLeavesDtrLowWithoutPausing) {
-  TFakeClock clock({5, 5, 5, 6});
+  TFakeClock clock;
   Quitting = true;
   HangUp(Comm, clock, CommId);
   EXPECT_EQ(Comm.DtrCalls, std::vector<int>{CLRDTR});
   EXPECT_FALSE(Comm.Dtr);
-  EXPECT_EQ(clock.ReadingsTaken, 0u);
-  EXPECT_EQ(clock.Naps, 0);
+  EXPECT_TRUE(clock.Pauses.empty());
 }
 
 }  // namespace

@@ -11,8 +11,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -75,6 +77,25 @@ class TPty {
   std::string SlavePath;
 };
 
+// The lock files of these tests go to a folder of their own, removed when the tests end.
+TTermiosOptions Private() {
+  struct TFolder {
+    TFolder() {
+      char name[] = "/tmp/tavlin-termios-locks-XXXXXX";
+      Path = ::mkdtemp(name);
+    }
+    ~TFolder() {
+      std::error_code ec;
+      std::filesystem::remove_all(Path, ec);
+    }
+    std::string Path;
+  };
+  static const TFolder folder;
+  TTermiosOptions options;
+  options.LockDir = folder.Path;
+  return options;
+}
+
 TPortMap MapCom1(const std::string& path) {
   TPortMap map;
   map.Devices[0] = path;
@@ -120,7 +141,7 @@ TEST(TermiosComm, LineSettingsAsTheDeviceReportsThemAfterOpen) {
   for (const TLineCase& c : LineCases) {
     SCOPED_TRACE(std::to_string(c.Baud) + c.Parity + c.Data + c.Stop);
     TPty pty;
-    TTermiosComm comm(MapCom1(pty.SlavePath));
+    TTermiosComm comm(MapCom1(pty.SlavePath), Private());
     TTermSettings s;
     s.BaudCode = c.Baud;
     s.ParityChar = c.Parity;
@@ -153,7 +174,7 @@ TEST(TermiosComm, ControlBlockToTermios) {
     DCB dcb;
     ASSERT_EQ(ParseCommDefinition(CommDefinitionString(s), dcb), 0);
     termios t{};
-    t.c_cflag = CS8 | PARENB | PARODD | CSTOPB | CRTSCTS;  // all to be replaced
+    t.c_cflag = CS8 | PARENB | PARODD | CSTOPB | CRTSCTS | HUPCL;  // all to be replaced
     t.c_iflag = IXON | IXOFF;
     ASSERT_TRUE(LineSettingsToTermios(dcb, t));
     EXPECT_EQ(::cfgetospeed(&t), c.Speed);
@@ -161,20 +182,131 @@ TEST(TermiosComm, ControlBlockToTermios) {
     EXPECT_EQ((t.c_cflag & PARENB) != 0, c.Parity != 'n');
     EXPECT_EQ((t.c_cflag & PARODD) != 0, c.Parity == 'o');
     EXPECT_EQ((t.c_cflag & CSTOPB) != 0, c.Stop == '2');
-    EXPECT_EQ(t.c_cflag & CRTSCTS, 0u);
+    EXPECT_EQ(t.c_cflag & (CRTSCTS | HUPCL), 0u);
     EXPECT_EQ(t.c_iflag & (IXON | IXOFF), 0u);
   }
   DCB odd;
-  odd.BaudRate = 115200;
+  odd.BaudRate = 115201;
   termios t{};
   t.c_cflag = CS7;
   EXPECT_FALSE(LineSettingsToTermios(odd, t));
   EXPECT_EQ(t.c_cflag, tcflag_t{CS7});
 }
 
+TEST(TermiosComm, EverySpeedAndFlowControlToTermios) {
+  // Each speed a line takes has its own code: none is refused, none is taken for another.
+  std::set<speed_t> codes;
+  for (uint32_t speed : LineSpeeds) {
+    DCB dcb;
+    dcb.BaudRate = speed;
+    termios t{};
+    ASSERT_TRUE(LineSettingsToTermios(dcb, t)) << speed;
+    EXPECT_EQ(::cfgetispeed(&t), ::cfgetospeed(&t));
+    codes.insert(::cfgetospeed(&t));
+  }
+  EXPECT_EQ(codes.size(), std::size(LineSpeeds));
+  EXPECT_FALSE(codes.count(B0));
+  struct TFlowCase {
+    TFlowControl Flow;
+    tcflag_t Cflag, Iflag;
+  } cases[] = {{TFlowControl::None, 0, 0},
+               {TFlowControl::RtsCts, CRTSCTS, 0},
+               {TFlowControl::XonXoff, 0, IXON | IXOFF}};
+  for (const TFlowCase& c : cases) {
+    DCB dcb;
+    dcb.BaudRate = 115200;
+    dcb.Flow = c.Flow;
+    termios t{};
+    t.c_iflag = IXANY;
+    ASSERT_TRUE(LineSettingsToTermios(dcb, t));
+    EXPECT_EQ(::cfgetospeed(&t), speed_t{B115200});
+    EXPECT_EQ(t.c_cflag & CRTSCTS, c.Cflag);
+    EXPECT_EQ(t.c_iflag & (IXON | IXOFF | IXANY), c.Iflag);
+  }
+}
+
+// "Com1 Speed=115200" and "Com1 Flow=rtscts": the port map's speed and flow win over BaudCode's speed
+// and no flow control; parity, data and stop bits still come from the settings.
+TEST(TermiosComm, ThePortMapsSpeedAndFlowAreUsedOnTheDevice) {
+  TPty pty;
+  TPortMap map = MapCom1(pty.SlavePath);
+  map.Speeds[0] = 115200;
+  map.Flows[0] = TFlowControl::RtsCts;
+  TTermiosComm comm(map, Private());
+  TTermSettings s;
+  s.BaudCode = 24;
+  s.StopBitsChar = '2';
+  s.ParityChar = 'e';
+  s.DataBitsChar = '7';
+  int16_t id = NoPort;
+  OpenCommPort(comm, s, id);
+  ASSERT_GE(id, 0);
+  termios t = pty.Settings();
+  EXPECT_EQ(::cfgetospeed(&t), speed_t{B115200});
+  EXPECT_NE(t.c_cflag & CRTSCTS, 0u);
+  EXPECT_NE(t.c_cflag & CSTOPB, 0u);
+  const TPortCondition c = comm.PortCondition("Com1");
+  ASSERT_TRUE(c.Line);
+  EXPECT_EQ(c.Line->BaudRate, 115200u);
+  EXPECT_EQ(c.Line->Flow, TFlowControl::RtsCts);
+  EXPECT_EQ(c.Line->Parity, TParity::Even);
+  EXPECT_EQ(c.Line->ByteSize, 7);
+  EXPECT_EQ(c.Line->StopBits, 2);
+
+  // Without them: the speed of BaudCode and no flow control.
+  TPty plain;
+  TTermiosComm other(MapCom1(plain.SlavePath), Private());
+  int16_t second = NoPort;
+  OpenCommPort(other, s, second);
+  ASSERT_GE(second, 0);
+  t = plain.Settings();
+  EXPECT_EQ(::cfgetospeed(&t), speed_t{B2400});
+  EXPECT_EQ(t.c_cflag & CRTSCTS, 0u);
+}
+
+// The device's settings as it had them before the open, and HUPCL, which the driver clears while it
+// holds the port and leaves clear, so that closing it (Quit with No) leaves DTR up.
+TEST(TermiosComm, TheDeviceIsLeftAsItWasFoundExceptHupcl) {
+  TPty pty;
+  const int own = ::open(pty.SlavePath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(own, 0);
+  termios before{};
+  ASSERT_EQ(::tcgetattr(own, &before), 0);
+  before.c_cflag |= HUPCL | CSTOPB;
+  before.c_lflag |= ICANON | ECHO | ISIG;
+  before.c_iflag |= ICRNL | IXON;
+  before.c_oflag |= OPOST | ONLCR;
+  before.c_cc[VMIN] = 3;
+  ::cfsetspeed(&before, B4800);
+  ASSERT_EQ(::tcsetattr(own, TCSANOW, &before), 0);
+  ASSERT_EQ(::tcgetattr(own, &before), 0);
+
+  TTermiosComm comm(MapCom1(pty.SlavePath), Private());
+  TTermSettings s;
+  int16_t id = NoPort;
+  OpenCommPort(comm, s, id);
+  ASSERT_GE(id, 0);
+  termios held{};
+  ASSERT_EQ(::tcgetattr(own, &held), 0);
+  EXPECT_EQ(held.c_cflag & HUPCL, 0u) << "HUPCL clear while held";
+  EXPECT_EQ(held.c_lflag & (ICANON | ECHO | ISIG), 0u);
+  EXPECT_EQ(::cfgetospeed(&held), speed_t{B2400});
+
+  CloseCommPort(comm, id);
+  termios after{};
+  ASSERT_EQ(::tcgetattr(own, &after), 0);
+  EXPECT_EQ(after.c_cflag, before.c_cflag & ~static_cast<tcflag_t>(HUPCL));
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
+  EXPECT_EQ(after.c_cc[VMIN], before.c_cc[VMIN]);
+  EXPECT_EQ(::cfgetospeed(&after), speed_t{B4800});
+  ::close(own);
+}
+
 TEST(TermiosComm, RefusedDefinitionKeepsTheLineSettingsItHad) {
   TPty pty;
-  TTermiosComm comm(MapCom1(pty.SlavePath));
+  TTermiosComm comm(MapCom1(pty.SlavePath), Private());
   TTermSettings s;
   s.BaudCode = 96;
   s.StopBitsChar = '2';
@@ -204,7 +336,7 @@ TEST(TermiosComm, RefusedDefinitionKeepsTheLineSettingsItHad) {
 
 TEST(TermiosComm, SetCommStateRefusesPortsThatAreNotOpen) {
   TPty pty;
-  TTermiosComm comm(MapCom1(pty.SlavePath));
+  TTermiosComm comm(MapCom1(pty.SlavePath), Private());
   DCB dcb;
   ASSERT_EQ(comm.BuildCommDCB("com1:24,n,8,1", dcb), 0);
   dcb.Id = 0;
@@ -215,7 +347,7 @@ TEST(TermiosComm, SetCommStateRefusesPortsThatAreNotOpen) {
 
 TEST(TermiosComm, BytesBothWaysInOrder) {
   TPty pty;
-  TTermiosComm comm(MapCom1(pty.SlavePath));
+  TTermiosComm comm(MapCom1(pty.SlavePath), Private());
   int id = comm.OpenComm("Com1", 1024, 4096);
   ASSERT_GE(id, 0);
   // Every byte value passes untouched in raw mode.
@@ -233,7 +365,7 @@ TEST(TermiosComm, BytesBothWaysInOrder) {
 
 TEST(TermiosComm, TransmitNeverBlocksAndKeepsOrderWhenTheDeviceIsSlow) {
   TPty pty;
-  TTermiosComm comm(MapCom1(pty.SlavePath));
+  TTermiosComm comm(MapCom1(pty.SlavePath), Private());
   int id = comm.OpenComm("Com1", 1024, 4096);
   ASSERT_GE(id, 0);
   EXPECT_EQ(comm.TransmitCapacity(id), 4096u);
@@ -245,73 +377,110 @@ TEST(TermiosComm, TransmitNeverBlocksAndKeepsOrderWhenTheDeviceIsSlow) {
     int n = comm.WriteComm(id, reinterpret_cast<const Byte*>(chunk.data()), static_cast<int>(chunk.size()));
     ASSERT_GE(n, 0);
     sent += chunk.substr(0, static_cast<std::size_t>(n));
-    if (n < static_cast<int>(chunk.size())) ++zeroWrites;
+    if (n == 0) ++zeroWrites;
   }
   ASSERT_EQ(zeroWrites, 3) << "the queue never filled";
-  COMSTAT status;
-  comm.GetCommError(id, &status);
-  EXPECT_GT(status.cbOutQue, 0u);
-  EXPECT_LE(status.cbOutQue, 4096u);
+  // A write that took nothing found the queue full after its own pump. (Asked again later, the
+  // kernel may have made room meanwhile: its buffers move bytes on by themselves.)
   EXPECT_TRUE(comm.WantsWrite(id));
 
+  // The host reads at last: whatever the kernel's pace, every byte comes, in order. The loop ends on
+  // the bytes, not on a count of rounds; the deadline only keeps a broken driver from hanging it.
   std::string got;
-  for (int i = 0; i < 500 && got.size() < sent.size(); ++i) {
-    got += pty.Take(1);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (got.size() < sent.size() && std::chrono::steady_clock::now() < until) {
+    char buf[65536];
+    const ssize_t n = ::read(pty.Master, buf, sizeof buf);
+    if (n > 0) got.append(buf, static_cast<std::size_t>(n));
     comm.PumpTransmit(id);
+    if (n <= 0) {
+      pollfd p{pty.Master, POLLIN, 0};
+      ::poll(&p, 1, 50);
+    }
   }
   EXPECT_EQ(got.size(), sent.size());
   EXPECT_TRUE(got == sent) << "bytes lost or out of order";
   EXPECT_FALSE(comm.WantsWrite(id));
 }
 
-TEST(TermiosComm, ReceiveQueueBoundDropsAndCountsTheRest) {
+// Back-pressure: with the receive queue full the device is not read, so the host's bytes wait in the
+// kernel and then in the host itself; once the poll takes some, reading goes on. Nothing is dropped.
+TEST(TermiosComm, FullReceiveQueueLeavesTheRestInTheDevice) {
   TPty pty;
-  // A small bound shows the rule; the real one is checked below.
-  TTermiosComm comm(MapCom1(pty.SlavePath), 100);
+  TTermiosOptions options = Private();
+  options.ReceiveRoom = 100;  // below the queue the caller asks for: that one wins
+  TTermiosComm comm(MapCom1(pty.SlavePath), options);
   int id = comm.OpenComm("Com1", 1024, 4096);
   ASSERT_GE(id, 0);
   std::string data;
   for (int i = 0; i < 3000; ++i) data += static_cast<char>('a' + i % 26);
   pty.Send(data);
   EXPECT_EQ(WaitFor(comm, id, 1024), 1024u);
-  ::usleep(20000);
+  EXPECT_FALSE(comm.WantsRead(id)) << "the loop must stop watching a device it may not read";
+  for (int i = 0; i < 5; ++i) comm.PumpReceive(id);
   COMSTAT status;
   comm.GetCommError(id, &status);
   EXPECT_EQ(status.cbInQue, 1024u);
-  EXPECT_EQ(comm.DroppedBytes(id), 3000u - 1024u);
-  EXPECT_EQ(ReadAll(comm, id), data.substr(0, 1024));
+  int waiting = 0;
+  ASSERT_EQ(::ioctl(comm.Descriptor(id), FIONREAD, &waiting), 0);
+  EXPECT_GT(waiting, 0) << "the rest waits in the device";
+
+  std::string got = ReadAll(comm, id);
+  EXPECT_TRUE(comm.WantsRead(id));
+  while (got.size() < data.size()) {
+    ASSERT_GT(WaitFor(comm, id, 1), 0u) << "after " << got.size() << " bytes";
+    got += ReadAll(comm, id);
+  }
+  EXPECT_TRUE(got == data);
 }
 
-TEST(TermiosComm, DefaultReceiveQueueHoldsAMebibyteWhileNobodyReads) {
+// As while a modal dialog is open: the event loop pumps, nobody reads. The host writes far more than
+// the queue holds; its writes stop, not its bytes.
+TEST(TermiosComm, AFloodWhileNobodyReadsWaitsAndArrivesWhole) {
   TPty pty;
-  TTermiosComm comm(MapCom1(pty.SlavePath));
+  TTermiosComm comm(MapCom1(pty.SlavePath), Private());
   int id = comm.OpenComm("Com1", 1024, 4096);
   ASSERT_GE(id, 0);
-  const std::size_t total = (std::size_t{1} << 20) + 50000;
+  const std::size_t total = 3 * comm.ReceiveRoom();
   std::string data(total, '\0');
   for (std::size_t i = 0; i < total; ++i) data[i] = static_cast<char>(i * 7 + i / 251);
-  // Like a modal dialog: the event loop pumps, nobody reads.
-  for (std::size_t done = 0; done < total;) {
-    ssize_t n = ::write(pty.Master, data.data() + done, std::min<std::size_t>(4096, total - done));
-    if (n > 0) done += static_cast<std::size_t>(n);
+  std::size_t written = 0;
+  for (int refused = 0; written < total && refused < 20;) {
+    const ssize_t n = ::write(pty.Master, data.data() + written, std::min<std::size_t>(65536, total - written));
+    if (n > 0) {
+      written += static_cast<std::size_t>(n);
+      refused = 0;
+    } else {
+      ++refused;  // the kernel holds all it will
+    }
     comm.PumpReceive(id);
-  }
-  for (int i = 0; i < 50; ++i) {
-    comm.PumpReceive(id);
-    ::usleep(2000);
   }
   COMSTAT status;
   comm.GetCommError(id, &status);
-  EXPECT_EQ(status.cbInQue, TTermiosComm::ReceiveRoom);
-  EXPECT_EQ(comm.DroppedBytes(id), total - TTermiosComm::ReceiveRoom);
-  std::string got(TTermiosComm::ReceiveRoom, '\0');
-  EXPECT_EQ(comm.ReadComm(id, reinterpret_cast<Byte*>(got.data()), static_cast<int>(got.size())),
-            static_cast<int>(got.size()));
-  EXPECT_TRUE(got == data.substr(0, got.size()));
+  EXPECT_EQ(status.cbInQue, comm.ReceiveRoom());
+  EXPECT_LT(written, total) << "the host was held back";
+
+  std::string got;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (got.size() < total && std::chrono::steady_clock::now() < until) {
+    if (written < total) {
+      const ssize_t n = ::write(pty.Master, data.data() + written, std::min<std::size_t>(65536, total - written));
+      if (n > 0) written += static_cast<std::size_t>(n);
+    }
+    comm.GetCommError(id, &status);
+    std::string piece(status.cbInQue, '\0');
+    if (!piece.empty()) {
+      ASSERT_EQ(comm.ReadComm(id, reinterpret_cast<Byte*>(piece.data()), static_cast<int>(piece.size())),
+                static_cast<int>(piece.size()));
+      got += piece;
+    }
+  }
+  EXPECT_EQ(got.size(), total);
+  EXPECT_TRUE(got == data) << "every byte, once, in order";
 }
 
 TEST(TermiosComm, MissingDeviceGivesNoPort) {
-  TTermiosComm comm(MapCom1("/dev/no-such-tavlin-device"));
+  TTermiosComm comm(MapCom1("/dev/no-such-tavlin-device"), Private());
   TTermSettings s;
   int16_t id = NoPort;
   OpenCommPort(comm, s, id);
@@ -326,7 +495,7 @@ TEST(TermiosComm, MissingDeviceGivesNoPort) {
   // Names outside Com1..Com4 and an empty mapping are refused too.
   EXPECT_LT(comm.OpenComm("Com5", 1024, 4096), 0);
   EXPECT_LT(comm.OpenComm("Com", 1024, 4096), 0);
-  TTermiosComm empty(MapCom1(""));
+  TTermiosComm empty(MapCom1(""), Private());
   EXPECT_LT(empty.OpenComm("Com1", 1024, 4096), 0);
 }
 
@@ -335,7 +504,7 @@ TEST(TermiosComm, DevicesThatAreNoPortsAreRefused) {
   std::string file = (std::filesystem::temp_directory_path() / ("tavlin-notatty-" + std::to_string(::getpid()))).string();
   { FILE* f = std::fopen(file.c_str(), "w"); ASSERT_TRUE(f); std::fclose(f); }
   for (const std::string& path : {file, std::string("/tmp"), std::string("/dev/null")}) {
-    TTermiosComm comm(MapCom1(path));
+    TTermiosComm comm(MapCom1(path), Private());
     EXPECT_LT(comm.OpenComm("Com1", 1024, 4096), 0) << path;
   }
   std::filesystem::remove(file);
@@ -343,14 +512,14 @@ TEST(TermiosComm, DevicesThatAreNoPortsAreRefused) {
 
 TEST(TermiosComm, BusyWhenOpenedTwiceByThisProgram) {
   TPty pty;
-  TTermiosComm comm(MapCom1(pty.SlavePath));
+  TTermiosComm comm(MapCom1(pty.SlavePath), Private());
   int id = comm.OpenComm("Com1", 1024, 4096);
   ASSERT_GE(id, 0);
   EXPECT_LT(comm.OpenComm("Com1", 1024, 4096), 0);
   // Another driver in the same process, even mapping another port name to the device.
   TPortMap map;
   map.Devices[1] = pty.SlavePath;
-  TTermiosComm other(map);
+  TTermiosComm other(map, Private());
   EXPECT_LT(other.OpenComm("Com2", 1024, 4096), 0);
   // After the close it opens again.
   EXPECT_EQ(comm.CloseComm(id), 0);
@@ -365,7 +534,7 @@ TEST(TermiosComm, BusyWhileAnotherProcessHoldsIt) {
   pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    TTermiosComm holder(MapCom1(pty.SlavePath));
+    TTermiosComm holder(MapCom1(pty.SlavePath), Private());
     char ok = holder.OpenComm("Com1", 1024, 4096) >= 0 ? 'y' : 'n';
     (void)!::write(ready[1], &ok, 1);
     char c;
@@ -375,7 +544,7 @@ TEST(TermiosComm, BusyWhileAnotherProcessHoldsIt) {
   char ok = 0;
   ASSERT_EQ(::read(ready[0], &ok, 1), 1);
   ASSERT_EQ(ok, 'y');
-  TTermiosComm comm(MapCom1(pty.SlavePath));
+  TTermiosComm comm(MapCom1(pty.SlavePath), Private());
   EXPECT_LT(comm.OpenComm("Com1", 1024, 4096), 0);
   (void)!::write(release[1], "x", 1);
   int status = 0;
@@ -389,7 +558,7 @@ TEST(TermiosComm, BusyWhileAnotherProgramLocksTheDevice) {
   int foreign = ::open(pty.SlavePath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   ASSERT_GE(foreign, 0);
   ASSERT_EQ(::flock(foreign, LOCK_EX | LOCK_NB), 0);
-  TTermiosComm comm(MapCom1(pty.SlavePath));
+  TTermiosComm comm(MapCom1(pty.SlavePath), Private());
   EXPECT_LT(comm.OpenComm("Com1", 1024, 4096), 0);
   ::close(foreign);
   EXPECT_GE(comm.OpenComm("Com1", 1024, 4096), 0);
@@ -399,7 +568,7 @@ TEST(TermiosComm, ExclusiveWhileOpenAndReleasedOnClose) {
   TPty pty;
   int watcher = ::open(pty.SlavePath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   ASSERT_GE(watcher, 0);
-  TTermiosComm comm(MapCom1(pty.SlavePath));
+  TTermiosComm comm(MapCom1(pty.SlavePath), Private());
   int id = comm.OpenComm("Com1", 1024, 4096);
   ASSERT_GE(id, 0);
   int exclusive = 0;
@@ -413,7 +582,7 @@ TEST(TermiosComm, ExclusiveWhileOpenAndReleasedOnClose) {
 
 TEST(TermiosComm, DtrOnAPseudoTerminalIsIgnoredQuietly) {
   TPty pty;
-  TTermiosComm comm(MapCom1(pty.SlavePath));
+  TTermiosComm comm(MapCom1(pty.SlavePath), Private());
   int id = comm.OpenComm("Com1", 1024, 4096);
   ASSERT_GE(id, 0);
   EXPECT_EQ(comm.EscapeCommFunction(id, CLRDTR), 0);
@@ -429,7 +598,7 @@ TEST(TermiosComm, DtrOnAPseudoTerminalIsIgnoredQuietly) {
 
 TEST(TermiosComm, DeviceThatGoesAwayIsLetGoWithoutLosingWhatArrived) {
   TPty pty;
-  TTermiosComm comm(MapCom1(pty.SlavePath));
+  TTermiosComm comm(MapCom1(pty.SlavePath), Private());
   int id = comm.OpenComm("Com1", 1024, 4096);
   ASSERT_GE(id, 0);
   // The kernel discards what a pseudo-terminal holds when its master closes; what the driver had
@@ -457,13 +626,13 @@ TEST(TermiosComm, DeviceThatGoesAwayIsLetGoWithoutLosingWhatArrived) {
   // The port can be closed and another device opened.
   EXPECT_EQ(comm.CloseComm(id), 0);
   TPty next;
-  TTermiosComm again(MapCom1(next.SlavePath));
+  TTermiosComm again(MapCom1(next.SlavePath), Private());
   EXPECT_GE(again.OpenComm("Com1", 1024, 4096), 0);
 }
 
 TEST(TermiosComm, WriteToADeviceThatWentAwayLetsItGo) {
   TPty pty;
-  TTermiosComm comm(MapCom1(pty.SlavePath));
+  TTermiosComm comm(MapCom1(pty.SlavePath), Private());
   int id = comm.OpenComm("Com1", 1024, 4096);
   ASSERT_GE(id, 0);
   pty.CloseMaster();
@@ -477,7 +646,7 @@ TEST(TermiosComm, WriteToADeviceThatWentAwayLetsItGo) {
 
 TEST(TermiosComm, IdleDeviceIsNotMistakenForAGoneOne) {
   TPty pty;
-  TTermiosComm comm(MapCom1(pty.SlavePath));
+  TTermiosComm comm(MapCom1(pty.SlavePath), Private());
   int id = comm.OpenComm("Com1", 1024, 4096);
   ASSERT_GE(id, 0);
   // Even with VMIN set to 0 behind our back, where an empty read returns 0.

@@ -54,45 +54,7 @@ TEST(TemplateParser, ReadsDialogsControlsOptionsAndQuotedText) {
   EXPECT_TRUE(dialogs[1].Controls.empty());
 }
 
-TEST(TemplateParser, RefusesFaultyTextNamingTheLine) {
-  struct Case {
-    const char* What;
-    std::string Text;
-    const char* Line;
-  };
-  const std::string head = "dialog D \"c\" 0 0 10 10\n";
-  const std::vector<Case> cases{
-      {"unknown kind", head + "slider 1 \"\" 1 1 1 1\nend\n", "line 2"},
-      {"missing place", head + "label - \"x\" 1 1 1\nend\n", "line 2"},
-      {"bad number", head + "label - \"x\" 1 1 1 z\nend\n", "line 2"},
-      {"zero width", head + "label - \"x\" 1 1 0 1\nend\n", "line 2"},
-      {"unquoted text", head + "label - x 1 1 1 1\nend\n", "line 2"},
-      {"unterminated text", head + "label - \"x 1 1 1 1\nend\n", "line 2"},
-      {"unknown escape", head + "label - \"\\n\" 1 1 1 1\nend\n", "line 2"},
-      {"unknown option", head + "label - \"x\" 1 1 1 1 bold\nend\n", "line 2"},
-      {"edit without size", head + "edit 101 \"\" 1 1 1 1\nend\n", "line 2"},
-      {"edit without id", head + "edit - \"\" 1 1 1 1 size=2\nend\n", "line 2"},
-      {"radio without group", head + "radio 101 \"\" 1 1 1 1\nend\n", "line 2"},
-      {"size on a label", head + "label - \"\" 1 1 1 1 size=3\nend\n", "line 2"},
-      {"default label", head + "label - \"\" 1 1 1 1 default\nend\n", "line 2"},
-      {"id twice", head + "button 1 \"a\" 1 1 1 1\nbutton 1 \"b\" 1 1 1 1\nend\n", "line 4"},
-      {"tab twice", head + "button 1 \"a\" 1 1 1 1 tab=1\nbutton 2 \"b\" 1 1 1 1 tab=1\nend\n", "line 4"},
-      {"two defaults", head + "button 1 \"a\" 1 1 1 1 default\nbutton 2 \"b\" 1 1 1 1 default\nend\n", "line 4"},
-      {"no end", head + "label - \"x\" 1 1 1 1\n", "has no end"},
-      {"nested dialog", head + head + "end\n", "line 2"},
-      {"control outside", "label - \"x\" 1 1 1 1\n", "line 1"},
-      {"end without dialog", "end\n", "line 1"},
-      {"same name twice", head + "end\n" + head + "end\n", "line 3"},
-  };
-  for (const auto& c : cases) {
-    try {
-      ParseDialogTemplates(c.Text);
-      ADD_FAILURE() << c.What << ": accepted";
-    } catch (const std::invalid_argument& e) {
-      EXPECT_NE(std::string(e.what()).find(c.Line), std::string::npos) << c.What << ": " << e.what();
-    }
-  }
-}
+// The faults the parser refuses are in resource_script_test.cpp, with the menu parser's.
 
 // One row per control as the dialog's description gives it.
 struct Row {

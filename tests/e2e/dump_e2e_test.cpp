@@ -153,5 +153,35 @@ TEST_F(TDumpE2E, CancelInTheProgressBoxStopsTheDumpWithWhatWasSentInOrder) {
   EXPECT_TRUE(WaitRecordEndsWith("m\r")) << "typing after the cancel did not reach the host";
 }
 
+// A text file with the line ends of Linux, of DOS or of old Macs: every line reaches the host as its
+// text and CR, byte for byte, the line of 100 characters cut at 80.
+class TLineEndsE2E : public TDumpE2E, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(TLineEndsE2E, EveryLineReachesTheHostWithItsCr) {
+  ASSERT_NO_FATAL_FAILURE(Dial("5551843"));
+  const std::string lineEnd = GetParam();
+  std::string file, sent;
+  for (int i = 0; i < 3000; ++i) {
+    std::string line = "line " + std::to_string(i) + " " + std::string(static_cast<size_t>(i % 60), 'x');
+    if (i == 1000) line = std::string(100, 'L');
+    file += line + lineEnd;
+    sent += line.substr(0, 80) + "\r";
+  }
+  const std::string path = Dir() + "/lines.txt";
+  ASSERT_TRUE(WriteFile(path, file));
+  const std::string before = HostRecord();
+  ASSERT_NO_FATAL_FAILURE(StartDump(path));
+  ASSERT_TRUE(WaitRecordSize(before.size() + sent.size())) << "the host got " << HostRecord().size() - before.size()
+                                                           << " of " << sent.size() << " bytes";
+  WaitHostQuiet();
+  const std::string dumped = HostRecord().substr(before.size());
+  EXPECT_TRUE(dumped == sent) << FirstDifference(dumped, sent);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, TLineEndsE2E, ::testing::Values("\n", "\r\n", "\r"), [](const auto& info) {
+  const std::string end = info.param;
+  return end == "\n" ? std::string("Lf") : end == "\r" ? std::string("Cr") : std::string("CrLf");
+});
+
 }  // namespace
 }  // namespace tavlin::e2e

@@ -1,8 +1,13 @@
-// Command 114: the line reader's rules byte for byte, the dialog and its message, and a dump that
-// waits for room in the transmit queue instead of losing lines.
+// Command 114: the line reader's rules byte for byte, the dialog and its message, a dump that
+// waits for room in the transmit queue instead of losing lines, and its progress box.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -23,7 +28,7 @@ class FileDump : public ::testing::Test {
     ASSERT_GE(CommId, 0);
     // A clock that moves 1 ms each time it is read: no test waits for real time.
     Hooks.Now = [this] { return std::chrono::steady_clock::time_point{} + (++Ticks) * 1ms; };
-    Hooks.Pump = [this] {
+    Hooks.Pump = [this](std::optional<std::chrono::milliseconds>) {
       ++Pumps;
       Comm.PumpTransmit(CommId);
     };
@@ -64,15 +69,20 @@ TEST_F(FileDump, LinesAreSentAsTheirTextAndCrAlone) {
       {"last line without CR", "one\r\nlast", "one\rlast\r"},
       {"lone CR", "a\rb\r", "a\rb\r"},
       {"CR CR LF", "a\r\r\nb", "a\r\rb\r"},
-      {"lone LF is an ordinary character", "a\nb\r\n", "a\nb\r"},
-      {"LF before CR", "a\n\rb", "a\n\rb\r"},
+      {"LF lines (a Linux text file)", "one\ntwo\n\nthree", "one\rtwo\r\rthree\r"},
+      {"lone LF among CR LF", "a\nb\r\n", "a\rb\r"},
+      {"LF before CR is two line ends", "a\n\rb", "a\r\rb\r"},
+      {"CR LF LF", "a\r\n\nb", "a\r\rb\r"},
       {"line of 80", l80 + "\r\nnext\r\n", l80 + "\rnext\r"},
       {"line of 100 cut at 80", l100 + "\r\nnext\r\n", std::string(80, 'b') + "\rnext\r"},
+      {"LF line of 100 cut at 80", l100 + "\nnext\n", std::string(80, 'b') + "\rnext\r"},
       {"NUL ends what is sent", std::string("ab\0cd\r\nef\r\n", 11), "ab\ref\r"},
       {"NUL first", std::string("\0x\r\n", 4), "\r"},
       {"Ctrl-Z ends the file", "one\r\ntwo\x1athree\r\n", "one\rtwo\r"},
       {"Ctrl-Z at a line start", "one\r\n\x1atwo\r\n", "one\r"},
       {"Ctrl-Z in the skipped part", l100 + "\x1amore\r\n", std::string(80, 'b') + "\r"},
+      {"Ctrl-Z in an LF file", "one\ntwo\x1a\nthree\n", "one\rtwo\r"},
+      {"NUL in an LF line", std::string("ab\0cd\nef\n", 9), "ab\ref\r"},
       {"Ctrl-Z first", "\x1a" "abc\r\n", ""},
       {"empty file", "", ""},
       {"8-bit bytes pass", "\xb0\xa1~{\r\n", "\xb0\xa1~{\r"},
@@ -99,30 +109,38 @@ TEST_F(FileDump, CancelledDialogSendsNothing) {
   EXPECT_TRUE(Box.Shown.empty());
 }
 
-TEST_F(FileDump, NamesAreUsedAsTypedOrChosen) {
+TEST_F(FileDump, ANameWithoutExtensionGetsTxtEvenWhenTheBareNameExists) {
   WriteAll(Dir / "notes.txt", "typed\r\n");
-  WriteAll(Dir / "README", "chosen\r\n");
+  WriteAll(Dir / "notes", "an unrelated file\r\n");
+  WriteAll(Dir / "README", "no extension\r\n");
   WriteAll(Dir / "Upper.TXT", "case\r\n");
   struct Case {
     std::string Answer;
+    TDumpOutcome Outcome;
     std::string Sent;
   };
-  for (const auto& c : std::vector<Case>{{Dir / "notes", "typed\r"},      // gets .txt
-                                         {Dir / "README", "chosen\r"},    // exists as it stands
-                                         {Dir / "Upper.TXT", "case\r"}}) {  // case kept
+  for (const auto& c : std::vector<Case>{{Dir / "notes", TDumpOutcome::Completed, "typed\r"},
+                                         {Dir / "README", TDumpOutcome::NotFound, ""},  // README.txt
+                                         {Dir / "Upper.TXT", TDumpOutcome::Completed, "case\r"}}) {
     Comm.Written.clear();
     Host.ExpectFileDialog(TFileDialogForm::Open, c.Answer);
-    EXPECT_EQ(RunFileDump(Host, Box, Comm, CommId, Hooks), TDumpOutcome::Completed) << c.Answer;
+    EXPECT_EQ(RunFileDump(Host, Box, Comm, CommId, Hooks), c.Outcome) << c.Answer;
     EXPECT_EQ(Delivered(), c.Sent) << c.Answer;
   }
 }
 
-TEST_F(FileDump, FileThatCannotBeOpenedGivesFileNotFound) {
+TEST_F(FileDump, AnythingButARegularFileGivesFileNotFoundAtOnce) {
   std::filesystem::create_directory(Dir / "folder.txt");
-  for (const std::string& answer : {Dir / "missing.txt", Dir / "missing", Dir / "folder.txt", std::string("/dev/zero")}) {
+  const std::string fifo = Dir / "fifo.txt";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  const std::string socketPath = Dir / "socket.txt";
+  TListeningSocket socket(socketPath);
+  for (const std::string& answer : {Dir / "missing.txt", Dir / "missing", Dir / "folder.txt", fifo, socketPath,
+                                    std::string("/dev/zero"), std::string("/dev/null")}) {
     Box.Shown.clear();
     Host.ExpectFileDialog(TFileDialogForm::Open, answer);
-    EXPECT_EQ(RunFileDump(Host, Box, Comm, CommId, Hooks), TDumpOutcome::NotFound) << answer;
+    const TDumpOutcome outcome = WithoutHangingOn(fifo, [&] { return RunFileDump(Host, Box, Comm, CommId, Hooks); });
+    EXPECT_EQ(outcome, TDumpOutcome::NotFound) << answer;
     ASSERT_EQ(Box.Shown.size(), 1u) << answer;
     EXPECT_EQ(Box.Shown[0].Text, "File not Found!");
     EXPECT_EQ(Box.Shown[0].Caption, "Message");
@@ -184,13 +202,17 @@ TEST_F(FileDump, PortClosedDuringTheDumpIsNoticed) {
   Comm.HoldTransmit = true;
   Comm.TxCapacity = 100;
   Comm.DrainPerPump = 0;  // nothing drains: the dump waits
-  Hooks.Pump = [this] {
+  Hooks.Pump = [this](std::optional<std::chrono::milliseconds>) {
     Comm.CloseComm(CommId);
     CommId = NoPort;
   };
   std::string sent;
   EXPECT_EQ(Dump(BigFile(sent)), TDumpOutcome::Completed);
-  EXPECT_EQ(Comm.Written.size(), 100u);  // what fitted before the close
+  // The whole lines that fitted before the close.
+  EXPECT_GT(Comm.Written.size(), 0u);
+  EXPECT_LE(Comm.Written.size(), 100u);
+  EXPECT_EQ(Comm.Written, sent.substr(0, Comm.Written.size()));
+  EXPECT_EQ(Comm.Written.back(), '\r');
 }
 
 TEST_F(FileDump, LongDumpShowsProgressAfterASecondAndClosesIt) {
@@ -201,6 +223,7 @@ TEST_F(FileDump, LongDumpShowsProgressAfterASecondAndClosesIt) {
   EXPECT_EQ(Dump(file), TDumpOutcome::Completed);
   ASSERT_EQ(Host.Progress.size(), 1u);
   const auto& p = Host.Progress[0];
+  EXPECT_EQ(p.Caption, "File dump");
   EXPECT_EQ(p.Total, file.size());
   EXPECT_NE(p.Label.find("send.txt"), std::string::npos);
   ASSERT_FALSE(p.Values.empty());
@@ -210,28 +233,77 @@ TEST_F(FileDump, LongDumpShowsProgressAfterASecondAndClosesIt) {
   EXPECT_TRUE(SameBytes(Delivered(), sent));
 }
 
+// The line takes nothing and no event comes: the window's pump would sleep for ever unless the dump
+// says how long it may. Here the pump "sleeps" by moving the clock on by what it is allowed, and a
+// sleep without a limit before the box is open stands for the hang.
+TEST_F(FileDump, ProgressBoxOpensOneSecondAfterTheStartWhileTheLineTakesNothing) {
+  Comm.HoldTransmit = true;
+  Comm.TxCapacity = 100;
+  Comm.DrainPerPump = 0;
+  int64_t openedAt = -1;
+  Host.OnProgressOpened = [&] { openedAt = Ticks; };
+  int unlimitedSleeps = 0;
+  Hooks.Pump = [&](std::optional<std::chrono::milliseconds> longest) {
+    if (!longest) {
+      if (openedAt < 0) ++unlimitedSleeps;
+      Host.CancelProgressAfter(0);  // the user gives up: the test ends
+      return;
+    }
+    Ticks += longest->count();
+  };
+  // Lines of nine characters and CR: ten fill the queue, the eleventh is read and waits.
+  std::string file, tenLines;
+  for (int i = 0; i < 1000; ++i) file += "123456789\r\n";
+  for (int i = 0; i < 10; ++i) tenLines += "123456789\r";
+  EXPECT_EQ(Dump(file), TDumpOutcome::Cancelled);
+  EXPECT_EQ(unlimitedSleeps, 0) << "the dump slept without a limit before its progress box opened";
+  ASSERT_EQ(Host.Progress.size(), 1u);
+  EXPECT_GE(openedAt, 1000) << "the box opened before a second had passed";
+  EXPECT_LE(openedAt, 1010) << "the box opened late";
+  EXPECT_EQ(Host.Progress[0].Total, file.size());
+  ASSERT_FALSE(Host.Progress[0].Values.empty());
+  EXPECT_EQ(Host.Progress[0].Values.front(), 11u * 11u) << "the first value is what was read when it opened";
+  EXPECT_EQ(Comm.Written, tenLines);
+}
+
 TEST_F(FileDump, ShortDumpShowsNoProgress) {
   Dump("short\r\n");
   EXPECT_TRUE(Host.Progress.empty());
 }
 
-TEST_F(FileDump, CancelInTheProgressBoxStopsTheDump) {
-  Comm.HoldTransmit = true;
-  Comm.DrainPerPump = 200;
-  Host.CancelProgressAfter(3);
-  std::string sent;
-  EXPECT_EQ(Dump(BigFile(sent)), TDumpOutcome::Cancelled);
-  const std::string delivered = Delivered();
-  EXPECT_LT(delivered.size(), sent.size());
-  EXPECT_TRUE(SameBytes(delivered, sent.substr(0, delivered.size()))) << "what went out is the file's beginning";
-  EXPECT_FALSE(Host.Progress[0].Open);
+// Cancel in the progress box: the line being sent is finished with its CR, nothing after it goes.
+TEST_F(FileDump, CancelStopsAtTheEndOfTheLineBeingSent) {
+  struct Case {
+    const char* What;
+    std::size_t Capacity;
+    std::size_t DrainPerPump;
+  };
+  for (const Case c : {Case{"whole lines into a large queue", 4096, 200},
+                       Case{"lines in parts into a small queue", 50, 13}}) {
+    Comm.Written.clear();
+    Comm.Pending.clear();
+    Comm.HoldTransmit = true;
+    Comm.TxCapacity = c.Capacity;
+    Comm.DrainPerPump = c.DrainPerPump;
+    Host.Progress.clear();
+    Host.CancelProgressAfter(3);
+    std::string sent;
+    EXPECT_EQ(Dump(BigFile(sent)), TDumpOutcome::Cancelled) << c.What;
+    const std::string delivered = Delivered();
+    EXPECT_LT(delivered.size(), sent.size()) << c.What;
+    ASSERT_FALSE(delivered.empty()) << c.What;
+    EXPECT_EQ(delivered.back(), '\r') << c.What << ": a half line was left";
+    EXPECT_TRUE(SameBytes(delivered, sent.substr(0, delivered.size()))) << c.What << ": not the file's beginning";
+    ASSERT_EQ(Host.Progress.size(), 1u) << c.What;
+    EXPECT_FALSE(Host.Progress[0].Open) << c.What;
+  }
 }
 
 TEST_F(FileDump, QuittingStopsTheDumpBeforeItsNextLine) {
   Comm.HoldTransmit = true;
   Comm.DrainPerPump = 200;
   bool quitting = false;
-  Hooks.Pump = [&] {
+  Hooks.Pump = [&](std::optional<std::chrono::milliseconds>) {
     Comm.PumpTransmit(CommId);
     if (++Pumps == 5) quitting = true;
   };
@@ -252,8 +324,9 @@ TEST_F(FileDump, StepsOneLineAtATimeAndWaitsWhenTheQueueIsFull) {
   ASSERT_TRUE(dump.Open(Dir / "steps.txt"));
   EXPECT_EQ(dump.FileSize(), 15u);
   EXPECT_EQ(dump.Step(Comm, CommId), TFileDump::TStep::Sent);     // 9 bytes in the queue
-  EXPECT_EQ(dump.Step(Comm, CommId), TFileDump::TStep::Waiting);  // 1 of "abc\r" fits
-  EXPECT_EQ(Comm.Written, "12345678\ra");
+  EXPECT_EQ(dump.Step(Comm, CommId), TFileDump::TStep::Waiting);  // room for 1 of "abc\r": it waits whole
+  EXPECT_EQ(Comm.Written, "12345678\r");
+  EXPECT_FALSE(dump.InLine());
   EXPECT_EQ(dump.Step(Comm, CommId), TFileDump::TStep::Waiting);  // no room: nothing lost
   Comm.DrainPerPump = SIZE_MAX;
   Comm.PumpTransmit(CommId);

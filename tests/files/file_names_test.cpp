@@ -16,7 +16,7 @@ TEST(FileNames, ExtensionOfTheLastComponent) {
     EXPECT_EQ(ExtensionOf(c.Path), c.Extension) << c.Path;
 }
 
-TEST(FileNames, DefaultExtensionOnlyForATypedNameWithout) {
+TEST(FileNames, DefaultExtensionForEveryNameWithout) {
   TTempDir dir;
   WriteAll(dir / "README", "");
   struct Case {
@@ -25,7 +25,7 @@ TEST(FileNames, DefaultExtensionOnlyForATypedNameWithout) {
   for (const Case& c : std::vector<Case>{
            {dir / "notes", ".txt", dir / "notes.txt"},
            {dir / "notes.log", ".txt", dir / "notes.log"},
-           {dir / "README", ".txt", dir / "README"},  // an existing file is meant as it is
+           {dir / "README", ".txt", dir / "README.txt"},  // also when the bare name exists
            {dir / "notes", "", dir / "notes"},
            {dir / "a.d/NoExt", ".Log", dir / "a.d/NoExt.Log"},
        })

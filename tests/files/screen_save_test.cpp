@@ -1,11 +1,17 @@
-// Command 113: the screen written byte for byte, the dialog's path, and failures that are reported.
+// Command 113: the screen written byte for byte, the dialog's path, an old file replaced whole or
+// not at all, and failures that are reported.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "files/screen_save.h"
+#include "platform/posix/file_calls.h"
 #include "platform/testing/scripted_dialog_host.h"
 #include "tests/files/files_fixture.h"
+#include "tests/small_tmpfs.h"
 
 namespace tavlin {
 namespace {
@@ -22,6 +28,24 @@ class ScreenSave : public ::testing::Test {
     return Saver.Run(Lines, Host, Box);
   }
 
+  // What the screen of these tests holds, as the saved file must hold it.
+  std::string FilledScreen() {
+    SetRow(1, "first");
+    SetRow(60, "bottom");
+    std::string expected = "first\r\n";
+    for (int row = 2; row < 60; ++row) expected += "\r\n";
+    return expected + "bottom\r\n";
+  }
+  void ExpectFailureBox(const std::string& path, const std::string& reason) {
+    ASSERT_EQ(Box.Shown.size(), 1u) << path;
+    const std::string& text = Box.Shown[0].Text;
+    EXPECT_NE(text.find(path), std::string::npos) << text;
+    EXPECT_NE(text.find(reason), std::string::npos) << text;
+    EXPECT_NE(text.find("Nothing was saved."), std::string::npos) << text;
+    EXPECT_EQ(Box.Shown[0].Caption, "Message");
+    EXPECT_EQ(Box.Shown[0].Flags, MB_OK | MB_ICONEXCLAMATION);
+  }
+
   TSilentBell Bell;
   TScreenLines Lines{Bell};
   TScriptedDialogHost Host;
@@ -32,10 +56,9 @@ class ScreenSave : public ::testing::Test {
 
 TEST_F(ScreenSave, EmptyScreenIsSixtyBareLineEnds) {
   ASSERT_TRUE(Save(Dir / "empty.txt"));
-  std::string expected;
-  for (int i = 0; i < 60; ++i) expected += "\r\n";
-  EXPECT_EQ(ReadAll(Dir / "empty.txt"), expected);
-  EXPECT_EQ(expected.size(), 120u);
+  const std::string saved = ReadAll(Dir / "empty.txt");
+  EXPECT_EQ(saved.size(), 120u);
+  for (std::size_t i = 0; i + 1 < saved.size(); i += 2) EXPECT_EQ(saved.substr(i, 2), "\r\n") << "at byte " << i;
 }
 
 TEST_F(ScreenSave, RowsAreWrittenAsStoredTopToBottom) {
@@ -51,10 +74,72 @@ TEST_F(ScreenSave, RowsAreWrittenAsStoredTopToBottom) {
   EXPECT_EQ(ReadAll(Dir / "screen.txt"), expected);
 }
 
-TEST_F(ScreenSave, ReplacesAnExistingFileWhole) {
-  WriteAll(Dir / "old.txt", std::string(10000, 'x'));
-  ASSERT_TRUE(Save(Dir / "old.txt"));
-  EXPECT_EQ(ReadAll(Dir / "old.txt").size(), 120u);
+// The old file is replaced through a temporary file and a rename: a new file in its place, with the
+// old one's permissions, and nothing else left in the folder.
+TEST_F(ScreenSave, ReplacesAnExistingFileThroughARename) {
+  const std::string old = Dir / "old.txt";
+  WriteAll(old, std::string(10000, 'x'));
+  ASSERT_EQ(::chmod(old.c_str(), 0640), 0);
+  struct stat before {};
+  ASSERT_EQ(::stat(old.c_str(), &before), 0);
+  const std::string expected = FilledScreen();
+  ASSERT_TRUE(Save(old));
+  EXPECT_EQ(ReadAll(old), expected);
+  struct stat after {};
+  ASSERT_EQ(::stat(old.c_str(), &after), 0);
+  EXPECT_NE(after.st_ino, before.st_ino) << "written over in place";
+  EXPECT_EQ(after.st_mode & 07777, 0640u);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Dir.Path), {}), 1);
+}
+
+// A write that fails part-way leaves the old file whole and no temporary file behind.
+class TFailingWrites : public TFileCalls {
+ public:
+  ssize_t Write(int fd, const void* data, std::size_t size) override {
+    if (Written >= 1000) {
+      errno = EIO;
+      return -1;
+    }
+    const ssize_t n = TFileCalls::Write(fd, data, std::min<std::size_t>(size, 1000 - Written));
+    if (n > 0) Written += static_cast<std::size_t>(n);
+    return n;
+  }
+  std::size_t Written = 0;
+};
+
+TEST_F(ScreenSave, FailedWriteLeavesTheOldFileWhole) {
+  const std::string old = Dir / "old.txt";
+  const std::string oldBytes(3000, 'x');
+  WriteAll(old, oldBytes);
+  for (int row = 1; row <= 60; ++row) SetRow(row, std::string(80, 'W'));
+  TFailingWrites failing;
+  {
+    TFileCallsOverride calls(failing);
+    EXPECT_FALSE(Save(old));
+  }
+  EXPECT_GT(failing.Written, 0u) << "the write was never tried";
+  EXPECT_EQ(ReadAll(old), oldBytes);
+  ExpectFailureBox(old, "Input/output error");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Dir.Path), {}), 1) << "a temporary file was left";
+}
+
+// A full disk: the old file stays as it was; with room again the next save works.
+TEST_F(ScreenSave, FullDiskLeavesTheOldFileWhole) {
+  testing::TSmallTmpfs disk(64 * 1024);
+  if (!disk.Ok()) GTEST_SKIP() << "mounting a tmpfs needs root";
+  const std::string old = disk.File("screen.txt");
+  const std::string oldBytes(2000, 'x');
+  WriteAll(old, oldBytes);
+  disk.Fill();
+  const std::string expected = FilledScreen();
+  EXPECT_FALSE(Save(old));
+  EXPECT_EQ(ReadAll(old), oldBytes);
+  ExpectFailureBox(old, "No space left on device");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(disk.Path()), {}), 2) << "a temporary file was left";
+  disk.Unfill();
+  Box.Shown.clear();
+  EXPECT_TRUE(Save(old));
+  EXPECT_EQ(ReadAll(old), expected);
 }
 
 TEST_F(ScreenSave, UsesThePathExactlyAsGiven) {
@@ -62,6 +147,15 @@ TEST_F(ScreenSave, UsesThePathExactlyAsGiven) {
   ASSERT_TRUE(Save(Dir / "Mixed Case.TXT"));
   EXPECT_TRUE(std::filesystem::exists(Dir / "Mixed Case.TXT"));
   EXPECT_FALSE(std::filesystem::exists(Dir / "mixed case.txt"));
+}
+
+TEST_F(ScreenSave, ANameWithoutExtensionGetsTheLastOneEvenWhenTheBareNameExists) {
+  WriteAll(Dir / "exists", "an unrelated file");
+  ASSERT_TRUE(Save(Dir / "first.log"));
+  ASSERT_TRUE(Save(Dir / "exists"));
+  EXPECT_EQ(ReadAll(Dir / "exists"), "an unrelated file");
+  EXPECT_TRUE(std::filesystem::exists(Dir / "exists.log"));
+  EXPECT_EQ(Saver.SaveFileName(), Dir / "exists.log");
 }
 
 TEST_F(ScreenSave, OffersTheLastPathAndItsExtension) {
@@ -86,26 +180,60 @@ TEST_F(ScreenSave, CancelWritesNothingAndKeepsTheLastPath) {
   EXPECT_TRUE(Box.Shown.empty());
 }
 
+// What is not a regular file the user may write is refused at once, never opened: a FIFO would wait
+// for a reader, a device would take the screen.
 TEST_F(ScreenSave, FailureNamesTheFileAndTheReasonAndTheTerminalGoesOn) {
+  const std::string fifo = Dir / "fifo.txt", readOnly = Dir / "read-only.txt", socketPath = Dir / "socket.txt";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  TListeningSocket socket(socketPath);
+  WriteAll(readOnly, "keep");
+  ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
   struct Case {
     std::string Path;
     const char* Reason;
   };
   const std::vector<Case> cases{
       {Dir / "no such dir/screen.txt", "No such file or directory"},
-      {Dir.Path.string(), "Is a directory"},
-      {"/dev/full", "No space left on device"},  // created, then the write is refused
+      {Dir.Path.string(), "not a regular file"},
+      {fifo, "not a regular file"},
+      {socketPath, "not a regular file"},
+      {"/dev/full", "not a regular file"},
+      {"/dev/null", "not a regular file"},
+      {readOnly, "read-only"},  // for root too
   };
   for (const auto& c : cases) {
     Box.Shown.clear();
-    EXPECT_FALSE(Save(c.Path)) << c.Path;
-    ASSERT_EQ(Box.Shown.size(), 1u) << c.Path;
-    EXPECT_NE(Box.Shown[0].Text.find(c.Path), std::string::npos) << Box.Shown[0].Text;
-    EXPECT_NE(Box.Shown[0].Text.find(c.Reason), std::string::npos) << Box.Shown[0].Text;
-    EXPECT_EQ(Box.Shown[0].Flags, MB_OK | MB_ICONEXCLAMATION);
+    Saver = TScreenSave{};  // a first save: no extension is added to the name
+    EXPECT_FALSE(WithoutHangingOn(fifo, [&] { return Save(c.Path); })) << c.Path;
+    ExpectFailureBox(c.Path, c.Reason);
   }
+  EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+  EXPECT_EQ(ReadAll(readOnly), "keep");
   // The next save works as usual.
+  Box.Shown.clear();
   EXPECT_TRUE(Save(Dir / "after.txt"));
+  EXPECT_TRUE(Box.Shown.empty());
+}
+
+// A link is followed only when it is the user's own; one planted by someone else is not.
+TEST_F(ScreenSave, FollowsOnlyTheUsersOwnLinks) {
+  const std::string target = Dir / "target.txt", own = Dir / "own-link.txt", planted = Dir / "planted-link.txt";
+  WriteAll(target, "old");
+  std::filesystem::create_symlink(target, own);
+  const std::string expected = FilledScreen();
+  ASSERT_TRUE(Save(own));
+  EXPECT_TRUE(std::filesystem::is_symlink(own));
+  EXPECT_EQ(ReadAll(target), expected);
+
+  if (::geteuid() != 0) GTEST_SKIP() << "a link of another user's takes root to make";
+  WriteAll(target, "old");
+  std::filesystem::create_symlink(target, planted);
+  ASSERT_EQ(::lchown(planted.c_str(), 65534, 65534), 0);
+  Box.Shown.clear();
+  EXPECT_FALSE(Save(planted));
+  ExpectFailureBox(planted, "another user");
+  EXPECT_EQ(ReadAll(target), "old");
+  EXPECT_TRUE(std::filesystem::is_symlink(planted));
 }
 
 }  // namespace

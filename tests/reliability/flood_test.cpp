@@ -1,6 +1,6 @@
 // Floods and loss with the real terminal on a private X server: random bytes from the host at full
-// speed while keys are typed, the host sending while a dialog is open, and a long File dump to a
-// host that reads slowly. These tests hold the program to correctness with generous bounds (no
+// speed while keys are typed, numbered lines while the user types, resizes the window, keeps a
+// dialog or a menu open, and a long File dump to a host that reads slowly. These tests hold the program to correctness with generous bounds (no
 // crash, every byte, bounded memory); the budgets (a key within a quarter of a second, 100 MiB) are
 // measured by bench/reliability.
 #include <fcntl.h>
@@ -83,32 +83,108 @@ TEST_F(Floods, RandomBytesAtFullSpeedKeysStillReachTheHostAndMemoryStaysBounded)
               latencies.size(), 1000 * latencies[latencies.size() / 2], 1000 * latencies.back());
 }
 
-TEST_F(Floods, EveryByteSentWhileADialogIsOpenReachesTheScreen) {
-  // Exactly 1 MiB with autowrap on and no line ends: a byte lost or doubled anywhere moves every
-  // later character, so the final screen shows it. The last token is the marker.
+// Numbered lines: autowrap on and 8-character numbers, ten to a row, with no line ends, so that a byte
+// lost or doubled anywhere moves every later character and the final screen shows it. The last
+// token is a marker.
+std::string NumberedLines(std::size_t bytes) {
   std::string stream = "\x1b[7h";
-  for (int i = 0; stream.size() + 8 <= (1u << 20) - 16; ++i) {
+  stream.reserve(bytes + 32);
+  for (int i = 0; stream.size() + 8 <= bytes; ++i) {
     char token[16];
     std::snprintf(token, sizeof token, "%07d ", i);
     stream += token;
   }
-  stream += std::string((1u << 20) - 16 - stream.size(), '.');
-  stream += "<END OF STREAM>!";
-  ASSERT_EQ(stream.size(), 1u << 20);
+  return stream + "<END OF STREAM>!";
+}
+
+// What the user does while the host floods the line.
+enum class TMeanwhile { Typing, Resizing, DialogOpen, MenuHeldOpen };
+
+struct TFloodCase {
+  TMeanwhile Meanwhile;
+  std::size_t Bytes;
+};
+
+class FloodOfNumberedLines : public Floods, public ::testing::WithParamInterface<TFloodCase> {};
+
+// Whatever the window is busy with, the screen ends as tavlin-replay computes it from the whole
+// stream: no byte is dropped. (A queue that is full stops the reading, and the host waits.)
+TEST_P(FloodOfNumberedLines, TheScreenIsTheReplayOfTheWholeStream) {
+  const TFloodCase c = GetParam();
+  const std::string stream = NumberedLines(c.Bytes);
   const std::string expected = ReplayedScreen(Tmp, stream);
   ASSERT_NE(expected.find("STREAM>!"), std::string::npos);
+  const std::optional<std::string> window = Tavlin->WaitMainWindow();
+  ASSERT_TRUE(window);
 
-  X.Key("alt+h");
-  X.Key("a");
-  ASSERT_TRUE(X.WaitWindow("^About Tavlin$", milliseconds(10000)));
-  ASSERT_TRUE(Pty.WriteAll(stream));
-  std::this_thread::sleep_for(milliseconds(10000));
-  ASSERT_TRUE(X.WaitWindow("^About Tavlin$", milliseconds(100))) << "the dialog stayed open throughout";
-  X.Key("Return");
-  ASSERT_TRUE(X.WaitWindowGone("^About Tavlin$", milliseconds(10000)));
-  std::this_thread::sleep_for(milliseconds(1000));
+  std::string typed;
+  if (c.Meanwhile == TMeanwhile::DialogOpen) {
+    X.Key("alt+h");
+    X.Key("a");
+    ASSERT_TRUE(X.WaitWindow("^About Tavlin$", milliseconds(10000)));
+  }
+  if (c.Meanwhile == TMeanwhile::MenuHeldOpen) X.Key("alt+c");
+  // Typing and resizing start before the flood and go on past its end, so they overlap it all.
+  int step = 0;
+  auto act = [&] {
+    if (c.Meanwhile == TMeanwhile::Typing) {
+      const std::string keys = "typing" + std::string(1, static_cast<char>('a' + step % 26)) + "fast";
+      X.Xdo({"type", "--delay", "1", keys});
+      typed += keys;
+      Pty.Drain(milliseconds(1));
+    } else {
+      const int w = 400 + (step % 5) * 90, h = 250 + (step % 4) * 110;
+      X.Xdo({"windowsize", *window, std::to_string(w), std::to_string(h)});
+    }
+    ++step;
+  };
+  const bool busy = c.Meanwhile == TMeanwhile::Typing || c.Meanwhile == TMeanwhile::Resizing;
+  for (int i = 0; busy && i < 3; ++i) act();
+  const auto start = Clock::now();
+  TFloodWriter flood(Pty.MasterFd(), stream, 1);
+  switch (c.Meanwhile) {
+    case TMeanwhile::Typing:
+    case TMeanwhile::Resizing:
+      while (!flood.Done) act();
+      for (int i = 0; i < 3; ++i) act();
+      break;
+    case TMeanwhile::DialogOpen:
+      std::this_thread::sleep_for(milliseconds(10000));
+      ASSERT_TRUE(X.WaitWindow("^About Tavlin$", milliseconds(100))) << "the dialog stayed open throughout";
+      X.Key("Return");
+      ASSERT_TRUE(X.WaitWindowGone("^About Tavlin$", milliseconds(10000)));
+      Tavlin->WaitMainWindow();
+      break;
+    case TMeanwhile::MenuHeldOpen:
+      std::this_thread::sleep_for(milliseconds(3000));
+      X.Key("Escape");
+      Tavlin->WaitMainWindow();
+      break;
+  }
+  while (!flood.Done) std::this_thread::sleep_for(milliseconds(10));
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  ASSERT_TRUE(Pty.WaitAllRead(milliseconds(60000))) << Pty.NotYetRead() << " bytes never read";
   EXPECT_EQ(Tavlin->SaveScreen(Tmp / "screen.txt"), expected);
+  if (!typed.empty()) {
+    ASSERT_TRUE(Pty.WaitFor(typed, milliseconds(10000)));
+    EXPECT_EQ(Pty.Received(), typed) << "every key reached the host, in order";
+  }
+  std::printf("[ figures  ] %zu bytes of numbered lines in %.1f s (%.1f MiB/s)\n", stream.size(), seconds,
+              static_cast<double>(stream.size()) / seconds / (1 << 20));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Meanwhile, FloodOfNumberedLines,
+    ::testing::Values(TFloodCase{TMeanwhile::Typing, 20u << 20}, TFloodCase{TMeanwhile::Resizing, 20u << 20},
+                      TFloodCase{TMeanwhile::DialogOpen, 4u << 20}, TFloodCase{TMeanwhile::MenuHeldOpen, 4u << 20}),
+    [](const auto& info) {
+      switch (info.param.Meanwhile) {
+        case TMeanwhile::Typing: return "WhileTyping";
+        case TMeanwhile::Resizing: return "WhileResizing";
+        case TMeanwhile::DialogOpen: return "WhileADialogIsOpenTenSeconds";
+        default: return "WhileAMenuIsHeldOpen";
+      }
+    });
 
 // A host that reads about a MiB a second keeps the dump waiting for room; one that reads as fast as
 // it can leaves the queue empty between lines, and the dump must not sleep then.
@@ -180,6 +256,43 @@ TEST_P(FileDump, FiveMegabytesArriveWholeAndInOrder) {
   EXPECT_TRUE(X.WaitWindow("^About Tavlin$", milliseconds(10000)));
   X.Key("Return");
   EXPECT_TRUE(X.WaitWindowGone("^About Tavlin$", milliseconds(10000)));
+}
+
+// A line that takes nothing: the progress box comes up a second after the start all the same (the
+// window must not sleep until some other event happens), and Cancel there leaves whole lines on the
+// wire, the last one finished with its CR. The file is a Linux text file, lines ended by LF.
+TEST_F(Floods, DumpToALineThatTakesNothingShowsItsProgressAndCancelsAtALineEnd) {
+  std::string file, wire;
+  for (int i = 0; file.size() < 1'000'000; ++i) {
+    const std::string line = "line " + std::to_string(i) + " " + std::string(static_cast<std::size_t>(i % 70), '.');
+    file += line + "\n";
+    wire += line + "\r";
+  }
+  const fs::path path = Tmp / "stalled.txt";
+  WriteFile(path, file);
+  X.Key("alt+s");
+  X.Key("f");
+  ASSERT_TRUE(X.WaitWindow("^File Open$", milliseconds(10000)));
+  X.Key("ctrl+a");
+  X.Xdo({"type", "--delay", "5", path.string()});
+  X.Key("Return");
+  ASSERT_TRUE(X.WaitWindowGone("^File Open$", milliseconds(10000)));
+  const auto start = Clock::now();
+  const auto box = X.WaitWindow("^File dump$", milliseconds(20000));
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  ASSERT_TRUE(box) << "no progress box while the line took nothing";
+  std::printf("[ figures  ] progress box %.2f s after the dump started, the line taking nothing\n", seconds);
+  X.Focus(*box);
+  X.Key("Escape");
+  ASSERT_TRUE(X.WaitWindowGone("^File dump$", milliseconds(10000)));
+  // Now the line takes what waited: a beginning of the file, in whole lines.
+  std::string got;
+  for (std::string more = Pty.Drain(milliseconds(1000)); !more.empty(); more = Pty.Drain(milliseconds(1000)))
+    got += more;
+  ASSERT_FALSE(got.empty());
+  EXPECT_LT(got.size(), wire.size()) << "the dump was not cancelled";
+  EXPECT_EQ(got.back(), '\r') << "a half line was left on the wire";
+  EXPECT_TRUE(got == wire.substr(0, got.size())) << "not the file's beginning";
 }
 
 INSTANTIATE_TEST_SUITE_P(Hosts, FileDump, ::testing::Values(milliseconds(0), milliseconds(10)),

@@ -6,6 +6,7 @@
 #include <pty.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -140,7 +141,13 @@ TChild::TChild(const std::vector<std::string>& argv, const TSpawnOptions& option
     // The child goes when the test goes, also when the test is killed.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != parent) ::_exit(126);
-    ::setpgid(0, 0);
+    if (options.ControllingTerminal.empty()) {
+      ::setpgid(0, 0);
+    } else {
+      // A new session (and so a group of its own); the first terminal its leader opens is its own.
+      const int tty = ::setsid() < 0 ? -1 : ::open(options.ControllingTerminal.c_str(), O_RDWR);
+      if (tty < 0 || ::ioctl(tty, TIOCSCTTY, 0) != 0) ::_exit(126);
+    }
     ::dup2(in, 0);
     ::dup2(out, 1);
     ::dup2(err, 2);
@@ -277,6 +284,22 @@ void TPty::Hangup() {
   Slave = Master = -1;
 }
 
+std::size_t TPty::NotYetRead() const {
+  int waiting = 0;
+  if (Slave < 0 || ::ioctl(Slave, FIONREAD, &waiting) != 0) return 0;
+  return static_cast<std::size_t>(waiting);
+}
+
+bool TPty::WaitAllRead(milliseconds timeout) {
+  const auto until = Clock::now() + timeout;
+  for (int quiet = 0; quiet < 5;) {
+    if (Clock::now() >= until) return false;
+    quiet = NotYetRead() == 0 ? quiet + 1 : 0;
+    Drain(milliseconds(20));  // and keep what the terminal sends meanwhile
+  }
+  return true;
+}
+
 bool TPty::WaitFor(std::string_view marker, milliseconds timeout) {
   const auto until = Clock::now() + timeout;
   for (;;) {
@@ -389,16 +412,18 @@ void TXServer::Focus(const std::string& window) const { Xdo({"windowfocus", "--s
 // --- the terminal ---
 
 TTavlinRun::TTavlinRun(const TXServer& x, const fs::path& workDir, const std::string& com1Device,
-                       const fs::path& program, std::vector<std::string> extraEnv, std::optional<uid_t> user)
+                       const fs::path& program, std::vector<std::string> extraEnv, std::optional<uid_t> user,
+                       const std::vector<std::string>& extraArgs, fs::path controllingTerminal)
     : X(x), ErrPath(workDir.parent_path() / "tavlin.stderr") {
   extraEnv.push_back(x.EnvEntry());
   extraEnv.push_back("QT_QPA_PLATFORM=xcb");
-  TSpawnOptions options{workDir, std::move(extraEnv), user, {}, ErrPath};
+  TSpawnOptions options{workDir, std::move(extraEnv), user, {}, ErrPath, std::move(controllingTerminal)};
   std::vector<std::string> argv{program.string()};
   if (!com1Device.empty()) {
     argv.push_back("--device");
     argv.push_back("COM1=" + com1Device);
   }
+  argv.insert(argv.end(), extraArgs.begin(), extraArgs.end());
   Child = TChild(argv, options);
 }
 

@@ -50,6 +50,7 @@ struct TSpawnOptions {
   std::vector<std::string> Env;  // NAME=VALUE added to the test's environment
   std::optional<uid_t> User;     // run as this user (and its own group), when we are root
   fs::path Stdout, Stderr;       // empty: /dev/null
+  fs::path ControllingTerminal{};  // a session of its own with this terminal as its controlling one
 };
 
 // A child process, killed and reaped when the object goes.
@@ -111,6 +112,11 @@ class TPty {
   bool WriteAll(std::string_view bytes, milliseconds timeout = milliseconds(60000));
   // The device goes away: both of our ends close.
   void Hangup();
+  // Bytes written to the master that the terminal has not read yet.
+  std::size_t NotYetRead() const;
+  // Waits until the terminal has read everything written to it (the count stays 0 for a moment);
+  // false when the time ran out.
+  bool WaitAllRead(milliseconds timeout);
 
  private:
   int Master = -1, Slave = -1;
@@ -157,12 +163,14 @@ class TXServer {
 };
 
 // The terminal program in a folder of its own (a subfolder of a TTempDir: its standard error goes
-// to tavlin.stderr beside it), on a private X server, with COM1 on a device.
+// to tavlin.stderr beside it), on a private X server, with COM1 on a device (none: no --device)
+// and any further arguments.
 class TTavlinRun {
  public:
   TTavlinRun(const TXServer& x, const fs::path& workDir, const std::string& com1Device,
              const fs::path& program = BinDir() / "tavlin", std::vector<std::string> extraEnv = {},
-             std::optional<uid_t> user = std::nullopt);
+             std::optional<uid_t> user = std::nullopt, const std::vector<std::string>& extraArgs = {},
+             fs::path controllingTerminal = {});
 
   TChild& Process() { return Child; }
   // Waits for the main window and gives it the focus; its id.

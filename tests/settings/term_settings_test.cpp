@@ -210,23 +210,56 @@ TEST_F(SettingsFile, CommentsForeignSectionsAndUnknownKeysSurviveSaveByteForByte
   EXPECT_EQ(ReadFile(Path), expected);
 }
 
-TEST_F(SettingsFile, TenMegabyteFileLoadsAndSaves) {
+// A file far larger than settings ever are (here 10 MB with real settings at its end) is not taken:
+// the values stay the built-in ones and the save leaves the file as it is.
+TEST_F(SettingsFile, FileLargerThanOneMebibyteIsNeitherReadNorWritten) {
   std::string big = "[Terminal Setting]\n";
   big.reserve(10'500'000);
   for (int i = 0; big.size() < 10'000'000; ++i) big += "Junk" + std::to_string(i) + "=some value here\n";
   big += "Comm Port=1\nBaud=48\nParity=n\nStop Bits=1\nData Bits=8\nModem Initial Sequence=ATZ\n"
          "[Dialing]\nDialStart=ATDT\nPhoneNumber=777\n";
   TTermSettings s = LoadFrom(big);
-  EXPECT_EQ(s.BaudCode, 48);
-  EXPECT_EQ(s.PhoneNumber, "777");
+  EXPECT_EQ(s.BaudCode, 24);
+  EXPECT_EQ(s.PhoneNumber, TTermSettings{}.PhoneNumber);
   s.PhoneNumber = "778";
   SaveSettings(s, Path);
-  std::string after = ReadFile(Path);
-  EXPECT_EQ(after.substr(0, big.size() - 4), big.substr(0, big.size() - 4));
-  TTermSettings back;
-  LoadSettings(back, Path);
-  EXPECT_EQ(back.PhoneNumber, "778");
-  EXPECT_EQ(back.BaudCode, 48);
+  EXPECT_TRUE(ReadFile(Path) == big) << "the file was changed";
+}
+
+// Keys come from one reading of the file.
+TEST_F(SettingsFile, LoadsFromOneReading) {
+  WriteFile(Path, "[Terminal Setting]\nBaud=96\n[Dialing]\nPhoneNumber=42\n");
+  const TProfileText file = ReadPrivateProfile(Path);
+  std::filesystem::remove(Path);
+  TTermSettings s;
+  LoadSettings(s, file);
+  EXPECT_EQ(s.BaudCode, 96);
+  EXPECT_EQ(s.PhoneNumber, "42");
+}
+
+// An editor's byte-order mark hides nothing, and a save keeps it without adding a second section.
+TEST_F(SettingsFile, ByteOrderMarkIsSkippedAndKept) {
+  TTermSettings s = LoadFrom("\xEF\xBB\xBF[Terminal Setting]\nComm Port=2\n[Dialing]\nPhoneNumber=42\n");
+  EXPECT_EQ(s.CommPort, '2');
+  EXPECT_EQ(s.PhoneNumber, "42");
+  s = TTermSettings{};
+  SaveSettings(s, Path);
+  EXPECT_EQ(ReadFile(Path),
+            "\xEF\xBB\xBF[Terminal Setting]\nComm Port=1\nBaud=24\nParity=n\nStop Bits=1\nData Bits=8\n"
+            "Modem Initial Sequence=ATZ\n[Dialing]\nPhoneNumber=5550123\nDialStart=ATDT\n");
+}
+
+TEST_F(SettingsFile, CrOnlyFileReadsAsLines) {
+  TTermSettings s = LoadFrom("[Terminal Setting]\rBaud=48\rModem Initial Sequence=ATQ0\r[Dialing]\rPhoneNumber=42\r");
+  EXPECT_EQ(s.BaudCode, 48);
+  EXPECT_EQ(s.ModemInit, "ATQ0");
+  EXPECT_EQ(s.PhoneNumber, "42");
+}
+
+// A hand-edited "" is the empty text: the modem is sent nothing, not two quotes.
+TEST_F(SettingsFile, TwoQuotesAreAnEmptyModemInitialSequence) {
+  TTermSettings s = LoadFrom("[Terminal Setting]\nModem Initial Sequence=\"\"\n");
+  EXPECT_EQ(s.ModemInit, "");
 }
 
 TEST_F(SettingsFile, SaveIntoReadOnlyPlaceFailsQuietlyAndKeepsOldFile) {

@@ -1,6 +1,37 @@
 #include "tools/hostsim/hayes_modem.h"
 
+#include <cstdio>
+
 namespace tavlin::hostsim {
+namespace {
+
+constexpr const char* Identity = "Tavlin host simulator, Hayes compatible, 2400 bit/s";
+
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// The decimal number at the front of text, taken off it; fallback when there are no digits.
+int TakeNumber(std::string_view& text, int fallback) {
+  if (text.empty() || text.front() < '0' || text.front() > '9') return fallback;
+  int n = 0;
+  while (!text.empty() && text.front() >= '0' && text.front() <= '9') {
+    n = std::min(n * 10 + (text.front() - '0'), 100000);
+    text.remove_prefix(1);
+  }
+  return n;
+}
+
+}  // namespace
+
+void THayesModem::Reset() {
+  Echo = Verbose = true;
+  Quiet = false;
+  Registers.fill(0);
+  // Rings to answer, rings counted, escape character, CR, LF, BS, dial-tone wait, carrier wait,
+  // comma pause, carrier detect time, carrier loss time, tone duration, guard time (50ths of a second).
+  constexpr std::pair<int, uint8_t> defaults[] = {{2, 43}, {3, 13}, {4, 10}, {5, 8},   {6, 2},   {7, 50},
+                                                  {8, 2},  {9, 6},  {10, 14}, {11, 95}, {12, 50}};
+  for (auto [r, v] : defaults) Registers[static_cast<std::size_t>(r)] = v;
+}
 
 void THayesModem::Start(TClock::time_point now) {
   LastReceived = now;
@@ -10,13 +41,27 @@ void THayesModem::Start(TClock::time_point now) {
   }
 }
 
-void THayesModem::Result(std::string_view code) {
-  Out.Text("\r\n");
-  Out.Text(code);
-  Out.Text("\r\n");
+void THayesModem::Report(TResult result) {
+  if (Quiet) return;
+  static constexpr const char* words[] = {"OK", "CONNECT 2400", "NO CARRIER", "ERROR"};
+  static constexpr const char* codes[] = {"0", "10", "3", "4"};
+  const auto i = static_cast<std::size_t>(result);
+  if (Verbose) {
+    Out.Text("\r\n");
+    Out.Text(words[i]);
+    Out.Text("\r\n");
+  } else {
+    Out.Text(codes[i]);
+    Out.Text("\r");
+  }
 }
 
-void THayesModem::HangUp() {
+void THayesModem::Info(const std::string& text) {
+  if (Verbose) Out.Text("\r\n" + text + "\r\n");
+  else Out.Text(text + "\r\n");
+}
+
+void THayesModem::EndCall() {
   Pluses = 0;
   EscapeAt.reset();
   if (Options.NoModem) {
@@ -25,47 +70,113 @@ void THayesModem::HangUp() {
   }
   Mode = TState::Command;
   Line.clear();
-  Result("NO CARRIER");
 }
 
-void THayesModem::Command(const std::string& typed, TClock::time_point now) {
+void THayesModem::GoOnline(TClock::time_point now) {
+  Mode = TState::Online;
+  LastReceived = now;
+  Pluses = 0;
+  EscapeAt.reset();
+}
+
+THayesModem::TOutcome THayesModem::RunCommands(std::string_view rest, TClock::time_point now, std::string& info) {
+  auto add = [&info](const std::string& text) { info += (info.empty() ? "" : "\r\n") + text; };
+  while (!rest.empty()) {
+    const char c = rest.front();
+    rest.remove_prefix(1);
+    switch (c) {
+      case 'D': {
+        // The rest of the line is the number, with T (tone) or P (pulse) before it.
+        if (Mode == TState::Held) return TOutcome::Error;
+        if (!rest.empty() && (rest.front() == 'T' || rest.front() == 'P')) rest.remove_prefix(1);
+        bool digit = false;
+        for (char d : rest) {
+          if (d >= '0' && d <= '9') digit = true;
+          else if (std::string_view("*#,-()WP!@;").find(d) == std::string_view::npos) return TOutcome::Error;
+        }
+        if (!digit) return TOutcome::Error;
+        Mode = TState::Dialing;
+        ConnectAt = now + Options.DialDelay;
+        return TOutcome::Dialing;
+      }
+      case 'A':
+        return TOutcome::NoCarrier;  // nobody is ringing
+      case 'E': case 'V': case 'Q': case 'X': case 'M': case 'L': case 'H': case 'O': case 'Z': case 'I': {
+        const int n = TakeNumber(rest, 0);
+        const int most = c == 'X' ? 4 : (c == 'M' || c == 'L') ? 3 : c == 'I' ? 9 : (c == 'H' || c == 'Z') ? 0 : 1;
+        if (n > most) return TOutcome::Error;
+        if (c == 'E') Echo = n == 1;
+        if (c == 'V') Verbose = n == 1;
+        if (c == 'Q') Quiet = n == 1;
+        if (c == 'I') add(n == 0 ? "2400" : Identity);
+        if ((c == 'H' || c == 'Z') && Mode == TState::Held) EndCall();
+        if (c == 'Z') Reset();
+        if (c == 'O') return Mode == TState::Held ? TOutcome::Resume : TOutcome::NoCarrier;
+        break;
+      }
+      case '&': {
+        if (rest.empty()) return TOutcome::Error;
+        const char what = rest.front();
+        rest.remove_prefix(1);
+        const int n = TakeNumber(rest, 0);
+        if (what == 'F' && n == 0) Reset();
+        else if (!((what == 'C' && n <= 1) || (what == 'D' && n <= 3) || (what == 'K' && n <= 6) ||
+                   (what == 'W' && n <= 1)))
+          return TOutcome::Error;
+        break;
+      }
+      case 'S': {
+        const int r = TakeNumber(rest, -1);
+        if (r < 0 || r > 255 || rest.empty()) return TOutcome::Error;
+        const char op = rest.front();
+        rest.remove_prefix(1);
+        if (op == '?') {
+          char value[8];
+          std::snprintf(value, sizeof value, "%03d", Registers[static_cast<std::size_t>(r)]);
+          add(value);
+        } else if (op == '=') {
+          const int v = TakeNumber(rest, 0);
+          if (v > 255) return TOutcome::Error;
+          Registers[static_cast<std::size_t>(r)] = static_cast<uint8_t>(v);
+        } else {
+          return TOutcome::Error;
+        }
+        break;
+      }
+      default:
+        return TOutcome::Error;
+    }
+  }
+  return TOutcome::Ok;
+}
+
+void THayesModem::Execute(const std::string& typed, TClock::time_point now) {
   std::string cmd;
-  for (char c : typed) {
-    if (c == ' ') continue;
-    cmd += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-  }
+  for (char c : typed)
+    if (c != ' ') cmd += Upper(c);
   if (cmd.empty()) return;
-  if (cmd.rfind("AT", 0) != 0) return Result("ERROR");
-  const std::string rest = cmd.substr(2);
-  if (rest.empty() || rest == "&F" || rest == "&F0" || rest == "Z" || rest == "Z0") {
-    if (!rest.empty()) Echo = true;  // back to the factory profile
-    return Result("OK");
-  }
-  if (rest == "E0" || rest == "E1" || rest == "E") {
-    Echo = rest != "E0";
-    return Result("OK");
-  }
-  if (rest == "H" || rest == "H0") return Result("NO CARRIER");
-  if (rest.size() > 2 && (rest.rfind("DT", 0) == 0 || rest.rfind("DP", 0) == 0)) {
-    std::string_view number = std::string_view(rest).substr(2);
-    bool digit = false, valid = true;
-    for (char c : number) {
-      if (c >= '0' && c <= '9') digit = true;
-      else if (std::string_view("*#,-()WP!@").find(c) == std::string_view::npos) valid = false;
-    }
-    if (digit && valid) {
-      Mode = TState::Dialing;
-      ConnectAt = now + Options.DialDelay;
+  if (cmd.rfind("AT", 0) != 0) return Report(TResult::Error);
+  LastLine = typed;
+  std::string info;
+  const TOutcome outcome = RunCommands(std::string_view(cmd).substr(2), now, info);
+  if (!info.empty()) Info(info);
+  switch (outcome) {
+    case TOutcome::Ok: return Report(TResult::Ok);
+    case TOutcome::Error: return Report(TResult::Error);
+    case TOutcome::NoCarrier: return Report(TResult::NoCarrier);
+    case TOutcome::Dialing: return;  // CONNECT answers it
+    case TOutcome::Resume:
+      Report(TResult::Connect);
+      GoOnline(now);
       return;
-    }
   }
-  Result("ERROR");
 }
 
 void THayesModem::Online(std::string_view bytes, TClock::time_point now) {
+  const char escape = static_cast<char>(Registers[2]);
   for (char c : bytes) {
-    if (c == '+' && ((Pluses == 0 && now - LastReceived >= Options.Guard) ||
-                     (Pluses > 0 && Pluses < 3 && now - LastPlus < Options.Guard))) {
+    if (c == escape && ((Pluses == 0 && now - LastReceived >= Options.Guard) ||
+                        (Pluses > 0 && Pluses < 3 && now - LastPlus < Options.Guard))) {
       ++Pluses;
       LastPlus = now;
       if (Pluses == 3) EscapeAt = now + Options.Guard;
@@ -75,7 +186,44 @@ void THayesModem::Online(std::string_view bytes, TClock::time_point now) {
     }
     LastReceived = now;
   }
-  if (Host.Receive(bytes)) HangUp();
+  if (Host.Receive(bytes)) {
+    // The host hung up: the carrier is gone.
+    EndCall();
+    if (!Options.NoModem) Report(TResult::NoCarrier);
+  }
+}
+
+void THayesModem::CommandBytes(std::string_view bytes, TClock::time_point now) {
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const char c = bytes[i];
+    if (Mode != TState::Command && Mode != TState::Held) {
+      // A dial or ATO in the middle of the bytes: what follows waits like the rest.
+      LastReceived = now;
+      if (Mode == TState::Online) Online(bytes.substr(i), now);
+      return;
+    }
+    if (c == '\r') {
+      if (Echo) Out.Text("\r");
+      std::string line;
+      line.swap(Line);
+      Execute(line, now);
+    } else if (c == '\n') {
+      if (Echo) Out.Text("\n");
+    } else if (c == '\b' || c == 0x7F) {
+      if (!Line.empty()) {
+        Line.pop_back();
+        if (Echo) Out.Text("\b \b");
+      }
+    } else if (c == '/' && Line.size() == 1 && Upper(Line[0]) == 'A') {
+      // A/ repeats the last command line at once, without a carriage return.
+      if (Echo) Out.Text("/");
+      Line.clear();
+      Execute(LastLine.empty() ? std::string("AT") : LastLine, now);
+    } else {
+      if (Line.size() < 256) Line += c;
+      if (Echo) Out.Text(std::string_view(&c, 1));
+    }
+  }
 }
 
 void THayesModem::Receive(std::string_view bytes, TClock::time_point now) {
@@ -87,49 +235,30 @@ void THayesModem::Receive(std::string_view bytes, TClock::time_point now) {
       Online(bytes, now);
       return;
     case TState::Ended:
-      Mode = TState::Online;
-      LastReceived = now;
+      GoOnline(now);
       Host.Start();
       return;
     case TState::Command:
-      break;
-  }
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    char c = bytes[i];
-    if (Mode != TState::Command) {
-      // A dial in the middle of the bytes: what follows it waits for the connection like the rest.
-      LastReceived = now;
+    case TState::Held:
+      CommandBytes(bytes, now);
       return;
-    }
-    if (c == '\r') {
-      if (Echo) Out.Text("\r");
-      std::string line;
-      line.swap(Line);
-      Command(line, now);
-    } else if (c == '\n') {
-      if (Echo) Out.Text("\n");
-    } else if (c == '\b' || c == 0x7F) {
-      if (!Line.empty()) {
-        Line.pop_back();
-        if (Echo) Out.Text("\b \b");
-      }
-    } else {
-      if (Line.size() < 256) Line += c;
-      if (Echo) Out.Text(std::string_view(&c, 1));
-    }
   }
 }
 
 void THayesModem::Tick(TClock::time_point now) {
   if (Mode == TState::Dialing && now >= ConnectAt) {
-    Mode = TState::Online;
-    LastReceived = now;
-    Pluses = 0;
-    EscapeAt.reset();
-    Result("CONNECT 2400");
+    GoOnline(now);
+    Report(TResult::Connect);
     Host.Start();
   }
-  if (Mode == TState::Online && EscapeAt && now >= *EscapeAt) HangUp();
+  if (Mode == TState::Online && EscapeAt && now >= *EscapeAt) {
+    // The call stays up; the modem listens for commands until ATO or ATH.
+    Pluses = 0;
+    EscapeAt.reset();
+    Mode = TState::Held;
+    Line.clear();
+    Report(TResult::Ok);
+  }
 }
 
 std::optional<TClock::time_point> THayesModem::Deadline() const {

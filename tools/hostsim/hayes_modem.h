@@ -1,8 +1,13 @@
 #pragma once
-// A Hayes modem as a terminal sees it: AT commands with echo and verbose result codes in command
-// mode; after a dial, CONNECT 2400 and the host session; +++ with guard times, "ATH" typed to the
-// host, or the host's own hang-up give NO CARRIER.
+// A Hayes modem as a terminal sees it. In command mode: AT command lines with echo, several commands
+// on one line (AT&F&C1&D2 S0=0 E1 V1 Q0 X4 M0 L0), S-registers (ATS0=0, ATS0?), ATI, A/ to repeat
+// the last line, verbose or numeric result codes (V), none at all (Q1). A dial answers CONNECT 2400
+// after a pause and starts the host session; in the session every byte is the host's, "ATH" too.
+// "+++" between two guard times of silence answers OK and holds the call in command mode: ATO goes
+// back to it, ATH (or ATZ) ends it. The host's own hang-up ("bye") gives NO CARRIER.
+#include <array>
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,7 +28,9 @@ struct TModemOptions {
 class THayesModem {
  public:
   THayesModem(TOutputQueue& out, THostSession& host, TModemOptions options)
-      : Out(out), Host(host), Options(options) {}
+      : Out(out), Host(host), Options(options) {
+    Reset();
+  }
 
   void Start(TClock::time_point now);
   void Receive(std::string_view bytes, TClock::time_point now);
@@ -32,21 +39,35 @@ class THayesModem {
   // When Tick next has something to do.
   std::optional<TClock::time_point> Deadline() const;
 
-  enum class TState { Command, Dialing, Online, Ended };
+  // Command: no call. Held: a call held in command mode after +++.
+  enum class TState { Command, Dialing, Online, Held, Ended };
   TState State() const { return Mode; }
+  int Register(int n) const { return Registers[static_cast<std::size_t>(n)]; }
 
  private:
-  void Command(const std::string& line, TClock::time_point now);
-  void Result(std::string_view code);
+  enum class TResult { Ok, Connect, NoCarrier, Error };
+  // How a command line ends: its result code, a dial under way (CONNECT comes later), or back to
+  // the held call.
+  enum class TOutcome { Ok, Error, NoCarrier, Dialing, Resume };
+  void Reset();  // the factory profile (&F, Z)
+  void CommandBytes(std::string_view bytes, TClock::time_point now);
+  void Execute(const std::string& line, TClock::time_point now);
+  // One line's commands after "AT", in order, up to the first one not understood; the texts they
+  // answer (ATI, ATS0?) gather in info.
+  TOutcome RunCommands(std::string_view commands, TClock::time_point now, std::string& info);
+  void Report(TResult result);
+  void Info(const std::string& text);
   void Online(std::string_view bytes, TClock::time_point now);
-  void HangUp();
+  void EndCall();
+  void GoOnline(TClock::time_point now);
 
   TOutputQueue& Out;
   THostSession& Host;
   TModemOptions Options;
   TState Mode = TState::Command;
-  bool Echo = true;
-  std::string Line;
+  bool Echo = true, Verbose = true, Quiet = false;
+  std::array<uint8_t, 256> Registers{};
+  std::string Line, LastLine;
   TClock::time_point ConnectAt{};
   TClock::time_point LastReceived{};
   TClock::time_point LastPlus{};

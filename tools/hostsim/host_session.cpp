@@ -108,10 +108,6 @@ bool THostSession::Receive(std::string_view bytes) {
         Line.clear();
         return true;
       }
-      if (line == "ath" || line == "ath0") {
-        Line.clear();
-        return true;
-      }
       Answer(Line);
       Line.clear();
     } else if (c == '\n') {

@@ -20,8 +20,8 @@ class THostSession {
 
   // The greeting screen, then what the options ask to send on connect, then the prompt.
   void Start();
-  // Bytes typed by the user. True once the session has ended (on "bye" or "ath"); the bytes after that
-  // point are ignored.
+  // Bytes typed by the user. True once the session has ended (on "bye"); the bytes after that point
+  // are ignored. Everything else, "ATH" too, is the user's text for the host.
   bool Receive(std::string_view bytes);
 
  private:

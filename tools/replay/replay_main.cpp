@@ -13,6 +13,7 @@
 #include "core/escape_interpreter.h"
 #include "core/hz_decoder.h"
 #include "core/screen_lines.h"
+#include "platform/posix/install_layout.h"
 #include "tools/replay/replay_window.h"
 #include "tools/replay/screen_report.h"
 
@@ -52,6 +53,7 @@ int main(int argc, char** argv) {
     const std::string_view arg = argv[i];
     if (!optionsEnded && arg == "--help") {
       std::fputs(kUsage, stdout);
+      std::printf("Sample captures to replay: %s\n", (DataDirectory() / SamplesFolderName).c_str());
       return 0;
     } else if (!optionsEnded && arg == "--json") {
       json = true;

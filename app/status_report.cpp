@@ -1,0 +1,34 @@
+#include "app/status_report.h"
+
+#include "comm/port_status.h"
+
+namespace tavlin {
+
+std::string InputModeText(bool hzOff, bool autoHz) {
+  if (hzOff) return "Off HZ";
+  return autoHz ? "Auto HZ" : "HZ on";
+}
+
+void TStatusReport::Show(TStatusField field, std::string text) {
+  const auto i = static_cast<std::size_t>(field);
+  if (Known[i] && Shown[i] == text) return;
+  Known[i] = true;
+  Shown[i] = std::move(text);
+  if (Line) Line->SetField(field, Shown[i]);
+}
+
+void TStatusReport::Refresh(const ICommDriver& comm, std::string_view portName, bool hzOff, bool autoHz) {
+  const TPortCondition port = comm.PortCondition(portName);
+  Show(TStatusField::Port, PortText(portName, port));
+  Show(TStatusField::Line, LineText(port));
+  Show(TStatusField::PortState, PortStateText(port));
+  Show(TStatusField::LostBytes, LostBytesText(port));
+  Show(TStatusField::InputMode, InputModeText(hzOff, autoHz));
+  if (port.State == TPortState::OpenFailed) {
+    std::string attempt = std::string(portName) + "#" + std::to_string(port.OpenAttempts);
+    if (attempt != LastWarned && Warn) Warn(PortText(portName, port) + ": " + PortStateText(port));
+    LastWarned = std::move(attempt);
+  }
+}
+
+}  // namespace tavlin

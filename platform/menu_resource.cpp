@@ -1,0 +1,117 @@
+// Menus from their resource scripts (resources/menu): keywords in any case, texts in quotes with ""
+// for a quote, // comments.
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "platform/menu.h"
+#include "platform/resource_script.h"
+#include "platform/resources.h"
+
+namespace tavlin {
+
+namespace {
+
+constexpr TScriptSyntax MenuSyntax{.Comment = "//", .BackslashEscapes = false, .Marks = ","};
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+class TParser {
+ public:
+  TParser(std::string_view script, std::string_view resource)
+      : Tokens(TokenizeScript(script, MenuSyntax, resource)), Resource(resource) {}
+
+  TMenu Menu() {
+    TMenu menu;
+    menu.Name = Expect(TScriptToken::Word, "menu name").Value;
+    ExpectWord("MENU");
+    ExpectWord("BEGIN");
+    while (!IsWord("END")) {
+      ExpectWord("POPUP");
+      menu.Popups.push_back(Popup());
+    }
+    Next();
+    if (!AtEnd()) Fail("text after the menu's END");
+    return menu;
+  }
+
+ private:
+  TMenuItem Popup() {
+    TMenuItem popup;
+    popup.Text = Expect(TScriptToken::Text, "pop-up text").Value;
+    if (IsMark(',')) {
+      Next();
+      ExpectWord("HELP");
+      popup.RightJustify = true;
+    }
+    ExpectWord("BEGIN");
+    while (!IsWord("END")) {
+      if (IsWord("POPUP")) {
+        Next();
+        popup.Items.push_back(Popup());
+        continue;
+      }
+      ExpectWord("MENUITEM");
+      TMenuItem item;
+      if (IsWord("SEPARATOR")) {
+        Next();
+        item.Separator = true;
+      } else {
+        item.Text = Expect(TScriptToken::Text, "item text").Value;
+        if (!IsMark(',')) Fail("expected ','");
+        Next();
+        item.Command = CommandNumber();
+      }
+      popup.Items.push_back(item);
+    }
+    Next();
+    return popup;
+  }
+
+  int CommandNumber() {
+    const std::string& digits = Expect(TScriptToken::Word, "command number").Value;
+    for (const char c : digits)
+      if (!std::isdigit(static_cast<unsigned char>(c))) Fail("expected command number");
+    if (digits.size() > 5) Fail("command number too large");
+    return std::stoi(digits);
+  }
+
+  bool AtEnd() const { return Pos == Tokens.size(); }
+  const TScriptToken& Next() { return Tokens[Pos++]; }
+  bool Is(TScriptToken::TKind kind) const { return !AtEnd() && Tokens[Pos].Kind == kind; }
+  bool IsWord(const char* w) const { return Is(TScriptToken::Word) && Upper(Tokens[Pos].Value) == w; }
+  bool IsMark(char mark) const { return Is(TScriptToken::Mark) && Tokens[Pos].Value[0] == mark; }
+  // A fault at the end of the script is on the line of its last token.
+  [[noreturn]] void Fail(const std::string& what) const {
+    const int line = Tokens.empty() ? 1 : Tokens[AtEnd() ? Pos - 1 : Pos].Line;
+    throw TResourceError(Resource, line, what);
+  }
+  const TScriptToken& Expect(TScriptToken::TKind kind, const char* what) {
+    if (!Is(kind)) Fail(std::string("expected ") + what);
+    return Next();
+  }
+  void ExpectWord(const char* w) {
+    if (!IsWord(w)) Fail(std::string("expected ") + w);
+    Next();
+  }
+
+  std::vector<TScriptToken> Tokens;
+  std::string_view Resource;
+  std::size_t Pos = 0;
+};
+
+}  // namespace
+
+TMenu ParseMenu(std::string_view script, std::string_view resource) { return TParser(script, resource).Menu(); }
+
+TMenu LoadMenu(std::string_view name) {
+  const std::string path = ResourcePath("menu", name, "rc");
+  const std::string_view script = EmbeddedResource(path);
+  if (script.empty()) throw TResourceError("no menu resource " + std::string(name));
+  return ParseMenu(script, path);
+}
+
+}  // namespace tavlin

@@ -1,0 +1,155 @@
+// The status line as the window keeps it: the port, its line and state, the input mode, brought up
+// to date by every poll; a failed open told once on the error stream.
+#include "platform/testing/recording_event_loop.h"
+#include "platform/testing/recording_status_line.h"
+#include "platform/testing/scripted_dialog_host.h"
+#include "tests/app/window_fixture.h"
+
+namespace tavlin::testing {
+namespace {
+
+// The in-memory port with a device that can be pulled.
+class TPullableComm final : public TInMemoryComm {
+ public:
+  bool Pulled = false;
+  bool DeviceGone(int id) const override { return Pulled && IsOpen(id); }
+};
+
+class StatusTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    AutoHzAfterReturn = false;
+    Quitting = false;
+  }
+  void Start() {
+    Host.ClientRect = TRect{0, 0, 640, 480};
+    TTermWindowDeps deps{Host, Comm, Clock, Box, Bell, Settings, &Dialogs, &Loop, &Line,
+                         [this](const std::string& text) { Warnings.push_back(text); }};
+    Window = std::make_unique<TTermWindow>(deps, TermCaption);
+    Host.Create();
+    Window->PollComm();
+  }
+  const std::string& Field(TStatusField f) const { return Line[f]; }
+  void Command(int id) { Host.Send(WM_COMMAND, static_cast<uint32_t>(id)); }
+
+  TempDir Dir;
+  TRecordingWindowHost Host;
+  TPullableComm Comm;
+  TFakeClock Clock;
+  TScriptedBox Box;
+  TCountingBell Bell;
+  TTermSettings Settings;
+  TScriptedDialogHost Dialogs;
+  TRecordingEventLoop Loop;
+  TRecordingStatusLine Line;
+  std::vector<std::string> Warnings;
+  std::unique_ptr<TTermWindow> Window;
+};
+
+TEST_F(StatusTest, AnOpenPortItsLineAndTheInputMode) {
+  Comm.Devices[0] = "/dev/ttyUSB0";
+  Start();
+  EXPECT_EQ(Field(TStatusField::Port), "Com1 /dev/ttyUSB0");
+  EXPECT_EQ(Field(TStatusField::Line), "2400 8N1");
+  EXPECT_EQ(Field(TStatusField::PortState), "open");
+  EXPECT_EQ(Field(TStatusField::LostBytes), "");
+  EXPECT_EQ(Field(TStatusField::InputMode), "Off HZ");
+  EXPECT_TRUE(Warnings.empty());
+  // Idle polls change nothing, and hand the status line nothing.
+  const std::size_t changes = Line.Changes.size();
+  for (int i = 0; i < 5; ++i) Window->PollComm();
+  EXPECT_EQ(Line.Changes.size(), changes);
+}
+
+TEST_F(StatusTest, TheInputModeAsEachCommandLeavesIt) {
+  Start();
+  const std::pair<int, const char*> steps[] = {
+      {CM_HZON, "HZ on"}, {CM_AUTOHZ, "Auto HZ"}, {CM_OFFHZ, "Off HZ"}, {CM_AUTOHZ, "Auto HZ"}};
+  for (const auto& [command, mode] : steps) {
+    Command(command);
+    Window->PollComm();
+    EXPECT_EQ(Field(TStatusField::InputMode), mode);
+  }
+  Host.Send(WM_RBUTTONDOWN);
+  Window->PollComm();
+  EXPECT_EQ(Field(TStatusField::InputMode), "Off HZ");
+}
+
+TEST_F(StatusTest, BytesTheDeviceLostAreShownWithTheirCount) {
+  Start();
+  Comm.LostBytes = 12;
+  Window->PollComm();
+  EXPECT_EQ(Field(TStatusField::LostBytes), "12 bytes lost");
+  EXPECT_EQ(Field(TStatusField::PortState), "open");
+}
+
+TEST_F(StatusTest, AFailedOpenSaysWhyOnTheLineAndOnceOnTheErrorStream) {
+  TOpenError busy;
+  busy.Failure = TOpenFailure::InUse;
+  busy.HolderPid = 1234;
+  Comm.OpenErrors[0] = busy;
+  Start();
+  EXPECT_EQ(Window->CommId, NoPort);
+  EXPECT_EQ(Field(TStatusField::PortState), "not open: in use by PID 1234");
+  EXPECT_EQ(Field(TStatusField::Line), "");
+  for (int i = 0; i < 3; ++i) Window->PollComm();
+  EXPECT_EQ(Warnings, std::vector<std::string>{"Com1 /dev/ttyS0: not open: in use by PID 1234"});
+
+  // Configure tries again: a new failure is told again; then the port opens.
+  Dialogs.ExpectDialog("CONFIGURE", true);
+  Command(CM_CONFIGURE);
+  Window->PollComm();
+  EXPECT_EQ(Warnings.size(), 2u);
+  Comm.OpenErrors[0].reset();
+  Dialogs.ExpectDialog("CONFIGURE", true);
+  Command(CM_CONFIGURE);
+  Window->PollComm();
+  EXPECT_EQ(Field(TStatusField::PortState), "open");
+  EXPECT_EQ(Field(TStatusField::Line), "2400 8N1");
+  EXPECT_EQ(Warnings.size(), 2u);
+}
+
+TEST_F(StatusTest, ConfigureShowsTheNewPortAndLineAtOnce) {
+  Comm.Missing[1] = true;
+  Start();
+  Dialogs.ExpectDialog("CONFIGURE", true, [](TDialogEdits& e) { e.Click(104); });  // 9600
+  Command(CM_CONFIGURE);
+  Window->PollComm();
+  EXPECT_EQ(Field(TStatusField::Line), "9600 8N1");
+  Dialogs.ExpectDialog("CONFIGURE", true, [](TDialogEdits& e) { e.Click(109); });  // Com2
+  Command(CM_CONFIGURE);
+  Window->PollComm();
+  EXPECT_EQ(Field(TStatusField::Port), "Com2 /dev/ttyS1");
+  EXPECT_EQ(Field(TStatusField::PortState), "not open: no such device");
+  EXPECT_EQ(Warnings, std::vector<std::string>{"Com2 /dev/ttyS1: not open: no such device"});
+}
+
+TEST_F(StatusTest, ADeviceThatGoesAwayStaysShownAsGoneUntilConfigureOpensItAgain) {
+  Start();
+  Comm.Receive("bye");
+  Comm.Pulled = true;
+  Window->PollComm();
+  EXPECT_EQ(Field(TStatusField::PortState), "device gone");
+  Window->PollComm();  // the port is let go now
+  ASSERT_EQ(Window->CommId, NoPort);
+  EXPECT_EQ(Field(TStatusField::PortState), "device gone");
+  EXPECT_EQ(Field(TStatusField::Line), "");
+  // Plugged in again, and opened by Configure.
+  Comm.Pulled = false;
+  Dialogs.ExpectDialog("CONFIGURE", true);
+  Command(CM_CONFIGURE);
+  Window->PollComm();
+  EXPECT_EQ(Field(TStatusField::PortState), "open");
+  EXPECT_TRUE(Warnings.empty());
+}
+
+TEST_F(StatusTest, AWindowWithoutAStatusLineOrErrorStreamWorksAsBefore) {
+  Comm.OpenFails = true;
+  TTermWindow w(TTermWindowDeps{Host, Comm, Clock, Box, Bell, Settings}, TermCaption);
+  Host.Create();
+  w.PollComm();
+  EXPECT_EQ(w.CommId, NoPort);
+}
+
+}  // namespace
+}  // namespace tavlin::testing

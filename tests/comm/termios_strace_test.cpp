@@ -1,0 +1,93 @@
+// What reaches the device, as strace sees the driver's calls: Hang Up holds DTR low for a whole
+// second (a pseudo-terminal has no DTR line, so the ioctls are what can be seen), and the close
+// gives the device back its settings without HUPCL.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace tavlin {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Bin() {
+  const char* bin = std::getenv("TAVLIN_BIN");
+  return bin ? bin : "build/bin";
+}
+
+int RunQuietly(const std::vector<std::string>& argv) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    // LeakSanitizer cannot work under ptrace; the probe's leaks are checked by the other tests.
+    ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+    ::execvp(args[0], args.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(TermiosUnderStrace, HangUpHoldsDtrLowForASecondAndTheCloseLeavesHupclClear) {
+  if (RunQuietly({"strace", "-o", "/dev/null", "true"}) != 0) GTEST_SKIP() << "strace cannot trace here";
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  const std::string device = ::ptsname(master);
+  // The device as an adapter comes: HUPCL set.
+  const int own = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  termios t{};
+  ASSERT_EQ(::tcgetattr(own, &t), 0);
+  t.c_cflag |= HUPCL;
+  ASSERT_EQ(::tcsetattr(own, TCSANOW, &t), 0);
+
+  char folder[] = "/tmp/tavlin-strace-XXXXXX";
+  ASSERT_NE(::mkdtemp(folder), nullptr);
+  const std::string trace = std::string(folder) + "/trace";
+  ASSERT_EQ(RunQuietly({"strace", "-f", "-ttt", "-e", "trace=ioctl", "-o", trace, Bin() + "/comm-hangup-probe", device,
+                 folder}),
+            0);
+  std::ifstream in(trace);
+  double dropped = -1, raised = -1;
+  std::string lastSet;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    std::string pid;
+    double time = 0;
+    fields >> pid >> time;
+    if (line.find("TIOCMBIC, [TIOCM_DTR]") != std::string::npos && dropped < 0) dropped = time;
+    if (line.find("TIOCMBIS, [TIOCM_DTR]") != std::string::npos && dropped >= 0) raised = time;
+    if (line.find("TCSETS") != std::string::npos) lastSet = line;
+  }
+  ASSERT_GE(dropped, 0) << "no DTR drop in the trace";
+  ASSERT_GE(raised, 0) << "DTR never raised again";
+  EXPECT_GE(raised - dropped, 1.0) << "DTR low for a whole second";
+  ASSERT_FALSE(lastSet.empty());
+  EXPECT_EQ(lastSet.find("HUPCL"), std::string::npos) << "the close leaves HUPCL clear: " << lastSet;
+  termios after{};
+  ASSERT_EQ(::tcgetattr(own, &after), 0);
+  EXPECT_EQ(after.c_cflag & HUPCL, 0u);
+  ::close(own);
+  ::close(master);
+  fs::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace tavlin

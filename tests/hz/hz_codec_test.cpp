@@ -1,0 +1,242 @@
+// The HZ converters in-process: RFC 1843's rules and Python's reading of them, case by case, each
+// case fed whole and in every split into pieces, so that a unit cut by a piece boundary is caught;
+// and the GB2312 table that both directions share.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/hz/gb2312_table.h"
+#include "tools/hz/hz_to_utf8.h"
+#include "tools/hz/utf8_to_hz.h"
+
+namespace tavlin::hz {
+namespace {
+
+const TGb2312Table& Table() {
+  const TGb2312Table* table = TGb2312Table::Get();
+  if (!table) throw std::runtime_error("iconv has no GB2312");
+  return *table;
+}
+
+struct TResult {
+  std::string Out;
+  std::optional<std::uint64_t> ErrorAt;  // none when the stream converted
+  bool operator==(const TResult&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const TResult& r) {
+  os << '"';
+  for (unsigned char c : r.Out) {
+    if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') os << c;
+    else os << "\\x" << "0123456789ABCDEF"[c >> 4] << "0123456789ABCDEF"[c & 15];
+  }
+  os << '"';
+  if (r.ErrorAt) os << " error at " << *r.ErrorAt;
+  return os;
+}
+
+// Converts input cut at the given offsets (ascending), as a reader would hand it over.
+template <class TConverter>
+TResult ConvertAll(const std::string& input, TErrorMode errors, const std::vector<size_t>& cuts = {}) {
+  TConverter converter(Table(), errors);
+  TResult result;
+  size_t from = 0;
+  std::vector<size_t> ends = cuts;
+  ends.push_back(input.size());
+  for (size_t to : ends) {
+    if (!converter.Convert(std::string_view(input).substr(from, to - from), result.Out)) {
+      result.ErrorAt = converter.Error().Offset;
+      return result;
+    }
+    from = to;
+  }
+  if (!converter.Finish(result.Out)) result.ErrorAt = converter.Error().Offset;
+  return result;
+}
+
+// Every way of cutting the input once and twice, and into single bytes, gives what the whole does.
+template <class TConverter>
+void ExpectSameInPieces(const std::string& input, TErrorMode errors, const TResult& whole) {
+  std::vector<size_t> singles;
+  for (size_t i = 1; i < input.size(); ++i) singles.push_back(i);
+  EXPECT_EQ(ConvertAll<TConverter>(input, errors, singles), whole) << "fed byte by byte";
+  for (size_t i = 0; i <= input.size(); ++i)
+    for (size_t j = i; j <= input.size(); ++j)
+      ASSERT_EQ(ConvertAll<TConverter>(input, errors, {i, j}), whole) << "cut at " << i << " and " << j;
+}
+
+// RFC 1843 as Python's "hz" codec reads it. Strict: what comes before the first error, and its
+// offset. Replace: U+FFFD for each bad byte, the mode kept.
+struct TDecodeCase {
+  const char* Name;
+  std::string Hz;
+  TResult Strict;
+  std::string Replaced;
+};
+
+const std::string kFffd = "\xEF\xBF\xBD";
+
+const TDecodeCase kDecodeCases[] = {
+    {"Ascii", "Hello, world\r\n", {"Hello, world\r\n", {}}, "Hello, world\r\n"},
+    {"ControlBytesPass", std::string("a\0\x01\x7F", 4), {std::string("a\0\x01\x7F", 4), {}}, std::string("a\0\x01\x7F", 4)},
+    {"TildeTilde", "a~~b", {"a~b", {}}, "a~b"},
+    {"LineContinuation", "ab~\ncd", {"abcd", {}}, "abcd"},
+    {"Run", "~{VPND~}", {"中文", {}}, "中文"},
+    {"RunBetweenAscii", "HZ ~{VPND~} text", {"HZ 中文 text", {}}, "HZ 中文 text"},
+    {"TildeAsSecondByte", "~{w~~}", {"齄", {}}, "齄"},
+    {"IdeographicSpace", "~{!!~}", {"\u3000", {}}, "\u3000"},
+    {"TwoByteUtf8", "~{!c~}", {"\u00B0", {}}, "\u00B0"},
+    {"EmptyRun", "a~{~}b", {"ab", {}}, "ab"},
+    {"CloseThenOpen", "~{0!~}~{0!~}", {"啊啊", {}}, "啊啊"},
+    {"RunOpenAtEnd", "a~{0!", {"a啊", {}}, "a啊"},
+    {"OpenAtEndNothingAfter", "~{", {"", {}}, ""},
+    {"Empty", "", {"", {}}, ""},
+    // What Python refuses.
+    {"TildeThenOther", "a~xb", {"a", 1}, "a" + kFffd + "xb"},
+    {"TildeCarriageReturn", "~\r\n", {"", 0}, kFffd + "\r\n"},
+    {"CloseInAscii", "a~}", {"a", 1}, "a" + kFffd + "}"},
+    {"TildeAtEnd", "ab~", {"ab", 2}, "ab" + kFffd},
+    {"HighByteInAscii", "a\xC1\xC2z", {"a", 1}, "a" + kFffd + kFffd + "z"},
+    {"HighByteInRun", "~{0!\xB0\xA1~}", {"啊", 4}, "啊" + kFffd + kFffd},
+    {"NewlineInRun", "~{0!\n0!~}", {"啊", 4}, "啊" + kFffd + "啊"},
+    {"PairCutAtEnd", "~{0!0", {"啊", 4}, "啊" + kFffd},
+    {"EmptyRowPair", "~{*!~}", {"", 2}, kFffd + "\u3013" + kFffd},
+    {"BlankPair", "~{  ~}", {"", 2}, kFffd + kFffd},
+    {"TildeTildeInRun", "~{~~~}", {"", 2}, kFffd + kFffd},
+    {"ContinuationInRun", "~{~\n0!~}", {"", 2}, kFffd + kFffd + "啊"},
+    {"OpenInRun", "~{~{0!~}", {"", 2}, kFffd + kFffd + "啊"},
+    {"TildeAtEndOfRun", "~{0!~", {"啊", 4}, "啊" + kFffd},
+    {"ErrorAfterLongAscii", std::string(100, 'x') + "~?", {std::string(100, 'x'), 100}, std::string(100, 'x') + kFffd + "?"},
+};
+
+class HzDecode : public ::testing::TestWithParam<TDecodeCase> {};
+
+TEST_P(HzDecode, AsPythonReadsIt) {
+  const TDecodeCase& c = GetParam();
+  const TResult strict = ConvertAll<THzToUtf8>(c.Hz, TErrorMode::Strict);
+  EXPECT_EQ(strict, c.Strict);
+  const TResult replaced = ConvertAll<THzToUtf8>(c.Hz, TErrorMode::Replace);
+  EXPECT_EQ(replaced, (TResult{c.Replaced, {}}));
+  ExpectSameInPieces<THzToUtf8>(c.Hz, TErrorMode::Strict, strict);
+  ExpectSameInPieces<THzToUtf8>(c.Hz, TErrorMode::Replace, replaced);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rfc1843, HzDecode, ::testing::ValuesIn(kDecodeCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// The form Python's encoder writes: ASCII with "~" doubled, Chinese between "~{" and "~}", closed
+// before every ASCII byte and at the end. Replace: "?" for a character GB2312 lacks and for each
+// maximal piece of bad UTF-8.
+struct TEncodeCase {
+  const char* Name;
+  std::string Utf8;
+  TResult Strict;
+  std::string Replaced;
+};
+
+const TEncodeCase kEncodeCases[] = {
+    {"Ascii", "Hello\r\n", {"Hello\r\n", {}}, "Hello\r\n"},
+    {"Tilde", "a~b~", {"a~~b~~", {}}, "a~~b~~"},
+    {"Run", "中文", {"~{VPND~}", {}}, "~{VPND~}"},
+    {"ClosedBeforeNewline", "中\n文", {"~{VP~}\n~{ND~}", {}}, "~{VP~}\n~{ND~}"},
+    {"TildeAfterChinese", "中~", {"~{VP~}~~", {}}, "~{VP~}~~"},
+    {"SecondByteTilde", "齄", {"~{w~~}", {}}, "~{w~~}"},
+    {"TwoByteUtf8", "°é", {"~{!c(&~}", {}}, "~{!c(&~}"},
+    {"Greek", "Ω", {"~{&8~}", {}}, "~{&8~}"},
+    {"Empty", "", {"", {}}, ""},
+    {"NoGbForm", "中€文", {"~{VP~}", 3}, "~{VP~}?~{ND~}"},
+    {"Astral", "a\xF0\x9F\x98\x80", {"a", 1}, "a?"},
+    {"BadLeadByte", "中\xFF", {"~{VP~}", 3}, "~{VP~}?"},
+    {"CutCharacterAtEnd", "中\xE4\xB8", {"~{VP~}", 3}, "~{VP~}?"},
+    {"CutCharacterInMiddle", "\xE4\xB8" "a", {"", 0}, "?a"},
+    {"Overlong", "\xC0\xAF\xE0\x80\xAF", {"", 0}, "?????"},
+    {"OverlongChinese", "\xE0\x82\xB0", {"", 0}, "???"},
+    {"Surrogate", "\xED\xA0\x80", {"", 0}, "???"},
+    {"AboveUnicode", "\xF4\x90\x80\x80", {"", 0}, "????"},
+    {"LoneContinuation", "\x80\x80", {"", 0}, "??"},
+};
+
+class HzEncode : public ::testing::TestWithParam<TEncodeCase> {};
+
+TEST_P(HzEncode, AsPythonWritesIt) {
+  const TEncodeCase& c = GetParam();
+  const TResult strict = ConvertAll<TUtf8ToHz>(c.Utf8, TErrorMode::Strict);
+  EXPECT_EQ(strict, c.Strict);
+  const TResult replaced = ConvertAll<TUtf8ToHz>(c.Utf8, TErrorMode::Replace);
+  EXPECT_EQ(replaced, (TResult{c.Replaced, {}}));
+  ExpectSameInPieces<TUtf8ToHz>(c.Utf8, TErrorMode::Strict, strict);
+  ExpectSameInPieces<TUtf8ToHz>(c.Utf8, TErrorMode::Replace, replaced);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rfc1843, HzEncode, ::testing::ValuesIn(kEncodeCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(HzErrors, SayWhatIsWrong) {
+  struct TCase {
+    std::string Hz;
+    const char* Reason;
+  } cases[] = {
+      {"~x", "\"~\" followed by 0x78 'x' is no HZ escape"},
+      {"~{~x", "\"~\" followed by 0x78 'x' in GB mode, where only \"~}\" may follow"},
+      {"\xC1", "byte 0xC1 is not 7-bit"},
+      {"~{0\n", "bytes 0x30 '0' 0x0A are no GB2312 character (a newline in GB mode: a \"~}\" missing before it?)"},
+      {"~", "\"~\" at the end of the input"},
+      {"~{0", "a GB2312 pair cut off by the end of the input"},
+  };
+  for (const TCase& c : cases) {
+    THzToUtf8 decoder(Table(), TErrorMode::Strict);
+    std::string out;
+    EXPECT_FALSE(decoder.Convert(c.Hz, out) && decoder.Finish(out)) << c.Hz;
+    EXPECT_EQ(decoder.Error().Reason, c.Reason);
+  }
+  TUtf8ToHz encoder(Table(), TErrorMode::Strict);
+  std::string out;
+  EXPECT_FALSE(encoder.Convert("ab\xE2\x82\xAC", out));
+  EXPECT_EQ(encoder.Error().Reason, "U+20AC has no GB2312 form");
+}
+
+TEST(HzErrors, StopTheStream) {
+  THzToUtf8 decoder(Table(), TErrorMode::Strict);
+  std::string out;
+  EXPECT_FALSE(decoder.Convert("a~x", out));
+  EXPECT_FALSE(decoder.Convert("bcd", out));
+  EXPECT_FALSE(decoder.Finish(out));
+  EXPECT_EQ(out, "a");
+  EXPECT_EQ(decoder.Error().Offset, 1u);
+}
+
+// The whole table: every character comes back from its pair, and both directions agree with iconv's
+// reading of the pairs where the codecs of the world differ.
+TEST(HzTable, RoundTripsEveryCharacter) {
+  const TGb2312Table& table = Table();
+  EXPECT_EQ(table.Size(), 7445);
+  int seen = 0;
+  for (int row = 0x21; row <= 0x7E; ++row) {
+    for (int column = 0x21; column <= 0x7E; ++column) {
+      const auto r = static_cast<std::uint8_t>(row), c = static_cast<std::uint8_t>(column);
+      const char32_t ch = table.Decode(r, c);
+      const std::uint32_t utf8 = table.Utf8OfPair(TGb2312Table::PairKey(r, c));
+      EXPECT_EQ(ch == 0, utf8 == 0) << row << " " << column;
+      if (ch == 0) continue;
+      ++seen;
+      EXPECT_EQ(table.Encode(ch), row << 8 | column) << std::hex << static_cast<unsigned>(ch);
+      EXPECT_EQ(utf8 >> 24, ch < 0x800 ? 2u : 3u);
+      if (ch >= 0x800) {
+        EXPECT_EQ(table.KeyOfWide(static_cast<std::uint16_t>(ch)), TGb2312Table::PairKey(r, c));
+      }
+    }
+  }
+  EXPECT_EQ(seen, 7445);
+  EXPECT_EQ(table.Decode(0x30, 0x21), U'\u554A');  // 啊, the first character of level 1
+  EXPECT_EQ(table.Decode(0x21, 0x24), U'\u30FB');  // middle dot: ICU reads U+00B7 here
+  EXPECT_EQ(table.Decode(0x21, 0x2A), U'\u2015');  // dash: ICU reads U+2014
+  EXPECT_EQ(table.Decode(0x7E, 0x7D), 0u);         // "~}" names no character
+  EXPECT_EQ(table.Encode(U'\u00B7'), 0u);
+  EXPECT_EQ(table.Encode(U'\U0001F600'), 0u);
+  for (char32_t ch = 0; ch < 0x800; ++ch) EXPECT_EQ(table.KeyOfWide(static_cast<std::uint16_t>(ch)), 0u);
+}
+
+}  // namespace
+}  // namespace tavlin::hz

@@ -1,0 +1,222 @@
+#include "tools/hz/utf8_to_hz.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "tools/hz/ascii_run.h"
+
+namespace tavlin::hz {
+namespace {
+
+// The length of the UTF-8 sequence a lead byte opens, and the range its second byte must lie in
+// (the later ones lie in 0x80 to 0xBF): this is what rules out overlong forms, surrogates and
+// code points above U+10FFFF. Length 0 for a byte that opens no sequence.
+struct TLead {
+  int Length;
+  unsigned char Low, High;
+};
+
+TLead LeadOf(unsigned char b) {
+  if (b >= 0xC2 && b <= 0xDF) return {2, 0x80, 0xBF};
+  if (b == 0xE0) return {3, 0xA0, 0xBF};
+  if (b == 0xED) return {3, 0x80, 0x9F};
+  if (b >= 0xE1 && b <= 0xEF) return {3, 0x80, 0xBF};
+  if (b == 0xF0) return {4, 0x90, 0xBF};
+  if (b >= 0xF1 && b <= 0xF3) return {4, 0x80, 0xBF};
+  if (b == 0xF4) return {4, 0x80, 0x8F};
+  return {0, 0, 0};
+}
+
+std::string DescribeCodePoint(char32_t ch) {
+  char text[16];
+  std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(ch));
+  return text;
+}
+
+}  // namespace
+
+void TUtf8ToHz::CloseGb(char*& o) {
+  if (!Gb) return;
+  *o++ = '~';
+  *o++ = '}';
+  Gb = false;
+}
+
+// Under Replace, "?" stands for what was bad; either way the output it follows ends in ASCII mode.
+int TUtf8ToHz::Fail(int took, std::uint64_t offset, std::string reason, char*& o) {
+  CloseGb(o);
+  if (Errors == TErrorMode::Replace) {
+    *o++ = '?';
+    return took;
+  }
+  Failed = true;
+  Fault = {offset, std::move(reason)};
+  return -1;
+}
+
+// One character at p, the slow way.
+int TUtf8ToHz::Step(const unsigned char* p, const unsigned char* end, bool atEnd, std::uint64_t offset,
+                    char*& o) {
+  const unsigned char b = p[0];
+  if (b < 0x80) {
+    CloseGb(o);
+    *o++ = static_cast<char>(b);
+    if (b == '~') *o++ = '~';
+    return 1;
+  }
+  const TLead lead = LeadOf(b);
+  if (lead.Length == 0) return Fail(1, offset, "byte " + DescribeByte(b) + " starts no UTF-8 character", o);
+  char32_t ch = b & (0xFF >> (lead.Length + 1));
+  for (int i = 1; i < lead.Length; ++i) {
+    if (p + i == end)
+      return atEnd ? Fail(i, offset, "a UTF-8 character cut off by the end of the input", o) : 0;
+    const unsigned char c = p[i];
+    const unsigned char low = i == 1 ? lead.Low : 0x80, high = i == 1 ? lead.High : 0xBF;
+    if (c < low || c > high)
+      return Fail(i, offset, "byte " + DescribeByte(c) + " does not continue the UTF-8 character", o);
+    ch = ch << 6 | (c & 0x3F);
+  }
+  const std::uint16_t pair = Table.Encode(ch);
+  if (pair == 0) return Fail(lead.Length, offset, DescribeCodePoint(ch) + " has no GB2312 form", o);
+  if (!Gb) {
+    *o++ = '~';
+    *o++ = '{';
+    Gb = true;
+  }
+  *o++ = static_cast<char>(pair >> 8);
+  *o++ = static_cast<char>(pair & 0xFF);
+  return lead.Length;
+}
+
+bool TUtf8ToHz::Convert(std::string_view in, char* buffer, std::size_t& written) {
+  written = 0;
+  if (Failed) return false;
+  char* o = buffer;
+  const auto* begin = reinterpret_cast<const unsigned char*>(in.data());
+  const unsigned char* p = begin;
+  const unsigned char* const end = begin + in.size();
+  bool ok = true;
+  // Step moves an output position of its own, so that the loops can keep theirs in a register.
+  auto step = [&](const unsigned char* at, const unsigned char* stop, std::uint64_t offset) {
+    char* q = o;
+    const int took = Step(at, stop, false, offset, q);
+    o = q;
+    return took;
+  };
+
+  if (HeldCount > 0 && p != end) {
+    // The held bytes are a valid start, so whatever the step takes reaches into this piece.
+    unsigned char unit[8];
+    std::memcpy(unit, Held, static_cast<size_t>(HeldCount));
+    const size_t more = std::min<size_t>(in.size(), 4);
+    std::memcpy(unit + HeldCount, p, more);
+    const int held = HeldCount;
+    HeldCount = 0;
+    const int took = step(unit, unit + held + static_cast<int>(more), Position - static_cast<std::uint64_t>(held));
+    if (took < 0) {
+      ok = false;
+    } else if (took == 0) {
+      std::memcpy(Held, unit, static_cast<size_t>(held) + more);
+      HeldCount = held + static_cast<int>(more);
+      p = end;
+    } else {
+      p += took - held;
+    }
+  }
+
+  // Chinese takes three bytes of UTF-8, 1110xxxx 10xxxxxx 10xxxxxx, from U+0800 up: the key of
+  // its pair, or 0 for anything else. Reads four bytes, so the last three of the piece are left
+  // to Step.
+  const TGb2312Table* const table = &Table;
+  const unsigned char* const last = in.size() >= 4 ? end - 3 : begin;
+  auto chineseAt = [table](const unsigned char* at) -> std::uint16_t {
+    std::uint32_t w;
+    std::memcpy(&w, at, 4);
+    if ((w & 0xC0C0F0) != 0x8080E0) return 0;
+    return table->KeyOfWide(static_cast<std::uint16_t>((w & 0x0F) << 12 | (w >> 2 & 0xFC0) | (w >> 16 & 0x3F)));
+  };
+
+  // The mode in a local while the loops run: stores through o could alias the member.
+  bool gb = Gb;
+  while (ok && p != end) {
+    // The common characters inline: ASCII runs, "~", and Chinese; Step does the rest.
+    if (gb && *p < 0x80) {
+      *o++ = '~';
+      *o++ = '}';
+      gb = false;
+    }
+    if (!gb) {
+      p = CopyAsciiRun(p, end, o);
+      while (p != end && *p == '~') {
+        *o++ = '~';
+        *o++ = '~';
+        p = CopyAsciiRun(p + 1, end, o);
+      }
+    }
+    if (std::uint16_t key = p < last ? chineseAt(p) : 0) {
+      if (!gb) {
+        *o++ = '~';
+        *o++ = '{';
+        gb = true;
+      }
+      do {
+        std::memcpy(o, &key, 2);
+        o += 2;
+        p += 3;
+      } while (p < last && (key = chineseAt(p)) != 0);
+    }
+    if (p == end || *p < 0x80) continue;
+    Gb = gb;
+    const int took = step(p, end, Position + static_cast<std::uint64_t>(p - begin));
+    gb = Gb;
+    if (took < 0) {
+      ok = false;
+    } else if (took == 0) {
+      HeldCount = static_cast<int>(end - p);
+      std::memcpy(Held, p, static_cast<size_t>(HeldCount));
+      p = end;
+    } else {
+      p += took;
+    }
+  }
+  Gb = gb;
+  Position += in.size();
+  written = static_cast<std::size_t>(o - buffer);
+  return ok;
+}
+
+bool TUtf8ToHz::Finish(char* buffer, std::size_t& written) {
+  written = 0;
+  if (Failed) return false;
+  char* o = buffer;
+  bool ok = true;
+  // A held start is a valid beginning that never got its end: one bad piece.
+  if (HeldCount > 0) {
+    ok = Step(Held, Held + HeldCount, true, Position - static_cast<std::uint64_t>(HeldCount), o) >= 0;
+    HeldCount = 0;
+  }
+  if (ok) CloseGb(o);
+  written = static_cast<std::size_t>(o - buffer);
+  return ok;
+}
+
+bool TUtf8ToHz::Convert(std::string_view in, std::string& out) {
+  const std::size_t start = out.size();
+  out.resize(start + MaxOutput(in.size()));
+  std::size_t written = 0;
+  const bool ok = Convert(in, out.data() + start, written);
+  out.resize(start + written);
+  return ok;
+}
+
+bool TUtf8ToHz::Finish(std::string& out) {
+  const std::size_t start = out.size();
+  out.resize(start + kFinishRoom);
+  std::size_t written = 0;
+  const bool ok = Finish(out.data() + start, written);
+  out.resize(start + written);
+  return ok;
+}
+
+}  // namespace tavlin::hz
