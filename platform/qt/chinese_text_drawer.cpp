@@ -137,12 +137,13 @@ void TChineseTextDrawer::MakePairCell(size_t at) {
 QImage& TChineseTextDrawer::SlabCells(size_t at) {
   QImage& slab = Slabs[at / 94];
   if (slab.isNull()) {
-    slab = QImage(94 * 2 * X.Device, Y.Device, QImage::Format_RGB32);
+    // The row's cells one under the other, so that each lies in one piece of memory.
+    slab = QImage(2 * X.Device, 94 * Y.Device, QImage::Format_RGB32);
     slab.fill(Background);
   }
   // A view of the slab's pixels; the slab is never copied, so they stay where the view says.
-  const qsizetype left = static_cast<qsizetype>(at % 94) * 2 * X.Device * 4;
-  Pairs[at] = QImage(slab.bits() + left, 2 * X.Device, Y.Device, slab.bytesPerLine(), QImage::Format_RGB32);
+  const qsizetype top = static_cast<qsizetype>(at % 94) * Y.Device * slab.bytesPerLine();
+  Pairs[at] = QImage(slab.bits() + top, 2 * X.Device, Y.Device, slab.bytesPerLine(), QImage::Format_RGB32);
   return Pairs[at];
 }
 
