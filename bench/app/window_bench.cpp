@@ -118,12 +118,11 @@ void BM_PollScrolling(benchmark::State& state, bool hz) {
 BENCHMARK_CAPTURE(BM_PollScrolling, text, false)->Arg(4096)->Arg(65536)->Arg(262144)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_PollScrolling, hz, true)->Arg(4096)->Arg(65536)->Arg(262144)->Unit(benchmark::kMicrosecond);
 
-// The first draw of each character of GB2312's first level (3755 of them, rows 16 to 55): what a
-// session's first screens of Chinese cost before the glyph cache has them.
-// With the warm-up done (as in idle moments after start), only the cells are made at the draw.
-// Qt keeps the font's rendered glyphs after the first round, so cold rounds after the first measure
-// taking the coverage from Qt, not FreeType's rendering (about 3 microseconds more a character).
-void BM_FirstDrawOfEachCharacter(benchmark::State& state, bool warmedUp) {
+// The first draw of each character of GB2312's first level (3755 of them, rows 16 to 55) with
+// nothing taken ahead: what a session's first screens of Chinese would cost. Qt keeps the font's
+// rendered glyphs after the first round, so later rounds leave FreeType's rendering out (about 3
+// microseconds more a character).
+void BM_FirstDrawOfEachCharacter(benchmark::State& state) {
   TBenchWindow b;
   const TLogFont font = b.W().FontInfo;
   int64_t glyphs = 0;
@@ -131,8 +130,6 @@ void BM_FirstDrawOfEachCharacter(benchmark::State& state, bool warmedUp) {
     state.PauseTiming();
     auto cache = std::make_unique<TQtDrawerCache>();
     TChineseTextDrawer& drawer = cache->For(font);
-    while (warmedUp && drawer.WarmUp(1000)) {
-    }
     state.ResumeTiming();
     for (int lead = 0xB0; lead <= 0xD7; ++lead)
       for (int trail = 0xA1; trail <= 0xFE; ++trail)
@@ -144,8 +141,25 @@ void BM_FirstDrawOfEachCharacter(benchmark::State& state, bool warmedUp) {
   state.SetItemsProcessed(glyphs);
   state.counters["per_glyph"] = benchmark::Counter(static_cast<double>(glyphs), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK_CAPTURE(BM_FirstDrawOfEachCharacter, cold, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_FirstDrawOfEachCharacter, warmed_up, true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstDrawOfEachCharacter)->Unit(benchmark::kMillisecond);
+
+// The whole warm-up the window does in idle moments after start, slice by slice (the same caveat).
+void BM_WarmUp(benchmark::State& state) {
+  TBenchWindow b;
+  const TLogFont font = b.W().FontInfo;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto cache = std::make_unique<TQtDrawerCache>();
+    TChineseTextDrawer& drawer = cache->For(font);
+    state.ResumeTiming();
+    while (drawer.WarmUp(200)) {
+    }
+    state.PauseTiming();
+    cache.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_WarmUp)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tavlin

@@ -70,10 +70,18 @@ constexpr size_t WarmUpPlaces = 49 * 94;
 }  // namespace
 
 bool TChineseTextDrawer::WarmUp(int count) {
+  // The cells themselves while they take little memory (a few megabytes on an unscaled screen),
+  // so a first draw is a blit; on a HiDPI screen, where they take four or nine times as much,
+  // only the coverage, and the cell is made at the first draw.
+  constexpr qsizetype readyCellsBudget = 8 << 20;
+  const bool makeCells = static_cast<qsizetype>(WarmUpPlaces) * 2 * X.Device * Y.Device * 4 <= readyCellsBudget;
   for (; count > 0 && WarmedUpTo < WarmUpPlaces; ++WarmedUpTo) {
     const size_t at = WarmUpPlace(WarmedUpTo);
     if (PairState[at] != TPairState::Unknown) continue;
-    TakeCoverage(at);
+    if (makeCells)
+      MakePairCell(at);
+    else
+      TakeCoverage(at);
     --count;
   }
   return WarmedUpTo < WarmUpPlaces;

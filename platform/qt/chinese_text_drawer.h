@@ -60,9 +60,10 @@ class TChineseTextDrawer {
     if (PairState[at] != TPairState::Glyph && PairState[at] != TPairState::None) MakePairCell(at);
     return PairState[at] == TPairState::Glyph ? &Pairs[at] : nullptr;
   }
-  // Takes the coverage of up to count more characters from the font ahead of need: the symbols
-  // and the first level of GB2312 (its 3755 common characters), which is most of what Chinese text
-  // uses. A character's first draw is then a blend, not a rendering. False once all are taken.
+  // Takes up to count more characters from the font ahead of need: the symbols and the first level
+  // of GB2312 (its 3755 common characters), which is most of what Chinese text uses. A character's
+  // first draw is then a blit of its ready cell, or on a HiDPI screen a blend of its coverage, not a
+  // rendering. False once all are taken.
   bool WarmUp(int count);
   const QImage& Replacement() const { return ReplacementCell; }
 
