@@ -18,7 +18,8 @@ TChineseTextDrawer::TChineseTextDrawer(const QFont& fixedFont, const QFont& chin
     : Fixed(fixedFont), Chinese(chineseFont),
       X{cellWidth, TCellScale::DeviceSize(cellWidth, ratio)},
       Y{cellHeight, TCellScale::DeviceSize(cellHeight, ratio)}, DeviceRatio(ratio), Text(text),
-      Background(background), Pairs(94 * 94), PairState(94 * 94, TPairState::Unknown), Coverage(94 * 94),
+      Background(background), Pairs(94 * 94), PairBits(94 * 94), PairState(94 * 94, TPairState::Unknown),
+      Coverage(94 * 94),
       Characters(94 * 94) {
   const QRgb fg = Text.rgb(), bg = Background.rgb();
   for (int k = 0; k < 256; ++k) {
@@ -37,6 +38,8 @@ TChineseTextDrawer::TChineseTextDrawer(const QFont& fixedFont, const QFont& chin
   p.setPen(Text);
   const int inset = std::max(1, cellWidth / 6);
   p.drawRect(QRect(inset, 2 + inset, cellWidth - 2 * inset - 1, cellHeight - 4 - 2 * inset - 1));
+  p.end();
+  ReplacementPixels = {ReplacementCell.constBits(), ReplacementCell.bytesPerLine()};
 }
 
 QImage TChineseTextDrawer::NewCell(int cells) const {
@@ -138,6 +141,7 @@ void TChineseTextDrawer::MakePairCell(size_t at) {
     }
   }
   cover = TCoverage();  // the cell has it now
+  PairBits[at] = {Pairs[at].constBits(), Pairs[at].bytesPerLine()};
   PairState[at] = TPairState::Glyph;
   ++Rendered;
 }

@@ -34,6 +34,13 @@ struct TCellScale {
 
 class TChineseTextDrawer {
  public:
+  // Where a cell's pixels lie, for the device context's blits: found without a look into the
+  // image's own record, which would be one more piece of memory a cell.
+  struct TCellPixels {
+    const uchar* Bits = nullptr;
+    qsizetype Line = 0;
+  };
+
   // cellWidth, cellHeight: the cell in logical pixels; ratio: device pixels per logical pixel.
   TChineseTextDrawer(const QFont& fixedFont, const QFont& chineseFont, int cellWidth, int cellHeight,
                      double ratio = 1, QColor text = Qt::black, QColor background = Qt::white);
@@ -66,6 +73,20 @@ class TChineseTextDrawer {
   // rendering. False once all are taken.
   bool WarmUp(int count);
   const QImage& Replacement() const { return ReplacementCell; }
+  // The same cells' pixels.
+  const TCellPixels& SinglePixels(Byte b) {
+    if (b >= 0x80) return ReplacementPixels;
+    if (!SingleBits[b].Bits) {
+      const QImage& cell = Single(b);
+      SingleBits[b] = {cell.constBits(), cell.bytesPerLine()};
+    }
+    return SingleBits[b];
+  }
+  const TCellPixels* PairPixels(Byte lead, Byte trail) {
+    if (!Pair(lead, trail)) return nullptr;
+    return &PairBits[static_cast<size_t>((lead - 0xA1) * 94 + (trail - 0xA1))];
+  }
+  const TCellPixels& ReplacementCellPixels() const { return ReplacementPixels; }
 
   // Bytes whose cell is all background: NUL, blank and the control bytes.
   static bool IsBlank(Byte b) { return b <= 32 || b == 127; }
@@ -96,8 +117,11 @@ class TChineseTextDrawer {
   double DeviceRatio;
   QColor Text, Background;
   std::array<QImage, 128> Singles;
+  std::array<TCellPixels, 128> SingleBits{};
   QImage ReplacementCell;
+  TCellPixels ReplacementPixels;
   std::vector<QImage> Pairs;          // 94 rows of 94, by (lead - 0xA1) * 94 + (trail - 0xA1)
+  std::vector<TCellPixels> PairBits;  // the same places
   std::array<QImage, 94> Slabs;       // by row: the pixels Pairs of that row show
   std::vector<TPairState> PairState;  // the same places
   std::vector<TCoverage> Coverage;    // the same places, until the cell is made

@@ -72,11 +72,11 @@ bool TQtDeviceContext::Visible(int l, int t, int r, int b) const {
 }
 
 // Device coordinates, the origin already taken off.
-void TQtDeviceContext::Blit(const QImage& cell, int x, int y, int w, int h) {
+void TQtDeviceContext::Blit(const TChineseTextDrawer::TCellPixels& cell, int x, int y, int w, int h) {
   if (!Visible(x, y, x + w, y + h)) return;
   ++CellsDrawn;
-  const uchar* bits = cell.constBits();
-  const qsizetype cellLine = cell.bytesPerLine();
+  const uchar* bits = cell.Bits;
+  const qsizetype cellLine = cell.Line;
   for (const TBox& c : Clip) {
     const int l = std::max(x, c.L), r = std::min(x + w, c.R);
     const int t = std::max(y, c.T), b = std::min(y + h, c.B);
@@ -132,16 +132,16 @@ void TQtDeviceContext::Cells(int x, int y, const Byte* text, int count, bool pai
     if (b >= 0x80 && pairs && i + 1 < count && text[i + 1] >= 0x80) {
       // Two high bytes are one character's two cells, whether GB2312 has it or not: moving on by
       // one after a pair it lacks would pair the rest of the run out of step.
-      if (const QImage* pair = d.Pair(b, text[i + 1])) {
+      if (const auto* pair = d.PairPixels(b, text[i + 1])) {
         Blit(*pair, left + i * cw, top, 2 * cw, ch);
       } else {
-        Blit(d.Replacement(), left + i * cw, top, cw, ch);
-        Blit(d.Replacement(), left + (i + 1) * cw, top, cw, ch);
+        Blit(d.ReplacementCellPixels(), left + i * cw, top, cw, ch);
+        Blit(d.ReplacementCellPixels(), left + (i + 1) * cw, top, cw, ch);
       }
       i += 2;
       continue;
     }
-    Blit(d.Single(b), left + i * cw, top, cw, ch);
+    Blit(d.SinglePixels(b), left + i * cw, top, cw, ch);
     ++i;
   }
   flush(count);

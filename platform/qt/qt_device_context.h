@@ -54,7 +54,7 @@ class TQtDeviceContext final : public IDeviceContext {
 
   TChineseTextDrawer& Drawer();
   bool Visible(int l, int t, int r, int b) const;
-  void Blit(const QImage& cell, int x, int y, int w, int h);
+  void Blit(const TChineseTextDrawer::TCellPixels& cell, int x, int y, int w, int h);
   void Fill(int x, int y, int w, int h, uint32_t pixel);
   void Cells(int x, int y, const Byte* text, int count, bool pairs);
   // Device coordinates of a logical point, the origin taken off.
