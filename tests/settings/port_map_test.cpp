@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "settings/term_settings.h"
-#include "tests/settings/temp_dir.h"
+#include "tests/support/files.h"
 
 namespace tavlin {
 namespace {

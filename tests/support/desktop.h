@@ -1,14 +1,19 @@
 #pragma once
 // A private X server (Xvfb, no window manager) and the hands and eyes on it: xdotool for keys, mouse
-// and windows, ImageMagick's import for screenshots.
+// and windows, ImageMagick's import for screenshots. Xvfb picks a free display itself, so tests that
+// run side by side never share one; its clients get a home and runtime folder of their own, so Qt
+// keeps no state (a file dialog's last folder) from one run to the next or in the user's home.
+#include <sys/types.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "tests/e2e/processes.h"
+#include "tests/support/files.h"
+#include "tests/support/processes.h"
 
-namespace tavlin::e2e {
+namespace tavlin::testing {
 
 struct TRgb {
   uint8_t R = 0, G = 0, B = 0;
@@ -33,27 +38,31 @@ struct TWindowInfo {
 class TDesktop {
  public:
   TDesktop() = default;
+  ~TDesktop() { Stop(); }
   TDesktop(const TDesktop&) = delete;
   TDesktop& operator=(const TDesktop&) = delete;
 
-  // Starts Xvfb on a free display; false with Error() set.
-  bool Start(const std::string& workDir);
+  // Starts Xvfb; its log and its clients' folders go into folder (empty: a temporary folder of its
+  // own). False with Error() set.
+  bool Start(const fs::path& folder = {});
+  bool Ok() const { return !DisplayName.empty(); }
   void Stop() { Server.Stop(); }
   const std::string& Display() const { return DisplayName; }
   const std::string& Error() const { return Failure; }
-  // The environment of a client of this server.
-  TEnvironment ClientEnv() const;
+  // The environment of a client of this server; run as another user, with folders that user owns.
+  TEnvironment ClientEnv(std::optional<uid_t> user = std::nullopt);
 
   std::vector<TWindowInfo> VisibleWindows();
-  // The visible window named exactly name.
+  // The first visible window named exactly name.
   std::optional<unsigned long> FindWindow(const std::string& name);
-  std::optional<unsigned long> WaitWindow(const std::string& name, std::chrono::milliseconds limit);
-  bool WaitWindowGone(const std::string& name, std::chrono::milliseconds limit);
+  std::optional<unsigned long> WaitWindow(const std::string& name, milliseconds limit);
+  bool WaitWindowGone(const std::string& name, milliseconds limit);
 
   // xdotool with these arguments; false (and the reason in Error()) when it fails.
   bool Xdo(const std::vector<std::string>& args);
   std::string XdoOutput(const std::vector<std::string>& args);
   bool Focus(unsigned long window) { return Xdo({"windowfocus", "--sync", std::to_string(window)}); }
+  // Keys to the focused window, e.g. Key("alt+c").
   bool Key(const std::string& keys) { return Xdo({"key", "--delay", "30", keys}); }
   bool Type(const std::string& text) { return Xdo({"type", "--delay", "25", text}); }
   // A click of the button at x, y in the window.
@@ -64,10 +73,14 @@ class TDesktop {
   TImage ShotRoot(const std::string& path);
 
  private:
+  std::string WindowName(unsigned long window);
+
+  std::optional<TTempDir> OwnFolder;
+  fs::path Folder;
+  TEnvironment Client;
   TChild Server;
   std::string DisplayName;
-  std::string RuntimeDir;
   std::string Failure;
 };
 
-}  // namespace tavlin::e2e
+}  // namespace tavlin::testing

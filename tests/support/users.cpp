@@ -1,37 +1,30 @@
-#pragma once
-// Work done in a child process as another user, so the permission rules are seen from that user's
-// side: only root can change user, so elsewhere the answer is empty and the test skips that case.
+#include "tests/support/users.h"
+
 #include <grp.h>
 #include <pwd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <functional>
-#include <optional>
-#include <string>
-
 namespace tavlin::testing {
 
-inline uid_t NobodyUid() {
+uid_t NobodyUid() {
   const passwd* pw = ::getpwnam("nobody");
   return pw ? pw->pw_uid : 65534;
 }
 
-// What work returned in the child, with a text it may set; nothing when the child could not run it.
-struct TChildAnswer {
-  bool Result = false;
-  std::string Text;
-};
+bool BecomeUser(uid_t user) {
+  const gid_t group = static_cast<gid_t>(user);
+  return ::setgroups(0, nullptr) == 0 && ::setgid(group) == 0 && ::setuid(user) == 0;
+}
 
-inline std::optional<TChildAnswer> RunAs(uid_t user, const std::function<bool(std::string& text)>& work) {
+std::optional<TChildAnswer> RunAs(uid_t user, const std::function<bool(std::string& text)>& work) {
   if (::geteuid() != 0) return std::nullopt;
   int pipeFds[2];
   if (::pipe(pipeFds) != 0) return std::nullopt;
   const pid_t child = ::fork();
   if (child == 0) {
     ::close(pipeFds[0]);
-    const gid_t group = static_cast<gid_t>(user);
-    if (::setgroups(0, nullptr) != 0 || ::setgid(group) != 0 || ::setuid(user) != 0) ::_exit(2);
+    if (!BecomeUser(user)) ::_exit(2);
     std::string text;
     const bool result = work(text);
     (void)!::write(pipeFds[1], text.data(), text.size());

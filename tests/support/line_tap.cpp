@@ -1,4 +1,4 @@
-#include "tests/e2e/line_tap.h"
+#include "tests/support/line_tap.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -10,7 +10,7 @@
 #include <chrono>
 #include <cstring>
 
-namespace tavlin::e2e {
+namespace tavlin::testing {
 
 namespace {
 
@@ -30,15 +30,8 @@ void CloseFd(int& fd) {
 }  // namespace
 
 bool TLineTap::Start(const std::string& hostDevice) {
-  Master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (Master < 0 || ::grantpt(Master) != 0 || ::unlockpt(Master) != 0) {
+  if (!Terminal->Ok()) {
     Failure = std::string("no pseudo-terminal: ") + std::strerror(errno);
-    return false;
-  }
-  SlavePath = ::ptsname(Master);
-  Slave = ::open(SlavePath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (Slave < 0 || !MakeRaw(Slave)) {
-    Failure = "cannot set up " + SlavePath + ": " + std::strerror(errno);
     return false;
   }
   Host = ::open(hostDevice.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -59,16 +52,14 @@ void TLineTap::Stop() {
     (void)!::write(Wake[1], "x", 1);
     Worker.join();
   }
-  CloseFd(Master);
-  CloseFd(Slave);
+  Terminal->Hangup();
   CloseFd(Host);
   CloseFd(Wake[0]);
   CloseFd(Wake[1]);
 }
 
 unsigned TLineTap::TerminalBaud() const {
-  termios t{};
-  if (Slave < 0 || ::tcgetattr(Slave, &t) != 0) return 0;
+  const termios t = Terminal->Settings();
   switch (::cfgetospeed(&t)) {
     case B1200: return 1200;
     case B2400: return 2400;
@@ -80,8 +71,8 @@ unsigned TLineTap::TerminalBaud() const {
 }
 
 std::string TLineTap::TerminalFraming() const {
-  termios t{};
-  if (Slave < 0 || ::tcgetattr(Slave, &t) != 0) return "?";
+  if (!Terminal->Ok()) return "?";
+  const termios t = Terminal->Settings();
   std::string out;
   switch (t.c_cflag & CSIZE) {
     case CS5: out = "5"; break;
@@ -110,6 +101,7 @@ size_t TLineTap::FromHostSize() const {
 }
 
 void TLineTap::Relay() {
+  const int master = Terminal->MasterFd();
   // What is read from one side waits here until the other side takes it: nothing is dropped.
   std::string toHost, toTerminal;
   char buf[16384];
@@ -129,7 +121,7 @@ void TLineTap::Relay() {
       if (allowed == 0) timeout = std::max(1, static_cast<int>((1 - budget) * 1000 / static_cast<double>(speed)) + 1);
     }
     const bool takeFromTerminal = allowed > 0;
-    pollfd fds[3] = {{Master, static_cast<short>((takeFromTerminal ? POLLIN : 0) | (toTerminal.empty() ? 0 : POLLOUT)), 0},
+    pollfd fds[3] = {{master, static_cast<short>((takeFromTerminal ? POLLIN : 0) | (toTerminal.empty() ? 0 : POLLOUT)), 0},
                      {Host, static_cast<short>(POLLIN | (toHost.empty() ? 0 : POLLOUT)), 0},
                      {Wake[0], POLLIN, 0}};
     if (::poll(fds, 3, timeout) < 0) {
@@ -138,7 +130,7 @@ void TLineTap::Relay() {
     }
     if (fds[2].revents) return;
     if (takeFromTerminal && (fds[0].revents & POLLIN)) {
-      const ssize_t n = ::read(Master, buf, allowed);
+      const ssize_t n = ::read(master, buf, allowed);
       if (speed && n > 0) budget -= static_cast<double>(n);
       if (n > 0) {
         toHost.append(buf, static_cast<size_t>(n));
@@ -159,7 +151,7 @@ void TLineTap::Relay() {
       if (n > 0) toHost.erase(0, static_cast<size_t>(n));
     }
     if (!toTerminal.empty()) {
-      const ssize_t n = ::write(Master, toTerminal.data(), toTerminal.size());
+      const ssize_t n = ::write(master, toTerminal.data(), toTerminal.size());
       if (n > 0) toTerminal.erase(0, static_cast<size_t>(n));
     }
     // Both sides are held open by someone at all times; a hang-up here would only spin.
@@ -167,4 +159,4 @@ void TLineTap::Relay() {
   }
 }
 
-}  // namespace tavlin::e2e
+}  // namespace tavlin::testing

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/desktop.h"
+#include "tests/support/desktop.h"
 
-namespace tavlin::e2e {
+namespace tavlin::testing {
 
 constexpr int ScreenRows = 60, ScreenCols = 80;
 
@@ -38,7 +38,7 @@ struct TReplayOptions {
 };
 
 // Runs tavlin-replay --json over the bytes; Error is set when it fails.
-bool Replay(const std::string& replayProgram, const std::string& workFile, const std::string& bytes,
+bool Replay(const fs::path& replayProgram, const fs::path& workFile, const std::string& bytes,
             const TReplayOptions& options, TScreenModel& model, std::string& error);
 
 // Where the screen's cells are in a screenshot of the main window.
@@ -57,4 +57,4 @@ int Ink(const TImage& shot, const TCellGeometry& g, int row, int col, int cells,
 // The pixels of a run of cells as a string, to compare pictures of cells exactly.
 std::string CellPixels(const TImage& shot, const TCellGeometry& g, int row, int col, int cells);
 
-}  // namespace tavlin::e2e
+}  // namespace tavlin::testing

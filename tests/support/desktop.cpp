@@ -1,4 +1,4 @@
-#include "tests/e2e/desktop.h"
+#include "tests/support/desktop.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -10,7 +10,7 @@
 #include <cstring>
 #include <sstream>
 
-namespace tavlin::e2e {
+namespace tavlin::testing {
 
 TImage LoadPpm(const std::string& bytes) {
   TImage image;
@@ -49,21 +49,41 @@ TImage LoadPpm(const std::string& bytes) {
   return image;
 }
 
-bool TDesktop::Start(const std::string& workDir) {
-  RuntimeDir = workDir + "/runtime";
-  ::mkdir(RuntimeDir.c_str(), 0700);
-  ::mkdir((workDir + "/home").c_str(), 0700);
+namespace {
+
+// The name as a regular expression that matches it alone (xdotool's are POSIX extended ones).
+std::string Anchored(const std::string& name) {
+  std::string out = "^";
+  for (char c : name) {
+    if (std::strchr(".[]()*+?{}|^$\\", c)) out += '\\';
+    out += c;
+  }
+  return out + "$";
+}
+
+}  // namespace
+
+bool TDesktop::Start(const fs::path& folder) {
+  if (folder.empty()) {
+    // Reachable by everyone: a client run as another user keeps its folders in it.
+    OwnFolder.emplace("desktop");
+    fs::permissions(OwnFolder->Path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  }
+  Folder = folder.empty() ? OwnFolder->Path() : folder;
+  const fs::path runtime = Folder / "runtime", home = Folder / "home";
+  ::mkdir(runtime.c_str(), 0700);
+  ::mkdir(home.c_str(), 0700);
   int pipeFds[2];
   if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
     Failure = std::string("pipe: ") + std::strerror(errno);
     return false;
   }
-  TSpawn spawn;
   // -displayfd: the server takes the first free display and writes its number when it is ready.
-  spawn.Argv = {FindProgram("Xvfb"), "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"};
-  spawn.StderrPath = workDir + "/xvfb.log";
+  TSpawn spawn;
+  spawn.Stderr = Folder / "xvfb.log";
   spawn.PassFd = pipeFds[1];
-  const bool started = Server.Start(spawn);
+  const bool started =
+      Server.Start({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"}, spawn);
   ::close(pipeFds[1]);
   if (!started) {
     ::close(pipeFds[0]);
@@ -82,37 +102,43 @@ bool TDesktop::Start(const std::string& workDir) {
   }
   ::close(pipeFds[0]);
   if (number.find('\n') == std::string::npos) {
-    Failure = "Xvfb gave no display number: " + ReadFile(workDir + "/xvfb.log");
+    Failure = "Xvfb gave no display number: " + ReadFile(Folder / "xvfb.log");
     Server.Stop();
     return false;
   }
   DisplayName = ":" + number.substr(0, number.find('\n'));
+  Client.Set("DISPLAY", DisplayName);
+  Client.Set("QT_QPA_PLATFORM", "xcb");
+  Client.Unset("WAYLAND_DISPLAY");
+  Client.Set("XDG_RUNTIME_DIR", runtime.string());
+  Client.Set("HOME", home.string());
+  Client.Set("XDG_CONFIG_HOME", (home / ".config").string());
   return true;
 }
 
-TEnvironment TDesktop::ClientEnv() const {
-  TEnvironment env;
-  env.Set("DISPLAY", DisplayName);
-  env.Set("QT_QPA_PLATFORM", "xcb");
-  env.Set("WAYLAND_DISPLAY", std::nullopt);
-  env.Set("XDG_RUNTIME_DIR", RuntimeDir);
-  // Qt's file dialog keeps its history under the home folder: a private one leaves the user's alone
-  // and makes every run start alike.
-  const std::string home = RuntimeDir.substr(0, RuntimeDir.rfind('/')) + "/home";
-  env.Set("HOME", home);
-  env.Set("XDG_CONFIG_HOME", home + "/.config");
+TEnvironment TDesktop::ClientEnv(std::optional<uid_t> user) {
+  TEnvironment env = Client;
+  if (!user || *user == ::geteuid()) return env;
+  const fs::path own = Folder / ("user-" + std::to_string(*user));
+  for (const fs::path& dir : {own, own / "home", own / "runtime"}) {
+    ::mkdir(dir.c_str(), 0700);
+    (void)!::chown(dir.c_str(), *user, static_cast<gid_t>(*user));
+  }
+  env.Set("XDG_RUNTIME_DIR", (own / "runtime").string());
+  env.Set("HOME", (own / "home").string());
+  env.Set("XDG_CONFIG_HOME", (own / "home/.config").string());
   return env;
 }
 
 bool TDesktop::Xdo(const std::vector<std::string>& args) {
-  std::vector<std::string> argv{FindProgram("xdotool")};
+  std::vector<std::string> argv{"xdotool"};
   argv.insert(argv.end(), args.begin(), args.end());
-  const TRunResult r = Run(argv, ClientEnv());
-  if (r.ExitCode != 0) {
+  const TRunResult r = RunProgram(argv, {.Env = Client}, 15s);
+  if (r.Code != 0) {
     std::ostringstream s;
     s << "xdotool";
     for (const auto& a : args) s << ' ' << a;
-    s << " failed (" << r.ExitCode << "): " << r.Err;
+    s << " failed (" << DescribeStatus(r.Code) << "): " << r.Err;
     Failure = s.str();
     return false;
   }
@@ -120,37 +146,40 @@ bool TDesktop::Xdo(const std::vector<std::string>& args) {
 }
 
 std::string TDesktop::XdoOutput(const std::vector<std::string>& args) {
-  std::vector<std::string> argv{FindProgram("xdotool")};
+  std::vector<std::string> argv{"xdotool"};
   argv.insert(argv.end(), args.begin(), args.end());
-  return Run(argv, ClientEnv()).Out;
+  return RunProgram(argv, {.Env = Client}, 15s).Out;
+}
+
+std::string TDesktop::WindowName(unsigned long window) {
+  std::string name = XdoOutput({"getwindowname", std::to_string(window)});
+  while (!name.empty() && (name.back() == '\n' || name.back() == '\r')) name.pop_back();
+  return name;
 }
 
 std::vector<TWindowInfo> TDesktop::VisibleWindows() {
   // One call for the ids, one for each name: xdotool's chaining stops at the first window.
   std::vector<TWindowInfo> out;
   std::istringstream ids(XdoOutput({"search", "--onlyvisible", "--name", ""}));
-  unsigned long id = 0;
-  while (ids >> id) {
-    std::string name = XdoOutput({"getwindowname", std::to_string(id)});
-    while (!name.empty() && (name.back() == '\n' || name.back() == '\r')) name.pop_back();
-    out.push_back({id, name});
-  }
+  for (unsigned long id = 0; ids >> id;) out.push_back({id, WindowName(id)});
   return out;
 }
 
 std::optional<unsigned long> TDesktop::FindWindow(const std::string& name) {
-  for (const TWindowInfo& w : VisibleWindows())
-    if (w.Name == name) return w.Id;
+  // xdotool's search ignores case: what it finds is compared exactly.
+  std::istringstream ids(XdoOutput({"search", "--onlyvisible", "--name", Anchored(name)}));
+  for (unsigned long id = 0; ids >> id;)
+    if (WindowName(id) == name) return id;
   return std::nullopt;
 }
 
-std::optional<unsigned long> TDesktop::WaitWindow(const std::string& name, std::chrono::milliseconds limit) {
+std::optional<unsigned long> TDesktop::WaitWindow(const std::string& name, milliseconds limit) {
   std::optional<unsigned long> found;
   WaitUntil([&] { return (found = FindWindow(name)).has_value(); }, limit, 50ms);
   return found;
 }
 
-bool TDesktop::WaitWindowGone(const std::string& name, std::chrono::milliseconds limit) {
+bool TDesktop::WaitWindowGone(const std::string& name, milliseconds limit) {
   return WaitUntil([&] { return !FindWindow(name); }, limit, 50ms);
 }
 
@@ -161,8 +190,8 @@ bool TDesktop::Click(unsigned long window, int x, int y, int button) {
 }
 
 TImage TDesktop::Shot(unsigned long window, const std::string& path) {
-  const TRunResult r = Run({FindProgram("import"), "-window", std::to_string(window), "ppm:" + path}, ClientEnv());
-  if (r.ExitCode != 0) {
+  const TRunResult r = RunProgram({"import", "-window", std::to_string(window), "ppm:" + path}, {.Env = Client});
+  if (r.Code != 0) {
     Failure = "import failed: " + r.Err;
     return {};
   }
@@ -170,9 +199,9 @@ TImage TDesktop::Shot(unsigned long window, const std::string& path) {
 }
 
 TImage TDesktop::ShotRoot(const std::string& path) {
-  const TRunResult r = Run({FindProgram("import"), "-window", "root", "ppm:" + path}, ClientEnv());
-  if (r.ExitCode != 0) return {};
+  const TRunResult r = RunProgram({"import", "-window", "root", "ppm:" + path}, {.Env = Client});
+  if (r.Code != 0) return {};
   return LoadPpm(ReadFile(path));
 }
 
-}  // namespace tavlin::e2e
+}  // namespace tavlin::testing

@@ -3,11 +3,14 @@
 // opens as its port, relayed byte for byte to the host's pseudo-terminal, keeping a copy of both
 // directions. The host's bytes, replayed through tavlin-replay, say what the screen holds.
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 
-namespace tavlin::e2e {
+#include "tests/support/pty.h"
+
+namespace tavlin::testing {
 
 class TLineTap {
  public:
@@ -23,7 +26,7 @@ class TLineTap {
   void SetSpeedToHost(size_t bytesPerSecond) { SpeedToHost = bytesPerSecond; }
   void Stop();
   // The device the terminal is to open.
-  const std::string& TerminalDevice() const { return SlavePath; }
+  const std::string& TerminalDevice() const { return Terminal->SlavePath(); }
   // The line settings the terminal has put on its device: the baud rate in bits a second (0 when
   // unknown), and the character size, parity and stop bits as "8N1".
   unsigned TerminalBaud() const;
@@ -36,11 +39,9 @@ class TLineTap {
  private:
   void Relay();
 
-  int Master = -1;  // ours; the terminal opens the slave
-  int Slave = -1;   // held open so that the pair lives between the terminal's opens
-  int Host = -1;    // the host's pseudo-terminal, opened as a terminal would
+  std::unique_ptr<TPty> Terminal = std::make_unique<TPty>();  // its slave is the terminal's port
+  int Host = -1;  // the host's pseudo-terminal, opened as a terminal would
   int Wake[2] = {-1, -1};
-  std::string SlavePath;
   std::string Failure;
   mutable std::mutex Lock;
   std::string FromHostBytes, ToHostBytes;
@@ -48,4 +49,4 @@ class TLineTap {
   std::thread Worker;
 };
 
-}  // namespace tavlin::e2e
+}  // namespace tavlin::testing

@@ -1,10 +1,10 @@
-#include "tests/e2e/screen_model.h"
+#include "tests/support/screen_model.h"
 
 #include <cstdlib>
 
-#include "tests/e2e/processes.h"
+#include "tests/support/processes.h"
 
-namespace tavlin::e2e {
+namespace tavlin::testing {
 
 std::string TScreenModel::SavedForm() const {
   std::string out;
@@ -109,18 +109,18 @@ bool ParseReplayJson(const std::string& json, TScreenModel& model) {
   return true;
 }
 
-bool Replay(const std::string& replayProgram, const std::string& workFile, const std::string& bytes,
+bool Replay(const fs::path& replayProgram, const fs::path& workFile, const std::string& bytes,
             const TReplayOptions& options, TScreenModel& model, std::string& error) {
   if (!WriteFile(workFile, bytes)) {
-    error = "cannot write " + workFile;
+    error = "cannot write " + workFile.string();
     return false;
   }
-  std::vector<std::string> argv{replayProgram, "--json", "--delimiters", options.Delimiters};
+  std::vector<std::string> argv{replayProgram.string(), "--json", "--delimiters", options.Delimiters};
   if (!options.HzOff) argv.push_back("--hz-on");
-  argv.push_back(workFile);
-  const TRunResult r = Run(argv, TEnvironment());
-  if (r.ExitCode != 0) {
-    error = "tavlin-replay failed (" + std::to_string(r.ExitCode) + "): " + r.Err;
+  argv.push_back(workFile.string());
+  const TRunResult r = RunProgram(argv);
+  if (r.Code != 0) {
+    error = "tavlin-replay failed (" + DescribeStatus(r.Code) + "): " + r.Err;
     return false;
   }
   if (!ParseReplayJson(r.Out, model)) {
@@ -184,4 +184,4 @@ std::string CellPixels(const TImage& shot, const TCellGeometry& g, int row, int 
   return out;
 }
 
-}  // namespace tavlin::e2e
+}  // namespace tavlin::testing
