@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
+#include <tuple>
 
 #include "tests/support/files.h"
 #include "tests/support/users.h"
@@ -138,12 +139,10 @@ pid_t Spawn(const std::vector<std::string>& argv, const TSpawn& how, TStdFds fds
     fds.Close();
     return -1;
   }
-  const char* missing = nullptr;
-  if (fds.In < 0 && (fds.In = OpenForChild(how.Stdin, false)) < 0) missing = how.Stdin.c_str();
-  if (fds.Out < 0 && (fds.Out = OpenForChild(how.Stdout, true)) < 0) missing = how.Stdout.c_str();
-  if (fds.Err < 0 && (fds.Err = OpenForChild(how.Stderr, true)) < 0) missing = how.Stderr.c_str();
-  if (missing) {
-    failure = std::string("cannot open ") + missing + ": " + std::strerror(errno);
+  for (auto [fd, path, output] : {std::tuple(&fds.In, &how.Stdin, false), std::tuple(&fds.Out, &how.Stdout, true),
+                                  std::tuple(&fds.Err, &how.Stderr, true)}) {
+    if (*fd >= 0 || (*fd = OpenForChild(*path, output)) >= 0) continue;
+    failure = "cannot open " + (path->empty() ? std::string("/dev/null") : path->string()) + ": " + std::strerror(errno);
     fds.Close();
     return -1;
   }
