@@ -148,6 +148,9 @@ void TTavlinSession::ChooseMenu(const std::string& altKey, const std::string& it
 unsigned long TTavlinSession::WaitDialog(const std::string& caption) {
   auto id = Desktop.WaitWindow(caption, Patience);
   EXPECT_TRUE(id) << "no window \"" << caption << "\" appeared";
+  if (id) {
+    EXPECT_TRUE(Desktop.WaitFocus(*id, Patience)) << "the window \"" << caption << "\" never took the focus";
+  }
   return id.value_or(0);
 }
 

@@ -39,7 +39,7 @@ class TTavlinSession : public ::testing::Test {
   // Opens a pop-up of the menu bar with its Alt key, goes `rights` pop-ups to the right, and chooses
   // the item by its access key.
   void ChooseMenu(const std::string& altKey, const std::string& itemKey, int rights = 0);
-  // A dialog or message box by its caption, waited for.
+  // A dialog or message box by its caption, waited for, with the keyboard focus.
   unsigned long WaitDialog(const std::string& caption);
   void WaitDialogGone(const std::string& caption);
   // Communication > Dial ..., the number typed over the one shown, OK with Enter; waits until the host

@@ -183,6 +183,16 @@ bool TDesktop::WaitWindowGone(const std::string& name, milliseconds limit) {
   return WaitUntil([&] { return !FindWindow(name); }, limit, 50ms);
 }
 
+bool TDesktop::WaitFocus(unsigned long window, milliseconds limit) {
+  return WaitUntil(
+      [&] {
+        std::istringstream focused(XdoOutput({"getwindowfocus"}));
+        unsigned long id = 0;
+        return focused >> id && id == window;
+      },
+      limit, 10ms);
+}
+
 bool TDesktop::Click(unsigned long window, int x, int y, int button) {
   // No --sync: it waits for the pointer to move, forever when it already is there.
   return Xdo({"mousemove", "--window", std::to_string(window), std::to_string(x), std::to_string(y), "click",

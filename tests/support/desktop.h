@@ -57,6 +57,9 @@ class TDesktop {
   std::optional<unsigned long> FindWindow(const std::string& name);
   std::optional<unsigned long> WaitWindow(const std::string& name, milliseconds limit);
   bool WaitWindowGone(const std::string& name, milliseconds limit);
+  // Waits until the window has the keyboard focus. A dialog is shown a moment before it takes the
+  // focus: keys typed in between go elsewhere.
+  bool WaitFocus(unsigned long window, milliseconds limit);
 
   // xdotool with these arguments; false (and the reason in Error()) when it fails.
   bool Xdo(const std::vector<std::string>& args);

@@ -42,7 +42,8 @@ std::optional<int> TTavlinRun::Quit(milliseconds timeout) {
 bool TTavlinRun::TypeIntoFileDialog(const std::string& itemKey, const std::string& caption, const fs::path& path) {
   Desktop.Key("alt+s");
   Desktop.Key(itemKey);
-  if (!Desktop.WaitWindow(caption, milliseconds(10000))) return false;
+  const auto dialog = Desktop.WaitWindow(caption, milliseconds(10000));
+  if (!dialog || !Desktop.WaitFocus(*dialog, milliseconds(10000))) return false;
   Desktop.Key("ctrl+a");
   Desktop.Xdo({"type", "--delay", "5", path.string()});
   return true;
