@@ -30,8 +30,8 @@ void CloseFd(int& fd) {
 }  // namespace
 
 bool TLineTap::Start(const std::string& hostDevice) {
-  if (!Terminal->Ok()) {
-    Failure = std::string("no pseudo-terminal: ") + std::strerror(errno);
+  if (!Terminal.Ok()) {
+    Failure = "no pseudo-terminal for the terminal's side";
     return false;
   }
   Host = ::open(hostDevice.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -52,14 +52,14 @@ void TLineTap::Stop() {
     (void)!::write(Wake[1], "x", 1);
     Worker.join();
   }
-  Terminal->Hangup();
+  Terminal.Hangup();
   CloseFd(Host);
   CloseFd(Wake[0]);
   CloseFd(Wake[1]);
 }
 
 unsigned TLineTap::TerminalBaud() const {
-  const termios t = Terminal->Settings();
+  const termios t = Terminal.Settings();
   switch (::cfgetospeed(&t)) {
     case B1200: return 1200;
     case B2400: return 2400;
@@ -71,8 +71,8 @@ unsigned TLineTap::TerminalBaud() const {
 }
 
 std::string TLineTap::TerminalFraming() const {
-  if (!Terminal->Ok()) return "?";
-  const termios t = Terminal->Settings();
+  if (!Terminal.Ok()) return "?";
+  const termios t = Terminal.Settings();
   std::string out;
   switch (t.c_cflag & CSIZE) {
     case CS5: out = "5"; break;
@@ -101,7 +101,7 @@ size_t TLineTap::FromHostSize() const {
 }
 
 void TLineTap::Relay() {
-  const int master = Terminal->MasterFd();
+  const int master = Terminal.MasterFd();
   // What is read from one side waits here until the other side takes it: nothing is dropped.
   std::string toHost, toTerminal;
   char buf[16384];

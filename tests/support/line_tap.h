@@ -3,7 +3,6 @@
 // opens as its port, relayed byte for byte to the host's pseudo-terminal, keeping a copy of both
 // directions. The host's bytes, replayed through tavlin-replay, say what the screen holds.
 #include <atomic>
-#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -19,14 +18,14 @@ class TLineTap {
   TLineTap& operator=(const TLineTap&) = delete;
   ~TLineTap() { Stop(); }
 
-  // Connects to the host's device and makes the device for the terminal; false with Error() set.
+  // Connects the terminal's device to the host's; false with Error() set.
   bool Start(const std::string& hostDevice);
   // Takes what the terminal sends no faster than this many bytes a second (0: as fast as it comes),
   // as a slow line would: the terminal's writes then wait for room.
   void SetSpeedToHost(size_t bytesPerSecond) { SpeedToHost = bytesPerSecond; }
   void Stop();
   // The device the terminal is to open.
-  const std::string& TerminalDevice() const { return Terminal->SlavePath(); }
+  const std::string& TerminalDevice() const { return Terminal.SlavePath(); }
   // The line settings the terminal has put on its device: the baud rate in bits a second (0 when
   // unknown), and the character size, parity and stop bits as "8N1".
   unsigned TerminalBaud() const;
@@ -39,7 +38,7 @@ class TLineTap {
  private:
   void Relay();
 
-  std::unique_ptr<TPty> Terminal = std::make_unique<TPty>();  // its slave is the terminal's port
+  TPty Terminal;  // its slave is the terminal's port
   int Host = -1;  // the host's pseudo-terminal, opened as a terminal would
   int Wake[2] = {-1, -1};
   std::string Failure;

@@ -35,7 +35,10 @@ std::optional<int> TTavlinRun::Quit(milliseconds timeout) {
   Desktop.Focus(*Window);
   Desktop.Key("alt+c");
   Desktop.Key("q");
-  if (Desktop.WaitWindow("Exit", milliseconds(5000))) Desktop.Key("n");
+  if (const auto box = Desktop.WaitWindow("Exit", milliseconds(5000))) {
+    Desktop.WaitFocus(*box, milliseconds(5000));
+    Desktop.Key("n");
+  }
   return Child.Wait(timeout);
 }
 
