@@ -217,7 +217,8 @@ void TTavlinSession::WaitHostQuiet(std::chrono::milliseconds quiet) {
 TScreenModel TTavlinSession::Model(const TReplayOptions& options) {
   TScreenModel model;
   std::string error;
-  EXPECT_TRUE(Replay(BinDir() / "tavlin-replay", WorkDir + "/line-from-host.bin", Tap.FromHost(), options, model, error))
+  EXPECT_TRUE(
+      Replay(BinDir() / "tavlin-replay", WorkDir + "/line-from-host.bin", Tap.FromHost(), options, model, error))
       << error;
   return model;
 }

@@ -147,7 +147,8 @@ class HzPython : public ::testing::Test {
   }
 
   void RunPython(const fs::path& folder) {
-    const TRunResult run = RunProgram({Python.string(), (SourceDir() / "tests/hz/python_hz.py").string(), folder.string()}, {}, 300s);
+    const fs::path script = SourceDir() / "tests/hz/python_hz.py";
+    const TRunResult run = RunProgram({Python.string(), script.string(), folder.string()}, {}, 300s);
     ASSERT_EQ(run.Code, 0) << run.Out << run.Err;
   }
 

@@ -180,7 +180,8 @@ TEST_F(Installed, ManPagesHaveTheirSectionsAndNoWarnings) {
   for (const std::string& program : Programs()) {
     SCOPED_TRACE(program);
     const fs::path page = Usr / "share/man/man1" / (program + ".1");
-    const TRunResult r = RunProgram({"man", "--warnings", "-l", page.string()}, {.Env = {"LC_ALL=C.UTF-8", "MANWIDTH=80"}});
+    const TRunResult r =
+        RunProgram({"man", "--warnings", "-l", page.string()}, {.Env = {"LC_ALL=C.UTF-8", "MANWIDTH=80"}});
     EXPECT_EQ(r.Code, 0);
     EXPECT_EQ(r.Err, "");
     for (const char* section : {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "EXIT STATUS", "FILES",

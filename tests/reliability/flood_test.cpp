@@ -224,7 +224,8 @@ TEST_P(FileDump, FiveMegabytesArriveWholeAndInOrder) {
     if (TClock::now() >= nextLook) {
       if (!progress) progress = X.WaitWindow("File dump", milliseconds(10));
       if (progress) {
-        const std::string picture = RunProgram({"xwd", "-silent", "-id", std::to_string(*progress)}, {.Env = X.ClientEnv()}).Out;
+        const std::string picture =
+            RunProgram({"xwd", "-silent", "-id", std::to_string(*progress)}, {.Env = X.ClientEnv()}).Out;
         ++pictures;
         if (!lastPicture.empty() && picture != lastPicture) ++changes;
         lastPicture = picture;

@@ -76,8 +76,8 @@ TEST(MissingDemoHost, DemoSaysItCannotStartTheHost) {
   TTempDir tmp("demo-missing");
   const fs::path install = tmp.Sub("bin");
   fs::copy_file(BinDir() / "tavlin", install / "tavlin");
-  const TRunResult r =
-      RunProgram({(install / "tavlin").string(), "--demo"}, {.Cwd = tmp.Sub("work"), .Env = {"QT_QPA_PLATFORM=offscreen"}});
+  const TRunResult r = RunProgram({(install / "tavlin").string(), "--demo"},
+                                  {.Cwd = tmp.Sub("work"), .Env = {"QT_QPA_PLATFORM=offscreen"}});
   EXPECT_EQ(r.Code, 1);
   EXPECT_NE(r.Err.find("tavlin-hostsim"), std::string::npos) << r.Err;
 }

@@ -142,7 +142,8 @@ pid_t Spawn(const std::vector<std::string>& argv, const TSpawn& how, TStdFds fds
   for (auto [fd, path, output] : {std::tuple(&fds.In, &how.Stdin, false), std::tuple(&fds.Out, &how.Stdout, true),
                                   std::tuple(&fds.Err, &how.Stderr, true)}) {
     if (*fd >= 0 || (*fd = OpenForChild(*path, output)) >= 0) continue;
-    failure = "cannot open " + (path->empty() ? std::string("/dev/null") : path->string()) + ": " + std::strerror(errno);
+    const std::string name = path->empty() ? "/dev/null" : path->string();
+    failure = "cannot open " + name + ": " + std::strerror(errno);
     fds.Close();
     return -1;
   }
@@ -254,7 +255,7 @@ long TChild::PeakRssKiB() const {
 }
 
 TRunResult RunProgram(const std::vector<std::string>& argv, const TSpawn& how, milliseconds limit,
-               std::optional<std::string_view> input) {
+                      std::optional<std::string_view> input) {
   TRunResult result;
   int outPipe[2] = {-1, -1}, errPipe[2] = {-1, -1}, inPipe[2] = {-1, -1};
   if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0 ||

@@ -47,8 +47,8 @@ class TEnvironment {
 // it goes when the test goes (also when the test is killed), and it has a process group of its own.
 struct TSpawn {
   // Every member has an initializer, so that a designated initializer may name only some of them.
-  fs::path Cwd{};  // empty: ours
-  TEnvironment Env{};
+  fs::path Cwd{};                  // empty: ours
+  TEnvironment Env{};              // default: ours
   std::optional<uid_t> User{};     // run as this user (and its group of the same number), when we are root
   fs::path Stdin{};                // empty: /dev/null
   fs::path Stdout{}, Stderr{};     // empty: /dev/null
@@ -96,7 +96,7 @@ struct TRunResult {
 // Runs a program to its end, killed at the deadline, and collects what it writes (how.Stdout and
 // how.Stderr are not used). input, when given, is its standard input through a pipe.
 TRunResult RunProgram(const std::vector<std::string>& argv, const TSpawn& how = {}, milliseconds limit = 30s,
-               std::optional<std::string_view> input = std::nullopt);
+                      std::optional<std::string_view> input = std::nullopt);
 
 // "exit code 3", "killed by signal Terminated": a code as Wait and RunProgram give it.
 std::string DescribeStatus(int code);
