@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 
+#include "core/ascii.h"
 #include "platform/posix/file_replace.h"
 
 namespace tavlin {
@@ -26,15 +27,6 @@ std::string_view Trim(std::string_view s) {
   while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
   while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
   return s;
-}
-
-constexpr char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  return true;
 }
 
 constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
@@ -99,7 +91,7 @@ void ForEachLine(std::string_view text, std::string_view section, Visit&& visit)
   bool inSection = false;
   for (std::size_t pos = FirstLine(text); pos < text.size();) {
     TLine line = ParseLine(text, pos);
-    if (line.Kind == TLine::TKind::Section) inSection = SameName(line.Name, section);
+    if (line.Kind == TLine::TKind::Section) inSection = EqualsIgnoringAsciiCase(line.Name, section);
     if (!visit(line, inSection)) return;
     pos = line.Next;
   }
@@ -170,7 +162,7 @@ std::optional<std::string> LookUp(std::string_view section, std::string_view key
   const std::string& text = profile.Text;
   std::optional<std::string> found;
   ForEachLine(text, section, [&](const TLine& line, bool inSection) {
-    if (!inSection || line.Kind != TLine::TKind::Entry || !SameName(line.Name, key)) return true;
+    if (!inSection || line.Kind != TLine::TKind::Entry || !EqualsIgnoringAsciiCase(line.Name, key)) return true;
     std::string_view value(text.data() + line.ValueBegin, line.ValueEnd - line.ValueBegin);
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
       value = value.substr(1, value.size() - 2);
@@ -265,7 +257,7 @@ bool SetProfileString(std::string& text, std::string_view section, std::string_v
       }
       return true;
     }
-    if (inSection && line.Kind == TLine::TKind::Entry && SameName(line.Name, key)) {
+    if (inSection && line.Kind == TLine::TKind::Entry && EqualsIgnoringAsciiCase(line.Name, key)) {
       entry = line;
       return false;
     }

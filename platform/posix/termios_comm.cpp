@@ -17,6 +17,7 @@
 #include <iterator>
 #include <vector>
 
+#include "core/ascii.h"
 #include "platform/posix/comm_definition.h"
 
 namespace tavlin {
@@ -151,7 +152,7 @@ TOpenError ErrorFromErrno(int error, const std::string& path) {
     default:
       e.Failure = TOpenFailure::Other;
       e.Detail = std::strerror(error);
-      if (!e.Detail.empty() && e.Detail[0] >= 'A' && e.Detail[0] <= 'Z') e.Detail[0] = static_cast<char>(e.Detail[0] - 'A' + 'a');
+      if (!e.Detail.empty()) e.Detail[0] = AsciiLower(e.Detail[0]);
       break;
   }
   return e;
