@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "core/ascii.h"
-#include "platform/posix/comm_definition.h"
+#include "platform/comm_definition.h"
 
 namespace tavlin {
 namespace {
