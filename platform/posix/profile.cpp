@@ -3,7 +3,6 @@
 // file in place through platform/posix/file_replace.h.
 #include "platform/profile.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +16,7 @@
 
 #include "core/ascii.h"
 #include "platform/posix/file_replace.h"
+#include "platform/posix/regular_file.h"
 
 namespace tavlin {
 namespace {
@@ -108,22 +108,16 @@ TProfileText ReadPrivateProfile(const std::string& file) {
     profile.Reason = std::move(reason);
     return profile;
   };
-  // O_NONBLOCK so that a FIFO in the file's place cannot hang the program.
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
+  struct stat st {};
+  bool notRegular = false;
+  const TUniqueFd fd = OpenRegularFile(file, st, notRegular);
+  if (notRegular) return notTaken("it is not a regular file");
+  if (!fd.Valid()) {
     if (errno == ENOENT || errno == ENOTDIR) return profile;  // Missing
     return notTaken(std::strerror(errno));
   }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return notTaken("it is not a regular file");
-  }
   const std::string tooLarge = "it is larger than 1 MiB, so it is not taken as a settings file";
-  if (static_cast<uint64_t>(st.st_size) > MaxProfileBytes) {
-    ::close(fd);
-    return notTaken(tooLarge);
-  }
+  if (static_cast<uint64_t>(st.st_size) > MaxProfileBytes) return notTaken(tooLarge);
   // Room for one byte more than the file holds, growing up to one more than may be taken: a file
   // that grows meanwhile is read whole, or seen to pass the limit.
   profile.Text.resize(static_cast<std::size_t>(st.st_size) + 1);
@@ -133,17 +127,14 @@ TProfileText ReadPrivateProfile(const std::string& file) {
       if (got > MaxProfileBytes) break;
       profile.Text.resize(std::min(got * 2, MaxProfileBytes + 1));
     }
-    const ssize_t n = ::read(fd, profile.Text.data() + got, profile.Text.size() - got);
+    const ssize_t n = ::read(fd.Get(), profile.Text.data() + got, profile.Text.size() - got);
     if (n < 0) {
       if (errno == EINTR) continue;
-      const int error = errno;
-      ::close(fd);
-      return notTaken(std::strerror(error));
+      return notTaken(std::strerror(errno));
     }
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
   }
-  ::close(fd);
   if (got > MaxProfileBytes) return notTaken(tooLarge);
   profile.Text.resize(got);
   profile.State = TProfileText::TState::Read;
