@@ -11,7 +11,7 @@
 #include <string>
 
 #include "app/command_line.h"
-#include "platform/posix/install_layout.h"
+#include "platform/install_layout.h"
 #include "platform/posix/settings_folder.h"
 #include "tests/support/files.h"
 

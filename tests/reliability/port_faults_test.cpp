@@ -167,6 +167,12 @@ TEST_P(UnopenablePort, RunsWithoutAPortSaysWhyAndQuitsWithCodeZero) {
       // Permissions do not stop root: then the terminal runs as nobody, on a device only root may open.
       ASSERT_EQ(::chmod(device.c_str(), 0600), 0);
       if (::geteuid() == 0) {
+        // A lock that an earlier program killed outright left for this pty's number would stand for
+        // nobody, who may not remove root's file in the sticky lock folder: the device would then be
+        // "in use", not refused. The pty is ours now, so any lock naming it is such a leftover.
+        std::string name = device.substr(5);
+        std::replace(name.begin(), name.end(), '/', '_');
+        fs::remove(fs::path("/run/lock") / ("LCK.." + name));
         user = NobodyUid();
         ASSERT_EQ(::chown(Work.c_str(), *user, *user), 0);
         // The build may lie where nobody may not go (under /root): the program is copied out.

@@ -1,8 +1,8 @@
 #pragma once
-// Which device each of Com1..Com4 is, and at what speed and flow control when the user says so: the
-// "Ports" section of the settings file, read at start and never written, so a hand-made mapping
-// survives every save; --device COMn=PATH[,SPEED[,FLOW]] overrides a port's whole entry per run.
-#include <array>
+// The port map (platform/port_map.h) as the user sets it: the "Ports" section of the settings file
+// ("Com1=/dev/ttyUSB0", "Com1 Speed=115200", "Com1 Flow=rtscts"), read at start and never written,
+// so a hand-made mapping survives every save; --device COMn=PATH[,SPEED[,FLOW]] overrides a port's
+// whole entry per run.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -10,19 +10,12 @@
 #include <vector>
 
 #include "platform/comm_driver.h"
+#include "platform/port_map.h"
 #include "platform/profile.h"
 
 namespace tavlin {
 
 inline constexpr const char* PortsSection = "Ports";
-
-struct TPortMap {
-  std::array<std::string, 4> Devices{"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyS2", "/dev/ttyS3"};
-  // Used instead of the speed of BaudCode when set ("Com1 Speed=115200"); 0: not set.
-  std::array<uint32_t, 4> Speeds{};
-  // Used instead of no flow control when set ("Com1 Flow=rtscts").
-  std::array<std::optional<TFlowControl>, 4> Flows{};
-};
 
 // A speed a serial line takes, in decimal ("115200"); nullopt for anything else.
 std::optional<uint32_t> ParseLineSpeed(std::string_view text);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/ascii.h"
 #include "platform/comm_driver.h"
 
 namespace tavlin {
@@ -22,16 +23,15 @@ constexpr uint32_t BaudFromCode(char a, char b) {
 
 // 0 and dcb filled when understood; negative and dcb untouched when refused.
 inline int ParseCommDefinition(std::string_view text, DCB& dcb) {
-  auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
   if (text.size() != 13) return -1;
-  if (lower(text[0]) != 'c' || lower(text[1]) != 'o' || lower(text[2]) != 'm') return -1;
+  if (!EqualsIgnoringAsciiCase(text.substr(0, 3), "com")) return -1;
   if (text[3] < '1' || text[3] > '4' || text[4] != ':' || text[7] != ',' || text[9] != ',' ||
       text[11] != ',')
     return -1;
   uint32_t baud = BaudFromCode(text[5], text[6]);
   if (baud == 0) return -1;
   TParity parity;
-  switch (lower(text[8])) {
+  switch (AsciiLower(text[8])) {
     case 'n': parity = TParity::None; break;
     case 'o': parity = TParity::Odd; break;
     case 'e': parity = TParity::Even; break;
@@ -49,9 +49,7 @@ inline int ParseCommDefinition(std::string_view text, DCB& dcb) {
 
 // The index 0..3 of a device name "Com1".."Com4" (any case), -1 for any other name.
 inline int PortIndexFromName(std::string_view name) {
-  auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-  if (name.size() != 4 || lower(name[0]) != 'c' || lower(name[1]) != 'o' || lower(name[2]) != 'm')
-    return -1;
+  if (name.size() != 4 || !EqualsIgnoringAsciiCase(name.substr(0, 3), "com")) return -1;
   if (name[3] < '1' || name[3] > '4') return -1;
   return name[3] - '1';
 }

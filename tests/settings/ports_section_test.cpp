@@ -1,4 +1,4 @@
-#include "settings/port_map.h"
+#include "settings/ports_section.h"
 
 #include <gtest/gtest.h>
 

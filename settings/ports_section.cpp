@@ -1,21 +1,13 @@
-#include "settings/port_map.h"
+#include "settings/ports_section.h"
 
 #include <charconv>
 #include <climits>
 
+#include "core/ascii.h"
 #include "platform/profile.h"
 
 namespace tavlin {
 namespace {
-
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameWord(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  return true;
-}
 
 constexpr const char* SpeedProblem = "not a speed a serial line takes (such as 9600, 38400 or 115200)";
 constexpr const char* FlowProblem = "not a flow control (none, rtscts or xonxoff)";
@@ -31,9 +23,9 @@ std::optional<uint32_t> ParseLineSpeed(std::string_view text) {
 }
 
 std::optional<TFlowControl> ParseFlowWord(std::string_view text) {
-  if (SameWord(text, "none")) return TFlowControl::None;
-  if (SameWord(text, "rtscts")) return TFlowControl::RtsCts;
-  if (SameWord(text, "xonxoff")) return TFlowControl::XonXoff;
+  if (EqualsIgnoringAsciiCase(text, "none")) return TFlowControl::None;
+  if (EqualsIgnoringAsciiCase(text, "rtscts")) return TFlowControl::RtsCts;
+  if (EqualsIgnoringAsciiCase(text, "xonxoff")) return TFlowControl::XonXoff;
   return std::nullopt;
 }
 
@@ -68,8 +60,8 @@ bool ApplyDeviceOption(TPortMap& map, std::string_view value, std::string* why) 
     if (why) *why = std::move(reason);
     return false;
   };
-  if (value.size() < 6 || value[4] != '=' || Lower(value[0]) != 'c' || Lower(value[1]) != 'o' ||
-      Lower(value[2]) != 'm' || value[3] < '1' || value[3] > '4')
+  if (value.size() < 6 || value[4] != '=' || !EqualsIgnoringAsciiCase(value.substr(0, 3), "com") ||
+      value[3] < '1' || value[3] > '4')
     return fail("expected COMn=PATH[,SPEED[,FLOW]] with n from 1 to 4");
   std::string_view rest = value.substr(5);
   if (rest.find('\0') != std::string_view::npos) return fail("a device path cannot hold a NUL byte");

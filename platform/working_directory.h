@@ -1,5 +1,5 @@
 #pragma once
-// The current directory, of any length the system allows.
+// The platform's directory service: the directory that is current, of any length the system allows.
 #include <string>
 
 namespace tavlin {
