@@ -9,7 +9,7 @@
 #include <unordered_map>
 
 #include "core/bytes.h"
-#include "platform/posix/gb2312_codec.h"
+#include "platform/text/gb2312_codec.h"
 
 namespace tavlin {
 

@@ -14,12 +14,12 @@
 
 #include "tests/support/files.h"
 #include "tests/support/processes.h"
-#include "tools/hz/gb2312_table.h"
+#include "platform/text/gb2312_table.h"
 
 namespace tavlin::testing {
 namespace {
 
-using tavlin::hz::TGb2312Table;
+using tavlin::TGb2312Table;
 
 std::string Utf8(char32_t c) {
   std::string s;

@@ -1,11 +1,12 @@
 #pragma once
 // GB2312's characters and their Unicode forms as lookup tables, built once per process from the
 // system's iconv, for converters that go through a great many characters: one array access per
-// character each way instead of a call into iconv. Standard library and iconv only.
+// character each way instead of a call into iconv. Standard library and iconv only: the window's
+// keys and drawer, the replay tool and tavlin-hz all convert through it.
 #include <array>
 #include <cstdint>
 
-namespace tavlin::hz {
+namespace tavlin {
 
 class TGb2312Table {
  public:
@@ -57,4 +58,4 @@ class TGb2312Table {
   int Filled = 0;
 };
 
-}  // namespace tavlin::hz
+}  // namespace tavlin

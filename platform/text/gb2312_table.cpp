@@ -1,11 +1,11 @@
-#include "tools/hz/gb2312_table.h"
+#include "platform/text/gb2312_table.h"
 
 #include <iconv.h>
 
 #include <cstdint>
 #include <memory>
 
-namespace tavlin::hz {
+namespace tavlin {
 namespace {
 
 const iconv_t kNoConverter = reinterpret_cast<iconv_t>(static_cast<intptr_t>(-1));
@@ -61,4 +61,4 @@ bool TGb2312Table::Build() {
   return Filled > 0;
 }
 
-}  // namespace tavlin::hz
+}  // namespace tavlin
