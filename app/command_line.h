@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "settings/port_map.h"
+#include "settings/ports_section.h"
 
 namespace tavlin {
 

@@ -1,9 +1,5 @@
 #include "files/file_dump.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <thread>
 
@@ -19,21 +15,12 @@ constexpr std::chrono::milliseconds ProgressEvery{100};
 bool TFileDump::Open(const std::string& path) {
   File.reset();
   Reader.reset();
-  // Opened without waiting (a FIFO would wait for a writer), then checked: a folder opens for reading
-  // on Linux and a device such as /dev/zero never ends; only a regular file has lines to send.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st{};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return false;
-  }
-  File.reset(::fdopen(fd, "rb"));
-  if (!File) {
-    ::close(fd);
-    return false;
-  }
-  Size = static_cast<uint64_t>(st.st_size);
+  // Only a regular file has lines to send: a FIFO would wait for a writer, a device such as
+  // /dev/zero never ends.
+  TFileToRead opened = OpenFileToRead(path);
+  if (!opened.File) return false;
+  File = std::move(opened.File);
+  Size = opened.Size;
   Reader = std::make_unique<TDumpLineReader>(File.get());
   Pending.clear();
   LineStarted = false;

@@ -4,7 +4,6 @@
 // over as the queue makes room for all of it, while the window goes on handling its events.
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -14,6 +13,7 @@
 #include "platform/comm_driver.h"
 #include "platform/dialog_host.h"
 #include "platform/message_box.h"
+#include "platform/user_files.h"
 
 namespace tavlin {
 
@@ -59,10 +59,7 @@ class TFileDump {
   uint64_t FileSize() const { return Size; }
 
  private:
-  struct TCloseFile {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-  };
-  std::unique_ptr<std::FILE, TCloseFile> File;
+  TFilePtr File;
   std::unique_ptr<TDumpLineReader> Reader;
   std::string Pending;  // the bytes of the current line not yet accepted
   bool LineStarted = false;  // some of the current line was accepted

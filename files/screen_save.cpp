@@ -1,7 +1,7 @@
 #include "files/screen_save.h"
 
 #include "files/file_names.h"
-#include "platform/posix/file_replace.h"
+#include "platform/user_files.h"
 
 namespace tavlin {
 namespace {
@@ -19,10 +19,7 @@ std::string ScreenFileText(const TScreenLines& lines) {
 }  // namespace
 
 bool WriteScreenFile(const TScreenLines& lines, const std::string& path, std::string& reason) {
-  // Only a new file or a regular file the user may write; an old file is replaced whole or not at all.
-  TWriteTarget target;
-  if (!FindWriteTarget(path, target, reason)) return false;
-  return ReplaceFile(target, ScreenFileText(lines), TReplaceMode::AtomicOnly, reason);
+  return ReplaceUserFile(path, ScreenFileText(lines), reason);
 }
 
 bool TScreenSave::Run(const TScreenLines& lines, IDialogHost& host, IMessageBox& box) {

@@ -11,8 +11,8 @@ namespace tavlin {
 
 // Creates the file, or replaces an old one through a temporary file and a rename, so that a failed
 // write or a full disk leaves the old file whole. Only a regular file the user may write is replaced
-// (platform/posix/file_replace.h): a FIFO or a device is refused at once, never opened. On failure
-// returns false with the reason.
+// (platform/user_files.h): a FIFO or a device is refused at once, never opened. On failure returns
+// false with the reason.
 bool WriteScreenFile(const TScreenLines& lines, const std::string& path, std::string& reason);
 
 class TScreenSave {

@@ -10,13 +10,14 @@
 #include <string>
 #include <string_view>
 
-#include "tools/hz/gb2312_table.h"
+#include "platform/text/gb2312_table.h"
 #include "tools/hz/hz_to_utf8.h"
 #include "tools/hz/utf8_to_hz.h"
 
 namespace {
 
 using namespace tavlin::hz;
+using tavlin::TGb2312Table;
 
 struct TResult {
   std::string Out;

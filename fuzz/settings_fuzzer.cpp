@@ -3,7 +3,6 @@
 // any file must simply work; after a save, a load gives back what was saved (texts cut to their
 // room, the baud cut to its three first digits), and every line of the old file that held none of
 // the eight keys is still there, in order.
-#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/ascii.h"
 #include "fuzz/fuzz_files.h"
 #include "settings/term_settings.h"
 
@@ -35,9 +35,7 @@ char Char(std::string_view field) {
 bool MayChange(std::string_view line) {
   for (const char* key : {"comm port", "baud", "parity", "stop bits", "data bits", "modem initial sequence",
                           "dialstart", "phonenumber"}) {
-    std::string lower(line);
-    for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (lower.find(key) != std::string::npos) return true;
+    if (tavlin::AsciiLowered(line).find(key) != std::string::npos) return true;
   }
   return false;
 }

@@ -1,9 +1,9 @@
 // Menus from their resource scripts (resources/menu): keywords in any case, texts in quotes with ""
 // for a quote, // comments.
-#include <cctype>
 #include <string>
 #include <vector>
 
+#include "core/ascii.h"
 #include "platform/menu.h"
 #include "platform/resource_script.h"
 #include "platform/resources.h"
@@ -13,11 +13,6 @@ namespace tavlin {
 namespace {
 
 constexpr TScriptSyntax MenuSyntax{.Comment = "//", .BackslashEscapes = false, .Marks = ","};
-
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
 
 class TParser {
  public:
@@ -82,7 +77,7 @@ class TParser {
   bool AtEnd() const { return Pos == Tokens.size(); }
   const TScriptToken& Next() { return Tokens[Pos++]; }
   bool Is(TScriptToken::TKind kind) const { return !AtEnd() && Tokens[Pos].Kind == kind; }
-  bool IsWord(const char* w) const { return Is(TScriptToken::Word) && Upper(Tokens[Pos].Value) == w; }
+  bool IsWord(const char* w) const { return Is(TScriptToken::Word) && EqualsIgnoringAsciiCase(Tokens[Pos].Value, w); }
   bool IsMark(char mark) const { return Is(TScriptToken::Mark) && Tokens[Pos].Value[0] == mark; }
   // A fault at the end of the script is on the line of its last token.
   [[noreturn]] void Fail(const std::string& what) const {

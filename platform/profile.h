@@ -57,9 +57,9 @@ struct TProfileEntry {
 // that a write interrupted at any moment leaves the old file or the new one, never some keys of each.
 // An entry that cannot be stored is left out; true only when every entry was stored.
 //
-// The file is written only as the user means it (platform/posix/file_replace.h): never a file that is
-// read-only for the user, never through a link someone else owns, never one that is not taken as a
-// profile. It is replaced atomically; when its folder has no room for a temporary file, it is
+// The file is written only as the user means it, as platform/user_files.h writes: never a file that
+// is read-only for the user, never through a link someone else owns, never one that is not taken as
+// a profile. It is replaced atomically; when its folder has no room for a temporary file, it is
 // rewritten in place so the keys are not lost. When the file was not written, *why (if given) says why.
 bool WritePrivateProfileStrings(std::initializer_list<TProfileEntry> entries, const std::string& file,
                                 std::string* why = nullptr);

@@ -1,13 +1,13 @@
 #include "platform/resources.h"
 
-#include <cctype>
+#include "core/ascii.h"
 
 namespace tavlin {
 
 std::string ResourcePath(std::string_view folder, std::string_view name, std::string_view extension) {
   std::string path(folder);
   path += '/';
-  for (const char c : name) path += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const char c : name) path += AsciiLower(c);
   path += '.';
   path += extension;
   return path;

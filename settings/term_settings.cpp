@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "platform/posix/working_directory.h"
+#include "platform/working_directory.h"
 #include "platform/profile.h"
 
 namespace tavlin {

@@ -22,7 +22,7 @@
 #include "platform/qt/qt_status_line.h"
 #include "platform/qt/qt_session_end.h"
 #include "platform/qt/qt_window_host.h"
-#include "settings/port_map.h"
+#include "settings/ports_section.h"
 #include "settings/term_settings.h"
 
 namespace {

@@ -23,12 +23,12 @@
 #include <string>
 #include <vector>
 
-#include "tools/hz/gb2312_table.h"
+#include "platform/text/gb2312_table.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using tavlin::hz::TGb2312Table;
+using tavlin::TGb2312Table;
 
 constexpr double kChineseShare = 0.6;
 constexpr double kBudget = 5.0;

@@ -8,8 +8,12 @@
 //   - a 5 MB File dump to a host that reads as fast as it can, and to one that reads 1 MiB/s.
 //
 //   bench-reliability [--flood-mib N] [--only flood|idle|dialog|dump]
-// First, before Xlib's macros (Status, True, None) can reach it.
-#include "tests/reliability/harness.h"
+// First, before Xlib's macros (Status, True, None) can reach them.
+#include "tests/support/desktop.h"
+#include "tests/support/files.h"
+#include "tests/support/processes.h"
+#include "tests/support/pty.h"
+#include "tests/support/tavlin_run.h"
 
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
@@ -25,21 +29,21 @@
 #include <thread>
 #include <vector>
 
-using namespace tavlin::reliability;
+using namespace tavlin::testing;
 
 namespace {
 
-double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+double Seconds(TClock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 // A key pressed through the XTest extension from this process, so the clock starts at the press and
 // not at the start of an xdotool process (about 40 ms). libXtst is loaded at run time (xdotool's own
 // library); without it the keys go through xdotool and the figures include its start.
 class TKeyPresser {
  public:
-  explicit TKeyPresser(const TXServer& x) : X(x) {
+  explicit TKeyPresser(TDesktop& x) : X(x) {
     Lib = ::dlopen("libXtst.so.6", RTLD_NOW);
     if (Lib) Fake = reinterpret_cast<TFake>(::dlsym(Lib, "XTestFakeKeyEvent"));
-    if (Fake) Dpy = XOpenDisplay(x.Name().c_str());
+    if (Fake) Dpy = XOpenDisplay(x.Display().c_str());
     if (Dpy) Code = XKeysymToKeycode(Dpy, XK_k);
   }
   ~TKeyPresser() {
@@ -48,13 +52,13 @@ class TKeyPresser {
   }
   bool Direct() const { return Dpy && Code; }
   // Presses and releases k; the moment it left for the server.
-  Clock::time_point PressK() {
+  TClock::time_point PressK() {
     if (!Direct()) {
-      const auto t = Clock::now();
+      const auto t = TClock::now();
       X.Key("k");
       return t;
     }
-    const auto t = Clock::now();
+    const auto t = TClock::now();
     Fake(Dpy, Code, True, 0);
     Fake(Dpy, Code, False, 0);
     XFlush(Dpy);
@@ -63,7 +67,7 @@ class TKeyPresser {
 
  private:
   using TFake = int (*)(Display*, unsigned, Bool, unsigned long);
-  const TXServer& X;
+  TDesktop& X;
   void* Lib = nullptr;
   TFake Fake = nullptr;
   Display* Dpy = nullptr;
@@ -71,12 +75,12 @@ class TKeyPresser {
 };
 
 struct TSession {
-  TXServer X;
+  TDesktop X;
   TTempDir Tmp{"bench-reliability"};
   TPty Pty;
   std::unique_ptr<TTavlinRun> Run;
   bool Start() {
-    if (!X.Ok() || !Pty.Ok()) return false;
+    if (!X.Start() || !Pty.Ok()) return false;
     Run = std::make_unique<TTavlinRun>(X, Tmp.Sub("work"), Pty.SlavePath());
     if (!Pty.WaitFor("ATZ\r", milliseconds(20000)) || !Run->WaitMainWindow()) return false;
     Pty.ClearReceived();
@@ -96,9 +100,9 @@ double Percentile(std::vector<double> v, double p) {
 
 double IdleCpu(TChild& child, double seconds) {
   const double c0 = child.CpuSeconds();
-  const auto t0 = Clock::now();
+  const auto t0 = TClock::now();
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-  return (child.CpuSeconds() - c0) / Seconds(Clock::now() - t0) * 100;
+  return (child.CpuSeconds() - c0) / Seconds(TClock::now() - t0) * 100;
 }
 
 void Flood(std::size_t mib) {
@@ -107,7 +111,7 @@ void Flood(std::size_t mib) {
   std::vector<double> latency;
   int lost = 0;
   TKeyPresser keys(s.X);
-  const auto t0 = Clock::now();
+  const auto t0 = TClock::now();
   {
     TFloodWriter flood(s.Pty.MasterFd(), RandomBytes(1 << 20, 7), mib);
     while (!flood.Done) {
@@ -115,12 +119,12 @@ void Flood(std::size_t mib) {
       const std::size_t before = s.Pty.Received().size();
       const auto k0 = keys.PressK();
       if (s.Pty.WaitFor(std::string(before + 1, 'k'), milliseconds(5000)))
-        latency.push_back(Seconds(Clock::now() - k0) * 1000);
+        latency.push_back(Seconds(TClock::now() - k0) * 1000);
       else
         ++lost;
     }
   }
-  const double secs = Seconds(Clock::now() - t0);
+  const double secs = Seconds(TClock::now() - t0);
   std::printf("flood: %zu MiB of random bytes in %.1f s (%.1f MiB/s), tavlin %s, peak RSS %.1f MiB\n", mib, secs,
               static_cast<double>(mib) / secs, s.Run->Process().Running() ? "running" : "GONE",
               static_cast<double>(s.Run->Process().PeakRssKiB()) / 1024);
@@ -154,21 +158,21 @@ void Dialog(std::size_t total) {
   }
   s.X.Key("alt+h");
   s.X.Key("a");
-  if (!s.X.WaitWindow("^About Tavlin$", milliseconds(10000))) return (void)std::puts("dialog: About did not open");
-  const auto t0 = Clock::now();
+  if (!s.X.WaitWindow("About Tavlin", milliseconds(10000))) return (void)std::puts("dialog: About did not open");
+  const auto t0 = TClock::now();
   std::size_t sentWhileOpen = 0;
   double seconds = 0;
   {
     TFloodWriter writer(s.Pty.MasterFd(), stream, 1);
-    while (Clock::now() - t0 < milliseconds(10000)) {
-      if (writer.Done && seconds == 0) seconds = Seconds(Clock::now() - t0);
+    while (TClock::now() - t0 < milliseconds(10000)) {
+      if (writer.Done && seconds == 0) seconds = Seconds(TClock::now() - t0);
       std::this_thread::sleep_for(milliseconds(5));
     }
     sentWhileOpen = writer.Sent;
     s.X.Key("Return");
-    s.X.WaitWindowGone("^About Tavlin$", milliseconds(10000));
+    s.X.WaitWindowGone("About Tavlin", milliseconds(10000));
     while (!writer.Done) std::this_thread::sleep_for(milliseconds(5));
-    if (seconds == 0) seconds = Seconds(Clock::now() - t0);
+    if (seconds == 0) seconds = Seconds(TClock::now() - t0);
   }
   s.Pty.WaitAllRead(milliseconds(60000));
   const std::string screen = s.Run->SaveScreen(s.Tmp / "screen.txt");
@@ -194,18 +198,14 @@ void Dump(std::size_t bytesPerSecond) {
   }
   const fs::path path = s.Tmp / "dump.txt";
   WriteFile(path, file);
-  s.X.Key("alt+s");
-  s.X.Key("f");
-  if (!s.X.WaitWindow("^File Open$", milliseconds(10000))) return (void)std::puts("dump: no File Open dialog");
-  s.X.Key("ctrl+a");
-  s.X.Xdo({"type", "--delay", "5", path.string()});
-  const auto t0 = Clock::now();
+  if (!s.Run->TypeIntoFileDialog("f", "File Open", path)) return (void)std::puts("dump: no File Open dialog");
+  const auto t0 = TClock::now();
   s.X.Key("Return");
   std::string got;
   const auto until = t0 + milliseconds(300000);
-  auto lastByte = Clock::now();
-  while (got.size() < wire.size() && Clock::now() < until) {
-    if (Clock::now() - lastByte > milliseconds(10000)) {
+  auto lastByte = TClock::now();
+  while (got.size() < wire.size() && TClock::now() < until) {
+    if (TClock::now() - lastByte > milliseconds(10000)) {
       std::printf("dump: STALLED for 10 s after %zu bytes (pid %d)\n", got.size(), s.Run->Process().Pid());
       if (std::getenv("BENCH_HOLD_ON_STALL")) std::this_thread::sleep_for(milliseconds(60000));
       break;
@@ -214,7 +214,7 @@ void Dump(std::size_t bytesPerSecond) {
     ::poll(&p, 1, 20);
     std::size_t room = 1 << 16;
     if (bytesPerSecond) {
-      const double allowed = Seconds(Clock::now() - t0) * static_cast<double>(bytesPerSecond) - static_cast<double>(got.size());
+      const double allowed = Seconds(TClock::now() - t0) * static_cast<double>(bytesPerSecond) - static_cast<double>(got.size());
       if (allowed < 1) {
         std::this_thread::sleep_for(milliseconds(5));
         continue;
@@ -225,10 +225,10 @@ void Dump(std::size_t bytesPerSecond) {
     const ssize_t n = ::read(s.Pty.MasterFd(), buf.data(), room);
     if (n > 0) {
       got.append(buf.data(), static_cast<std::size_t>(n));
-      lastByte = Clock::now();
+      lastByte = TClock::now();
     }
   }
-  const double secs = Seconds(Clock::now() - t0);
+  const double secs = Seconds(TClock::now() - t0);
   std::printf("dump: 5 MB file to a host reading %s: %zu of %zu bytes in %.1f s (%.2f MB/s), %s\n",
               bytesPerSecond ? (std::to_string(bytesPerSecond >> 10) + " KiB/s").c_str() : "at full speed",
               got.size(), wire.size(), secs, static_cast<double>(got.size()) / secs / 1e6,
@@ -247,11 +247,6 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "usage: bench-reliability [--flood-mib N] [--only flood|idle|dialog|dump]\n");
       return 2;
     }
-  }
-  if (!std::getenv("TAVLIN_BIN")) {
-    // Beside this program, as the build puts them.
-    char self[4096] = {};
-    if (::readlink("/proc/self/exe", self, sizeof self - 1) > 0) ::setenv("TAVLIN_BIN", fs::path(self).parent_path().c_str(), 1);
   }
   if (only.empty() || only == "idle") Idle();
   if (only.empty() || only == "flood") Flood(floodMiB);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/posix/file_calls.h"
+#include "platform/posix/unique_fd.h"
 
 namespace tavlin {
 namespace {
@@ -73,10 +74,10 @@ bool WriteAll(TFileCalls& calls, int fd, std::string_view data, int& error) {
 
 // Makes the rename itself durable.
 void SyncFolder(TFileCalls& calls, const std::string& path) {
-  const int fd = calls.Open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-  if (fd < 0) return;
-  (void)calls.Fsync(fd);
-  calls.Close(fd);
+  TUniqueFd folder(calls.Open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
+  if (!folder.Valid()) return;
+  (void)calls.Fsync(folder.Get());
+  calls.Close(folder.Release());
 }
 
 enum class TAttempt : uint8_t { Done, NoTemporary, Failed };
@@ -86,19 +87,20 @@ enum class TAttempt : uint8_t { Done, NoTemporary, Failed };
 TAttempt ReplaceThroughTemporary(const TWriteTarget& target, std::string_view contents, std::string& why) {
   TFileCalls& calls = FileCalls();
   std::string temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+  TUniqueFd file;
+  for (int attempt = 0; attempt < 100 && !file.Valid(); ++attempt) {
     temp = target.Path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-    fd = calls.Open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) {
+    file.Reset(calls.Open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (!file.Valid() && errno != EEXIST) {
       why = target.Exists ? "no temporary file can be made beside it: " + Reason(errno) : Reason(errno);
       return TAttempt::NoTemporary;
     }
   }
-  if (fd < 0) {
+  if (!file.Valid()) {
     why = "no free name for a temporary file beside it";
     return TAttempt::NoTemporary;
   }
+  const int fd = file.Get();
   if (target.Exists) {
     // The new file keeps the old one's permissions, and its owner where we may give it.
     (void)::fchown(fd, target.Status.st_uid, target.Status.st_gid);
@@ -113,7 +115,8 @@ TAttempt ReplaceThroughTemporary(const TWriteTarget& target, std::string_view co
     why = Reason(errno);
     result = TAttempt::Failed;
   }
-  if (calls.Close(fd) != 0 && result == TAttempt::Done) {
+  // Closed through the calls, and a failure counts: a write the disk refused may show only here.
+  if (calls.Close(file.Release()) != 0 && result == TAttempt::Done) {
     why = Reason(errno);
     result = TAttempt::Failed;
   }
@@ -133,11 +136,12 @@ TAttempt ReplaceThroughTemporary(const TWriteTarget& target, std::string_view co
 // refuses before a byte is overwritten; then written, cut to its length and flushed to the disk.
 bool RewriteInPlace(const TWriteTarget& target, std::string_view contents, std::string& why) {
   TFileCalls& calls = FileCalls();
-  const int fd = calls.Open(target.Path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
-  if (fd < 0) {
+  TUniqueFd file(calls.Open(target.Path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0));
+  if (!file.Valid()) {
     why = Reason(errno);
     return false;
   }
+  const int fd = file.Get();
   struct stat now {};
   bool ok = ::fstat(fd, &now) == 0 && S_ISREG(now.st_mode) && now.st_dev == target.Status.st_dev &&
             now.st_ino == target.Status.st_ino;
@@ -164,7 +168,7 @@ bool RewriteInPlace(const TWriteTarget& target, std::string_view contents, std::
     why = Reason(errno);
     ok = false;
   }
-  if (calls.Close(fd) != 0 && ok) {
+  if (calls.Close(file.Release()) != 0 && ok) {
     why = Reason(errno);
     ok = false;
   }

@@ -1,4 +1,4 @@
-#include "platform/posix/install_layout.h"
+#include "platform/install_layout.h"
 
 #include <system_error>
 

@@ -19,6 +19,8 @@
 #include <set>
 #include <sstream>
 
+#include "platform/posix/unique_fd.h"
+
 namespace tavlin {
 namespace {
 
@@ -61,14 +63,13 @@ bool NamesAnotherProgram(pid_t pid, const std::string& lockPath, const std::stri
 // The file's first bytes; readable false when it cannot be read, gone true when it is not there.
 std::string ReadSmallFile(const std::string& path, bool& readable, bool& gone) {
   readable = gone = false;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) {
+  const TUniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  if (!fd.Valid()) {
     gone = errno == ENOENT || errno == ENOTDIR;
     return {};
   }
   char buf[128];
-  const ssize_t n = ::read(fd, buf, sizeof buf);
-  ::close(fd);
+  const ssize_t n = ::read(fd.Get(), buf, sizeof buf);
   readable = n >= 0;
   return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
 }
@@ -155,14 +156,16 @@ TUucpLock::TResult TUucpLock::Take(const std::string& lockDir, const std::string
   const pid_t self = ::getpid();
   const std::string temp = lockDir + "/LTMP." + std::to_string(self);
   ::unlink(temp.c_str());
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) return TResult::NotTaken;
-  char text[16];
-  const int length = std::snprintf(text, sizeof text, "%10d\n", static_cast<int>(self));
-  const bool written = ::write(fd, text, static_cast<std::size_t>(length)) == length;
-  // The lock is readable by all whatever the umask, as the other programs expect.
-  (void)::fchmod(fd, 0644);
-  ::close(fd);
+  bool written = false;
+  {
+    const TUniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    if (!fd.Valid()) return TResult::NotTaken;
+    char text[16];
+    const int length = std::snprintf(text, sizeof text, "%10d\n", static_cast<int>(self));
+    written = ::write(fd.Get(), text, static_cast<std::size_t>(length)) == length;
+    // The lock is readable by all whatever the umask, as the other programs expect.
+    (void)::fchmod(fd.Get(), 0644);
+  }  // closed before it is linked into place
   if (!written) {
     ::unlink(temp.c_str());
     return TResult::NotTaken;

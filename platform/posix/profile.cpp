@@ -3,7 +3,6 @@
 // file in place through platform/posix/file_replace.h.
 #include "platform/profile.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,7 +14,9 @@
 #include <optional>
 #include <string>
 
+#include "core/ascii.h"
 #include "platform/posix/file_replace.h"
+#include "platform/posix/regular_file.h"
 
 namespace tavlin {
 namespace {
@@ -26,15 +27,6 @@ std::string_view Trim(std::string_view s) {
   while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
   while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
   return s;
-}
-
-constexpr char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  return true;
 }
 
 constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
@@ -99,7 +91,7 @@ void ForEachLine(std::string_view text, std::string_view section, Visit&& visit)
   bool inSection = false;
   for (std::size_t pos = FirstLine(text); pos < text.size();) {
     TLine line = ParseLine(text, pos);
-    if (line.Kind == TLine::TKind::Section) inSection = SameName(line.Name, section);
+    if (line.Kind == TLine::TKind::Section) inSection = EqualsIgnoringAsciiCase(line.Name, section);
     if (!visit(line, inSection)) return;
     pos = line.Next;
   }
@@ -116,22 +108,16 @@ TProfileText ReadPrivateProfile(const std::string& file) {
     profile.Reason = std::move(reason);
     return profile;
   };
-  // O_NONBLOCK so that a FIFO in the file's place cannot hang the program.
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
+  struct stat st {};
+  bool notRegular = false;
+  const TUniqueFd fd = OpenRegularFile(file, st, notRegular);
+  if (notRegular) return notTaken("it is not a regular file");
+  if (!fd.Valid()) {
     if (errno == ENOENT || errno == ENOTDIR) return profile;  // Missing
     return notTaken(std::strerror(errno));
   }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return notTaken("it is not a regular file");
-  }
   const std::string tooLarge = "it is larger than 1 MiB, so it is not taken as a settings file";
-  if (static_cast<uint64_t>(st.st_size) > MaxProfileBytes) {
-    ::close(fd);
-    return notTaken(tooLarge);
-  }
+  if (static_cast<uint64_t>(st.st_size) > MaxProfileBytes) return notTaken(tooLarge);
   // Room for one byte more than the file holds, growing up to one more than may be taken: a file
   // that grows meanwhile is read whole, or seen to pass the limit.
   profile.Text.resize(static_cast<std::size_t>(st.st_size) + 1);
@@ -141,17 +127,14 @@ TProfileText ReadPrivateProfile(const std::string& file) {
       if (got > MaxProfileBytes) break;
       profile.Text.resize(std::min(got * 2, MaxProfileBytes + 1));
     }
-    const ssize_t n = ::read(fd, profile.Text.data() + got, profile.Text.size() - got);
+    const ssize_t n = ::read(fd.Get(), profile.Text.data() + got, profile.Text.size() - got);
     if (n < 0) {
       if (errno == EINTR) continue;
-      const int error = errno;
-      ::close(fd);
-      return notTaken(std::strerror(error));
+      return notTaken(std::strerror(errno));
     }
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
   }
-  ::close(fd);
   if (got > MaxProfileBytes) return notTaken(tooLarge);
   profile.Text.resize(got);
   profile.State = TProfileText::TState::Read;
@@ -170,7 +153,7 @@ std::optional<std::string> LookUp(std::string_view section, std::string_view key
   const std::string& text = profile.Text;
   std::optional<std::string> found;
   ForEachLine(text, section, [&](const TLine& line, bool inSection) {
-    if (!inSection || line.Kind != TLine::TKind::Entry || !SameName(line.Name, key)) return true;
+    if (!inSection || line.Kind != TLine::TKind::Entry || !EqualsIgnoringAsciiCase(line.Name, key)) return true;
     std::string_view value(text.data() + line.ValueBegin, line.ValueEnd - line.ValueBegin);
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
       value = value.substr(1, value.size() - 2);
@@ -265,7 +248,7 @@ bool SetProfileString(std::string& text, std::string_view section, std::string_v
       }
       return true;
     }
-    if (inSection && line.Kind == TLine::TKind::Entry && SameName(line.Name, key)) {
+    if (inSection && line.Kind == TLine::TKind::Entry && EqualsIgnoringAsciiCase(line.Name, key)) {
       entry = line;
       return false;
     }

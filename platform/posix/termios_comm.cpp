@@ -17,7 +17,9 @@
 #include <iterator>
 #include <vector>
 
-#include "platform/posix/comm_definition.h"
+#include "core/ascii.h"
+#include "platform/comm_definition.h"
+#include "platform/posix/unique_fd.h"
 
 namespace tavlin {
 namespace {
@@ -151,7 +153,7 @@ TOpenError ErrorFromErrno(int error, const std::string& path) {
     default:
       e.Failure = TOpenFailure::Other;
       e.Detail = std::strerror(error);
-      if (!e.Detail.empty() && e.Detail[0] >= 'A' && e.Detail[0] <= 'Z') e.Detail[0] = static_cast<char>(e.Detail[0] - 'A' + 'a');
+      if (!e.Detail.empty()) e.Detail[0] = AsciiLower(e.Detail[0]);
       break;
   }
   return e;
@@ -168,8 +170,8 @@ pid_t FlockHolderOf(int fd) {
 }  // namespace
 
 struct TTermiosComm::TPort {
-  TPort(int fd, std::size_t rx, std::size_t tx) : Fd(fd), Rx(rx), Tx(tx) {}
-  int Fd;  // -1 once the device went away
+  TPort(TUniqueFd fd, std::size_t rx, std::size_t tx) : Fd(std::move(fd)), Rx(rx), Tx(tx) {}
+  TUniqueFd Fd;  // none once the device went away
   bool Gone = false;
   TByteRing Rx;
   TByteRing Tx;
@@ -228,21 +230,19 @@ int TTermiosComm::OpenComm(std::string_view name, std::size_t inQueue, std::size
     return fail(busy);
   }
 
-  const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return fail(ErrorFromErrno(errno, path));
-  auto refuse = [fd, &fail](TOpenError error) {
-    ::close(fd);
-    return fail(std::move(error));
-  };
+  // Refused from here on, the device is closed again on the way out.
+  TUniqueFd device(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  if (!device.Valid()) return fail(ErrorFromErrno(errno, path));
+  const int fd = device.Get();
   // The path may have been pointed elsewhere between the look and the open.
   struct stat opened {};
-  if (::fstat(fd, &opened) != 0 || !S_ISCHR(opened.st_mode)) return refuse(Because(TOpenFailure::NotATerminal));
-  if (TOpenFailure refused = RefusalFor(opened.st_rdev, Avoid); refused != TOpenFailure::None) return refuse(Because(refused));
+  if (::fstat(fd, &opened) != 0 || !S_ISCHR(opened.st_mode)) return fail(Because(TOpenFailure::NotATerminal));
+  if (TOpenFailure refused = RefusalFor(opened.st_rdev, Avoid); refused != TOpenFailure::None) return fail(Because(refused));
   termios found{};
-  if (::tcgetattr(fd, &found) != 0) return refuse(Because(TOpenFailure::NotATerminal));
+  if (::tcgetattr(fd, &found) != 0) return fail(Because(TOpenFailure::NotATerminal));
   // The flock stops a second open by anyone who asks, root included; TIOCEXCL also stops those who
   // do not ask.
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return refuse(Because(TOpenFailure::InUse, FlockHolderOf(fd)));
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return fail(Because(TOpenFailure::InUse, FlockHolderOf(fd)));
   (void)::ioctl(fd, TIOCEXCL);
   termios t = found;
   ::cfmakeraw(&t);
@@ -256,9 +256,9 @@ int TTermiosComm::OpenComm(std::string_view name, std::size_t inQueue, std::size
   if (::tcsetattr(fd, TCSANOW, &t) != 0) {
     const int error = errno;
     (void)::ioctl(fd, TIOCNXCL);
-    return refuse(ErrorFromErrno(error, path));
+    return fail(ErrorFromErrno(error, path));
   }
-  auto port = std::make_unique<TPort>(fd, std::max(inQueue, Options.ReceiveRoom),
+  auto port = std::make_unique<TPort>(std::move(device), std::max(inQueue, Options.ReceiveRoom),
                                       outQueue ? outQueue : DefaultTransmitRoom);
   port->Found = found;
   port->Lock = std::move(lock);
@@ -291,18 +291,18 @@ bool LineSettingsToTermios(const DCB& dcb, termios& t) {
 
 int TTermiosComm::SetCommState(const DCB& dcb) {
   TPort* port = Find(dcb.Id);
-  if (!port || port->Fd < 0) return -1;
+  if (!port || !port->Fd.Valid()) return -1;
   // The port's own speed and flow control, where the port map sets them, win over the definition's.
   DCB effective = dcb;
   if (const uint32_t speed = Map.Speeds[dcb.Id]) effective.BaudRate = speed;
   effective.Flow = Map.Flows[dcb.Id].value_or(dcb.Flow);
   termios t{};
-  if (::tcgetattr(port->Fd, &t) != 0 || !LineSettingsToTermios(effective, t)) return -1;
-  if (::tcsetattr(port->Fd, TCSANOW, &t) != 0) return -1;
+  if (::tcgetattr(port->Fd.Get(), &t) != 0 || !LineSettingsToTermios(effective, t)) return -1;
+  if (::tcsetattr(port->Fd.Get(), TCSANOW, &t) != 0) return -1;
   // tcsetattr succeeds when any part of the change took; the speed at least must have. (A
   // pseudo-terminal always reports 8 data bits and no parity, whatever was asked.)
   termios now{};
-  if (::tcgetattr(port->Fd, &now) != 0 || ::cfgetospeed(&now) != ::cfgetospeed(&t)) return -1;
+  if (::tcgetattr(port->Fd.Get(), &now) != 0 || ::cfgetospeed(&now) != ::cfgetospeed(&t)) return -1;
   port->Line = effective;
   return 0;
 }
@@ -315,9 +315,9 @@ int TTermiosComm::ReadComm(int id, Byte* buffer, int count) {
 
 int TTermiosComm::WriteComm(int id, const Byte* buffer, int count) {
   TPort* port = Find(id);
-  if (!port || port->Fd < 0 || !buffer || count <= 0) return 0;
+  if (!port || !port->Fd.Valid() || !buffer || count <= 0) return 0;
   PumpTransmit(id);
-  if (port->Fd < 0) return 0;
+  if (!port->Fd.Valid()) return 0;
   std::size_t accepted = port->Tx.Push(buffer, static_cast<std::size_t>(count));
   PumpTransmit(id);
   return static_cast<int>(accepted);
@@ -338,13 +338,13 @@ int TTermiosComm::GetCommError(int id, COMSTAT* status) {
 
 int TTermiosComm::EscapeCommFunction(int id, int function) {
   TPort* port = Find(id);
-  if (!port || port->Fd < 0) return -1;
+  if (!port || !port->Fd.Valid()) return -1;
   unsigned long request;
   if (function == SETDTR) request = TIOCMBIS;
   else if (function == CLRDTR) request = TIOCMBIC;
   else return -1;
   int bits = TIOCM_DTR;
-  if (::ioctl(port->Fd, request, &bits) != 0) {
+  if (::ioctl(port->Fd.Get(), request, &bits) != 0) {
     // A pseudo-terminal has no modem lines; that is not a failure of the command.
     if (errno == ENOTTY || errno == EINVAL) return 0;
     return -1;
@@ -358,14 +358,14 @@ int TTermiosComm::CloseComm(int id) {
   TNameRecord& record = Records[static_cast<std::size_t>(id)];
   record.EndedGone = port->Gone;
   record.LostAtEnd = LostBytes(*port);
-  if (port->Fd >= 0) {
+  if (port->Fd.Valid()) {
     // The device as it was found, except HUPCL: clear, so this close leaves DTR as it is.
     termios back = port->Found;
     back.c_cflag &= ~static_cast<tcflag_t>(HUPCL);
-    (void)::tcsetattr(port->Fd, TCSANOW, &back);
+    (void)::tcsetattr(port->Fd.Get(), TCSANOW, &back);
     // Leave the device openable by others; the flock goes with the descriptor.
-    (void)::ioctl(port->Fd, TIOCNXCL);
-    ::close(port->Fd);
+    (void)::ioctl(port->Fd.Get(), TIOCNXCL);
+    port->Fd.Reset();
   }
   Ports[static_cast<std::size_t>(id)].reset();  // and the lock file with it
   return 0;
@@ -373,26 +373,23 @@ int TTermiosComm::CloseComm(int id) {
 
 int TTermiosComm::Descriptor(int id) const {
   TPort* port = Find(id);
-  return port ? port->Fd : -1;
+  return port ? port->Fd.Get() : -1;
 }
 
 bool TTermiosComm::WantsRead(int id) const {
   TPort* port = Find(id);
-  return port && port->Fd >= 0 && port->Rx.Room() > 0;
+  return port && port->Fd.Valid() && port->Rx.Room() > 0;
 }
 
 bool TTermiosComm::WantsWrite(int id) const {
   TPort* port = Find(id);
-  return port && port->Fd >= 0 && !port->Tx.Empty();
+  return port && port->Fd.Valid() && !port->Tx.Empty();
 }
 
 void TTermiosComm::LetGo(TPort& port) {
   LostBytes(port);  // the last count, while the device can still be asked
-  if (port.Fd >= 0) {
-    (void)::ioctl(port.Fd, TIOCNXCL);
-    ::close(port.Fd);
-  }
-  port.Fd = -1;
+  if (port.Fd.Valid()) (void)::ioctl(port.Fd.Get(), TIOCNXCL);
+  port.Fd.Reset();
   port.Gone = true;
   port.Tx.Clear();
   // The device is no longer held: a new one in its place must be free to open.
@@ -401,12 +398,12 @@ void TTermiosComm::LetGo(TPort& port) {
 
 void TTermiosComm::PumpReceive(int id) {
   TPort* port = Find(id);
-  if (!port || port->Fd < 0) return;
+  if (!port || !port->Fd.Valid()) return;
   // Only what the queue has room for: the rest waits in the device, so nothing is dropped. That is
   // also the bound on the work of one call.
   Byte chunk[16384];
   for (std::size_t taken = 0; port->Rx.Room() > 0;) {
-    ssize_t n = ::read(port->Fd, chunk, std::min(sizeof chunk, port->Rx.Room()));
+    ssize_t n = ::read(port->Fd.Get(), chunk, std::min(sizeof chunk, port->Rx.Room()));
     if (n > 0) {
       port->Rx.Push(chunk, static_cast<std::size_t>(n));
       taken += static_cast<std::size_t>(n);
@@ -416,11 +413,11 @@ void TTermiosComm::PumpReceive(int id) {
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       // Nothing to read: if the device reports a hang-up all the same, let it go, or the event loop
       // would be woken by it for ever.
-      if (taken == 0 && HungUp(port->Fd)) LetGo(*port);
+      if (taken == 0 && HungUp(port->Fd.Get())) LetGo(*port);
       return;
     }
     // A read of 0 is an end only if the device really hung up (someone may have set VMIN to 0).
-    if (n == 0 && !HungUp(port->Fd)) return;
+    if (n == 0 && !HungUp(port->Fd.Get())) return;
     LetGo(*port);
     return;
   }
@@ -428,11 +425,11 @@ void TTermiosComm::PumpReceive(int id) {
 
 void TTermiosComm::PumpTransmit(int id) {
   TPort* port = Find(id);
-  if (!port || port->Fd < 0) return;
+  if (!port || !port->Fd.Valid()) return;
   while (!port->Tx.Empty()) {
     std::size_t n = 0;
     const Byte* front = port->Tx.Front(n);
-    ssize_t written = ::write(port->Fd, front, n);
+    ssize_t written = ::write(port->Fd.Get(), front, n);
     if (written > 0) {
       port->Tx.Drop(static_cast<std::size_t>(written));
       continue;
@@ -455,8 +452,8 @@ bool TTermiosComm::DeviceGone(int id) const {
 }
 
 uint64_t TTermiosComm::LostBytes(const TPort& port) const {
-  if (port.OverrunsAtOpen && port.Fd >= 0)
-    if (auto now = Overruns(port.Fd); now && *now >= *port.OverrunsAtOpen) port.Lost = *now - *port.OverrunsAtOpen;
+  if (port.OverrunsAtOpen && port.Fd.Valid())
+    if (auto now = Overruns(port.Fd.Get()); now && *now >= *port.OverrunsAtOpen) port.Lost = *now - *port.OverrunsAtOpen;
   return port.Lost;
 }
 

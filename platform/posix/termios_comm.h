@@ -21,9 +21,9 @@
 #include <string>
 
 #include "platform/comm_driver.h"
+#include "platform/port_map.h"
 #include "platform/posix/port_lock.h"
 #include "platform/posix/terminal_guard.h"
-#include "settings/port_map.h"
 
 namespace tavlin {
 

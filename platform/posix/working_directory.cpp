@@ -1,4 +1,4 @@
-#include "platform/posix/working_directory.h"
+#include "platform/working_directory.h"
 
 #include <unistd.h>
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/bytes.h"
-#include "platform/posix/gb2312_codec.h"
+#include "platform/text/gb2312_codec.h"
 
 namespace tavlin {
 

@@ -7,7 +7,7 @@
 #include <QMimeDatabase>
 #include <QProgressDialog>
 
-#include "platform/posix/install_layout.h"
+#include "platform/install_layout.h"
 #include "platform/qt/template_dialog.h"
 
 namespace tavlin {

@@ -6,7 +6,7 @@
 #include <QString>
 #include <string>
 
-#include "platform/posix/gb2312_codec.h"
+#include "platform/text/gb2312_codec.h"
 
 namespace tavlin {
 

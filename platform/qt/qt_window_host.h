@@ -16,7 +16,7 @@
 #include <memory>
 
 #include "platform/event_loop.h"
-#include "platform/posix/gb2312_codec.h"
+#include "platform/text/gb2312_codec.h"
 #include "platform/qt/qt_device_context.h"
 #include "platform/window_host.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/posix/comm_definition.h"
+#include "platform/comm_definition.h"
 
 namespace tavlin {
 

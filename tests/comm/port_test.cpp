@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/posix/comm_definition.h"
+#include "platform/comm_definition.h"
 #include "platform/testing/in_memory_comm.h"
 
 namespace tavlin {

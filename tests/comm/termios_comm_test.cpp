@@ -20,7 +20,7 @@
 
 #include "comm/modem.h"
 #include "comm/port.h"
-#include "platform/posix/comm_definition.h"
+#include "platform/comm_definition.h"
 #include "platform/posix/system_clock.h"
 
 namespace tavlin {

@@ -1,70 +1,33 @@
 // tavlin-replay from outside: the built program on small captures, its JSON and UTF-8 screens, and
 // its answers to bad usage and unreadable files.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/files.h"
+#include "tests/support/processes.h"
+
+namespace tavlin::testing {
 namespace {
-
-namespace fs = std::filesystem;
-
-struct TRun {
-  int Exit = -1;
-  std::string Out, Err;
-};
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 class ReplayTool : public ::testing::Test {
  protected:
-  ReplayTool() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    Dir = fs::path(::testing::TempDir()) /
-          ("tavlin-replay-" + std::to_string(getpid()) + "-" + info->name());
-    fs::create_directories(Dir);
-  }
-  ~ReplayTool() override { fs::remove_all(Dir); }
-
   fs::path Capture(const std::string& bytes, const std::string& name = "capture.hz") {
     const fs::path path = Dir / name;
-    std::ofstream(path, std::ios::binary) << bytes;
+    WriteFile(path, bytes);
     return path;
   }
 
   // Runs the built program; stdinPath, when given, becomes its standard input.
-  TRun Run(const std::vector<std::string>& args, const std::string& stdinPath = "/dev/null") {
-    const char* bin = std::getenv("TAVLIN_BIN");
-    std::string command = Quote(std::string(bin ? bin : "build/bin") + "/tavlin-replay");
-    for (const auto& a : args) command += " " + Quote(a);
-    command += " <" + Quote(stdinPath) + " >" + Quote((Dir / "out").string()) + " 2>" +
-               Quote((Dir / "err").string());
-    const int status = std::system(command.c_str());
-    TRun run;
-    run.Exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.Out = ReadAll(Dir / "out");
-    run.Err = ReadAll(Dir / "err");
-    return run;
+  TRunResult Run(const std::vector<std::string>& args, const std::string& stdinPath = "/dev/null") {
+    std::vector<std::string> argv{(BinDir() / "tavlin-replay").string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunProgram(argv, {.Stdin = stdinPath});
   }
 
-  fs::path Dir;
+  TTempDir Tmp{"replay"};
+  const fs::path Dir = Tmp.Path();
 };
 
 // "abc" with an inverse span on the c, then HZ text for 你好 on the next row.
@@ -77,8 +40,8 @@ std::string EmptyLines(int n, const std::string& item) {
 }
 
 TEST_F(ReplayTool, JsonHoldsTheWholeScreen) {
-  const TRun run = Run({"--json", Capture(kCapture).string()});
-  ASSERT_EQ(run.Exit, 0) << run.Err;
+  const TRunResult run = Run({"--json", Capture(kCapture).string()});
+  ASSERT_EQ(run.Code, 0) << run.Err;
   const std::string expected =
       "{\"cursor\":{\"row\":2,\"col\":8},\"autowrap\":true,\"scrolls\":0,\"repaints\":0,\"lines\":["
       "{\"text\":\"616263\",\"spans\":[[2,3]]},{\"text\":\"7e7b44633a437e7d\",\"spans\":[]}" +
@@ -92,8 +55,8 @@ TEST_F(ReplayTool, JsonCountsScrollsRepaintsAndShowsOpenSpans) {
   std::string capture;
   for (int i = 0; i < 61; ++i) capture += "\n";  // rows 1 to 59, then two scrolls
   capture += "\x1b[2J\x1b[1J\x1b[0J\x1b[7m";
-  const TRun run = Run({"--json", Capture(capture).string()});
-  ASSERT_EQ(run.Exit, 0) << run.Err;
+  const TRunResult run = Run({"--json", Capture(capture).string()});
+  ASSERT_EQ(run.Code, 0) << run.Err;
   EXPECT_NE(run.Out.find("\"cursor\":{\"row\":60,\"col\":0},\"autowrap\":false,\"scrolls\":2,\"repaints\":2,"),
             std::string::npos)
       << run.Out;
@@ -114,23 +77,23 @@ TEST_F(ReplayTool, JsonDisplayFollowsTheModeAndDelimiters) {
     std::vector<std::string> args = c.Args;
     args.insert(args.begin(), "--json");
     args.push_back(path);
-    const TRun run = Run(args);
-    ASSERT_EQ(run.Exit, 0) << run.Err;
+    const TRunResult run = Run(args);
+    ASSERT_EQ(run.Code, 0) << run.Err;
     EXPECT_NE(run.Out.find("\"display\":[\"" + c.Display + "\""), std::string::npos)
         << ::testing::PrintToString(c.Args) << "\n" << run.Out.substr(run.Out.find("display"), 80);
   }
 }
 
 TEST_F(ReplayTool, TextIsTheScreenInUtf8) {
-  const TRun run = Run({Capture(kCapture).string()});
-  ASSERT_EQ(run.Exit, 0) << run.Err;
+  const TRunResult run = Run({Capture(kCapture).string()});
+  ASSERT_EQ(run.Code, 0) << run.Err;
   EXPECT_EQ(run.Out, "abc\n  \xE4\xBD\xA0\xE5\xA5\xBD  \n") << "no reverse video when not on a terminal";
 }
 
 TEST_F(ReplayTool, TextReplacesBytesThatAreNoGb2312Pair) {
   // FF is no lead byte, A1 41 is no pair, B0 A1 is 啊, and a lead byte at the end has no partner.
-  const TRun run = Run({Capture("\xFF" "A\xA1" "A\xB0\xA1\xB0").string()});
-  ASSERT_EQ(run.Exit, 0) << run.Err;
+  const TRunResult run = Run({Capture("\xFF" "A\xA1" "A\xB0\xA1\xB0").string()});
+  ASSERT_EQ(run.Code, 0) << run.Err;
   EXPECT_EQ(run.Out, "\xEF\xBF\xBD" "A\xEF\xBF\xBD" "A\xE5\x95\x8A\xEF\xBF\xBD\n");
 }
 
@@ -155,8 +118,8 @@ TEST_F(ReplayTool, TextKeepsPairsInStepAfterAPairThatIsNoCharacter) {
 }
 
 TEST_F(ReplayTool, TextKeepsInnerEmptyLinesAndDropsTrailingOnes) {
-  const TRun run = Run({Capture("one\r\n\r\n\r\nfour\r\n\r\n\r\n").string()});
-  ASSERT_EQ(run.Exit, 0) << run.Err;
+  const TRunResult run = Run({Capture("one\r\n\r\n\r\nfour\r\n\r\n\r\n").string()});
+  ASSERT_EQ(run.Code, 0) << run.Err;
   EXPECT_EQ(run.Out, "one\n\n\nfour\n");
   EXPECT_EQ(Run({Capture("").string()}).Out, "");
 }
@@ -168,10 +131,8 @@ TEST_F(ReplayTool, ReadsStandardInput) {
 }
 
 TEST_F(ReplayTool, BundledSampleReplays) {
-  const char* source = std::getenv("TAVLIN_SOURCE");
-  ASSERT_NE(source, nullptr);
-  const TRun run = Run({std::string(source) + "/resources/samples/welcome.hz"});
-  ASSERT_EQ(run.Exit, 0) << run.Err;
+  const TRunResult run = Run({(SourceDir() / "resources/samples/welcome.hz").string()});
+  ASSERT_EQ(run.Code, 0) << run.Err;
   EXPECT_NE(run.Out.find("\xE6\xAC\xA2\xE8\xBF\x8E"), std::string::npos) << "欢迎 on the screen:\n" << run.Out;
   EXPECT_EQ(run.Out.find("\xEF\xBF\xBD"), std::string::npos) << "no undecodable bytes:\n" << run.Out;
   EXPECT_EQ(run.Out.find("~{"), std::string::npos) << run.Out;
@@ -180,7 +141,7 @@ TEST_F(ReplayTool, BundledSampleReplays) {
 struct TUsageCase {
   const char* Name;
   std::vector<std::string> Args;
-  int Exit;
+  int Code;
   std::string ErrContains;
 };
 
@@ -190,8 +151,8 @@ TEST_P(ReplayToolUsage, ExitsWithItsCodeAndSaysWhy) {
   const TUsageCase& c = GetParam();
   std::vector<std::string> args;
   for (const auto& a : c.Args) args.push_back(a == "DIR" ? Dir.string() : a == "FILE" ? Capture("x").string() : a);
-  const TRun run = Run(args);
-  EXPECT_EQ(run.Exit, c.Exit) << run.Err;
+  const TRunResult run = Run(args);
+  EXPECT_EQ(run.Code, c.Code) << run.Err;
   EXPECT_NE(run.Err.find(c.ErrContains), std::string::npos) << run.Err;
   EXPECT_EQ(run.Out, "") << "nothing printed on failure";
 }
@@ -210,10 +171,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(ReplayTool, HelpGoesToStandardOutput) {
-  const TRun run = Run({"--help"});
-  EXPECT_EQ(run.Exit, 0);
+  const TRunResult run = Run({"--help"});
+  EXPECT_EQ(run.Code, 0);
   EXPECT_EQ(run.Out.rfind("Usage: tavlin-replay", 0), 0u);
   EXPECT_NE(run.Out.find("--delimiters EIGHT"), std::string::npos);
 }
 
 }  // namespace
+}  // namespace tavlin::testing

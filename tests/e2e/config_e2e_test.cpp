@@ -1,10 +1,8 @@
 // Communication > Configure ...: the radio groups by keyboard; the new line settings are on the
 // terminal's device at once, the port stays open, and the choice is saved at exit.
-#include <sys/wait.h>
-
 #include "tests/e2e/tavlin_session.h"
 
-namespace tavlin::e2e {
+namespace tavlin::testing {
 namespace {
 
 using TConfigE2E = TTavlinSession;
@@ -38,9 +36,9 @@ TEST_F(TConfigE2E, NewLineSettingsTakeEffectAtOnceOnTheOpenPortAndAreSaved) {
   ChooseMenu("alt+c", "q");
   ASSERT_NE(WaitDialog("Exit"), 0u);
   ASSERT_TRUE(Desktop.Key("n"));
-  const auto status = Terminal.Wait(Patience);
+  const auto status = Terminal().Wait(Patience);
   ASSERT_TRUE(status) << "tavlin did not end after No";
-  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << DescribeStatus(*status);
+  EXPECT_EQ(*status, 0) << DescribeStatus(*status);
   const std::string ini = ReadFile(Dir() + "/Tavlin.ini");
   EXPECT_NE(ini.find("Baud=96"), std::string::npos) << ini;
   EXPECT_NE(ini.find("Parity=o"), std::string::npos) << ini;
@@ -49,4 +47,4 @@ TEST_F(TConfigE2E, NewLineSettingsTakeEffectAtOnceOnTheOpenPortAndAreSaved) {
 }
 
 }  // namespace
-}  // namespace tavlin::e2e
+}  // namespace tavlin::testing

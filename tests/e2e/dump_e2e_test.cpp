@@ -5,7 +5,7 @@
 
 #include "tests/e2e/tavlin_session.h"
 
-namespace tavlin::e2e {
+namespace tavlin::testing {
 namespace {
 
 constexpr int DumpLines = 20000;
@@ -184,4 +184,4 @@ INSTANTIATE_TEST_SUITE_P(Files, TLineEndsE2E, ::testing::Values("\n", "\r\n", "\
 });
 
 }  // namespace
-}  // namespace tavlin::e2e
+}  // namespace tavlin::testing

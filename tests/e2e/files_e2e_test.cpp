@@ -5,7 +5,7 @@
 
 #include "tests/e2e/tavlin_session.h"
 
-namespace tavlin::e2e {
+namespace tavlin::testing {
 namespace {
 
 class TFilesE2E : public TTavlinSession {
@@ -20,7 +20,7 @@ class TFilesE2E : public TTavlinSession {
   }
   // The terminal answers: Initialize Modem reaches the host.
   void ExpectTheTerminalGoesOn() {
-    EXPECT_TRUE(Terminal.Running());
+    EXPECT_TRUE(Terminal().Running());
     const std::string before = HostRecord();
     ChooseMenu("alt+c", "i");
     EXPECT_TRUE(WaitRecordEndsWith(before + "ATZ\r")) << "the terminal did not go on";
@@ -83,4 +83,4 @@ TEST_F(TFilesE2E, FileDialogInProcAnswers) {
 }
 
 }  // namespace
-}  // namespace tavlin::e2e
+}  // namespace tavlin::testing

@@ -6,7 +6,7 @@
 
 #include "tests/e2e/tavlin_session.h"
 
-namespace tavlin::e2e {
+namespace tavlin::testing {
 namespace {
 
 using THelpE2E = TTavlinSession;
@@ -40,7 +40,7 @@ TEST_F(THelpE2E, TopicsShowsTheHelpDocumentAndAboutClosesWithOk) {
   ASSERT_NE(WaitDialog("About Tavlin"), 0u);
   ASSERT_TRUE(Desktop.Key("Return"));
   WaitDialogGone("About Tavlin");
-  EXPECT_TRUE(Terminal.Running());
+  EXPECT_TRUE(Terminal().Running());
   // Neither sends anything to the line.
   EXPECT_EQ(HostRecord(), "ATZ\r");
 }
@@ -52,7 +52,7 @@ class TMissingHelpE2E : public TTavlinSession {
     const std::string alone = Dir() + "/alone";
     std::filesystem::create_directories(alone);
     std::error_code ec;
-    std::filesystem::copy_file(BinDir() + "/tavlin", alone + "/tavlin", ec);
+    std::filesystem::copy_file(BinDir() / "tavlin", alone + "/tavlin", ec);
     ASSERT_FALSE(ec) << ec.message();
     std::filesystem::permissions(alone + "/tavlin", std::filesystem::perms::owner_all);
     TerminalProgram = alone + "/tavlin";
@@ -65,10 +65,10 @@ TEST_F(TMissingHelpE2E, TopicsWithoutTheHelpFileSaysSoAndTheTerminalGoesOn) {
   EXPECT_FALSE(Desktop.FindWindow("Tavlin Help"));
   ASSERT_TRUE(Desktop.Key("Return"));
   WaitDialogGone("Help");
-  EXPECT_TRUE(Terminal.Running());
+  EXPECT_TRUE(Terminal().Running());
   ChooseMenu("alt+c", "i");
   EXPECT_TRUE(WaitRecordEndsWith("ATZ\rATZ\r")) << "the terminal did not go on";
 }
 
 }  // namespace
-}  // namespace tavlin::e2e
+}  // namespace tavlin::testing

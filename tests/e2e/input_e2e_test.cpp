@@ -2,7 +2,7 @@
 // chooses Auto HZ; what is typed in each reaches the host in that mode's bytes.
 #include "tests/e2e/tavlin_session.h"
 
-namespace tavlin::e2e {
+namespace tavlin::testing {
 namespace {
 
 class TInputE2E : public TTavlinSession {
@@ -84,4 +84,4 @@ TEST_F(TInputE2E, EachModeSendsItsBytesAndTheRightButtonRedrawsTheDelimiters) {
 }
 
 }  // namespace
-}  // namespace tavlin::e2e
+}  // namespace tavlin::testing

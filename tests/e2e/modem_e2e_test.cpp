@@ -1,30 +1,11 @@
 // The modem commands and quitting, as a user does them: menus by their Alt keys, the Dial dialog and
 // the quit box by keyboard.
-#include <sys/wait.h>
-
-#include <sstream>
-
 #include "tests/e2e/tavlin_session.h"
 
-namespace tavlin::e2e {
+namespace tavlin::testing {
 namespace {
 
 using TModemE2E = TTavlinSession;
-
-// The value of key in section of a settings file's text; "(none)" when it is not there.
-std::string IniValue(const std::string& ini, const std::string& section, const std::string& key) {
-  std::istringstream lines(ini);
-  std::string line, current;
-  while (std::getline(lines, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.size() > 1 && line.front() == '[' && line.back() == ']') {
-      current = line.substr(1, line.size() - 2);
-    } else if (current == section && line.rfind(key + "=", 0) == 0) {
-      return line.substr(key.size() + 1);
-    }
-  }
-  return "(none)";
-}
 
 TEST_F(TModemE2E, InitialiseAndDialReachTheHostAndItsGreetingTheScreen) {
   // The set-up step has sent the initial sequence once already.
@@ -67,17 +48,16 @@ TEST_F(TModemE2E, QuitWithYesEndsTheProgramAndKeepsTheDialledNumber) {
   ASSERT_NE(WaitDialog("Exit"), 0u);
   ASSERT_TRUE(Desktop.Key("Escape"));
   WaitDialogGone("Exit");
-  ASSERT_TRUE(Terminal.Running()) << "tavlin ended on Cancel";
+  ASSERT_TRUE(Terminal().Running()) << "tavlin ended on Cancel";
   ChooseMenu("alt+c", "i");
   ASSERT_TRUE(WaitRecordEndsWith("ATDT0123456789\r\nATZ\r")) << "the terminal did not go on after Cancel";
 
   ChooseMenu("alt+c", "q");
   ASSERT_NE(WaitDialog("Exit"), 0u);
   ASSERT_TRUE(Desktop.Key("y"));
-  const auto status = Terminal.Wait(Patience);
+  const auto status = Terminal().Wait(Patience);
   ASSERT_TRUE(status) << "tavlin did not end after Yes";
-  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
-      << DescribeStatus(*status) << "; its errors: " << ReadFile(Dir() + "/tavlin.err");
+  EXPECT_EQ(*status, 0) << DescribeStatus(*status) << "; its errors: " << ReadFile(Dir() + "/tavlin.err");
 
   const std::string ini = ReadFile(Dir() + "/Tavlin.ini");
   EXPECT_EQ(IniValue(ini, "Dialing", "PhoneNumber"), "0123456789") << ini;
@@ -87,4 +67,4 @@ TEST_F(TModemE2E, QuitWithYesEndsTheProgramAndKeepsTheDialledNumber) {
 }
 
 }  // namespace
-}  // namespace tavlin::e2e
+}  // namespace tavlin::testing

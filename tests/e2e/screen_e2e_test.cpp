@@ -4,7 +4,7 @@
 
 #include "tests/e2e/tavlin_session.h"
 
-namespace tavlin::e2e {
+namespace tavlin::testing {
 namespace {
 
 using TScreenE2E = TTavlinSession;
@@ -120,10 +120,10 @@ TEST_F(TScreenE2E, ScreenSaveThatCannotWriteSaysSoAndTheTerminalGoesOn) {
   Desktop.Shot(box, Dir() + "/message.ppm");
   ASSERT_TRUE(Desktop.Key("Return"));
   WaitDialogGone("Message");
-  EXPECT_TRUE(Terminal.Running());
+  EXPECT_TRUE(Terminal().Running());
   ChooseMenu("alt+c", "i");
   EXPECT_TRUE(WaitRecordEndsWith("ATZ\rATZ\r")) << "the terminal did not go on";
 }
 
 }  // namespace
-}  // namespace tavlin::e2e
+}  // namespace tavlin::testing

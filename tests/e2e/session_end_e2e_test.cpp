@@ -3,30 +3,13 @@
 // nothing more sent to the line, exit code 0. Also while a dialog or the quit box is open, or a file
 // dump is running.
 #include <signal.h>
-#include <sys/wait.h>
 
 #include <functional>
-#include <sstream>
 
 #include "tests/e2e/tavlin_session.h"
 
-namespace tavlin::e2e {
+namespace tavlin::testing {
 namespace {
-
-// The value of key in section of a settings file's text; "(none)" when it is not there.
-std::string IniValue(const std::string& ini, const std::string& section, const std::string& key) {
-  std::istringstream lines(ini);
-  std::string line, current;
-  while (std::getline(lines, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.size() > 1 && line.front() == '[' && line.back() == ']') {
-      current = line.substr(1, line.size() - 2);
-    } else if (current == section && line.rfind(key + "=", 0) == 0) {
-      return line.substr(key.size() + 1);
-    }
-  }
-  return "(none)";
-}
 
 class TSessionEndE2E;
 
@@ -43,7 +26,7 @@ void PrintTo(const TEndCase& c, std::ostream* os) { *os << c.Name; }
 
 class TSessionEndE2E : public TTavlinSession, public ::testing::WithParamInterface<TEndCase> {
  public:
-  void Signal(int sig) { ASSERT_EQ(::kill(Terminal.Pid(), sig), 0); }
+  void Signal(int sig) { ASSERT_EQ(::kill(Terminal().Pid(), sig), 0); }
   void StopTheXServer() { Desktop.Stop(); }
   void OpenDialog(const std::string& menu, const std::string& item, const std::string& caption) {
     ChooseMenu(menu, item);
@@ -71,10 +54,9 @@ TEST_P(TSessionEndE2E, SavesTheSettingsSendsNothingMoreAndExitsWithZero) {
     ASSERT_NO_FATAL_FAILURE(GetParam().Before(*this));
   }
   ASSERT_NO_FATAL_FAILURE(GetParam().End(*this));
-  const auto status = Terminal.Wait(Patience);
+  const auto status = Terminal().Wait(Patience);
   ASSERT_TRUE(status) << "tavlin did not end";
-  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
-      << DescribeStatus(*status) << "; its errors: " << ReadFile(Dir() + "/tavlin.err");
+  EXPECT_EQ(*status, 0) << DescribeStatus(*status) << "; its errors: " << ReadFile(Dir() + "/tavlin.err");
   const std::string ini = ReadFile(Dir() + "/Tavlin.ini");
   EXPECT_EQ(IniValue(ini, "Dialing", "PhoneNumber"), "5551843") << ini;
   if (GetParam().LineQuietAfterDial) {
@@ -99,4 +81,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.Name; });
 
 }  // namespace
-}  // namespace tavlin::e2e
+}  // namespace tavlin::testing

@@ -9,17 +9,9 @@
 #include <set>
 #include <sstream>
 
-namespace tavlin::e2e {
-
-namespace fs = std::filesystem;
+namespace tavlin::testing {
 
 namespace {
-
-std::string BinDirectory() {
-  if (const char* bin = std::getenv("TAVLIN_BIN"); bin && *bin) return bin;
-  // Run by hand: the test lands in build/bin beside the programs.
-  return fs::canonical("/proc/self/exe").parent_path().string();
-}
 
 std::string CellName(int row, int col) {
   return "row " + std::to_string(row + 1) + " col " + std::to_string(col);
@@ -28,11 +20,11 @@ std::string CellName(int row, int col) {
 }  // namespace
 
 void TTavlinSession::SetUp() {
-  Bin = BinDirectory();
+  const fs::path bin = BinDir();
   for (const char* program : {"tavlin", "tavlin-hostsim", "tavlin-replay"})
-    ASSERT_EQ(::access((Bin + "/" + program).c_str(), X_OK), 0) << Bin << "/" << program << " is not built";
+    ASSERT_EQ(::access((bin / program).c_str(), X_OK), 0) << (bin / program) << " is not built";
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  WorkDir = (fs::path(Bin).parent_path() / "e2e-artifacts" / (std::string(info->test_suite_name()) + "." + info->name()))
+  WorkDir = (bin.parent_path() / "e2e-artifacts" / (std::string(info->test_suite_name()) + "." + info->name()))
                 .string();
   std::error_code ec;
   fs::remove_all(WorkDir, ec);
@@ -41,11 +33,9 @@ void TTavlinSession::SetUp() {
 
   ASSERT_TRUE(Desktop.Start(WorkDir)) << Desktop.Error();
 
-  TSpawn host;
-  host.Argv = {Bin + "/tavlin-hostsim", "--record", WorkDir + "/host-record.bin"};
-  host.StdoutPath = WorkDir + "/hostsim.out";
-  host.StderrPath = WorkDir + "/hostsim.err";
-  ASSERT_TRUE(Host.Start(host)) << Host.Error();
+  ASSERT_TRUE(Host.Start({(bin / "tavlin-hostsim").string(), "--record", WorkDir + "/host-record.bin"},
+                         {.Stdout = WorkDir + "/hostsim.out", .Stderr = WorkDir + "/hostsim.err"}))
+      << Host.Error();
   std::string device;
   ASSERT_TRUE(WaitUntil(
       [&] {
@@ -58,17 +48,14 @@ void TTavlinSession::SetUp() {
       << "tavlin-hostsim named no device: " << ReadFile(WorkDir + "/hostsim.err");
   ASSERT_TRUE(Tap.Start(device)) << Tap.Error();
 
-  TerminalProgram = Bin + "/tavlin";
+  TerminalProgram = (bin / "tavlin").string();
   ASSERT_NO_FATAL_FAILURE(BeforeTerminal());
-  TSpawn term;
-  term.Argv = {TerminalProgram, "--device", "COM1=" + Tap.TerminalDevice()};
-  term.Env = Desktop.ClientEnv();
-  term.Cwd = WorkDir;  // Tavlin.ini lives in the folder tavlin starts in
-  term.StdoutPath = WorkDir + "/tavlin.out";
-  term.StderrPath = WorkDir + "/tavlin.err";
-  ASSERT_TRUE(Terminal.Start(term)) << Terminal.Error();
-  auto main = Desktop.WaitWindow(MainWindowName, Patience);
-  ASSERT_TRUE(main) << "no window \"" << MainWindowName << "\"; tavlin " << (Terminal.Running() ? "runs" : "ended")
+  Tavlin = std::make_unique<TTavlinRun>(
+      Desktop, WorkDir, Tap.TerminalDevice(),
+      TTavlinOptions{.Program = TerminalProgram, .Stdout = WorkDir + "/tavlin.out", .Stderr = WorkDir + "/tavlin.err"});
+  ASSERT_TRUE(Terminal().Started()) << Terminal().Error();
+  auto main = Tavlin->WaitMainWindow(Patience);
+  ASSERT_TRUE(main) << "no window \"" << MainWindowName << "\"; tavlin " << (Terminal().Running() ? "runs" : "ended")
                     << ": " << ReadFile(WorkDir + "/tavlin.err");
   Main = *main;
 
@@ -95,7 +82,7 @@ void TTavlinSession::TearDown() {
   const char* keepEnv = std::getenv("TAVLIN_E2E_KEEP");
   const bool keep = failed || (keepEnv && std::string(keepEnv) == "1");
   if (keep) KeepArtifacts();
-  Terminal.Stop();
+  Tavlin.reset();
   Tap.Stop();
   Host.Stop();
   Desktop.Stop();
@@ -117,7 +104,7 @@ void TTavlinSession::KeepArtifacts() {
     if (entry.path().extension() != ".ppm") continue;
     fs::path png = entry.path();
     png.replace_extension(".png");
-    if (e2e::Run({FindProgram("convert"), entry.path().string(), png.string()}, TEnvironment()).ExitCode == 0)
+    if (RunProgram({"convert", entry.path().string(), png.string()}).Code == 0)
       fs::remove(entry.path(), ec);
   }
 }
@@ -161,6 +148,9 @@ void TTavlinSession::ChooseMenu(const std::string& altKey, const std::string& it
 unsigned long TTavlinSession::WaitDialog(const std::string& caption) {
   auto id = Desktop.WaitWindow(caption, Patience);
   EXPECT_TRUE(id) << "no window \"" << caption << "\" appeared";
+  if (id) {
+    EXPECT_TRUE(Desktop.WaitFocus(*id, Patience)) << "the window \"" << caption << "\" never took the focus";
+  }
   return id.value_or(0);
 }
 
@@ -227,7 +217,8 @@ void TTavlinSession::WaitHostQuiet(std::chrono::milliseconds quiet) {
 TScreenModel TTavlinSession::Model(const TReplayOptions& options) {
   TScreenModel model;
   std::string error;
-  EXPECT_TRUE(Replay(Bin + "/tavlin-replay", WorkDir + "/line-from-host.bin", Tap.FromHost(), options, model, error))
+  EXPECT_TRUE(
+      Replay(BinDir() / "tavlin-replay", WorkDir + "/line-from-host.bin", Tap.FromHost(), options, model, error))
       << error;
   return model;
 }
@@ -259,6 +250,20 @@ TImage TTavlinSession::WaitPicture(const std::string& label, const TReplayOption
   if (problems.size() > 12) s << "\n  ... and " << problems.size() - 12 << " more";
   ADD_FAILURE() << s.str();
   return shot;
+}
+
+std::string IniValue(const std::string& ini, const std::string& section, const std::string& key) {
+  std::istringstream lines(ini);
+  std::string line, current;
+  while (std::getline(lines, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() > 1 && line.front() == '[' && line.back() == ']') {
+      current = line.substr(1, line.size() - 2);
+    } else if (current == section && line.rfind(key + "=", 0) == 0) {
+      return line.substr(key.size() + 1);
+    }
+  }
+  return "(none)";
 }
 
 std::vector<std::string> GlyphProblems(const TScreenModel& model, const TImage& shot, const TCellGeometry& g,
@@ -355,4 +360,4 @@ std::vector<std::string> RedrawProblems(const TScreenModel& beforeModel, const T
   return problems;
 }
 
-}  // namespace tavlin::e2e
+}  // namespace tavlin::testing

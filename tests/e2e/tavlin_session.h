@@ -9,21 +9,21 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "tests/e2e/desktop.h"
-#include "tests/e2e/line_tap.h"
-#include "tests/e2e/processes.h"
-#include "tests/e2e/screen_model.h"
+#include "tests/support/desktop.h"
+#include "tests/support/line_tap.h"
+#include "tests/support/processes.h"
+#include "tests/support/screen_model.h"
+#include "tests/support/tavlin_run.h"
 
-namespace tavlin::e2e {
+namespace tavlin::testing {
 
 // Waits are for a condition with a deadline; the deadline is generous because the suites also run
 // under the sanitizers and in parallel, while a healthy run meets each condition in well under a second.
 constexpr std::chrono::milliseconds Patience = 20s;
-
-constexpr const char* MainWindowName = "Tavlin 1.5 for Ost";
 
 class TTavlinSession : public ::testing::Test {
  protected:
@@ -39,7 +39,7 @@ class TTavlinSession : public ::testing::Test {
   // Opens a pop-up of the menu bar with its Alt key, goes `rights` pop-ups to the right, and chooses
   // the item by its access key.
   void ChooseMenu(const std::string& altKey, const std::string& itemKey, int rights = 0);
-  // A dialog or message box by its caption, waited for.
+  // A dialog or message box by its caption, waited for, with the keyboard focus.
   unsigned long WaitDialog(const std::string& caption);
   void WaitDialogGone(const std::string& caption);
   // Communication > Dial ..., the number typed over the one shown, OK with Enter; waits until the host
@@ -67,20 +67,24 @@ class TTavlinSession : public ::testing::Test {
                      std::chrono::milliseconds limit = Patience);
 
   const std::string& Dir() const { return WorkDir; }
-  const std::string& BinDir() const { return Bin; }
+  TChild& Terminal() { return Tavlin->Process(); }
 
   TDesktop Desktop;
   TLineTap Tap;
-  TChild Host, Terminal;
+  TChild Host;
+  std::unique_ptr<TTavlinRun> Tavlin;
   unsigned long Main = 0;
   TCellGeometry Cells;
   int MainWidth = 0;
 
  private:
   void KeepArtifacts();
-  std::string WorkDir, Bin;
+  std::string WorkDir;
   int ShotNumber = 0;
 };
+
+// The value of key in section of a settings file's text; "(none)" when it is not there.
+std::string IniValue(const std::string& ini, const std::string& section, const std::string& key);
 
 // Problems of a picture of the screen, cell by cell: every GB2312 pair holds a glyph, the same
 // character the same glyph and different characters different ones, ASCII holds ink, blank cells none.
@@ -97,4 +101,4 @@ std::vector<std::string> RedrawProblems(const TScreenModel& beforeModel, const T
                                         const TScreenModel& afterModel, const TImage& afterShot,
                                         const TCellGeometry& g);
 
-}  // namespace tavlin::e2e
+}  // namespace tavlin::testing

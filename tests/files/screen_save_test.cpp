@@ -11,7 +11,7 @@
 #include "platform/posix/file_calls.h"
 #include "platform/testing/scripted_dialog_host.h"
 #include "tests/files/files_fixture.h"
-#include "tests/small_tmpfs.h"
+#include "tests/support/small_tmpfs.h"
 
 namespace tavlin {
 namespace {

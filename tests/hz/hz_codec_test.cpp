@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/hz/gb2312_table.h"
+#include "platform/text/gb2312_table.h"
 #include "tools/hz/hz_to_utf8.h"
 #include "tools/hz/utf8_to_hz.h"
 

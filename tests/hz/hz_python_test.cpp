@@ -4,49 +4,22 @@
 // the program must write the same bytes and, under strict, stop at the same offset. What the
 // program encodes must also decode in Python to the text it came from.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <map>
+#include <optional>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "tools/hz/gb2312_table.h"
+#include "tests/support/files.h"
+#include "tests/support/processes.h"
+#include "platform/text/gb2312_table.h"
 
+namespace tavlin::testing {
 namespace {
 
-namespace fs = std::filesystem;
-using tavlin::hz::TGb2312Table;
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteAll(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
-
-std::string FindOnPath(const std::string& program) {
-  const char* path = std::getenv("PATH");
-  std::stringstream folders(path ? path : "");
-  for (std::string folder; std::getline(folders, folder, ':');) {
-    const fs::path candidate = fs::path(folder.empty() ? "." : folder) / program;
-    if (access(candidate.c_str(), X_OK) == 0) return candidate.string();
-  }
-  return {};
-}
+using tavlin::TGb2312Table;
 
 std::string Utf8(char32_t c) {
   std::string s;
@@ -157,49 +130,38 @@ class TInputs {
   std::vector<char32_t> Characters;
 };
 
-struct TRun {
-  int Exit = -1;
-  std::string Out, Err;
-};
-
 class HzPython : public ::testing::Test {
  protected:
   void SetUp() override {
-    Python = FindOnPath("python3");
+    Python = FindProgram("python3");
     if (Python.empty()) GTEST_SKIP() << "no python3 on PATH: the test against Python's hz codec needs it (scripts/setup installs it)";
     ASSERT_NE(TGb2312Table::Get(), nullptr);
-    Dir = fs::path(::testing::TempDir()) / ("tavlin-hz-python-" + std::to_string(getpid()));
-    fs::remove_all(Dir);
+    Tmp.emplace("hz-python");
+    Dir = Tmp->Path();
     fs::create_directories(Dir / "inputs");
     fs::create_directories(Dir / "encoded");
   }
   void TearDown() override {
-    if (!Dir.empty() && !HasFailure()) fs::remove_all(Dir);
+    // The inputs of a failed run stay, for a look and a run of their own.
+    if (Tmp && HasFailure()) Tmp->Keep();
   }
 
   void RunPython(const fs::path& folder) {
-    const char* source = std::getenv("TAVLIN_SOURCE");
-    const std::string script = std::string(source ? source : ".") + "/tests/hz/python_hz.py";
-    ASSERT_EQ(std::system((Quote(Python) + " " + Quote(script) + " " + Quote(folder.string())).c_str()), 0);
+    const fs::path script = SourceDir() / "tests/hz/python_hz.py";
+    const TRunResult run = RunProgram({Python.string(), script.string(), folder.string()}, {}, 300s);
+    ASSERT_EQ(run.Code, 0) << run.Out << run.Err;
   }
 
-  TRun Tool(const std::vector<std::string>& args, const fs::path& input) {
-    const char* bin = std::getenv("TAVLIN_BIN");
-    std::string command = Quote(std::string(bin ? bin : "build/bin") + "/tavlin-hz");
-    for (const auto& a : args) command += " " + Quote(a);
-    command += " <" + Quote(input.string()) + " >" + Quote((Dir / "out").string()) + " 2>" + Quote((Dir / "err").string());
-    const int status = std::system(command.c_str());
-    TRun run;
-    run.Exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.Out = ReadAll(Dir / "out");
-    run.Err = ReadAll(Dir / "err");
-    return run;
+  TRunResult Tool(const std::vector<std::string>& args, const fs::path& input) {
+    std::vector<std::string> argv{(BinDir() / "tavlin-hz").string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunProgram(argv, {.Stdin = input});
   }
 
   // The tool's run on one input against Python's expectation for it; counts Python's verdicts.
-  void Compare(const fs::path& input, const std::string& direction, const std::string& errors, TRun* strictRun = nullptr) {
-    const TRun run = Tool({"--" + direction, "--errors", errors}, input);
-    std::string expected = ReadAll(fs::path(input).replace_extension("." + direction + "-" + errors + ".expected"));
+  void Compare(const fs::path& input, const std::string& direction, const std::string& errors, TRunResult* strictRun = nullptr) {
+    const TRunResult run = Tool({"--" + direction, "--errors", errors}, input);
+    std::string expected = ReadFile(fs::path(input).replace_extension("." + direction + "-" + errors + ".expected"));
     long offset = -1;
     if (errors == "strict") {
       const size_t newline = expected.find('\n');
@@ -211,16 +173,17 @@ class HzPython : public ::testing::Test {
                                          << run.Out.size() << " bytes, Python " << expected.size() << ")";
     ++(offset < 0 ? Accepted : Refused)[direction];
     if (offset < 0) {
-      EXPECT_EQ(run.Exit, 0) << what << ": " << run.Err;
+      EXPECT_EQ(run.Code, 0) << what << ": " << run.Err;
     } else {
-      EXPECT_EQ(run.Exit, 1) << what;
+      EXPECT_EQ(run.Code, 1) << what;
       EXPECT_NE(run.Err.find(": byte " + std::to_string(offset) + ": "), std::string::npos)
           << what << ": Python stops at byte " << offset << ", tavlin-hz says " << run.Err;
     }
     if (strictRun) *strictRun = run;
   }
 
-  std::string Python;
+  fs::path Python;
+  std::optional<TTempDir> Tmp;
   fs::path Dir;
   std::map<std::string, int> Accepted, Refused;
 };
@@ -236,9 +199,9 @@ TEST_F(HzPython, BothWaysOnRandomInputs) {
     const bool faults = i % 2 == 1;
     const std::string name = "case" + std::to_string(i);
     hz.push_back(Dir / "inputs" / (name + ".hz"));
-    WriteAll(hz.back(), inputs.Hz(length, faults));
+    WriteFile(hz.back(), inputs.Hz(length, faults));
     text.push_back(Dir / "inputs" / (name + ".utf8"));
-    WriteAll(text.back(), inputs.Text(length, faults));
+    WriteFile(text.back(), inputs.Text(length, faults));
   }
   RunPython(Dir / "inputs");
 
@@ -247,10 +210,10 @@ TEST_F(HzPython, BothWaysOnRandomInputs) {
     Compare(input, "decode", "replace");
   }
   for (const fs::path& input : text) {
-    TRun strict;
+    TRunResult strict;
     Compare(input, "encode", "strict", &strict);
     Compare(input, "encode", "replace");
-    WriteAll(Dir / "encoded" / fs::path(input).replace_extension(".hz").filename(), strict.Out);
+    WriteFile(Dir / "encoded" / fs::path(input).replace_extension(".hz").filename(), strict.Out);
   }
   // The inputs are worth something only when Python takes many of them and refuses many.
   for (const char* direction : {"decode", "encode"}) {
@@ -263,12 +226,13 @@ TEST_F(HzPython, BothWaysOnRandomInputs) {
   RunPython(Dir / "encoded");
   for (const fs::path& input : text) {
     const fs::path encoded = Dir / "encoded" / fs::path(input).replace_extension(".hz").filename();
-    std::string decoded = ReadAll(fs::path(encoded).replace_extension(".decode-strict.expected"));
+    std::string decoded = ReadFile(fs::path(encoded).replace_extension(".decode-strict.expected"));
     ASSERT_EQ(decoded.substr(0, 3), "-1\n") << encoded << " is no HZ that Python accepts";
     decoded.erase(0, 3);
-    const std::string original = ReadAll(input);
+    const std::string original = ReadFile(input);
     EXPECT_TRUE(original.compare(0, decoded.size(), decoded) == 0) << encoded << " decodes to other text";
   }
 }
 
 }  // namespace
+}  // namespace tavlin::testing

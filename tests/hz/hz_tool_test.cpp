@@ -2,37 +2,16 @@
 // statuses, and input long enough to cross its read buffer many times.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "tests/support/files.h"
+#include "tests/support/processes.h"
+
+namespace tavlin::testing {
 namespace {
-
-namespace fs = std::filesystem;
-
-struct TRun {
-  int Exit = -1;
-  std::string Out, Err;
-};
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 std::string Repeat(const std::string& s, int n) {
   std::string out;
@@ -51,36 +30,19 @@ std::string Repeat(const std::string& s, int n) {
 
 class HzTool : public ::testing::Test {
  protected:
-  HzTool() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    Dir = fs::path(::testing::TempDir()) / ("tavlin-hz-" + std::to_string(getpid()) + "-" + info->name());
-    fs::create_directories(Dir);
-    Work = Dir / "work";
-    fs::create_directories(Work);
-  }
-  ~HzTool() override { fs::remove_all(Dir); }
-
   fs::path File(const std::string& name, const std::string& bytes) {
     const fs::path path = Work / name;
-    std::ofstream(path, std::ios::binary) << bytes;
+    WriteFile(path, bytes);
     return path;
   }
 
   // Runs the built program on args; stdinBytes become its standard input, a file or a pipe.
-  TRun Run(const std::vector<std::string>& args, const std::string& stdinBytes = "", bool pipe = false) {
-    const char* bin = std::getenv("TAVLIN_BIN");
-    std::ofstream(Dir / "in", std::ios::binary) << stdinBytes;
-    std::string command = pipe ? "cat " + Quote((Dir / "in").string()) + " | " : "";
-    command += Quote(std::string(bin ? bin : "build/bin") + "/tavlin-hz");
-    for (const auto& a : args) command += " " + Quote(a);
-    if (!pipe) command += " <" + Quote((Dir / "in").string());
-    command += " >" + Quote((Dir / "out").string()) + " 2>" + Quote((Dir / "err").string());
-    const int status = std::system(command.c_str());
-    TRun run;
-    run.Exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.Out = ReadAll(Dir / "out");
-    run.Err = ReadAll(Dir / "err");
-    return run;
+  TRunResult Run(const std::vector<std::string>& args, const std::string& stdinBytes = "", bool pipe = false) {
+    std::vector<std::string> argv{(BinDir() / "tavlin-hz").string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    if (pipe) return RunProgram(argv, {}, 30s, stdinBytes);
+    WriteFile(Dir / "in", stdinBytes);
+    return RunProgram(argv, {.Stdin = Dir / "in"});
   }
 
   std::vector<std::string> WorkFiles() const {
@@ -90,15 +52,16 @@ class HzTool : public ::testing::Test {
     return names;
   }
 
-  fs::path Dir, Work;
+  TTempDir Tmp{"hz"};
+  const fs::path Dir = Tmp.Path(), Work = Tmp.Sub("work");
 };
 
 TEST_F(HzTool, TellsItsVersionAndHelp) {
-  TRun run = Run({"--version"});
-  EXPECT_EQ(run.Exit, 0);
+  TRunResult run = Run({"--version"});
+  EXPECT_EQ(run.Code, 0);
   EXPECT_EQ(run.Out, "tavlin-hz (Tavlin) " TAVLIN_VERSION "\n");
   run = Run({"--help"});
-  EXPECT_EQ(run.Exit, 0);
+  EXPECT_EQ(run.Code, 0);
   EXPECT_NE(run.Out.find("tavlin-hz [--decode | --encode] [--errors strict|replace] [-o FILE] [FILE ...]\n"),
             std::string::npos);
   EXPECT_NE(run.Out.find("tavlin-hz --help | --version\n"), std::string::npos);
@@ -121,21 +84,21 @@ TEST_F(HzTool, RefusesBadUsageWithAHint) {
       {{"--decode", "--encode"}, "--decode and --encode exclude each other"},
   };
   for (const TCase& c : cases) {
-    const TRun run = Run(c.Args, "abc");
-    EXPECT_EQ(run.Exit, 2) << c.Args[0];
+    const TRunResult run = Run(c.Args, "abc");
+    EXPECT_EQ(run.Code, 2) << c.Args[0];
     EXPECT_EQ(run.Err, "tavlin-hz: " + c.Message + "\nTry 'tavlin-hz --help' for more information.\n");
     EXPECT_EQ(run.Out, "");
   }
 }
 
 TEST_F(HzTool, ConvertsStandardInputBothWays) {
-  TRun run = Run({}, "HZ ~{VPND~} text~\nmore\n");
-  EXPECT_EQ(run.Exit, 0);
+  TRunResult run = Run({}, "HZ ~{VPND~} text~\nmore\n");
+  EXPECT_EQ(run.Code, 0);
   EXPECT_EQ(run.Out, "HZ 中文 textmore\n");
   run = Run({"--decode", "-"}, "~{0!~}");
   EXPECT_EQ(run.Out, "啊");
   run = Run({"--encode", "--errors=strict"}, "HZ 中文 a~b\n");
-  EXPECT_EQ(run.Exit, 0);
+  EXPECT_EQ(run.Code, 0);
   EXPECT_EQ(run.Out, "HZ ~{VPND~} a~~b\n");
   EXPECT_EQ(run.Err, "");
 }
@@ -144,13 +107,13 @@ TEST_F(HzTool, ConvertsStandardInputBothWays) {
 // does not reach into the next file; standard input takes its place among them as "-".
 TEST_F(HzTool, ConvertsEachFileAsAStreamOfItsOwn) {
   const fs::path open = File("open.hz", "~{0!"), plain = File("plain.hz", "0!\n");
-  TRun run = Run({open.string(), "-", plain.string()}, "~{ND~}");
-  EXPECT_EQ(run.Exit, 0);
+  TRunResult run = Run({open.string(), "-", plain.string()}, "~{ND~}");
+  EXPECT_EQ(run.Code, 0);
   EXPECT_EQ(run.Out, "啊文0!\n");
 
   const fs::path cut = File("cut.hz", "x~"), rest = File("rest.hz", "~y");
   run = Run({cut.string(), rest.string()});
-  EXPECT_EQ(run.Exit, 1);
+  EXPECT_EQ(run.Code, 1);
   EXPECT_EQ(run.Out, "x");
   EXPECT_EQ(run.Err, "tavlin-hz: " + cut.string() + ": byte 1: \"~\" at the end of the input\n");
 
@@ -163,23 +126,23 @@ TEST_F(HzTool, ConvertsEachFileAsAStreamOfItsOwn) {
 TEST_F(HzTool, StrictStopsAtTheFirstBadByteReplaceGoesOn) {
   const std::string before(100000, 'a');
   const fs::path bad = File("bad.hz", before + "~{0!\n~}tail"), good = File("good.hz", "fine");
-  TRun run = Run({good.string(), bad.string(), good.string()});
-  EXPECT_EQ(run.Exit, 1);
+  TRunResult run = Run({good.string(), bad.string(), good.string()});
+  EXPECT_EQ(run.Code, 1);
   EXPECT_TRUE(Same(run.Out, "fine" + before + "啊"));
   EXPECT_EQ(run.Err, "tavlin-hz: " + bad.string() + ": byte 100004: bytes 0x0A 0x7E '~' are no GB2312 "
                      "character (a newline in GB mode: a \"~}\" missing before it?)\n");
 
   run = Run({"--errors", "replace", bad.string()});
-  EXPECT_EQ(run.Exit, 0);
+  EXPECT_EQ(run.Code, 0);
   EXPECT_TRUE(Same(run.Out, before + "啊\xEF\xBF\xBDtail"));
   EXPECT_EQ(run.Err, "");
 
   run = Run({"--encode"}, "ab中\xE2\x82\xAC文");
-  EXPECT_EQ(run.Exit, 1);
+  EXPECT_EQ(run.Code, 1);
   EXPECT_EQ(run.Out, "ab~{VP~}");
   EXPECT_EQ(run.Err, "tavlin-hz: standard input: byte 5: U+20AC has no GB2312 form\n");
   run = Run({"--encode", "--errors", "replace"}, "ab中\xE2\x82\xAC文\xFF");
-  EXPECT_EQ(run.Exit, 0);
+  EXPECT_EQ(run.Code, 0);
   EXPECT_EQ(run.Out, "ab~{VP~}?~{ND~}?");
 }
 
@@ -187,8 +150,8 @@ TEST_F(HzTool, NamesFilesItCannotReadAndConvertsTheRest) {
   const fs::path missing = Work / "missing.hz", folder = Work / "folder";
   fs::create_directories(folder);
   const fs::path good = File("good.hz", "~{0!~}");
-  const TRun run = Run({missing.string(), good.string(), folder.string()});
-  EXPECT_EQ(run.Exit, 1);
+  const TRunResult run = Run({missing.string(), good.string(), folder.string()});
+  EXPECT_EQ(run.Code, 1);
   EXPECT_EQ(run.Out, "啊");
   EXPECT_EQ(run.Err, "tavlin-hz: " + missing.string() + ": No such file or directory\n"
                      "tavlin-hz: " + folder.string() + ": Is a directory\n");
@@ -196,10 +159,10 @@ TEST_F(HzTool, NamesFilesItCannotReadAndConvertsTheRest) {
 
 TEST_F(HzTool, WritesTheOutputFileOnlyWhenAllWentWell) {
   const fs::path in = File("in.hz", "~{0!~}\n"), out = Work / "out.txt";
-  TRun run = Run({"-o", out.string(), in.string()});
-  EXPECT_EQ(run.Exit, 0);
+  TRunResult run = Run({"-o", out.string(), in.string()});
+  EXPECT_EQ(run.Code, 0);
   EXPECT_EQ(run.Out, "");
-  EXPECT_EQ(ReadAll(out), "啊\n");
+  EXPECT_EQ(ReadFile(out), "啊\n");
   const mode_t mask = umask(0);
   umask(mask);
   EXPECT_EQ(fs::status(out).permissions(), static_cast<fs::perms>(0666 & ~mask));
@@ -208,25 +171,25 @@ TEST_F(HzTool, WritesTheOutputFileOnlyWhenAllWentWell) {
   // was, its permissions too, and no temporary file is left beside it.
   ASSERT_EQ(chmod(out.c_str(), 0640), 0);
   run = Run({"-o" + out.string(), File("bad.hz", "~x").string()});
-  EXPECT_EQ(run.Exit, 1);
+  EXPECT_EQ(run.Code, 1);
   EXPECT_NE(run.Err.find("byte 0:"), std::string::npos);
   run = Run({"-o", out.string(), in.string(), (Work / "missing.hz").string()});
-  EXPECT_EQ(run.Exit, 1);
-  EXPECT_EQ(ReadAll(out), "啊\n");
+  EXPECT_EQ(run.Code, 1);
+  EXPECT_EQ(ReadFile(out), "啊\n");
   EXPECT_EQ(WorkFiles(), (std::vector<std::string>{"bad.hz", "in.hz", "out.txt"}));
 
   // A replaced file keeps its permissions.
   run = Run({"--encode", "-o", out.string()}, "文");
-  EXPECT_EQ(run.Exit, 0);
-  EXPECT_EQ(ReadAll(out), "~{ND~}");
+  EXPECT_EQ(run.Code, 0);
+  EXPECT_EQ(ReadFile(out), "~{ND~}");
   EXPECT_EQ(fs::status(out).permissions(), static_cast<fs::perms>(0640));
 }
 
 TEST_F(HzTool, OutputFileMayBeItsOwnInput) {
   const fs::path file = File("both.hz", Repeat("~{0!~}x", 30000));
-  const TRun run = Run({"-o", file.string(), file.string()});
-  EXPECT_EQ(run.Exit, 0);
-  EXPECT_TRUE(Same(ReadAll(file), Repeat("啊x", 30000)));
+  const TRunResult run = Run({"-o", file.string(), file.string()});
+  EXPECT_EQ(run.Code, 0);
+  EXPECT_TRUE(Same(ReadFile(file), Repeat("啊x", 30000)));
 }
 
 TEST_F(HzTool, NamesAnOutputItCannotWrite) {
@@ -239,11 +202,11 @@ TEST_F(HzTool, NamesAnOutputItCannotWrite) {
       {"/dev/full", "No space left on device"},
   };
   for (const TCase& c : cases) {
-    const TRun run = Run({"-o", c.Path}, "~{0!~}");
-    EXPECT_EQ(run.Exit, 1) << c.Path;
+    const TRunResult run = Run({"-o", c.Path}, "~{0!~}");
+    EXPECT_EQ(run.Code, 1) << c.Path;
     EXPECT_EQ(run.Err, "tavlin-hz: " + c.Path + ": " + c.Reason + "\n");
   }
-  EXPECT_EQ(Run({"-o", "/dev/null"}, "~{0!~}").Exit, 0);
+  EXPECT_EQ(Run({"-o", "/dev/null"}, "~{0!~}").Code, 0);
 }
 
 // The program reads in pieces: units cut by a piece's end, at every place a unit can be cut (the
@@ -251,19 +214,20 @@ TEST_F(HzTool, NamesAnOutputItCannotWrite) {
 // file and from a pipe.
 TEST_F(HzTool, StreamsAcrossItsReadBuffer) {
   const fs::path hz = File("long.hz", Repeat("x~{0!~}", 50000));
-  TRun run = Run({hz.string()});
-  EXPECT_EQ(run.Exit, 0);
+  TRunResult run = Run({hz.string()});
+  EXPECT_EQ(run.Code, 0);
   EXPECT_TRUE(Same(run.Out, Repeat("x啊", 50000)));
   run = Run({"-"}, Repeat("x~{0!~}", 50000), true);
-  EXPECT_EQ(run.Exit, 0);
+  EXPECT_EQ(run.Code, 0);
   EXPECT_TRUE(Same(run.Out, Repeat("x啊", 50000)));
 
   const fs::path utf8 = File("long.txt", Repeat("xy中", 60000));
   run = Run({"--encode", utf8.string()});
-  EXPECT_EQ(run.Exit, 0);
+  EXPECT_EQ(run.Code, 0);
   EXPECT_TRUE(Same(run.Out, Repeat("xy~{VP~}", 60000)));
   run = Run({"--encode"}, Repeat("xy中", 60000), true);
   EXPECT_TRUE(Same(run.Out, Repeat("xy~{VP~}", 60000)));
 }
 
 }  // namespace
+}  // namespace tavlin::testing

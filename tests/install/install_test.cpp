@@ -8,9 +8,13 @@
 #include <set>
 #include <sstream>
 
-#include "tests/reliability/harness.h"
+#include "tests/support/desktop.h"
+#include "tests/support/files.h"
+#include "tests/support/processes.h"
+#include "tests/support/pty.h"
+#include "tests/support/tavlin_run.h"
 
-namespace tavlin::reliability {
+namespace tavlin::testing {
 namespace {
 
 const std::string AppId = TAVLIN_APP_ID;
@@ -22,15 +26,13 @@ std::vector<std::string> Programs() {
   return programs;
 }
 
-bool OnPath(const std::string& tool) {
-  return RunProgram({"sh", "-c", "command -v " + tool}).Code == 0;
-}
+bool OnPath(const std::string& tool) { return !FindProgram(tool).empty(); }
 
 class Installed : public ::testing::Test {
  protected:
   void SetUp() override {
     const TRunResult r = RunProgram({TAVLIN_CMAKE, "--install", TAVLIN_BUILD_DIR, "--prefix", "/usr"},
-                                    TSpawnOptions{{}, {"DESTDIR=" + Root.string()}, {}, {}, {}}, milliseconds(60000));
+                             {.Env = {"DESTDIR=" + Root.string()}}, milliseconds(60000));
     ASSERT_EQ(r.Code, 0) << r.Out << r.Err;
   }
   fs::path Bin(const std::string& program) const { return Usr / "bin" / program; }
@@ -113,9 +115,9 @@ std::vector<fs::path> ChildPrograms(pid_t parent) {
 }
 
 TEST_F(Installed, DemoFindsItsHostAndHelpTopicsItsDocument) {
-  TXServer x;
-  if (!x.Ok()) GTEST_SKIP() << "no Xvfb";
-  TTavlinRun run(x, Dir.Sub("work"), "", Bin("tavlin"), {}, std::nullopt, {"--demo"});
+  TDesktop x;
+  if (!x.Start()) GTEST_SKIP() << "no Xvfb: " << x.Error();
+  TTavlinRun run(x, Dir.Sub("work"), "", {.Program = Bin("tavlin"), .Args = {"--demo"}});
   ASSERT_TRUE(run.WaitMainWindow()) << run.Errors();
   const std::vector<fs::path> children = ChildPrograms(run.Process().Pid());
   EXPECT_TRUE(std::any_of(children.begin(), children.end(),
@@ -123,14 +125,14 @@ TEST_F(Installed, DemoFindsItsHostAndHelpTopicsItsDocument) {
       << "no tavlin-hostsim of the installed tree under tavlin";
   x.Key("alt+h");
   x.Key("t");
-  EXPECT_TRUE(x.WaitWindow("^Tavlin Help$", milliseconds(10000))) << run.Errors();
-  EXPECT_FALSE(x.WaitWindow("^Help$", milliseconds(200))) << "a message instead of the help document";
+  EXPECT_TRUE(x.WaitWindow("Tavlin Help", milliseconds(10000))) << run.Errors();
+  EXPECT_FALSE(x.WaitWindow("Help", milliseconds(200))) << "a message instead of the help document";
   EXPECT_EQ(run.Quit(), 0) << run.Errors();
 }
 
 TEST_F(Installed, DesktopEntryStartsTavlinInASettingsFolderOfItsOwn) {
-  TXServer x;
-  if (!x.Ok()) GTEST_SKIP() << "no Xvfb";
+  TDesktop x;
+  if (!x.Start()) GTEST_SKIP() << "no Xvfb: " << x.Error();
   const std::string entry = ReadFile(Usr / "share/applications" / (AppId + ".desktop"));
   const size_t at = entry.find("\nExec=");
   ASSERT_NE(at, std::string::npos) << entry;
@@ -143,8 +145,10 @@ TEST_F(Installed, DesktopEntryStartsTavlinInASettingsFolderOfItsOwn) {
 
   const fs::path home = Dir.Sub("home"), work = Dir.Sub("work");
   TPty pty;
-  TTavlinRun run(x, work, pty.SlavePath(), Bin("tavlin"),
-                 {"HOME=" + home.string(), "XDG_CONFIG_HOME=" + (home / "config").string()}, std::nullopt, args);
+  TTavlinRun run(x, work, pty.SlavePath(),
+                 {.Program = Bin("tavlin"),
+                  .Args = args,
+                  .Env = {"HOME=" + home.string(), "XDG_CONFIG_HOME=" + (home / "config").string()}});
   ASSERT_TRUE(run.WaitMainWindow()) << run.Errors();
   EXPECT_EQ(run.Quit(), 0) << run.Errors();
   EXPECT_NE(ReadFile(home / "config/tavlin/Tavlin.ini").find("[Terminal Setting]"), std::string::npos);
@@ -176,8 +180,8 @@ TEST_F(Installed, ManPagesHaveTheirSectionsAndNoWarnings) {
   for (const std::string& program : Programs()) {
     SCOPED_TRACE(program);
     const fs::path page = Usr / "share/man/man1" / (program + ".1");
-    const TRunResult r = RunProgram({"man", "--warnings", "-l", page.string()},
-                                    TSpawnOptions{{}, {"LC_ALL=C.UTF-8", "MANWIDTH=80"}, {}, {}, {}});
+    const TRunResult r =
+        RunProgram({"man", "--warnings", "-l", page.string()}, {.Env = {"LC_ALL=C.UTF-8", "MANWIDTH=80"}});
     EXPECT_EQ(r.Code, 0);
     EXPECT_EQ(r.Err, "");
     for (const char* section : {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "EXIT STATUS", "FILES",
@@ -187,4 +191,4 @@ TEST_F(Installed, ManPagesHaveTheirSectionsAndNoWarnings) {
 }
 
 }  // namespace
-}  // namespace tavlin::reliability
+}  // namespace tavlin::testing

@@ -11,21 +11,18 @@
 #include <string>
 
 #include "app/command_line.h"
-#include "platform/posix/install_layout.h"
+#include "platform/install_layout.h"
 #include "platform/posix/settings_folder.h"
+#include "tests/support/files.h"
 
 namespace tavlin::testing {
 namespace {
 
 namespace fs = std::filesystem;
 
+// Folders and files by their paths inside a temporary folder of the test's own.
 class TScratch {
  public:
-  TScratch() {
-    std::string pattern = (fs::temp_directory_path() / "tavlin-layout-XXXXXX").string();
-    Root = ::mkdtemp(pattern.data());
-  }
-  ~TScratch() { fs::remove_all(Root); }
   fs::path Dir(const std::string& relative) const {
     fs::create_directories(Root / relative);
     return Root / relative;
@@ -35,7 +32,8 @@ class TScratch {
     std::ofstream(Root / relative) << "x";
     return Root / relative;
   }
-  fs::path Root;
+  TTempDir Tmp{"layout"};
+  fs::path Root = Tmp.Path();
 };
 
 TEST(DataDirectory, TheInstalledFolderWhenThereElseBesideTheProgram) {

@@ -12,9 +12,11 @@
 #include "platform/testing/fake_clock.h"
 #include "platform/testing/in_memory_comm.h"
 #include "platform/testing/recording_window_host.h"
-#include "tests/reliability/harness.h"
+#include "tests/support/files.h"
+#include "tests/support/processes.h"
+#include "tests/support/pty.h"
 
-namespace tavlin::reliability {
+namespace tavlin::testing {
 namespace {
 
 class TQuietBox final : public IMessageBox {
@@ -125,4 +127,4 @@ TEST(DeviceGone, RealPortIsLetGoAndOpensAgainWhenTheDeviceIsBack) {
 }
 
 }  // namespace
-}  // namespace tavlin::reliability
+}  // namespace tavlin::testing

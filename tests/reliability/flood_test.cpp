@@ -13,31 +13,28 @@
 #include <random>
 #include <thread>
 
-#include "tests/reliability/harness.h"
+#include "tests/support/desktop.h"
+#include "tests/support/files.h"
+#include "tests/support/processes.h"
+#include "tests/support/pty.h"
+#include "tests/support/screen_model.h"
+#include "tests/support/tavlin_run.h"
 
-namespace tavlin::reliability {
+namespace tavlin::testing {
 namespace {
 
 // The 60 screen lines that tavlin-replay computes for a byte stream, as a screen save writes them.
 std::string ReplayedScreen(const TTempDir& tmp, const std::string& stream) {
-  const fs::path in = tmp / "stream.bin";
-  WriteFile(in, stream);
-  const TRunResult r = RunProgram({(BinDir() / "tavlin-replay").string(), "--json", in.string()});
-  std::string screen;
-  const std::string key = "{\"text\":\"";
-  for (std::size_t at = r.Out.find(key); at != std::string::npos; at = r.Out.find(key, at + 1)) {
-    const std::size_t begin = at + key.size(), end = r.Out.find('"', begin);
-    for (std::size_t i = begin; i + 1 < end; i += 2)
-      screen += static_cast<char>(std::stoi(r.Out.substr(i, 2), nullptr, 16));
-    screen += "\r\n";
-  }
-  return screen;
+  TScreenModel model;
+  std::string error;
+  EXPECT_TRUE(Replay(BinDir() / "tavlin-replay", tmp / "stream.bin", stream, {}, model, error)) << error;
+  return model.SavedForm();
 }
 
 class Floods : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!X.Ok()) GTEST_SKIP() << "no Xvfb";
+    if (!X.Start()) GTEST_SKIP() << "no Xvfb: " << X.Error();
     ASSERT_TRUE(Pty.Ok());
     Work = Tmp.Sub("work");
     Tavlin = std::make_unique<TTavlinRun>(X, Work, Pty.SlavePath());
@@ -51,7 +48,7 @@ class Floods : public ::testing::Test {
     }
   }
 
-  TXServer X;
+  TDesktop X;
   TTempDir Tmp{"floods"};
   TPty Pty;
   fs::path Work;
@@ -66,12 +63,12 @@ TEST_F(Floods, RandomBytesAtFullSpeedKeysStillReachTheHostAndMemoryStaysBounded)
   for (int key = 0; !flood.Done && key < 40; ++key) {
     std::this_thread::sleep_for(milliseconds(150));
     const std::size_t before = Pty.Received().size();
-    const auto t0 = Clock::now();
+    const auto t0 = TClock::now();
     X.Key("k");
     // Nothing else comes back from the terminal: what arrived since the start are the keys.
     ASSERT_TRUE(Pty.WaitFor(std::string(before + 1, 'k'), milliseconds(10000)))
         << "key " << key << " never reached the host";
-    latencies.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
+    latencies.push_back(std::chrono::duration<double>(TClock::now() - t0).count());
   }
   while (!flood.Done) std::this_thread::sleep_for(milliseconds(20));
   ASSERT_TRUE(Tavlin->Process().Running()) << "no crash";
@@ -114,14 +111,14 @@ TEST_P(FloodOfNumberedLines, TheScreenIsTheReplayOfTheWholeStream) {
   const std::string stream = NumberedLines(c.Bytes);
   const std::string expected = ReplayedScreen(Tmp, stream);
   ASSERT_NE(expected.find("STREAM>!"), std::string::npos);
-  const std::optional<std::string> window = Tavlin->WaitMainWindow();
+  const std::optional<unsigned long> window = Tavlin->WaitMainWindow();
   ASSERT_TRUE(window);
 
   std::string typed;
   if (c.Meanwhile == TMeanwhile::DialogOpen) {
     X.Key("alt+h");
     X.Key("a");
-    ASSERT_TRUE(X.WaitWindow("^About Tavlin$", milliseconds(10000)));
+    ASSERT_TRUE(X.WaitWindow("About Tavlin", milliseconds(10000)));
   }
   if (c.Meanwhile == TMeanwhile::MenuHeldOpen) X.Key("alt+c");
   // Typing and resizing start before the flood and go on past its end, so they overlap it all.
@@ -134,13 +131,13 @@ TEST_P(FloodOfNumberedLines, TheScreenIsTheReplayOfTheWholeStream) {
       Pty.Drain(milliseconds(1));
     } else {
       const int w = 400 + (step % 5) * 90, h = 250 + (step % 4) * 110;
-      X.Xdo({"windowsize", *window, std::to_string(w), std::to_string(h)});
+      X.Xdo({"windowsize", std::to_string(*window), std::to_string(w), std::to_string(h)});
     }
     ++step;
   };
   const bool busy = c.Meanwhile == TMeanwhile::Typing || c.Meanwhile == TMeanwhile::Resizing;
   for (int i = 0; busy && i < 3; ++i) act();
-  const auto start = Clock::now();
+  const auto start = TClock::now();
   TFloodWriter flood(Pty.MasterFd(), stream, 1);
   switch (c.Meanwhile) {
     case TMeanwhile::Typing:
@@ -150,9 +147,9 @@ TEST_P(FloodOfNumberedLines, TheScreenIsTheReplayOfTheWholeStream) {
       break;
     case TMeanwhile::DialogOpen:
       std::this_thread::sleep_for(milliseconds(10000));
-      ASSERT_TRUE(X.WaitWindow("^About Tavlin$", milliseconds(100))) << "the dialog stayed open throughout";
+      ASSERT_TRUE(X.WaitWindow("About Tavlin", milliseconds(100))) << "the dialog stayed open throughout";
       X.Key("Return");
-      ASSERT_TRUE(X.WaitWindowGone("^About Tavlin$", milliseconds(10000)));
+      ASSERT_TRUE(X.WaitWindowGone("About Tavlin", milliseconds(10000)));
       Tavlin->WaitMainWindow();
       break;
     case TMeanwhile::MenuHeldOpen:
@@ -162,7 +159,7 @@ TEST_P(FloodOfNumberedLines, TheScreenIsTheReplayOfTheWholeStream) {
       break;
   }
   while (!flood.Done) std::this_thread::sleep_for(milliseconds(10));
-  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  const double seconds = std::chrono::duration<double>(TClock::now() - start).count();
   ASSERT_TRUE(Pty.WaitAllRead(milliseconds(60000))) << Pty.NotYetRead() << " bytes never read";
   EXPECT_EQ(Tavlin->SaveScreen(Tmp / "screen.txt"), expected);
   if (!typed.empty()) {
@@ -202,23 +199,19 @@ TEST_P(FileDump, FiveMegabytesArriveWholeAndInOrder) {
   const fs::path path = Tmp / "dump.txt";
   WriteFile(path, file);
 
-  X.Key("alt+s");
-  X.Key("f");
-  ASSERT_TRUE(X.WaitWindow("^File Open$", milliseconds(10000)));
-  X.Key("ctrl+a");
-  X.Xdo({"type", "--delay", "5", path.string()});
+  ASSERT_TRUE(Tavlin->TypeIntoFileDialog("f", "File Open", path));
   X.Key("Return");
 
   // Read slowly, and watch the progress box: its pixels keep changing while the dump runs, so the
   // window is painting, not frozen.
   std::string got;
-  std::optional<std::string> progress;
+  std::optional<unsigned long> progress;
   std::string lastPicture;
   int pictures = 0, changes = 0;
-  auto nextLook = Clock::now() + milliseconds(1500);
-  const auto start = Clock::now(), until = start + milliseconds(120000);
+  auto nextLook = TClock::now() + milliseconds(1500);
+  const auto start = TClock::now(), until = start + milliseconds(120000);
   const milliseconds pause = GetParam();
-  while (got.size() < wire.size() && Clock::now() < until) {
+  while (got.size() < wire.size() && TClock::now() < until) {
     char buf[16384];
     const ssize_t n = ::read(Pty.MasterFd(), buf, sizeof buf);
     if (n > 0) got.append(buf, static_cast<std::size_t>(n));
@@ -228,20 +221,21 @@ TEST_P(FileDump, FiveMegabytesArriveWholeAndInOrder) {
       pollfd p{Pty.MasterFd(), POLLIN, 0};
       ::poll(&p, 1, 20);
     }
-    if (Clock::now() >= nextLook) {
-      if (!progress) progress = X.WaitWindow("^File dump$", milliseconds(10));
+    if (TClock::now() >= nextLook) {
+      if (!progress) progress = X.WaitWindow("File dump", milliseconds(10));
       if (progress) {
-        const std::string picture = RunProgram({"xwd", "-silent", "-id", *progress}, {{}, {X.EnvEntry()}, {}, {}, {}}).Out;
+        const std::string picture =
+            RunProgram({"xwd", "-silent", "-id", std::to_string(*progress)}, {.Env = X.ClientEnv()}).Out;
         ++pictures;
         if (!lastPicture.empty() && picture != lastPicture) ++changes;
         lastPicture = picture;
       }
-      nextLook = Clock::now() + milliseconds(1000);
+      nextLook = TClock::now() + milliseconds(1000);
     }
   }
   EXPECT_EQ(got.size(), wire.size());
   EXPECT_TRUE(got == wire) << "bytes arrived out of order or changed";
-  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  const double seconds = std::chrono::duration<double>(TClock::now() - start).count();
   if (pause.count()) {
     EXPECT_TRUE(progress) << "no progress box during a long dump";
     EXPECT_GE(pictures, 3);
@@ -249,13 +243,13 @@ TEST_P(FileDump, FiveMegabytesArriveWholeAndInOrder) {
   }
   std::printf("[ figures  ] %zu bytes dumped in %.1f s; progress box looked at %d times, changed %d times\n",
               got.size(), seconds, pictures, changes);
-  EXPECT_TRUE(X.WaitWindowGone("^File dump$", milliseconds(10000)));
+  EXPECT_TRUE(X.WaitWindowGone("File dump", milliseconds(10000)));
   Tavlin->WaitMainWindow();
   X.Key("alt+h");
   X.Key("a");
-  EXPECT_TRUE(X.WaitWindow("^About Tavlin$", milliseconds(10000)));
+  EXPECT_TRUE(X.WaitWindow("About Tavlin", milliseconds(10000)));
   X.Key("Return");
-  EXPECT_TRUE(X.WaitWindowGone("^About Tavlin$", milliseconds(10000)));
+  EXPECT_TRUE(X.WaitWindowGone("About Tavlin", milliseconds(10000)));
 }
 
 // A line that takes nothing: the progress box comes up a second after the start all the same (the
@@ -270,21 +264,17 @@ TEST_F(Floods, DumpToALineThatTakesNothingShowsItsProgressAndCancelsAtALineEnd) 
   }
   const fs::path path = Tmp / "stalled.txt";
   WriteFile(path, file);
-  X.Key("alt+s");
-  X.Key("f");
-  ASSERT_TRUE(X.WaitWindow("^File Open$", milliseconds(10000)));
-  X.Key("ctrl+a");
-  X.Xdo({"type", "--delay", "5", path.string()});
+  ASSERT_TRUE(Tavlin->TypeIntoFileDialog("f", "File Open", path));
   X.Key("Return");
-  ASSERT_TRUE(X.WaitWindowGone("^File Open$", milliseconds(10000)));
-  const auto start = Clock::now();
-  const auto box = X.WaitWindow("^File dump$", milliseconds(20000));
-  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  ASSERT_TRUE(X.WaitWindowGone("File Open", milliseconds(10000)));
+  const auto start = TClock::now();
+  const auto box = X.WaitWindow("File dump", milliseconds(20000));
+  const double seconds = std::chrono::duration<double>(TClock::now() - start).count();
   ASSERT_TRUE(box) << "no progress box while the line took nothing";
   std::printf("[ figures  ] progress box %.2f s after the dump started, the line taking nothing\n", seconds);
   X.Focus(*box);
   X.Key("Escape");
-  ASSERT_TRUE(X.WaitWindowGone("^File dump$", milliseconds(10000)));
+  ASSERT_TRUE(X.WaitWindowGone("File dump", milliseconds(10000)));
   // Now the line takes what waited: a beginning of the file, in whole lines.
   std::string got;
   for (std::string more = Pty.Drain(milliseconds(1000)); !more.empty(); more = Pty.Drain(milliseconds(1000)))
@@ -299,4 +289,4 @@ INSTANTIATE_TEST_SUITE_P(Hosts, FileDump, ::testing::Values(milliseconds(0), mil
                          [](const auto& info) { return info.param.count() ? "ReadingSlowly" : "ReadingAtFullSpeed"; });
 
 }  // namespace
-}  // namespace tavlin::reliability
+}  // namespace tavlin::testing

@@ -3,9 +3,13 @@
 // hang or crash. The program is copied into a folder of its own, which is its installation.
 #include <gtest/gtest.h>
 
-#include "tests/reliability/harness.h"
+#include "tests/support/desktop.h"
+#include "tests/support/files.h"
+#include "tests/support/processes.h"
+#include "tests/support/pty.h"
+#include "tests/support/tavlin_run.h"
 
-namespace tavlin::reliability {
+namespace tavlin::testing {
 namespace {
 
 enum class THelp { Present, Missing, FolderInItsPlace };
@@ -13,26 +17,26 @@ enum class THelp { Present, Missing, FolderInItsPlace };
 class HelpTopics : public ::testing::TestWithParam<THelp> {};
 
 TEST_P(HelpTopics, ShowTheDocumentOrSayWhyNot) {
-  TXServer x;
-  if (!x.Ok()) GTEST_SKIP() << "no Xvfb";
+  TDesktop x;
+  if (!x.Start()) GTEST_SKIP() << "no Xvfb: " << x.Error();
   TTempDir tmp("help-missing");
   const fs::path install = tmp.Sub("bin");
   fs::copy_file(BinDir() / "tavlin", install / "tavlin");
   if (GetParam() == THelp::Present) fs::copy_file(BinDir() / "tavlin-help.html", install / "tavlin-help.html");
   if (GetParam() == THelp::FolderInItsPlace) fs::create_directory(install / "tavlin-help.html");
   TPty pty;
-  TTavlinRun run(x, tmp.Sub("work"), pty.SlavePath(), install / "tavlin");
+  TTavlinRun run(x, tmp.Sub("work"), pty.SlavePath(), {.Program = install / "tavlin"});
   ASSERT_TRUE(run.WaitMainWindow()) << run.Errors();
   x.Key("alt+h");
   x.Key("t");
   if (GetParam() == THelp::Present) {
-    EXPECT_TRUE(x.WaitWindow("^Tavlin Help$", milliseconds(10000)));
+    EXPECT_TRUE(x.WaitWindow("Tavlin Help", milliseconds(10000)));
   } else {
     // The message box (caption "Help") names the file and the reason; no empty viewer opens.
-    EXPECT_TRUE(x.WaitWindow("^Help$", milliseconds(10000))) << "no message about the missing help";
-    EXPECT_FALSE(x.WaitWindow("^Tavlin Help$", milliseconds(300)));
+    EXPECT_TRUE(x.WaitWindow("Help", milliseconds(10000))) << "no message about the missing help";
+    EXPECT_FALSE(x.WaitWindow("Tavlin Help", milliseconds(300)));
     x.Key("Return");
-    EXPECT_TRUE(x.WaitWindowGone("^Help$", milliseconds(10000)));
+    EXPECT_TRUE(x.WaitWindowGone("Help", milliseconds(10000)));
   }
   EXPECT_EQ(run.Quit(), 0) << run.Errors();
 }
@@ -73,10 +77,10 @@ TEST(MissingDemoHost, DemoSaysItCannotStartTheHost) {
   const fs::path install = tmp.Sub("bin");
   fs::copy_file(BinDir() / "tavlin", install / "tavlin");
   const TRunResult r = RunProgram({(install / "tavlin").string(), "--demo"},
-                           TSpawnOptions{tmp.Sub("work"), {"QT_QPA_PLATFORM=offscreen"}, {}, {}, {}});
+                                  {.Cwd = tmp.Sub("work"), .Env = {"QT_QPA_PLATFORM=offscreen"}});
   EXPECT_EQ(r.Code, 1);
   EXPECT_NE(r.Err.find("tavlin-hostsim"), std::string::npos) << r.Err;
 }
 
 }  // namespace
-}  // namespace tavlin::reliability
+}  // namespace tavlin::testing

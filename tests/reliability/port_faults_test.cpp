@@ -11,30 +11,35 @@
 #include <algorithm>
 #include <thread>
 
-#include "tests/reliability/harness.h"
+#include "tests/support/desktop.h"
+#include "tests/support/files.h"
+#include "tests/support/processes.h"
+#include "tests/support/pty.h"
+#include "tests/support/tavlin_run.h"
+#include "tests/support/users.h"
 
-namespace tavlin::reliability {
+namespace tavlin::testing {
 namespace {
 
 class PortFaults : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!X.Ok()) GTEST_SKIP() << "no Xvfb";
+    if (!X.Start()) GTEST_SKIP() << "no Xvfb: " << X.Error();
     Work = Tmp.Sub("work");
   }
-  TXServer X;
+  TDesktop X;
   TTempDir Tmp{"port-faults"};
   fs::path Work;
 };
 
 // The window answers: About opens on its access keys and closes again.
-void ExpectWindowAnswers(const TXServer& x, TTavlinRun& run) {
+void ExpectWindowAnswers(TDesktop& x, TTavlinRun& run) {
   ASSERT_TRUE(run.WaitMainWindow());
   x.Key("alt+h");
   x.Key("a");
-  EXPECT_TRUE(x.WaitWindow("^About Tavlin$", milliseconds(10000))) << "About did not open";
+  EXPECT_TRUE(x.WaitWindow("About Tavlin", milliseconds(10000))) << "About did not open";
   x.Key("Return");
-  EXPECT_TRUE(x.WaitWindowGone("^About Tavlin$", milliseconds(10000)));
+  EXPECT_TRUE(x.WaitWindowGone("About Tavlin", milliseconds(10000)));
   // Without a window manager the focus does not go back by itself.
   run.WaitMainWindow();
 }
@@ -56,10 +61,10 @@ TEST_F(PortFaults, DeviceGoesAwayAndComesBack) {
   ASSERT_TRUE(run.Process().Running()) << "no crash";
   // Idle with the device gone: no spinning on a descriptor that only says hang-up.
   const double cpu0 = run.Process().CpuSeconds();
-  const auto t0 = Clock::now();
+  const auto t0 = TClock::now();
   std::this_thread::sleep_for(milliseconds(3000));
   const double cpu = run.Process().CpuSeconds() - cpu0;
-  const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
+  const double wall = std::chrono::duration<double>(TClock::now() - t0).count();
   EXPECT_LT(cpu / wall, 0.10) << cpu << " s of CPU in " << wall << " s";
   std::printf("[ figures  ] idle CPU after the device went away: %.1f %% (%.2f s in %.1f s)\n",
               100 * cpu / wall, cpu, wall);
@@ -72,11 +77,11 @@ TEST_F(PortFaults, DeviceGoesAwayAndComesBack) {
   fs::create_symlink(second.SlavePath(), link);
   X.Key("alt+c");
   X.Key("c");
-  ASSERT_TRUE(X.WaitWindow("^Configuration$", milliseconds(10000)));
+  ASSERT_TRUE(X.WaitWindow("Configuration", milliseconds(10000)));
   X.Key("alt+k");
-  ASSERT_TRUE(X.WaitWindowGone("^Configuration$", milliseconds(10000)));
+  ASSERT_TRUE(X.WaitWindowGone("Configuration", milliseconds(10000)));
   ASSERT_TRUE(run.WaitMainWindow());
-  EXPECT_FALSE(X.WaitWindow("^Configuration$", milliseconds(500))) << "no dialog left open";
+  EXPECT_FALSE(X.WaitWindow("Configuration", milliseconds(500))) << "no dialog left open";
   X.Key("w");
   EXPECT_TRUE(second.WaitFor("w", milliseconds(10000))) << "the reopened port carries keys";
   ASSERT_TRUE(second.WriteAll("back\r\n"));
@@ -181,7 +186,7 @@ TEST_P(UnopenablePort, RunsWithoutAPortSaysWhyAndQuitsWithCodeZero) {
       why = "permission denied";
       break;
   }
-  TTavlinRun run(X, Work, device, program, {}, user);
+  TTavlinRun run(X, Work, device, {.Program = program, .User = user});
   ASSERT_TRUE(run.WaitMainWindow()) << run.Errors();
   X.Key("x");
   EXPECT_EQ(pty.Drain(milliseconds(500)), "") << "nothing reaches a device the terminal could not open";
@@ -232,7 +237,7 @@ TEST_P(RefusedPort, IsNotOpenedAndIsLeftAsItWas) {
     case TRefused::DevTty: device = "/dev/tty"; break;
     case TRefused::OwnTerminalByPath: device = own.SlavePath(); break;
   }
-  TTavlinRun run(X, Work, device, BinDir() / "tavlin", {}, std::nullopt, {}, own.SlavePath());
+  TTavlinRun run(X, Work, device, {.ControllingTerminal = own.SlavePath()});
   ASSERT_TRUE(run.WaitMainWindow()) << run.Errors();
   X.Key("x");
   EXPECT_EQ(own.Drain(milliseconds(500)), "") << "no modem string, no keys in the user's own terminal";
@@ -257,4 +262,4 @@ INSTANTIATE_TEST_SUITE_P(Devices, RefusedPort,
                          });
 
 }  // namespace
-}  // namespace tavlin::reliability
+}  // namespace tavlin::testing

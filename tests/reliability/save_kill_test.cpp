@@ -10,10 +10,11 @@
 
 #include "platform/profile.h"
 #include "settings/term_settings.h"
-#include "tests/reliability/harness.h"
+#include "tests/support/files.h"
+#include "tests/support/processes.h"
 #include "tests/reliability/save_records.h"
 
-namespace tavlin::reliability {
+namespace tavlin::testing {
 namespace {
 
 // The bytes a save of `record` leaves over a file holding `before` ("" for no file).
@@ -40,19 +41,19 @@ TEST(KilledWhileSaving, SettingsFileIsAlwaysTheOldOneOrTheNewOne) {
 
   // How long the saver takes to start and finish its first save (much longer under the sanitizers);
   // the kills then fall anywhere from its start to 20 ms of saving after it.
-  const auto t0 = Clock::now();
+  const auto t0 = TClock::now();
   {
-    TChild child({saver.string()}, TSpawnOptions{work, {}, {}, {}, {}});
-    while (ReadFile(ini) != fileB && Clock::now() - t0 < milliseconds(20000)) std::this_thread::yield();
+    TChild child({saver.string()}, {.Cwd = work});
+    while (ReadFile(ini) != fileB && TClock::now() - t0 < milliseconds(20000)) std::this_thread::yield();
   }
   ASSERT_EQ(ReadFile(ini), fileB);
-  const auto startUs = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - t0).count();
+  const auto startUs = std::chrono::duration_cast<std::chrono::microseconds>(TClock::now() - t0).count();
   std::mt19937 random(1843);
   std::uniform_int_distribution<int> delayUs(0, static_cast<int>(startUs) + 20000);
   int sawA = 0, sawB = 0;
   constexpr int Kills = 300;
   for (int i = 0; i < Kills; ++i) {
-    TChild child({saver.string()}, TSpawnOptions{work, {}, {}, {}, {}});
+    TChild child({saver.string()}, {.Cwd = work});
     const int delay = delayUs(random);
     std::this_thread::sleep_for(std::chrono::microseconds(delay));
     child.Kill();
@@ -83,4 +84,4 @@ TEST(KilledWhileSaving, OneWriteOfSeveralKeysStoresWhatItCanAndSaysSo) {
 }
 
 }  // namespace
-}  // namespace tavlin::reliability
+}  // namespace tavlin::testing

@@ -6,6 +6,6 @@
 
 int main() {
   const std::string path = tavlin::CurrentIniPath();
-  const tavlin::TTermSettings records[2] = {tavlin::reliability::SavedA(), tavlin::reliability::SavedB()};
+  const tavlin::TTermSettings records[2] = {tavlin::testing::SavedA(), tavlin::testing::SavedB()};
   for (unsigned i = 0;; ++i) tavlin::SaveSettings(records[(i + 1) % 2], path);
 }

@@ -2,7 +2,7 @@
 // Two settings records that differ in every saved key, so that a file mixing them shows.
 #include "settings/term_settings.h"
 
-namespace tavlin::reliability {
+namespace tavlin::testing {
 
 inline TTermSettings SavedA() {
   TTermSettings s;
@@ -30,4 +30,4 @@ inline TTermSettings SavedB() {
   return s;
 }
 
-}  // namespace tavlin::reliability
+}  // namespace tavlin::testing

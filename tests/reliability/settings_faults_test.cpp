@@ -11,18 +11,22 @@
 // standard error says what was not saved and why.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <functional>
 #include <optional>
 
 #include "settings/term_settings.h"
-#include "tests/reliability/harness.h"
+#include "tests/support/desktop.h"
+#include "tests/support/files.h"
+#include "tests/support/processes.h"
+#include "tests/support/pty.h"
+#include "tests/support/small_tmpfs.h"
+#include "tests/support/tavlin_run.h"
+#include "tests/support/users.h"
 
-namespace tavlin::reliability {
+namespace tavlin::testing {
 namespace {
 
 TTermSettings Loaded(const fs::path& ini) {
@@ -101,8 +105,8 @@ const std::vector<TSettingsCase>& Cases() {
 class BrokenSettings : public ::testing::TestWithParam<TSettingsCase> {};
 
 TEST_P(BrokenSettings, StartsRunsAndQuitsWithCodeZero) {
-  TXServer x;
-  if (!x.Ok()) GTEST_SKIP() << "no Xvfb";
+  TDesktop x;
+  if (!x.Start()) GTEST_SKIP() << "no Xvfb: " << x.Error();
   TTempDir tmp("settings-faults");
   const fs::path work = tmp.Sub("work");
   const fs::path ini = work / IniFileName;
@@ -216,8 +220,8 @@ class SaveAtExit : public ::testing::TestWithParam<TSaveCase> {};
 
 TEST_P(SaveAtExit, WritesWhatTheUserMeansAndNothingElse) {
   if (GetParam().NeedsRoot && ::geteuid() != 0) GTEST_SKIP() << "takes root to set up";
-  TXServer x;
-  if (!x.Ok()) GTEST_SKIP() << "no Xvfb";
+  TDesktop x;
+  if (!x.Start()) GTEST_SKIP() << "no Xvfb: " << x.Error();
   TTempDir tmp("settings-save");
   TSaveRun r;
   r.Work = tmp.Sub("work");
@@ -235,7 +239,7 @@ TEST_P(SaveAtExit, WritesWhatTheUserMeansAndNothingElse) {
   if (r.User) {
     ASSERT_EQ(::chmod(pty.SlavePath().c_str(), 0666), 0);
   }
-  TTavlinRun run(x, r.Work, pty.SlavePath(), r.Program, {}, r.User);
+  TTavlinRun run(x, r.Work, pty.SlavePath(), {.Program = r.Program, .User = r.User});
   ASSERT_TRUE(pty.WaitFor("ATI\r", milliseconds(30000))) << run.Errors();
   ASSERT_TRUE(run.WaitMainWindow());
   if (r.WhileRunning) {
@@ -267,26 +271,17 @@ INSTANTIATE_TEST_SUITE_P(Files, SaveAtExit, ::testing::ValuesIn(SaveCases()),
 
 // A full disk holding the settings file: it is saved in place, where a temporary file finds no room.
 TEST(FullDisk, SettingsAreSavedInPlace) {
-  TXServer x;
-  if (!x.Ok()) GTEST_SKIP() << "no Xvfb";
+  TDesktop x;
+  if (!x.Start()) GTEST_SKIP() << "no Xvfb: " << x.Error();
   TTempDir tmp("settings-full");
-  const fs::path work = tmp.Sub("work");
-  if (::mount("tavlin-test", work.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=65536") != 0)
-    GTEST_SKIP() << "mounting a tmpfs needs root";
-  struct TUnmount {
-    fs::path Path;
-    ~TUnmount() { ::umount2(Path.c_str(), MNT_DETACH); }
-  } unmount{work};
+  TSmallTmpfs disk(65536);
+  if (!disk.Ok()) GTEST_SKIP() << "mounting a tmpfs needs root";
+  const fs::path work = disk.Path();
   const fs::path ini = work / IniFileName;
   // The file as a save writes it, with room for the number to change within its size.
   WriteFile(ini, "[Terminal Setting]\nComm Port=1\nBaud=24\nParity=n\nStop Bits=1\nData Bits=8\n"
                  "Modem Initial Sequence=ATI\n\n[Dialing]\nDialStart=ATDT\nPhoneNumber=1234\n");
-  {
-    const std::string block(4096, 'f');
-    std::ofstream filler(work / "filler", std::ios::binary);
-    while (filler.write(block.data(), static_cast<std::streamsize>(block.size()))) {
-    }
-  }
+  disk.Fill();
   {
     const int probe = ::open((work / "probe").c_str(), O_WRONLY | O_CREAT, 0600);
     const std::string bytes(8192, 'x');
@@ -296,20 +291,20 @@ TEST(FullDisk, SettingsAreSavedInPlace) {
   }
   TPty pty;
   ASSERT_TRUE(pty.Ok());
-  TTavlinRun run(x, work, pty.SlavePath());
+  TTavlinRun run(x, work, pty.SlavePath(), {.Stderr = tmp / "tavlin.stderr"});
   ASSERT_TRUE(pty.WaitFor("ATI\r", milliseconds(30000))) << run.Errors();
   ASSERT_TRUE(run.WaitMainWindow());
   // Configure: 9600 baud in place of 2400, a change the save must not lose.
   x.Key("alt+c");
   x.Key("c");
-  ASSERT_TRUE(x.WaitWindow("^Configuration$", milliseconds(20000)));
+  ASSERT_TRUE(x.WaitWindow("Configuration", milliseconds(20000)));
   x.Key("Down");
   x.Key("Return");
-  ASSERT_TRUE(x.WaitWindowGone("^Configuration$", milliseconds(20000)));
+  ASSERT_TRUE(x.WaitWindowGone("Configuration", milliseconds(20000)));
   EXPECT_EQ(run.Quit(), 0) << run.Errors();
   EXPECT_NE(ReadFile(ini).find("Baud=96\n"), std::string::npos) << ReadFile(ini) << run.Errors();
   EXPECT_EQ(run.Errors().find("tavlin:"), std::string::npos) << run.Errors();
 }
 
 }  // namespace
-}  // namespace tavlin::reliability
+}  // namespace tavlin::testing

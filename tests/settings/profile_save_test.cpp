@@ -16,9 +16,9 @@
 
 #include "platform/posix/file_calls.h"
 #include "platform/profile.h"
-#include "tests/settings/run_as.h"
-#include "tests/settings/temp_dir.h"
-#include "tests/small_tmpfs.h"
+#include "tests/support/files.h"
+#include "tests/support/small_tmpfs.h"
+#include "tests/support/users.h"
 
 namespace tavlin {
 namespace {
@@ -73,7 +73,7 @@ const std::vector<TRuleCase>& RuleCases() {
        false, false, "", "read-only"},
       {"AnotherUsersFileInAWorldWritableFolder",
        [](const TTempDir& d) {
-         ::chmod(d.Path.c_str(), 0777);
+         ::chmod(d.Path().c_str(), 0777);
          WriteFile(d.File("Tavlin.ini"), Old);  // root's, 0644
          ::chmod(d.File("Tavlin.ini").c_str(), 0644);
        },
@@ -86,7 +86,7 @@ const std::vector<TRuleCase>& RuleCases() {
        false, false, "real.ini"},
       {"OwnRelativeLinkIntoAFolder",
        [](const TTempDir& d) {
-         fs::create_directory(d.Path / "dotfiles");
+         fs::create_directory(d.Path() / "dotfiles");
          WriteFile(d.File("dotfiles/tavlin.ini"), Old);
          fs::create_symlink("dotfiles/tavlin.ini", d.File("Tavlin.ini"));
        },
@@ -108,7 +108,7 @@ const std::vector<TRuleCase>& RuleCases() {
        false, true, "", "another user"},
       {"OwnLinkToAnotherUsersFile",
        [](const TTempDir& d) {
-         ::chmod(d.Path.c_str(), 0777);
+         ::chmod(d.Path().c_str(), 0777);
          WriteFile(d.File("root.ini"), Old);
          ::chmod(d.File("root.ini").c_str(), 0644);
          fs::create_symlink(d.File("root.ini"), d.File("Tavlin.ini"));
@@ -119,11 +119,11 @@ const std::vector<TRuleCase>& RuleCases() {
        false, false, "", "does not exist"},
       {"OwnLinkToAFolder",
        [](const TTempDir& d) {
-         fs::create_directory(d.Path / "folder");
+         fs::create_directory(d.Path() / "folder");
          fs::create_symlink(d.File("folder"), d.File("Tavlin.ini"));
        },
        false, false, "", "not a regular file"},
-      {"FolderInItsPlace", [](const TTempDir& d) { fs::create_directory(d.Path / "Tavlin.ini"); }, false, false, "",
+      {"FolderInItsPlace", [](const TTempDir& d) { fs::create_directory(d.Path() / "Tavlin.ini"); }, false, false, "",
        "not a regular file"},
       {"FifoInItsPlace", [](const TTempDir& d) { ::mkfifo(d.File("Tavlin.ini").c_str(), 0666); }, false, false, "",
        "not a regular file"},
@@ -139,7 +139,7 @@ TEST_P(SaveRules, WritesOnlyWhatTheUserMeans) {
   TTempDir dir;
   ASSERT_NO_FATAL_FAILURE(c.Make(dir));
   const std::string path = dir.File("Tavlin.ini");
-  const auto before = Snapshot(dir.Path);
+  const auto before = Snapshot(dir.Path());
   const bool wasLink = fs::is_symlink(path);
   bool written = false;
   std::string why;
@@ -156,12 +156,12 @@ TEST_P(SaveRules, WritesOnlyWhatTheUserMeans) {
   if (c.Written.empty()) {
     EXPECT_FALSE(written);
     EXPECT_NE(why.find(c.Reason), std::string::npos) << why;
-    EXPECT_EQ(Snapshot(dir.Path), before) << "something changed";
+    EXPECT_EQ(Snapshot(dir.Path()), before) << "something changed";
   } else {
     EXPECT_TRUE(written) << why;
     EXPECT_EQ(ReadFile(dir.File(c.Written)), "[S]\nk=new\n");
     EXPECT_EQ(fs::is_symlink(path), wasLink) << "a link stays a link";
-    const auto after = Snapshot(dir.Path);
+    const auto after = Snapshot(dir.Path());
     for (const auto& [name, bytes] : before) {
       if (name != c.Written) {
         EXPECT_EQ(after.at(name), bytes) << name;
@@ -256,7 +256,7 @@ class SaveSteps : public ::testing::Test {
   }
   TTempDir Dir;
   std::string Path = Dir.File("Tavlin.ini");
-  TWatchedCalls Calls{fs::canonical(Dir.Path)};
+  TWatchedCalls Calls{fs::canonical(Dir.Path())};
 };
 
 // The temporary file reaches the disk before it takes the old one's name, and the rename reaches
@@ -293,7 +293,7 @@ TEST_P(SaveStepFailures, OldFileStaysOrIsRewrittenInPlace) {
   // Written in place but not known to be on the disk: the new bytes, and a failure all the same.
   EXPECT_EQ(ReadFile(Path), c.Saved || c.InPlace ? New : Old);
   EXPECT_NE(why.find(c.Reason), std::string::npos) << why;
-  EXPECT_EQ(Entries(Dir.Path), 1) << "a temporary file was left";
+  EXPECT_EQ(Entries(Dir.Path()), 1) << "a temporary file was left";
   if (c.InPlace) {
     EXPECT_EQ(Inode(Path), before) << "rewritten in place";
     // What an in-place save does after giving up on the temporary file: room for the new size first,
@@ -331,13 +331,13 @@ INSTANTIATE_TEST_SUITE_P(
 // same, in place. Permissions do not stop root, so root runs the save as nobody.
 TEST(SaveWithoutRoomForATemporaryFile, ReadOnlyFolderWithAWritableFile) {
   TTempDir dir;
-  const fs::path folder = dir.Path / "folder";
+  const fs::path folder = dir.Path() / "folder";
   fs::create_directory(folder);
   const std::string path = (folder / "Tavlin.ini").string();
   WriteFile(path, Old);
   const bool root = ::geteuid() == 0;
   if (root) {
-    ::chmod(dir.Path.c_str(), 0755);
+    ::chmod(dir.Path().c_str(), 0755);
     ::lchown(folder.c_str(), Nobody(), Nobody());
     ::lchown(path.c_str(), Nobody(), Nobody());
   }

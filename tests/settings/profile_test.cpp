@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "tests/settings/temp_dir.h"
+#include "tests/support/files.h"
 
 namespace tavlin {
 namespace {
@@ -111,7 +111,7 @@ TEST(ProfileRead, CutsValueAndDefaultToRoom) {
 TEST(ProfileRead, MissingOrUnreadableFileGivesDefault) {
   TTempDir dir;
   EXPECT_EQ(GetPrivateProfileString("S", "k", "d", 10, dir.File("none.ini")), "d");
-  EXPECT_EQ(GetPrivateProfileString("S", "k", "d", 10, dir.Path.string()), "d");  // a folder
+  EXPECT_EQ(GetPrivateProfileString("S", "k", "d", 10, dir.Path().string()), "d");  // a folder
   EXPECT_EQ(GetPrivateProfileString("S", "k", "d", 10, dir.File("none/x.ini")), "d");
   EXPECT_EQ(GetPrivateProfileInt("S", "k", 7, dir.File("none.ini")), 7u);
 }
@@ -346,7 +346,7 @@ TEST(ProfileWrite, ReplacesAtomicallyLeavingNoTemporaryAndKeepingMode) {
   EXPECT_NE(before.st_ino, after.st_ino) << "the file must be replaced, not rewritten in place";
   EXPECT_EQ(after.st_mode & 07777, 0640u);
   int entries = 0;
-  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.Path)) ++entries;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.Path())) ++entries;
   EXPECT_EQ(entries, 1);
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/profile.h"
-#include "tests/settings/temp_dir.h"
+#include "tests/support/files.h"
 
 namespace tavlin {
 namespace {
@@ -286,12 +286,12 @@ TEST(IniPath, JoinsWithOneSlash) {
 TEST(IniPath, CurrentDirectoryAtStart) {
   TTempDir dir;
   std::string before = std::filesystem::current_path().string();
-  ASSERT_EQ(::chdir(dir.Path.c_str()), 0);
+  ASSERT_EQ(::chdir(dir.Path().c_str()), 0);
   std::string got = CurrentIniPath();
   ASSERT_EQ(::chdir("/"), 0);
   std::string atRoot = CurrentIniPath();
   ASSERT_EQ(::chdir(before.c_str()), 0);
-  EXPECT_EQ(got, std::filesystem::canonical(dir.Path).string() + "/Tavlin.ini");
+  EXPECT_EQ(got, std::filesystem::canonical(dir.Path()).string() + "/Tavlin.ini");
   EXPECT_EQ(atRoot, "/Tavlin.ini");
 }
 

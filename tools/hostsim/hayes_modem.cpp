@@ -2,12 +2,12 @@
 
 #include <cstdio>
 
+#include "core/ascii.h"
+
 namespace tavlin::hostsim {
 namespace {
 
 constexpr const char* Identity = "Tavlin host simulator, Hayes compatible, 2400 bit/s";
-
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // The decimal number at the front of text, taken off it; fallback when there are no digits.
 int TakeNumber(std::string_view& text, int fallback) {
@@ -153,7 +153,7 @@ THayesModem::TOutcome THayesModem::RunCommands(std::string_view rest, TClock::ti
 void THayesModem::Execute(const std::string& typed, TClock::time_point now) {
   std::string cmd;
   for (char c : typed)
-    if (c != ' ') cmd += Upper(c);
+    if (c != ' ') cmd += AsciiUpper(c);
   if (cmd.empty()) return;
   if (cmd.rfind("AT", 0) != 0) return Report(TResult::Error);
   LastLine = typed;
@@ -214,7 +214,7 @@ void THayesModem::CommandBytes(std::string_view bytes, TClock::time_point now) {
         Line.pop_back();
         if (Echo) Out.Text("\b \b");
       }
-    } else if (c == '/' && Line.size() == 1 && Upper(Line[0]) == 'A') {
+    } else if (c == '/' && Line.size() == 1 && AsciiUpper(Line[0]) == 'A') {
       // A/ repeats the last command line at once, without a carriage return.
       if (Echo) Out.Text("/");
       Line.clear();

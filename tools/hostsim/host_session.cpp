@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "core/ascii.h"
 #include "tools/hostsim/host_texts.h"
 #include "tools/hostsim/hz_text.h"
 
@@ -13,13 +14,6 @@ constexpr std::size_t LineRoom = 4096;  // a typed line longer than this is cut
 std::string At(int row, int col) { return "\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "H"; }
 const std::string Inverse = "\x1b[7m";
 const std::string Normal = "\x1b[m";
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
 
 std::string Trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -61,7 +55,7 @@ void THostSession::Start() {
 }
 
 void THostSession::Answer(const std::string& typed) {
-  const std::string line = Lower(Trim(typed));
+  const std::string line = AsciiLowered(Trim(typed));
   if (line.empty()) {
     SendPrompt();
     return;
@@ -72,7 +66,7 @@ void THostSession::Answer(const std::string& typed) {
     return;
   }
   for (const TMenuEntry& e : MenuEntries()) {
-    if (line == Lower(e.Key)) {
+    if (line == AsciiLowered(e.Key)) {
       Out.Text(EncodeHz(std::string(e.Body) + "\n\n"));
       SendPrompt();
       return;
@@ -102,7 +96,7 @@ bool THostSession::Receive(std::string_view bytes) {
   for (char c : bytes) {
     if (c == '\r') {
       Out.Text("\r\n");
-      std::string line = Lower(Trim(Line));
+      std::string line = AsciiLowered(Trim(Line));
       if (line == "bye") {
         Out.Text(EncodeHz(std::string(Goodbye) + "\n"));
         Line.clear();

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/hz/gb2312_table.h"
+#include "platform/text/gb2312_table.h"
 #include "tools/hz/hz_options.h"
 #include "tools/hz/hz_to_utf8.h"
 #include "tools/hz/output_file.h"

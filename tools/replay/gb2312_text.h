@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/posix/gb2312_codec.h"
+#include "platform/text/gb2312_codec.h"
 
 namespace tavlin {
 

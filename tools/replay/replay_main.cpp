@@ -13,7 +13,7 @@
 #include "core/escape_interpreter.h"
 #include "core/hz_decoder.h"
 #include "core/screen_lines.h"
-#include "platform/posix/install_layout.h"
+#include "platform/install_layout.h"
 #include "tools/replay/replay_window.h"
 #include "tools/replay/screen_report.h"
 

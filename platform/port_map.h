@@ -1,0 +1,21 @@
+#pragma once
+// Which device each of Com1..Com4 is, and at what speed and flow control when the user says so:
+// what the POSIX comm driver opens for a port name. Its defaults are the first four serial ports.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/comm_driver.h"
+
+namespace tavlin {
+
+struct TPortMap {
+  std::array<std::string, 4> Devices{"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyS2", "/dev/ttyS3"};
+  // Used instead of the speed of the definition string when set (115200); 0: not set.
+  std::array<uint32_t, 4> Speeds{};
+  // Used instead of the definition string's flow control (none) when set.
+  std::array<std::optional<TFlowControl>, 4> Flows{};
+};
+
+}  // namespace tavlin

@@ -1,0 +1,17 @@
+#pragma once
+// A file opened for reading only when it is a regular file, without waiting on the way: opened
+// with O_NONBLOCK, so a FIFO in its place cannot hang the program, then checked, as a folder opens
+// for reading on Linux and a device such as /dev/zero never ends.
+#include <sys/stat.h>
+
+#include <string>
+
+#include "platform/posix/unique_fd.h"
+
+namespace tavlin {
+
+// The file at path, open for reading, with its status. None when it cannot be opened (errno says
+// why, notRegular is false) or when it is not a regular file (notRegular is true).
+TUniqueFd OpenRegularFile(const std::string& path, struct stat& status, bool& notRegular);
+
+}  // namespace tavlin

@@ -1,0 +1,91 @@
+#include "settings/ports_section.h"
+
+#include <charconv>
+#include <climits>
+
+#include "core/ascii.h"
+#include "platform/profile.h"
+
+namespace tavlin {
+namespace {
+
+constexpr const char* SpeedProblem = "not a speed a serial line takes (such as 9600, 38400 or 115200)";
+constexpr const char* FlowProblem = "not a flow control (none, rtscts or xonxoff)";
+
+}  // namespace
+
+std::optional<uint32_t> ParseLineSpeed(std::string_view text) {
+  uint32_t speed = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), speed);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size() || !IsLineSpeed(speed))
+    return std::nullopt;
+  return speed;
+}
+
+std::optional<TFlowControl> ParseFlowWord(std::string_view text) {
+  if (EqualsIgnoringAsciiCase(text, "none")) return TFlowControl::None;
+  if (EqualsIgnoringAsciiCase(text, "rtscts")) return TFlowControl::RtsCts;
+  if (EqualsIgnoringAsciiCase(text, "xonxoff")) return TFlowControl::XonXoff;
+  return std::nullopt;
+}
+
+TPortMap LoadPortMap(const std::string& iniPath, std::vector<std::string>& problems) {
+  return LoadPortMap(ReadPrivateProfile(iniPath), problems);
+}
+
+TPortMap LoadPortMap(const TProfileText& iniFile, std::vector<std::string>& problems) {
+  TPortMap map;
+  // A value no key can have: tells a missing key from a present one.
+  constexpr const char* Absent = "\x01";
+  for (std::size_t i = 0; i < map.Devices.size(); ++i) {
+    const std::string port = "Com" + std::to_string(i + 1);
+    map.Devices[i] = GetPrivateProfileString(PortsSection, port, map.Devices[i], PATH_MAX, iniFile);
+    const std::string where = iniFile.Path + ": [" + PortsSection + "] ";
+    const std::string speed = GetPrivateProfileString(PortsSection, port + " Speed", Absent, 64, iniFile);
+    if (speed != Absent) {
+      if (auto s = ParseLineSpeed(speed)) map.Speeds[i] = *s;
+      else problems.push_back(where + port + " Speed=" + speed + ": " + SpeedProblem + "; the key is left out");
+    }
+    const std::string flow = GetPrivateProfileString(PortsSection, port + " Flow", Absent, 64, iniFile);
+    if (flow != Absent) {
+      if (auto f = ParseFlowWord(flow)) map.Flows[i] = *f;
+      else problems.push_back(where + port + " Flow=" + flow + ": " + FlowProblem + "; the key is left out");
+    }
+  }
+  return map;
+}
+
+bool ApplyDeviceOption(TPortMap& map, std::string_view value, std::string* why) {
+  auto fail = [why](std::string reason) {
+    if (why) *why = std::move(reason);
+    return false;
+  };
+  if (value.size() < 6 || value[4] != '=' || !EqualsIgnoringAsciiCase(value.substr(0, 3), "com") ||
+      value[3] < '1' || value[3] > '4')
+    return fail("expected COMn=PATH[,SPEED[,FLOW]] with n from 1 to 4");
+  std::string_view rest = value.substr(5);
+  if (rest.find('\0') != std::string_view::npos) return fail("a device path cannot hold a NUL byte");
+  const std::string_view path = rest.substr(0, rest.find(','));
+  if (path.empty()) return fail("expected COMn=PATH[,SPEED[,FLOW]] with a device PATH");
+  uint32_t speed = 0;
+  std::optional<TFlowControl> flow;
+  if (path.size() < rest.size()) {
+    rest.remove_prefix(path.size() + 1);
+    const std::string_view speedText = rest.substr(0, rest.find(','));
+    auto s = ParseLineSpeed(speedText);
+    if (!s) return fail("'" + std::string(speedText) + "' is " + SpeedProblem);
+    speed = *s;
+    if (speedText.size() < rest.size()) {
+      const std::string_view flowText = rest.substr(speedText.size() + 1);
+      flow = ParseFlowWord(flowText);
+      if (!flow) return fail("'" + std::string(flowText) + "' is " + FlowProblem);
+    }
+  }
+  const auto i = static_cast<std::size_t>(value[3] - '1');
+  map.Devices[i] = std::string(path);
+  map.Speeds[i] = speed;
+  map.Flows[i] = flow;
+  return true;
+}
+
+}  // namespace tavlin

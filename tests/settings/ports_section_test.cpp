@@ -1,0 +1,173 @@
+#include "settings/ports_section.h"
+
+#include <gtest/gtest.h>
+
+#include "settings/term_settings.h"
+#include "tests/support/files.h"
+
+namespace tavlin {
+namespace {
+
+using testing::ReadFile;
+using testing::TTempDir;
+using testing::WriteFile;
+
+TPortMap Load(const std::string& path) {
+  std::vector<std::string> problems;
+  TPortMap map = LoadPortMap(path, problems);
+  EXPECT_EQ(problems, std::vector<std::string>{});
+  return map;
+}
+
+TEST(PortMap, DefaultsWithoutFileOrSection) {
+  TTempDir dir;
+  const TPortMap expected;
+  EXPECT_EQ(Load(dir.File("none.ini")).Devices, expected.Devices);
+  WriteFile(dir.File("Tavlin.ini"), "[Terminal Setting]\nComm Port=2\n");
+  const TPortMap map = Load(dir.File("Tavlin.ini"));
+  EXPECT_EQ(map.Devices, expected.Devices);
+  EXPECT_EQ(map.Speeds, (std::array<uint32_t, 4>{}));
+  for (const auto& flow : map.Flows) EXPECT_FALSE(flow);
+  EXPECT_EQ(expected.Devices[0], "/dev/ttyS0");
+  EXPECT_EQ(expected.Devices[3], "/dev/ttyS3");
+}
+
+TEST(PortMap, SectionNamesDevicesAndSurvivesSave) {
+  TTempDir dir;
+  std::string path = dir.File("Tavlin.ini");
+  const std::string longPath = "/dev/serial/by-id/" + std::string(300, 'u');
+  WriteFile(path, "[ports]\ncom2 = /dev/ttyUSB0\nCOM4=" + longPath + "\n");
+  TPortMap map = Load(path);
+  EXPECT_EQ(map.Devices[0], "/dev/ttyS0");
+  EXPECT_EQ(map.Devices[1], "/dev/ttyUSB0");
+  EXPECT_EQ(map.Devices[2], "/dev/ttyS2");
+  EXPECT_EQ(map.Devices[3], longPath);
+
+  TTermSettings s;
+  SaveSettings(s, path);
+  EXPECT_EQ(Load(path).Devices, map.Devices);
+  EXPECT_EQ(ReadFile(path).rfind("[ports]\ncom2 = /dev/ttyUSB0\n", 0), 0u);
+}
+
+TEST(PortMap, SpeedAndFlowKeysSetTheirPortsAndSurviveSave) {
+  TTempDir dir;
+  const std::string path = dir.File("Tavlin.ini");
+  const std::string ports =
+      "[Ports]\nCom1=/dev/ttyUSB0\nCom1 Speed=115200\nCom1 Flow=rtscts\ncom3 speed = 38400\nCOM4 FLOW=XonXoff\n"
+      "Com2 Flow=none\n";
+  WriteFile(path, ports);
+  TPortMap map = Load(path);
+  EXPECT_EQ(map.Speeds, (std::array<uint32_t, 4>{115200, 0, 38400, 0}));
+  EXPECT_EQ(map.Flows[0], TFlowControl::RtsCts);
+  EXPECT_EQ(map.Flows[1], TFlowControl::None);
+  EXPECT_FALSE(map.Flows[2]);
+  EXPECT_EQ(map.Flows[3], TFlowControl::XonXoff);
+  SaveSettings(TTermSettings{}, path);
+  EXPECT_EQ(ReadFile(path).rfind(ports, 0), 0u) << "the section is never written";
+}
+
+// A key the terminal cannot use is left out, with a sentence that names the file, the key and why.
+TEST(PortMap, UnknownSpeedsAndFlowWordsAreToldAndLeftOut) {
+  TTempDir dir;
+  const std::string path = dir.File("Tavlin.ini");
+  WriteFile(path,
+            "[Ports]\nCom1 Speed=1152\nCom1 Flow=hardware\nCom2 Speed=fast\nCom3 Speed=\nCom4 Speed=9600\n"
+            "Com4 Flow=rts/cts\nCom2 Speed x=1\n");
+  std::vector<std::string> problems;
+  const TPortMap map = LoadPortMap(path, problems);
+  EXPECT_EQ(map.Speeds, (std::array<uint32_t, 4>{0, 0, 0, 9600}));
+  for (const auto& flow : map.Flows) EXPECT_FALSE(flow);
+  ASSERT_EQ(problems.size(), 5u) << ::testing::PrintToString(problems);
+  const char* keys[] = {"Com1 Speed=1152: ", "Com1 Flow=hardware: ", "Com2 Speed=fast: ", "Com3 Speed=: ",
+                        "Com4 Flow=rts/cts: "};
+  for (std::size_t i = 0; i < problems.size(); ++i) {
+    EXPECT_EQ(problems[i].rfind(path + ": [Ports] " + keys[i], 0), 0u) << problems[i];
+    EXPECT_NE(problems[i].find("left out"), std::string::npos) << problems[i];
+  }
+  EXPECT_NE(problems[0].find("not a speed"), std::string::npos);
+  EXPECT_NE(problems[1].find("none, rtscts or xonxoff"), std::string::npos);
+}
+
+TEST(LineWords, SpeedsAndFlowWords) {
+  for (uint32_t speed : LineSpeeds) EXPECT_EQ(ParseLineSpeed(std::to_string(speed)), speed);
+  for (std::string_view bad : {"", "0", "1152", "115201", "-9600", "9600 ", " 9600", "96OO", "+9600", "4294967296"})
+    EXPECT_FALSE(ParseLineSpeed(bad)) << bad;
+  EXPECT_EQ(ParseFlowWord("RTSCTS"), TFlowControl::RtsCts);
+  EXPECT_EQ(ParseFlowWord("xonxoff"), TFlowControl::XonXoff);
+  EXPECT_EQ(ParseFlowWord("None"), TFlowControl::None);
+  for (std::string_view bad : {"", "rts", "hardware", "rts/cts", "xon", " none"}) EXPECT_FALSE(ParseFlowWord(bad)) << bad;
+}
+
+TEST(DeviceOption, SpeedAndFlowComeWithThePath) {
+  struct TCase {
+    std::string_view Value;
+    std::string Device;
+    uint32_t Speed;
+    std::optional<TFlowControl> Flow;
+  };
+  const TCase cases[] = {
+      {"COM1=/dev/ttyUSB0", "/dev/ttyUSB0", 0, std::nullopt},
+      {"COM1=/dev/ttyUSB0,115200", "/dev/ttyUSB0", 115200, std::nullopt},
+      {"com1=/dev/ttyUSB0,57600,rtscts", "/dev/ttyUSB0", 57600, TFlowControl::RtsCts},
+      {"COM1=/dev/ttyACM0,9600,XONXOFF", "/dev/ttyACM0", 9600, TFlowControl::XonXoff},
+      {"COM1=/dev/ttyACM0,300,none", "/dev/ttyACM0", 300, TFlowControl::None},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.Value));
+    TPortMap map;
+    // The option replaces the port's whole entry, speed and flow included.
+    map.Speeds[0] = 2400;
+    map.Flows[0] = TFlowControl::XonXoff;
+    ASSERT_TRUE(ApplyDeviceOption(map, c.Value));
+    EXPECT_EQ(map.Devices[0], c.Device);
+    EXPECT_EQ(map.Speeds[0], c.Speed);
+    EXPECT_EQ(map.Flows[0], c.Flow);
+  }
+}
+
+TEST(DeviceOption, BadSpeedOrFlowSaysWhichAndChangesNothing) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"COM1=/dev/ttyUSB0,1152", "'1152' is not a speed"},
+      {"COM1=/dev/ttyUSB0,", "'' is not a speed"},
+      {"COM1=/dev/ttyUSB0,115200,hardware", "'hardware' is not a flow control"},
+      {"COM1=/dev/ttyUSB0,115200,", "'' is not a flow control"},
+      {"COM1=/dev/ttyUSB0,115200,rtscts,x", "'rtscts,x' is not a flow control"},
+      {"COM1=,115200", "with a device PATH"},
+      {"COM9=/dev/x", "n from 1 to 4"},
+  };
+  for (const auto& [value, reason] : cases) {
+    TPortMap map;
+    const TPortMap before = map;
+    std::string why;
+    EXPECT_FALSE(ApplyDeviceOption(map, value, &why)) << value;
+    EXPECT_NE(why.find(reason), std::string::npos) << value << ": " << why;
+    EXPECT_EQ(map.Devices, before.Devices);
+    EXPECT_EQ(map.Speeds, before.Speeds);
+  }
+}
+
+TEST(DeviceOption, AcceptsComOneToFourInAnyCase) {
+  TPortMap map;
+  EXPECT_TRUE(ApplyDeviceOption(map, "COM1=/dev/pts/7"));
+  EXPECT_TRUE(ApplyDeviceOption(map, "com2=/dev/ttyUSB0"));
+  EXPECT_TRUE(ApplyDeviceOption(map, "Com4=relative/path=with=equals"));
+  EXPECT_EQ(map.Devices[0], "/dev/pts/7");
+  EXPECT_EQ(map.Devices[1], "/dev/ttyUSB0");
+  EXPECT_EQ(map.Devices[2], "/dev/ttyS2");
+  EXPECT_EQ(map.Devices[3], "relative/path=with=equals");
+  EXPECT_TRUE(ApplyDeviceOption(map, "COM1=/dev/pts/8"));  // the last one given wins
+  EXPECT_EQ(map.Devices[0], "/dev/pts/8");
+}
+
+TEST(DeviceOption, RefusesBadValuesAndChangesNothing) {
+  TPortMap map;
+  const TPortMap before = map;
+  for (std::string_view bad : {"", "COM1", "COM1=", "COM0=/dev/x", "COM5=/dev/x", "COM12=/dev/x",
+                               "LPT1=/dev/x", "CO1=/dev/x", "/dev/ttyS0", "COM1:/dev/x", " COM1=/dev/x"})
+    EXPECT_FALSE(ApplyDeviceOption(map, bad)) << bad;
+  EXPECT_FALSE(ApplyDeviceOption(map, std::string_view("COM1=/dev/\0x", 12)));
+  EXPECT_EQ(map.Devices, before.Devices);
+}
+
+}  // namespace
+}  // namespace tavlin

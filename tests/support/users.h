@@ -1,0 +1,29 @@
+#pragma once
+// Another user, for the cases where a permission rule must be seen from that user's side. Only root
+// can change user: elsewhere those cases skip.
+#include <sys/types.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace tavlin::testing {
+
+// A user without rights ("nobody").
+uid_t NobodyUid();
+
+// In a child: drops every supplementary group, then becomes the user and its group of the same
+// number. Only async-signal-safe calls, for the step between fork and exec. False when refused.
+bool BecomeUser(uid_t user);
+
+// What work returned in the child, with a text it may set.
+struct TChildAnswer {
+  bool Result = false;
+  std::string Text;
+};
+
+// Runs work in a child process as the user; nothing when we are not root or the child could not
+// run it.
+std::optional<TChildAnswer> RunAs(uid_t user, const std::function<bool(std::string& text)>& work);
+
+}  // namespace tavlin::testing
