@@ -111,8 +111,8 @@ TEST_F(ReplayTool, TextKeepsPairsInStepAfterAPairThatIsNoCharacter) {
            {"~{VP-~}", "  \xE4\xB8\xAD" + box + box + "}"},     // the end delimiter at an odd offset is text
        }) {
     SCOPED_TRACE(c.Capture);
-    const TRun run = Run({Capture(c.Capture).string()});
-    ASSERT_EQ(run.Exit, 0) << run.Err;
+    const TRunResult run = Run({Capture(c.Capture).string()});
+    ASSERT_EQ(run.Code, 0) << run.Err;
     EXPECT_EQ(run.Out, c.Text + "\n");
   }
 }
