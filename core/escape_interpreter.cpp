@@ -30,15 +30,18 @@ void TEscapeInterpreter::ReceiveBytes(const Byte* bytes, size_t count) {
   bool cursorAsked = false;  // text or a CR was applied since the window last heard of the cursor
   while (bytes != end) {
     if (!(InCsi | EscSeen)) {
-      const size_t run = Lines.StorePrintableRun(bytes, static_cast<size_t>(end - bytes));
-      if (run != 0) {
-        bytes += run;
-        cursorAsked = true;
-        continue;
-      }
-      if (*bytes == kReturn) {
+      // A control byte starts no run: asked only for text, the buffer is asked once a line, not
+      // three times (the text, its CR, its LF).
+      if (IsPrintable(*bytes)) {
+        const size_t run = Lines.StorePrintableRun(bytes, static_cast<size_t>(end - bytes));
+        if (run != 0) {
+          bytes += run;
+          cursorAsked = true;
+          continue;
+        }
+      } else if (*bytes == kReturn) {
         // What ReceiveByte does with it outside a sequence; the row stays, so it joins the run.
-        Lines.PutChar(kReturn);
+        Lines.CarriageReturn();
         ++bytes;
         cursorAsked = true;
         continue;

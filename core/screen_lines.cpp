@@ -109,7 +109,7 @@ bool TScreenLines::PutChar(Byte ch) {
       Bell.MessageBeep(0);
       break;
     case kReturn:
-      CurCol = 0;
+      CarriageReturn();
       break;
     case kLineFeed:
       scrolled = InsertLineBelowCursor();

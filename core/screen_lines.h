@@ -78,6 +78,8 @@ class TScreenLines {
   // the run ends at the first other byte, at column 80 or at the end of count. Returns how many
   // were written; 0 when the first one must go through PutChar.
   size_t StorePrintableRun(const Byte* bytes, size_t count);
+  // What PutChar does with a CR, inline for the receive loop.
+  void CarriageReturn() { CurCol = 0; }
   void SetRendition(int16_t value);
   void MarkAllUndrawn();
   void MarkAllDrawn();
