@@ -157,6 +157,8 @@ void TTermWindow::SaveAndCloseForExit() {
 
 void TTermWindow::Destroy() {
   if (Destroyed()) return;
+  // The host's batch is not left open beneath a window that goes.
+  if (PaintOwed) FinishPollPaint();
   SaveAndCloseForExit();
   // Then the buffer, and the interpreter that works on it.
   Interpreter.reset();
