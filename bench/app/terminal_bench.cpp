@@ -10,7 +10,8 @@
 // ASCII goes to tavlin, rxvt-unicode and xterm; HZ to tavlin and mlterm -E HZ (the one peer that
 // draws HZ). Every contender runs R times (default 3), in turns; the median time counts.
 // Budgets: tavlin drains each stream in at most 2 times the pty's time; on ASCII it is no slower
-// than rxvt-unicode, on HZ at least 5 times faster than mlterm; idle CPU under 1 %.
+// than rxvt-unicode, on HZ at least 5 times faster than mlterm; idle CPU under 1 %. The ratios are
+// the medians of the ratios turn by turn, the times printed the medians of each contender's runs.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
@@ -282,6 +283,7 @@ struct TContender {
   std::string Name;     // as printed
   std::string Key;      // for --only
   std::vector<double> Times;
+  std::vector<std::optional<double>> ByRun;  // the same, by turn (none: the run failed)
   std::optional<double> Median() const {
     if (Times.empty()) return std::nullopt;
     std::vector<double> sorted = Times;
@@ -294,10 +296,23 @@ struct TStreamRun {
   std::string Name;
   std::string Bytes;
   std::vector<TContender> Contenders;
-  std::optional<double> Of(const std::string& key) const {
+  const TContender* Find(const std::string& key) const {
     for (const auto& c : Contenders)
-      if (c.Key == key) return c.Median();
-    return std::nullopt;
+      if (c.Key == key) return &c;
+    return nullptr;
+  }
+  // The median of a's time over b's, turn by turn: the two ran one after the other, so a machine
+  // that grows busier or quieter during the call moves both.
+  std::optional<double> Ratio(const std::string& a, const std::string& b) const {
+    const TContender* x = Find(a);
+    const TContender* y = Find(b);
+    if (!x || !y) return std::nullopt;
+    std::vector<double> ratios;
+    for (size_t i = 0; i < x->ByRun.size() && i < y->ByRun.size(); ++i)
+      if (x->ByRun[i] && y->ByRun[i] && *y->ByRun[i] > 0) ratios.push_back(*x->ByRun[i] / *y->ByRun[i]);
+    if (ratios.empty()) return std::nullopt;
+    std::sort(ratios.begin(), ratios.end());
+    return ratios[ratios.size() / 2];
   }
 };
 
@@ -327,10 +342,10 @@ int main(int argc, char** argv) {
   std::vector<TStreamRun> streams;
   if (streamChoice.empty() || streamChoice == "ascii")
     streams.push_back({"ascii", tavlin::bench::ScrollingTextStream(bytes) + EndMarker,
-                       {{"pty", "pty", {}}, {"tavlin", "tavlin", {}}, {"rxvt-unicode", "urxvt", {}}, {"xterm", "xterm", {}}}});
+                       {{"pty", "pty", {}, {}}, {"tavlin", "tavlin", {}, {}}, {"rxvt-unicode", "urxvt", {}, {}}, {"xterm", "xterm", {}, {}}}});
   if (streamChoice.empty() || streamChoice == "hz")
     streams.push_back({"hz", tavlin::bench::ScrollingHzStream(bytes) + EndMarker,
-                       {{"pty", "pty", {}}, {"tavlin", "tavlin", {}}, {"mlterm -E HZ", "mlterm", {}}}});
+                       {{"pty", "pty", {}, {}}, {"tavlin", "tavlin", {}, {}}, {"mlterm -E HZ", "mlterm", {}, {}}}});
   for (auto& st : streams)
     std::erase_if(st.Contenders, [&](const TContender& c) { return !only.empty() && !only.count(c.Key); });
 
@@ -359,6 +374,7 @@ int main(int argc, char** argv) {
         } else {
           t = RunCat(x, c.Key, st.Bytes);
         }
+        c.ByRun.push_back(t);
         if (t) c.Times.push_back(*t);
         else std::fprintf(stderr, "%s on %s: failed\n", c.Name.c_str(), st.Name.c_str());
       }
@@ -372,7 +388,6 @@ int main(int argc, char** argv) {
   };
   for (const auto& st : streams) {
     std::printf("\nstream %s: %zu bytes\n", st.Name.c_str(), st.Bytes.size());
-    const auto pty = st.Of("pty");
     for (const auto& c : st.Contenders) {
       const auto median = c.Median();
       if (!median) {
@@ -381,20 +396,24 @@ int main(int argc, char** argv) {
       }
       std::printf("  %-14s %8.3f s  %8.2f MiB/s", c.Name.c_str(), *median,
                   static_cast<double>(st.Bytes.size()) / (1 << 20) / *median);
-      if (pty && c.Key != "pty") std::printf("  %6.2f x the pty's time", *median / *pty);
+      if (c.Key != "pty")
+        if (const auto r = st.Ratio(c.Key, "pty")) std::printf("  %6.2f x the pty's time", *r);
       std::printf("   runs:");
       for (double t : c.Times) std::printf(" %.3f", t);
       std::printf("\n");
     }
-    const auto tav = st.Of("tavlin");
-    if (!tav) continue;
-    if (pty) budget(("tavlin on " + st.Name + " within 2 x the pty's time").c_str(), *tav <= 2 * *pty);
+    // Budgets on the ratios turn by turn.
+    if (const auto r = st.Ratio("tavlin", "pty"))
+      budget(("tavlin on " + st.Name + " within 2 x the pty's time").c_str(), *r <= 2);
     if (st.Name == "ascii")
-      if (const auto urxvt = st.Of("urxvt")) budget("tavlin on ascii no slower than rxvt-unicode", *tav <= *urxvt);
+      if (const auto r = st.Ratio("urxvt", "tavlin")) {
+        std::printf("  rxvt-unicode takes %.1f x tavlin's time\n", *r);
+        budget("tavlin on ascii no slower than rxvt-unicode", *r >= 1);
+      }
     if (st.Name == "hz")
-      if (const auto ml = st.Of("mlterm")) {
-        std::printf("  mlterm -E HZ takes %.1f x tavlin's time\n", *ml / *tav);
-        budget("tavlin on hz at least 5 x faster than mlterm", *ml >= 5 * *tav);
+      if (const auto r = st.Ratio("mlterm", "tavlin")) {
+        std::printf("  mlterm -E HZ takes %.1f x tavlin's time\n", *r);
+        budget("tavlin on hz at least 5 x faster than mlterm", *r >= 5);
       }
   }
   if (idle) {
