@@ -239,7 +239,7 @@ void TQtWindowHost::UseRatio(double ratio) {
 void TQtWindowHost::WarmUpSlice() {
   if (!WarmingUp || !Frame) return;
   // About a millisecond of work: the loop is idle, and stays ready for whatever comes next.
-  constexpr int glyphsPerSlice = 200;
+  constexpr int glyphsPerSlice = 100;
   WarmingUp = Drawers.For(TerminalFont()).WarmUp(glyphsPerSlice);
   if (!WarmingUp) return;
   // More to take: the loop comes round again instead of sleeping.
