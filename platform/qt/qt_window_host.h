@@ -112,6 +112,9 @@ class TQtWindowHost final : public IWindowHost {
   // Device pixels per logical pixel of the image, and a logical rectangle on the image.
   double DeviceRatio() const { return Ratio; }
   QRect DeviceRect(const QRect& logical) const;
+  // How long a frame lasts (16 ms): a test that must see polls fall within one frame however slow
+  // the machine is makes it long.
+  void SetFrameLength(qint64 ms) { FrameMs = ms; }
   struct TStats {
     long PixelMoves = 0;  // framebuffer scrolls
     long Paints = 0;      // paint steps run
@@ -175,7 +178,7 @@ class TQtWindowHost final : public IWindowHost {
   QRect Caret;
   QTimer BlinkTimer;
   // Showing the image to the desktop: at most once a frame.
-  static constexpr qint64 FrameMs = 16;
+  qint64 FrameMs = 16;
   QTimer PresentTimer;
   QElapsedTimer SincePresent;
   QRegion Unpresented;

@@ -232,6 +232,8 @@ TEST_F(QtWindowTest, MergedPollsLeaveThePixelsTheUnmergedCallsWould) {
 TEST_F(QtWindowTest, PollsWithinAFrameRepaintOnceWhenTheFrameIsShown) {
   Host->View()->setFocus();
   Host->Deliver(WM_SETFOCUS);
+  // A frame long enough that the polls below fall inside it on any machine, sanitizers included.
+  Host->SetFrameLength(1000);
   // A poll right after the screen was shown leaves its repaint for the next frame.
   int line = 0;
   for (int tries = 0; tries < 100 && !W().PaintOwed; ++tries) {
