@@ -9,6 +9,7 @@
 
 #include "core/bell.h"
 #include "core/bytes.h"
+#include "core/history_lines.h"
 
 namespace tavlin {
 
@@ -102,6 +103,10 @@ class TScreenLines {
     for (int index = 0; index < ScreenRows; ++index) visit(*rows[index]);
   }
 
+  // Where a line that scrolls off the top is kept (none: it is gone). The store outlives the buffer
+  // or is taken away first.
+  void SetHistory(THistoryLines* history) { History = history; }
+
   // The cursor line's length is measured again at its next byte. For whoever changed a line's Text
   // other than through the buffer's operations.
   void ForgetCursorLength() { LengthRow = 0; }
@@ -134,6 +139,7 @@ class TScreenLines {
   }
 
   TBell& Bell;
+  THistoryLines* History = nullptr;
   // The cursor length is remembered for the line of row LengthRow (0: for none). Only
   // InsertLineBelowCursor moves lines between rows, and it remembers the new line's length, so the
   // row alone tells whether the cursor is still on that line.
