@@ -18,7 +18,9 @@ TTermWindow::TTermWindow(const TTermWindowDeps& deps, std::string_view caption)
       Settings(deps.Settings),
       Dialogs(deps.Dialogs),
       Loop(deps.Loop),
-      Status(deps.StatusLine, deps.Warn) {
+      Status(deps.StatusLine, deps.Warn),
+      OpenCaptureFile(deps.OpenCaptureFile ? deps.OpenCaptureFile : OpenAppendFile),
+      Warn(deps.Warn) {
   // The flags, the interpreter's state and CommId start from their initial values above.
   // The settings file lives in the directory that is current at start.
   IniPath = CurrentIniPath();
@@ -64,6 +66,7 @@ void TTermWindow::BuildTable() {
       {CM_AUTOHZ, &TTermWindow::CmAutoHz},
       {CM_HELPTOPICS, &TTermWindow::CmHelpTopics},
       {CM_ABOUT, &TTermWindow::CmAbout},
+      {CM_CAPTURE, &TTermWindow::CmCapture},
   };
   Messages = {
       {WM_SETFOCUS, &TTermWindow::WMSetFocus},
@@ -143,6 +146,8 @@ void TTermWindow::ForceCommPort(char port) {
 }
 
 void TTermWindow::SaveAndCloseForExit() {
+  // What a capture still holds goes to its file first; a failure can only be told on the way out.
+  StopCapture(false);
   // Settings first; a port forced for this run only is not written over the user's own.
   if (LoadedCommPort && Settings.CommPort == ForcedCommPort) {
     TTermSettings saved = Settings;

@@ -10,11 +10,13 @@
 #include <string>
 #include <string_view>
 
+#include "app/capture.h"
 #include "app/scroller.h"
 #include "app/status_report.h"
 #include "core/bell.h"
 #include "core/escape_interpreter.h"
 #include "core/screen_lines.h"
+#include "platform/append_file.h"
 #include "platform/clock.h"
 #include "platform/comm_driver.h"
 #include "files/screen_save.h"
@@ -32,6 +34,7 @@ namespace tavlin {
 // Menu commands.
 inline constexpr int CM_HZON = 101, CM_OFFHZ = 102, CM_AUTOHZ = 103, CM_REDRAW = 111,
                      CM_CHANGEDELIMITER = 112, CM_SCREENSAVE = 113, CM_FILEDUMP = 114,
+                     CM_CAPTURE = 115, CM_HISTORY = 116,
                      CM_RESETDELIMITER = 119, CM_DIAL = 201, CM_CONFIGURE = 202, CM_HANGUP = 203,
                      CM_INITMODEM = 204, CM_QUIT = 209, CM_HELPTOPICS = 901, CM_ABOUT = 909;
 
@@ -60,6 +63,8 @@ struct TTermWindowDeps {
   // The settings file as the program read it at start, so it is read once; without it (or for
   // another path) the window reads its IniPath itself.
   const TProfileText* StartSettingsFile = nullptr;
+  // Opens a capture file; without it, OpenAppendFile (platform/append_file.h).
+  std::function<std::unique_ptr<IAppendFile>(const std::string& path, std::string& why)> OpenCaptureFile{};
 };
 
 class TTermWindow : public TTermRequests, public IWindowClient {
@@ -118,6 +123,11 @@ class TTermWindow : public TTermRequests, public IWindowClient {
   void CmFileDump(const TMessage& = {});
   void CmHelpTopics(const TMessage& = {});
   void CmAbout(const TMessage& = {});
+  // Capture to File and Stop Capture, in app/term_capture.cpp.
+  void CmCapture(const TMessage& = {});
+  // Starts a capture into file, opened at path (the command, or --capture at start-up).
+  void StartCapture(std::unique_ptr<IAppendFile> file, const std::string& path);
+  bool Capturing() const { return Capture.Running(); }
 
   // Window messages.
   void WMSetFocus(const TMessage& = {});
@@ -185,6 +195,18 @@ class TTermWindow : public TTermRequests, public IWindowClient {
   // ScrollToCursor's work when the cursor line is not already in the view (d: its distance from
   // the view's top line).
   [[gnu::noinline]] void ScrollCursorLineIntoView(int d);
+  // The capture's share of the poll: the bytes read, the writes they are due, and a failed write told
+  // once the poll has painted (app/term_capture.cpp).
+  void CaptureReceived(const Byte* bytes, size_t count);
+  void FlushCapture(bool drained);
+  void TellCaptureProblem();
+  void StopCapture(bool tellInBox);
+  void CaptureEnded();
+  TCapture Capture;
+  std::string CaptureProblem;
+  std::string CapturePath;  // the file last captured to, offered by the next Capture to File
+  std::function<std::unique_ptr<IAppendFile>(const std::string&, std::string&)> OpenCaptureFile;
+  std::function<void(const std::string&)> Warn;
   std::optional<char> LoadedCommPort;  // set by ForceCommPort
   int LinesInView = 0;                 // ClientRect.Bottom div CharHeight, for these two values:
   int LinesInViewFor[2] = {-1, -1};

@@ -32,6 +32,12 @@ class IWindowHost {
   virtual void SetCaption(std::string_view caption) = 0;
   virtual void SetMenu(const TMenu& menu) = 0;
   virtual void SetClassIcon(std::string_view iconName) = 0;
+  // Gives the menu item of that command number a new text (with its & mark), now and in the menu
+  // set; an item the menu does not have is left alone.
+  virtual void ModifyMenu(int command, std::string_view text) {
+    (void)command;
+    (void)text;
+  }
   // Creates the platform window (the client gets WM_CREATE during it), then shows it.
   virtual void Create() = 0;
   virtual void Show() = 0;
