@@ -15,6 +15,7 @@
 #include "core/bell.h"
 #include "core/escape_interpreter.h"
 #include "core/screen_lines.h"
+#include "core/term_modes.h"
 #include "platform/clock.h"
 #include "platform/comm_driver.h"
 #include "files/screen_save.h"
@@ -66,7 +67,8 @@ class TTermWindow : public TTermRequests, public IWindowClient {
  public:
   using THandler = void (TTermWindow::*)(const TMessage&);
 
-  TTermWindow(const TTermWindowDeps& deps, std::string_view caption);
+  // modes: the terminal's modes, owned by the application and living longer than the window.
+  TTermWindow(const TTermWindowDeps& deps, TTermModes& modes, std::string_view caption);
   ~TTermWindow() override;
   TTermWindow(const TTermWindow&) = delete;
   TTermWindow& operator=(const TTermWindow&) = delete;
@@ -166,6 +168,7 @@ class TTermWindow : public TTermRequests, public IWindowClient {
   IMessageBox& Box;
   TBell& Bell;
   TTermSettings& Settings;
+  TTermModes& Modes;
   IDialogHost* Dialogs;
   IEventLoop* Loop;
 
