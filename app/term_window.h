@@ -16,6 +16,7 @@
 #include "core/bell.h"
 #include "core/escape_interpreter.h"
 #include "core/screen_lines.h"
+#include "core/term_modes.h"
 #include "platform/append_file.h"
 #include "platform/clock.h"
 #include "platform/comm_driver.h"
@@ -71,7 +72,8 @@ class TTermWindow : public TTermRequests, public IWindowClient {
  public:
   using THandler = void (TTermWindow::*)(const TMessage&);
 
-  TTermWindow(const TTermWindowDeps& deps, std::string_view caption);
+  // modes: the terminal's modes, owned by the application and living longer than the window.
+  TTermWindow(const TTermWindowDeps& deps, TTermModes& modes, std::string_view caption);
   ~TTermWindow() override;
   TTermWindow(const TTermWindow&) = delete;
   TTermWindow& operator=(const TTermWindow&) = delete;
@@ -176,6 +178,7 @@ class TTermWindow : public TTermRequests, public IWindowClient {
   IMessageBox& Box;
   TBell& Bell;
   TTermSettings& Settings;
+  TTermModes& Modes;
   IDialogHost* Dialogs;
   IEventLoop* Loop;
 

@@ -51,7 +51,7 @@ class CaptureTest : public WindowTest {
         Opened.push_back(path);
         return std::make_unique<TRecordingAppendFile>(Writes);
       };
-    Window = std::make_unique<TTermWindow>(deps, TermCaption);
+    Window = std::make_unique<TTermWindow>(deps, Modes, TermCaption);
     Host.Create();
     Host.Calls.clear();
   }

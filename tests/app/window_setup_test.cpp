@@ -15,7 +15,7 @@ std::string ReadFile(const std::filesystem::path& p) {
 }
 
 TEST_F(WindowTest, ConstructionSetsFieldsCaptionIconAndMenu) {
-  Window = std::make_unique<TTermWindow>(TTermWindowDeps{Host, Comm, Clock, Box, Bell, Settings}, TermCaption);
+  Window = std::make_unique<TTermWindow>(TTermWindowDeps{Host, Comm, Clock, Box, Bell, Settings}, Modes, TermCaption);
   EXPECT_EQ(Host.CaptionText, "Tavlin 1.5 for Ost");
   EXPECT_EQ(Host.IconName, "Icon_1");
   EXPECT_TRUE(Window->HzOff);
@@ -42,7 +42,8 @@ TEST_F(WindowTest, MenuHasTheFivePopupsWithExactTextsAndHelpAtTheRight) {
   struct Want { const char* popup; std::vector<std::pair<std::string, int>> items; bool right; };
   const std::vector<Want> want = {
       {"&Communication", {{"&Configure ...", 202}, {"&Initialize Modem", 204}, {"&Dial ...", 201}, {"&Hang Up", 203}, {"", 0}, {"&Quit ...", 209}}, false},
-      {"&Screen", {{"&Redraw Screen", 111}, {"&Screen save to File ...", 113}, {"&File dump to Screen ...", 114}}, false},
+      {"&Screen", {{"&Redraw Screen", 111}, {"&Screen save to File ...", 113}, {"&File dump to Screen ...", 114},
+                   {"", 0}, {"&Capture to File ...", 115}, {"&History ...", 116}}, false},
       {"&HZ delimiter", {{"&Change HZ delimiter ...", 112}, {"&Reset HZ delimiter", 119}}, false},
       {"&Input Mode", {{"&Off HZ", 102}, {"&HZ on", 101}, {"", 0}, {"&Auto HZ on with ~{ after RETURN ", 103}}, false},
       {"&Help", {{"&Topics ...", 901}, {"&About ...", 909}}, true},
@@ -120,21 +121,21 @@ TEST_F(WindowTest, CloseQueryAnswers) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.answer);
-    Quitting = false;
     std::filesystem::remove(Dir.Path / "Tavlin.ini");
     TLoggedComm comm;
     TRecordingWindowHost host;
     TScriptedBox box;
     TCountingBell bell;
     box.Answer = c.answer;
-    TTermWindow w(TTermWindowDeps{host, comm, Clock, box, bell, Settings}, TermCaption);
+    TTermModes modes;
+    TTermWindow w(TTermWindowDeps{host, comm, Clock, box, bell, Settings}, modes, TermCaption);
     host.Create();
     host.Send(WM_CLOSE);
     ASSERT_EQ(box.Shown.size(), 1u);
     EXPECT_EQ(box.Shown[0], "Quit with Hang Up?|Exit|" + std::to_string(MB_YESNOCANCEL | MB_ICONQUESTION));
     EXPECT_EQ(bell.Beeps, 1);
     EXPECT_EQ(comm.DtrCalls, c.dtr);
-    EXPECT_EQ(Quitting, c.quitting);
+    EXPECT_EQ(modes.Quitting, c.quitting);
     EXPECT_EQ(w.Destroyed(), c.closes);
     EXPECT_EQ(host.HasWindow(), !c.closes);
     EXPECT_EQ(std::filesystem::exists(Dir.Path / "Tavlin.ini"), c.closes);
@@ -170,7 +171,7 @@ TEST_F(WindowTest, SavedSettingsHoldWhatTheRunChanged) {
 
 TEST_F(WindowTest, AForcedPortIsNotSavedOverTheUsersOwn) {
   std::ofstream(Dir.Path / "Tavlin.ini") << "[Terminal Setting]\nComm Port=3\n";
-  Window = std::make_unique<TTermWindow>(TTermWindowDeps{Host, Comm, Clock, Box, Bell, Settings}, TermCaption);
+  Window = std::make_unique<TTermWindow>(TTermWindowDeps{Host, Comm, Clock, Box, Bell, Settings}, Modes, TermCaption);
   Window->ForceCommPort('1');
   Host.Create();
   ASSERT_FALSE(Comm.OpenCalls.empty());
@@ -180,12 +181,12 @@ TEST_F(WindowTest, AForcedPortIsNotSavedOverTheUsersOwn) {
   EXPECT_NE(ReadFile(Dir.Path / "Tavlin.ini").find("Comm Port=3"), std::string::npos);
 }
 
-TEST_F(WindowTest, TableHoldsTheFifteenCommandsAndEightMessages) {
+TEST_F(WindowTest, TableHoldsTheCommandsAndEightMessages) {
   Make();
   std::vector<unsigned> commands, messages;
   for (const auto& [id, h] : Window->Commands) commands.push_back(id);
   for (const auto& [id, h] : Window->Messages) messages.push_back(id);
-  EXPECT_EQ(commands, (std::vector<unsigned>{101, 102, 103, 111, 112, 113, 114, 119, 201, 202, 203, 204, 209, 901, 909}));
+  EXPECT_EQ(commands, (std::vector<unsigned>{101, 102, 103, 111, 112, 113, 114, 115, 116, 119, 201, 202, 203, 204, 209, 901, 909}));
   EXPECT_EQ(messages, (std::vector<unsigned>{WM_SIZE, WM_SETFOCUS, WM_KILLFOCUS, WM_KEYDOWN, WM_CHAR,
                                              WM_HSCROLL, WM_VSCROLL, WM_RBUTTONDOWN}));
 }
@@ -202,11 +203,11 @@ TEST_F(WindowTest, InitializeModemAndHangUpFromTheMenu) {
 
 TEST_F(WindowTest, ResetDelimiterRestoresTheDefaultsAndRedraws) {
   Run();
-  HzDelimiters[1] = '[';
-  HzDelimiters[5] = 'x';
+  Modes.HzDelimiters[1] = '[';
+  Modes.HzDelimiters[5] = 'x';
   SetText(1, "~{0!~}");
   Command(CM_RESETDELIMITER);
-  EXPECT_EQ(HzDelimiters, THzDelimiters{});
+  EXPECT_EQ(Modes.HzDelimiters, THzDelimiters{});
   EXPECT_EQ(Host.Count("InvalidateRect(1)"), 1);
   ASSERT_FALSE(Host.CallsStartingWith("CHNTEXTOUT").empty());
   EXPECT_EQ(Host.CallsStartingWith("CHNTEXTOUT")[0], "CHNTEXTOUT(0,0,6) \"  \\xB0\\xA1  \"");

@@ -48,7 +48,7 @@ TEST_F(HistoryFixture, KeepsNothingThatLeavesOtherwise) {
   // row with its line feed, and the erases: none of them scrolls a line off the top.
   FeedAll("\x1b[60;1Hbottom\x1b[10;1H\n\n\x1b[2Jx\x1b[1J");
   EXPECT_EQ(History.Count(), 0u);
-  AutoWrap = true;
+  Modes.AutoWrap = true;
   FeedAll("\x1b[60;1H" + std::string(81, 'w'));
   ASSERT_EQ(History.Count(), 1u) << "the wrap on the bottom row scrolls as a line feed does";
   EXPECT_EQ(History.Text(0), "");

@@ -14,6 +14,7 @@
 #include "core/escape_interpreter.h"
 #include "core/hz_decoder.h"
 #include "core/screen_lines.h"
+#include "core/term_modes.h"
 #include "platform/install_layout.h"
 #include "tools/replay/replay_window.h"
 #include "tools/replay/screen_report.h"
@@ -95,13 +96,14 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  // The replay starts as the program does: a fresh screen and every mode at its start value.
-  AutoWrap = false;
-  HzDelimiters = options.Delimiters;
+  // The replay starts as the program does: a fresh screen and every mode at its start value, but
+  // for the delimiters the options name.
+  TTermModes modes;
+  modes.HzDelimiters = options.Delimiters;
   TSilentBell bell;
-  TScreenLines lines(bell);
+  TScreenLines lines(bell, modes);
   TReplayWindow window(lines);
-  TEscapeInterpreter interpreter(lines, window);
+  TEscapeInterpreter interpreter(lines, window, modes);
   // Every line that scrolls off, however many: the history has no limit here.
   THistoryLines history(keepHistory ? SIZE_MAX : 0);
   if (keepHistory) lines.SetHistory(&history);
@@ -131,7 +133,7 @@ int main(int argc, char** argv) {
 
   std::string out;
   if (json) {
-    out = JsonReport(lines, window, options, keepHistory ? &history : nullptr);
+    out = JsonReport(lines, modes, window, options, keepHistory ? &history : nullptr);
   } else {
     options.InverseVideo = isatty(STDOUT_FILENO) && !std::getenv("NO_COLOR");
     if (!TextReport(lines, options, out, keepHistory ? &history : nullptr)) {

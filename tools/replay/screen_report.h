@@ -5,6 +5,7 @@
 #include "core/history_lines.h"
 #include "core/hz_decoder.h"
 #include "core/screen_lines.h"
+#include "core/term_modes.h"
 #include "tools/replay/replay_window.h"
 
 namespace tavlin {
@@ -17,8 +18,8 @@ struct TReportOptions {
 
 // The whole state as one JSON object on one line. With history, also a "history" array of the lines
 // that scrolled off, oldest first, shaped as "lines" is.
-std::string JsonReport(const TScreenLines& lines, const TReplayWindow& window, const TReportOptions& options,
-                       const THistoryLines* history = nullptr);
+std::string JsonReport(const TScreenLines& lines, const TTermModes& modes, const TReplayWindow& window,
+                       const TReportOptions& options, const THistoryLines* history = nullptr);
 
 // The screen as a person reads it: each line decoded for display, in UTF-8, trailing empty lines left
 // out; with history, every line that scrolled off comes first. Fails only when GB2312 conversion is
