@@ -13,6 +13,7 @@ void TTermWindow::PollComm() {
   if (Destroyed()) return;
   ReceiveWaiting();
   if (!CaptureProblem.empty()) TellCaptureProblem();
+  if (HistoryView) SyncHistoryView(LastPollCount == 0);
   // The loop polls after every batch of messages and when idle, so whatever changed the port or
   // the input mode shows here at once.
   Status.Refresh(Comm, CommDeviceName(Settings), HzOff, Modes.AutoHzAfterReturn);
@@ -52,6 +53,7 @@ void TTermWindow::ReceiveWaiting() {
     i += static_cast<uint32_t>(got);
   }
   if (Capturing()) FlushCapture(false);
+  if (HistoryView) HistoryViewStale = true;
   // While bytes pour in, the desktop is shown the screen once a frame: a repaint it would not see
   // waits, with the lines it owes undrawn, so a flood costs a repaint a frame and not one a poll.
   if (Host.DeferPaint(false)) {

@@ -8,7 +8,8 @@
 namespace tavlin {
 
 TTermWindow::TTermWindow(const TTermWindowDeps& deps, TTermModes& modes, std::string_view caption)
-    : Scroller(deps.Host, 1, 1, 100, 100),
+    : History(deps.HistoryLines),
+      Scroller(deps.Host, 1, 1, 100, 100),
       Host(deps.Host),
       Comm(deps.Comm),
       Clock(deps.Clock),
@@ -20,7 +21,8 @@ TTermWindow::TTermWindow(const TTermWindowDeps& deps, TTermModes& modes, std::st
       Loop(deps.Loop),
       Status(deps.StatusLine, deps.Warn),
       OpenCaptureFile(deps.OpenCaptureFile ? deps.OpenCaptureFile : OpenAppendFile),
-      Warn(deps.Warn) {
+      Warn(deps.Warn),
+      MakeHistoryView(deps.MakeHistoryView) {
   // The flags, the interpreter's state and CommId start from their initial values above.
   // The settings file lives in the directory that is current at start.
   IniPath = CurrentIniPath();
@@ -35,6 +37,7 @@ TTermWindow::TTermWindow(const TTermWindowDeps& deps, TTermModes& modes, std::st
   // The scroller (units 1 x 1, ranges 100 x 100) is made above; SetupFont replaces them.
   // The screen buffer, and the interpreter that works on it.
   Lines = std::make_unique<TScreenLines>(Bell, Modes);
+  Lines->SetHistory(&History);
   Interpreter = std::make_unique<TEscapeInterpreter>(*Lines, *this, Modes);
   // Last, the settings: everything they are read into exists now.
   if (deps.StartSettingsFile && deps.StartSettingsFile->Path == IniPath)
@@ -67,6 +70,7 @@ void TTermWindow::BuildTable() {
       {CM_HELPTOPICS, &TTermWindow::CmHelpTopics},
       {CM_ABOUT, &TTermWindow::CmAbout},
       {CM_CAPTURE, &TTermWindow::CmCapture},
+      {CM_HISTORY, &TTermWindow::CmHistory},
   };
   Messages = {
       {WM_SETFOCUS, &TTermWindow::WMSetFocus},
@@ -165,6 +169,7 @@ void TTermWindow::Destroy() {
   // The host's batch is not left open beneath a window that goes.
   if (PaintOwed) FinishPollPaint();
   SaveAndCloseForExit();
+  HistoryView.reset();
   // Then the buffer, and the interpreter that works on it.
   Interpreter.reset();
   Lines.reset();

@@ -15,6 +15,7 @@
 #include "app/status_report.h"
 #include "core/bell.h"
 #include "core/escape_interpreter.h"
+#include "core/history_lines.h"
 #include "core/screen_lines.h"
 #include "core/term_modes.h"
 #include "platform/append_file.h"
@@ -24,10 +25,12 @@
 #include "platform/device_context.h"
 #include "platform/dialog_host.h"
 #include "platform/event_loop.h"
+#include "platform/history_view.h"
 #include "platform/message_box.h"
 #include "platform/messages.h"
 #include "platform/status_line.h"
 #include "platform/window_host.h"
+#include "platform/text/display_text.h"
 #include "settings/term_settings.h"
 
 namespace tavlin {
@@ -66,9 +69,13 @@ struct TTermWindowDeps {
   const TProfileText* StartSettingsFile = nullptr;
   // Opens a capture file; without it, OpenAppendFile (platform/append_file.h).
   std::function<std::unique_ptr<IAppendFile>(const std::string& path, std::string& why)> OpenCaptureFile{};
+  // How many lines that scroll off the top are kept (0: none), and the history window's maker; a
+  // window without one leaves History ... doing nothing.
+  std::size_t HistoryLines = THistoryLines::DefaultCapacity;
+  std::function<std::unique_ptr<IHistoryView>(IHistoryClient&)> MakeHistoryView{};
 };
 
-class TTermWindow : public TTermRequests, public IWindowClient {
+class TTermWindow : public TTermRequests, public IWindowClient, public IHistoryClient {
  public:
   using THandler = void (TTermWindow::*)(const TMessage&);
 
@@ -130,6 +137,14 @@ class TTermWindow : public TTermRequests, public IWindowClient {
   // Starts a capture into file, opened at path (the command, or --capture at start-up).
   void StartCapture(std::unique_ptr<IAppendFile> file, const std::string& path);
   bool Capturing() const { return Capture.Running(); }
+  // History ... and its window's Save, in app/term_history.cpp.
+  void CmHistory(const TMessage& = {});
+  void SaveHistoryAs() override;
+  // What the history window shows, as it is saved: the lines that scrolled off, then the screen's
+  // lines, in UTF-8 with HZ decoded as the window shows it in HZ on, each line ended by "\n",
+  // trailing empty lines left out.
+  std::string HistoryText() const;
+  THistoryLines History;
 
   // Window messages.
   void WMSetFocus(const TMessage& = {});
@@ -210,6 +225,18 @@ class TTermWindow : public TTermRequests, public IWindowClient {
   std::string CapturePath;  // the file last captured to, offered by the next Capture to File
   std::function<std::unique_ptr<IAppendFile>(const std::string&, std::string&)> OpenCaptureFile;
   std::function<void(const std::string&)> Warn;
+  // The history window's share of the poll: its text brought up to date when the port drains, and
+  // at most every quarter second while bytes keep coming.
+  void SyncHistoryView(bool drained);
+  std::string LineUtf8(const Byte* text) const;
+  std::function<std::unique_ptr<IHistoryView>(IHistoryClient&)> MakeHistoryView;
+  std::unique_ptr<IHistoryView> HistoryView;
+  uint64_t HistoryViewKept = 0;    // History.Kept() when the view last heard
+  std::size_t HistoryViewLines = 0;  // history lines the view holds
+  bool HistoryViewStale = false;
+  std::chrono::steady_clock::time_point HistoryViewSynced{};
+  std::string HistorySavePath;
+  TDisplayText DisplayText;
   std::optional<char> LoadedCommPort;  // set by ForceCommPort
   int LinesInView = 0;                 // ClientRect.Bottom div CharHeight, for these two values:
   int LinesInViewFor[2] = {-1, -1};
