@@ -64,6 +64,7 @@ TQtHistoryWindow::TQtHistoryWindow(IHistoryClient& client, QWidget* parent)
   View->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   View->setLineWrapMode(QPlainTextEdit::NoWrap);
   View->setUndoRedoEnabled(false);
+  View->setTabChangesFocus(true);  // Tab reaches the Save button
   QFont font = FontFromLog(TerminalFont());
   font.setFamilies({font.family(), ChineseFont().family()});
   View->setFont(font);
