@@ -44,6 +44,7 @@ class StatusTest : public ::testing::Test {
   TRecordingStatusLine Line;
   std::vector<std::string> Warnings;
   std::unique_ptr<TTermWindow> Window;
+  TTermWindowView V() { return TTermWindowView(*Window); }
 };
 
 TEST_F(StatusTest, AnOpenPortItsLineAndTheInputMode) {
@@ -89,7 +90,7 @@ TEST_F(StatusTest, AFailedOpenSaysWhyOnTheLineAndOnceOnTheErrorStream) {
   busy.HolderPid = 1234;
   Comm.OpenErrors[0] = busy;
   Start();
-  EXPECT_EQ(Window->CommId, NoPort);
+  EXPECT_EQ(V().CommId, NoPort);
   EXPECT_EQ(Field(TStatusField::PortState), "not open: in use by PID 1234");
   EXPECT_EQ(Field(TStatusField::Line), "");
   for (int i = 0; i < 3; ++i) Window->PollComm();
@@ -131,7 +132,7 @@ TEST_F(StatusTest, ADeviceThatGoesAwayStaysShownAsGoneUntilConfigureOpensItAgain
   Window->PollComm();
   EXPECT_EQ(Field(TStatusField::PortState), "device gone");
   Window->PollComm();  // the port is let go now
-  ASSERT_EQ(Window->CommId, NoPort);
+  ASSERT_EQ(V().CommId, NoPort);
   EXPECT_EQ(Field(TStatusField::PortState), "device gone");
   EXPECT_EQ(Field(TStatusField::Line), "");
   // Plugged in again, and opened by Configure.
@@ -148,7 +149,7 @@ TEST_F(StatusTest, AWindowWithoutAStatusLineOrErrorStreamWorksAsBefore) {
   TTermWindow w(TTermWindowDeps{Host, Comm, Clock, Box, Bell, Settings}, TermCaption);
   Host.Create();
   w.PollComm();
-  EXPECT_EQ(w.CommId, NoPort);
+  EXPECT_EQ(TTermWindowView(w).CommId, NoPort);
 }
 
 }  // namespace
