@@ -144,10 +144,10 @@ class TTermWindow : public TTermRequests, public IWindowClient {
   void LoopStarted();
 
  private:
-  friend struct TTermWindowView;
+  friend struct TTermWindowView;  // app/term_window_view.h, for tests and benchmarks
 
-  // Fields, in the order of the window's table. The escape interpreter's five fields (CsiParam1,
-  // CsiParam2, CsiDigits, EscSeen, InCsi) are held in Interpreter, which the window owns.
+  // The window's state. The escape interpreter's five fields (CsiParam1, CsiParam2, CsiDigits,
+  // EscSeen, InCsi) are held in Interpreter, which the window owns.
   std::string IniPath;
   int16_t CommId = NoPort;
   TRect ClientRect;
@@ -174,7 +174,7 @@ class TTermWindow : public TTermRequests, public IWindowClient {
   IMessageBox& Box;
   TBell& Bell;
   TTermSettings& Settings;
-  TWindowPort Port;  // Comm, Settings and CommId as the port's one user sees them
+  TWindowPort Port;  // open, close, set and write the port (Comm, Settings, CommId) through this
   IDialogHost* Dialogs;
   IEventLoop* Loop;
 

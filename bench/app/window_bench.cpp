@@ -93,7 +93,7 @@ void BM_RedrawSixtyHzLines(benchmark::State& state) {
   b.Comm.Feed(lines);
   b.W().PollComm();
   const auto before = b.Host.Stats;
-  for (auto _ : state) b.Host.Deliver(WM_COMMAND, CM_REDRAW);  // as the menu does, through the table
+  for (auto _ : state) b.Host.Deliver(WM_COMMAND, CM_REDRAW);  // as the menu does, through Dispatch
   state.counters["cells/redraw"] =
       static_cast<double>(b.Host.Stats.Cells - before.Cells) / static_cast<double>(state.iterations());
   state.counters["view_rows"] = b.Host.View()->height() / b.V().CharHeight;

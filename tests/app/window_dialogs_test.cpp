@@ -1,4 +1,4 @@
-// The dialog commands as the window runs them: reached through its command table, with the
+// The dialog commands as the window runs them: reached through Dispatch, with the
 // window's port, settings and loop lent to them.
 #include <fstream>
 

@@ -1,4 +1,4 @@
-// Construction, set-up, the close query, Quit and the command and message table.
+// Construction, set-up, the close query, Quit, and the numbers Dispatch leaves alone.
 #include <fstream>
 #include <sstream>
 
