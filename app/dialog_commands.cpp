@@ -4,7 +4,6 @@
 // the modem and the dump), its settings and its loop.
 #include "app/term_window.h"
 #include "comm/dial_dialog.h"
-#include "core/hz_decoder.h"
 #include "files/file_dump.h"
 #include "platform/dialog_template.h"
 #include "settings/configure_dialog.h"
@@ -21,7 +20,7 @@ void TTermWindow::CmConfigure(const TMessage&) {
 }
 
 void TTermWindow::CmChangeDelimiter(const TMessage&) {
-  if (Dialogs) RunDelimiterDialog(*Dialogs, HzDelimiters, [this] { CmRedraw(); });
+  if (Dialogs) RunDelimiterDialog(*Dialogs, Modes.HzDelimiters, [this] { CmRedraw(); });
 }
 
 void TTermWindow::CmScreenSave(const TMessage&) {

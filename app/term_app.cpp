@@ -6,7 +6,7 @@ TTermApp::TTermApp(std::string name, const TTermWindowDeps& deps, IEventLoop& lo
     : Name(std::move(name)), Deps(deps), Loop(loop) {}
 
 void TTermApp::InitMainWindow() {
-  MainWindow = std::make_unique<TTermWindow>(Deps, TermCaption);
+  MainWindow = std::make_unique<TTermWindow>(Deps, Modes, TermCaption);
   if (ForcedCommPort) MainWindow->ForceCommPort(ForcedCommPort);
 }
 

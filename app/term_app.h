@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/term_window.h"
+#include "core/term_modes.h"
 #include "platform/event_loop.h"
 
 namespace tavlin {
@@ -32,6 +33,9 @@ class TTermApp {
   std::string Name;
   int Status = 0;
   char ForcedCommPort = 0;  // a port for this run only (see TTermWindow::ForceCommPort)
+  // The terminal's modes, at their start values; the main window and what it holds work on them,
+  // so they outlive it.
+  TTermModes Modes;
   std::unique_ptr<TTermWindow> MainWindow;
 
  private:

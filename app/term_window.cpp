@@ -4,12 +4,11 @@
 
 #include "comm/modem.h"
 #include "comm/port.h"
-#include "core/hz_decoder.h"
 #include "platform/menu.h"
 
 namespace tavlin {
 
-TTermWindow::TTermWindow(const TTermWindowDeps& deps, std::string_view caption)
+TTermWindow::TTermWindow(const TTermWindowDeps& deps, TTermModes& modes, std::string_view caption)
     : Scroller(deps.Host, 1, 1, 100, 100),
       Host(deps.Host),
       Comm(deps.Comm),
@@ -17,6 +16,7 @@ TTermWindow::TTermWindow(const TTermWindowDeps& deps, std::string_view caption)
       Box(deps.Box),
       Bell(deps.Bell),
       Settings(deps.Settings),
+      Modes(modes),
       Port(deps.Comm, deps.Settings, CommId),
       Dialogs(deps.Dialogs),
       Loop(deps.Loop),
@@ -34,8 +34,8 @@ TTermWindow::TTermWindow(const TTermWindowDeps& deps, std::string_view caption)
   Host.SetMenu(LoadMenu("Menu_1"));
   // The scroller (units 1 x 1, ranges 100 x 100) is made above; SetupFont replaces them.
   // The screen buffer, and the interpreter that works on it.
-  Lines = std::make_unique<TScreenLines>(Bell);
-  Interpreter = std::make_unique<TEscapeInterpreter>(*Lines, *this);
+  Lines = std::make_unique<TScreenLines>(Bell, Modes);
+  Interpreter = std::make_unique<TEscapeInterpreter>(*Lines, *this, Modes);
   // Last, the settings: everything they are read into exists now.
   if (deps.StartSettingsFile && deps.StartSettingsFile->Path == IniPath)
     LoadSettings(Settings, *deps.StartSettingsFile);
@@ -110,7 +110,7 @@ bool TTermWindow::CanClose() {
   Bell.MessageBeep(0);
   const int button = Box.MessageBox("Quit with Hang Up?", "Exit", MB_YESNOCANCEL | MB_ICONQUESTION);
   if (button == IDYES) {
-    Quitting = true;
+    Modes.Quitting = true;
     CmHangUp();
   } else if (button == IDNO || SessionEnding) {
     // The window closes; the line stays as it is. A session that ended while the query was open
@@ -167,10 +167,10 @@ void TTermWindow::WriteToPort(std::string_view bytes) { Port.Write(bytes); }
 
 void TTermWindow::CmInitModem(const TMessage&) { SendModemInit(Comm, Settings, CommId); }
 
-void TTermWindow::CmHangUp(const TMessage&) { HangUp(Comm, Clock, CommId); }
+void TTermWindow::CmHangUp(const TMessage&) { HangUp(Comm, Clock, CommId, Modes); }
 
 void TTermWindow::CmResetDelimiter(const TMessage&) {
-  HzDelimiters = THzDelimiters{};
+  Modes.HzDelimiters = THzDelimiters{};
   CmRedraw();
 }
 

@@ -16,6 +16,7 @@
 #include "core/bell.h"
 #include "core/escape_interpreter.h"
 #include "core/screen_lines.h"
+#include "core/term_modes.h"
 #include "platform/clock.h"
 #include "platform/comm_driver.h"
 #include "files/screen_save.h"
@@ -65,7 +66,8 @@ struct TTermWindowDeps {
 
 class TTermWindow : public TTermRequests, public IWindowClient {
  public:
-  TTermWindow(const TTermWindowDeps& deps, std::string_view caption);
+  // modes: the terminal's modes, owned by the application and living longer than the window.
+  TTermWindow(const TTermWindowDeps& deps, TTermModes& modes, std::string_view caption);
   ~TTermWindow() override;
   TTermWindow(const TTermWindow&) = delete;
   TTermWindow& operator=(const TTermWindow&) = delete;
@@ -174,6 +176,7 @@ class TTermWindow : public TTermRequests, public IWindowClient {
   IMessageBox& Box;
   TBell& Bell;
   TTermSettings& Settings;
+  TTermModes& Modes;
   TWindowPort Port;  // open, close, set and write the port (Comm, Settings, CommId) through this
   IDialogHost* Dialogs;
   IEventLoop* Loop;

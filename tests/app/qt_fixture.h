@@ -46,10 +46,6 @@ class QtWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     TestApp();
-    AutoWrap = false;
-    AutoHzAfterReturn = false;
-    Quitting = false;
-    HzDelimiters = THzDelimiters{};
     Host = std::make_unique<TQtWindowHost>(Loop);
     App = std::make_unique<TTermApp>("Comm", TTermWindowDeps{*Host, Comm, Clock, Box, Bell, Settings}, Loop);
     App->InitInstance();

@@ -128,9 +128,9 @@ std::vector<std::string> ScreenOf(const std::string& stream) {
     void ScrollToCursor() override {}
   } window;
   TSilentBell bell;
-  AutoWrap = false;
-  TScreenLines lines(bell);
-  TEscapeInterpreter interpreter(lines, window);
+  TTermModes modes;
+  TScreenLines lines(bell, modes);
+  TEscapeInterpreter interpreter(lines, window, modes);
   interpreter.ReceiveBytes(reinterpret_cast<const Byte*>(stream.data()), stream.size());
   std::vector<std::string> rows;
   for (int r = 0; r < 60; ++r) rows.emplace_back(reinterpret_cast<const char*>(lines.At(r).Text.data()));

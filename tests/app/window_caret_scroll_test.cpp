@@ -40,7 +40,7 @@ TEST_F(CaretTest, ShapeAndPlaceFollowModeCursorAndView) {
 }
 
 TEST_F(CaretTest, NoCaretWithoutThePlatformWindow) {
-  Window = std::make_unique<TTermWindow>(TTermWindowDeps{Host, Comm, Clock, Box, Bell, Settings}, TermCaption);
+  Window = std::make_unique<TTermWindow>(TTermWindowDeps{Host, Comm, Clock, Box, Bell, Settings}, Modes, TermCaption);
   Window->ShowTermCaret();
   EXPECT_EQ(Host.Count("CreateCaret"), 0);
 }

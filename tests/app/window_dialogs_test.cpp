@@ -14,7 +14,7 @@ class WindowDialogsTest : public WindowTest {
   void Start() {
     Host.ClientRect = TRect{0, 0, 640, 480};
     TTermWindowDeps deps{Host, Comm, Clock, Box, Bell, Settings, &Dialogs, &Loop};
-    Window = std::make_unique<TTermWindow>(deps, TermCaption);
+    Window = std::make_unique<TTermWindow>(deps, Modes, TermCaption);
     Host.Create();
     Comm.Written.clear();
     Comm.Writes.clear();
@@ -55,7 +55,7 @@ TEST_F(WindowDialogsTest, DelimiterChangeRedrawsTheScreenAlsoAfterCancel) {
     V().Lines->MarkAllDrawn();
     Dialogs.ExpectDialog("DELIMITATION", ok, [](TDialogEdits& e) { e.Type(102, "["); });
     Command(CM_CHANGEDELIMITER);
-    EXPECT_EQ(HzDelimiters.SystemFront[1], '[');  // Cancel keeps what OK set
+    EXPECT_EQ(Modes.HzDelimiters.SystemFront[1], '[');  // Cancel keeps what OK set
     // The redraw marked everything drawn again after painting it.
     for (int i = 0; i < 60; ++i) EXPECT_EQ(V().Lines->At(i).Drawn, 1);
   }

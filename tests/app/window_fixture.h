@@ -86,17 +86,13 @@ class TempDir {
 class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    AutoWrap = false;
-    AutoHzAfterReturn = false;
-    Quitting = false;
-    HzDelimiters = THzDelimiters{};
     Comm.Log = &Host.Calls;
   }
 
   // Constructs the window and creates its platform window (WM_CREATE runs the set-up step).
   void Make(int clientHeight = 480) {
     Host.ClientRect = TRect{0, 0, 640, clientHeight};
-    Window = std::make_unique<TTermWindow>(TTermWindowDeps{Host, Comm, Clock, Box, Bell, Settings}, TermCaption);
+    Window = std::make_unique<TTermWindow>(TTermWindowDeps{Host, Comm, Clock, Box, Bell, Settings}, Modes, TermCaption);
     Host.Create();
   }
   // As after the platform showed the window and the loop started: size, focus, loop flag.
@@ -128,6 +124,7 @@ class WindowTest : public ::testing::Test {
   TScriptedBox Box;
   TCountingBell Bell;
   TTermSettings Settings;
+  TTermModes Modes;
   std::unique_ptr<TTermWindow> Window;
 };
 

@@ -41,7 +41,7 @@ TEST_F(KeysTest, ModeCommandsRunTheirStepsAndSetTheFlags) {
     Comm.Written.clear();
     Command(c.command);
     EXPECT_EQ(V().HzOff, c.hzOff);
-    EXPECT_EQ(AutoHzAfterReturn, c.autoHz);
+    EXPECT_EQ(Modes.AutoHzAfterReturn, c.autoHz);
     EXPECT_EQ(Steps(), (std::vector<std::string>{"DestroyCaret", "InvalidateRect(1)", c.caret}));
     EXPECT_EQ(Comm.Written, c.sent);
     for (int r = 0; r < 60; ++r) ASSERT_EQ(L().At(r).Drawn, 1);
@@ -63,7 +63,7 @@ TEST_F(KeysTest, TheRightButtonTogglesBetweenOffHzAndHzOn) {
   Command(CM_AUTOHZ);
   Host.Send(WM_RBUTTONDOWN);  // from Auto HZ to Off HZ
   EXPECT_TRUE(V().HzOff);
-  EXPECT_FALSE(AutoHzAfterReturn);
+  EXPECT_FALSE(Modes.AutoHzAfterReturn);
 }
 
 TEST_F(KeysTest, TypedCharactersGoToThePortInEachMode) {

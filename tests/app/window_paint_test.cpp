@@ -87,7 +87,7 @@ TEST_F(PaintTest, HzRunsAreDecodedOnACopyInTheMode) {
 }
 
 TEST_F(PaintTest, TheCountIsTheLengthBeforeDecoding) {
-  HzDelimiters.DisplayEnd = {0, 0};
+  Modes.HzDelimiters.DisplayEnd = {0, 0};
   SetText(1, "~{0!~}ab");
   L().At(0).Drawn = 0;
   const auto calls = PaintCalls();

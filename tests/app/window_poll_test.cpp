@@ -40,7 +40,8 @@ TEST(PollDeviceGone, TheLastBytesAreShownThenThePortIsClosed) {
   TScriptedBox box;
   TCountingBell bell;
   TTermSettings settings;
-  TTermWindow w(TTermWindowDeps{host, comm, clock, box, bell, settings}, TermCaption);
+  TTermModes modes;
+  TTermWindow w(TTermWindowDeps{host, comm, clock, box, bell, settings}, modes, TermCaption);
   host.Create();
   comm.Receive("bye");
   comm.Gone = true;

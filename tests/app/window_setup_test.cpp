@@ -15,7 +15,7 @@ std::string ReadFile(const std::filesystem::path& p) {
 }
 
 TEST_F(WindowTest, ConstructionSetsFieldsCaptionIconAndMenu) {
-  Window = std::make_unique<TTermWindow>(TTermWindowDeps{Host, Comm, Clock, Box, Bell, Settings}, TermCaption);
+  Window = std::make_unique<TTermWindow>(TTermWindowDeps{Host, Comm, Clock, Box, Bell, Settings}, Modes, TermCaption);
   EXPECT_EQ(Host.CaptionText, "Tavlin 1.5 for Ost");
   EXPECT_EQ(Host.IconName, "Icon_1");
   EXPECT_TRUE(V().HzOff);
@@ -120,21 +120,21 @@ TEST_F(WindowTest, CloseQueryAnswers) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.answer);
-    Quitting = false;
     std::filesystem::remove(Dir.Path / "Tavlin.ini");
     TLoggedComm comm;
     TRecordingWindowHost host;
     TScriptedBox box;
     TCountingBell bell;
     box.Answer = c.answer;
-    TTermWindow w(TTermWindowDeps{host, comm, Clock, box, bell, Settings}, TermCaption);
+    TTermModes modes;
+    TTermWindow w(TTermWindowDeps{host, comm, Clock, box, bell, Settings}, modes, TermCaption);
     host.Create();
     host.Send(WM_CLOSE);
     ASSERT_EQ(box.Shown.size(), 1u);
     EXPECT_EQ(box.Shown[0], "Quit with Hang Up?|Exit|" + std::to_string(MB_YESNOCANCEL | MB_ICONQUESTION));
     EXPECT_EQ(bell.Beeps, 1);
     EXPECT_EQ(comm.DtrCalls, c.dtr);
-    EXPECT_EQ(Quitting, c.quitting);
+    EXPECT_EQ(modes.Quitting, c.quitting);
     EXPECT_EQ(w.Destroyed(), c.closes);
     EXPECT_EQ(host.HasWindow(), !c.closes);
     EXPECT_EQ(std::filesystem::exists(Dir.Path / "Tavlin.ini"), c.closes);
@@ -170,7 +170,7 @@ TEST_F(WindowTest, SavedSettingsHoldWhatTheRunChanged) {
 
 TEST_F(WindowTest, AForcedPortIsNotSavedOverTheUsersOwn) {
   std::ofstream(Dir.Path / "Tavlin.ini") << "[Terminal Setting]\nComm Port=3\n";
-  Window = std::make_unique<TTermWindow>(TTermWindowDeps{Host, Comm, Clock, Box, Bell, Settings}, TermCaption);
+  Window = std::make_unique<TTermWindow>(TTermWindowDeps{Host, Comm, Clock, Box, Bell, Settings}, Modes, TermCaption);
   Window->ForceCommPort('1');
   Host.Create();
   ASSERT_FALSE(Comm.OpenCalls.empty());
@@ -213,11 +213,11 @@ TEST_F(WindowTest, InitializeModemAndHangUpFromTheMenu) {
 
 TEST_F(WindowTest, ResetDelimiterRestoresTheDefaultsAndRedraws) {
   Run();
-  HzDelimiters[1] = '[';
-  HzDelimiters[5] = 'x';
+  Modes.HzDelimiters[1] = '[';
+  Modes.HzDelimiters[5] = 'x';
   SetText(1, "~{0!~}");
   Command(CM_RESETDELIMITER);
-  EXPECT_EQ(HzDelimiters, THzDelimiters{});
+  EXPECT_EQ(Modes.HzDelimiters, THzDelimiters{});
   EXPECT_EQ(Host.Count("InvalidateRect(1)"), 1);
   ASSERT_FALSE(Host.CallsStartingWith("CHNTEXTOUT").empty());
   EXPECT_EQ(Host.CallsStartingWith("CHNTEXTOUT")[0], "CHNTEXTOUT(0,0,6) \"  \\xB0\\xA1  \"");

@@ -17,15 +17,11 @@ class TPullableComm final : public TInMemoryComm {
 
 class StatusTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    AutoHzAfterReturn = false;
-    Quitting = false;
-  }
   void Start() {
     Host.ClientRect = TRect{0, 0, 640, 480};
     TTermWindowDeps deps{Host, Comm, Clock, Box, Bell, Settings, &Dialogs, &Loop, &Line,
                          [this](const std::string& text) { Warnings.push_back(text); }};
-    Window = std::make_unique<TTermWindow>(deps, TermCaption);
+    Window = std::make_unique<TTermWindow>(deps, Modes, TermCaption);
     Host.Create();
     Window->PollComm();
   }
@@ -43,6 +39,7 @@ class StatusTest : public ::testing::Test {
   TRecordingEventLoop Loop;
   TRecordingStatusLine Line;
   std::vector<std::string> Warnings;
+  TTermModes Modes;
   std::unique_ptr<TTermWindow> Window;
   TTermWindowView V() { return TTermWindowView(*Window); }
 };
@@ -146,7 +143,7 @@ TEST_F(StatusTest, ADeviceThatGoesAwayStaysShownAsGoneUntilConfigureOpensItAgain
 
 TEST_F(StatusTest, AWindowWithoutAStatusLineOrErrorStreamWorksAsBefore) {
   Comm.OpenFails = true;
-  TTermWindow w(TTermWindowDeps{Host, Comm, Clock, Box, Bell, Settings}, TermCaption);
+  TTermWindow w(TTermWindowDeps{Host, Comm, Clock, Box, Bell, Settings}, Modes, TermCaption);
   Host.Create();
   w.PollComm();
   EXPECT_EQ(TTermWindowView(w).CommId, NoPort);

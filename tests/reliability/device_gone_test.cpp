@@ -41,7 +41,7 @@ class TPullableComm final : public TInMemoryComm {
 struct TWindowRig {
   explicit TWindowRig(ICommDriver& comm) : Dir("device-gone"), Old(fs::current_path()) {
     fs::current_path(Dir.Path());
-    Window = std::make_unique<TTermWindow>(TTermWindowDeps{Host, comm, Clock, Box, Bell, Settings}, TermCaption);
+    Window = std::make_unique<TTermWindow>(TTermWindowDeps{Host, comm, Clock, Box, Bell, Settings}, Modes, TermCaption);
     Host.Create();
   }
   ~TWindowRig() {
@@ -60,6 +60,7 @@ struct TWindowRig {
   TQuietBox Box;
   TNoBell Bell;
   TTermSettings Settings;
+  TTermModes Modes;
   std::unique_ptr<TTermWindow> Window;
 };
 
