@@ -1,10 +1,10 @@
 #pragma once
-// The terminal window: owns the screen buffer, the port id, the escape interpreter's state, the
-// font metrics and the input mode, and routes every menu command and window message through its
-// table to the handler of its Part.
+// The terminal window: owns the screen buffer, the port, the escape interpreter's state, the font
+// metrics and the input mode, and sends every menu command and window message to its handler
+// (Dispatch, in term_window.cpp). Its state is its own: the program works it through the
+// operations below, tests and benchmarks look inside through TTermWindowView.
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +13,7 @@
 #include "app/capture.h"
 #include "app/scroller.h"
 #include "app/status_report.h"
+#include "app/window_port.h"
 #include "core/bell.h"
 #include "core/escape_interpreter.h"
 #include "core/history_lines.h"
@@ -77,8 +78,6 @@ struct TTermWindowDeps {
 
 class TTermWindow : public TTermRequests, public IWindowClient, public IHistoryClient {
  public:
-  using THandler = void (TTermWindow::*)(const TMessage&);
-
   // modes: the terminal's modes, owned by the application and living longer than the window.
   TTermWindow(const TTermWindowDeps& deps, TTermModes& modes, std::string_view caption);
   ~TTermWindow() override;
@@ -96,6 +95,7 @@ class TTermWindow : public TTermRequests, public IWindowClient, public IHistoryC
   // close as Quit with No does, without asking. The application's loop does it once the command
   // that runs has returned to it; a close query open meanwhile answers No, a dump stops.
   void EndSession() { SessionEnding = true; }
+  bool SessionEnded() const { return SessionEnding; }
   // The desktop went away under the window and the program is ending: the destructor's steps that
   // need no window, settings saved and port closed.
   void SaveAndCloseForExit();
@@ -104,10 +104,10 @@ class TTermWindow : public TTermRequests, public IWindowClient, public IHistoryC
   void PaintDue() override;  // the repaint a poll left for the host's next frame
 
   // The window's own operations.
-  virtual void PollComm();
-  virtual void DrawLine(IDeviceContext& dc, int16_t y, const TScreenLine& line);
-  virtual void ShowTermCaret();
-  virtual void HideTermCaret();
+  void PollComm();
+  void DrawLine(IDeviceContext& dc, int16_t y, const TScreenLine& line);
+  void ShowTermCaret();
+  void HideTermCaret();
   void ScrollToCursor() override;
   void ScrollScreenUp() override;
   void RepaintErased() override;
@@ -144,7 +144,7 @@ class TTermWindow : public TTermRequests, public IWindowClient, public IHistoryC
   // lines, in UTF-8 with HZ decoded as the window shows it in HZ on, each line ended by "\n",
   // trailing empty lines left out.
   std::string HistoryText() const;
-  THistoryLines History;
+  const THistoryLines& KeptLines() const { return History; }
 
   // Window messages.
   void WMSetFocus(const TMessage& = {});
@@ -163,8 +163,18 @@ class TTermWindow : public TTermRequests, public IWindowClient, public IHistoryC
   // put back before saving unless the user chose another port meanwhile.
   void ForceCommPort(char port);
 
-  // Fields, in the order of the window's table. The escape interpreter's five fields (CsiParam1,
-  // CsiParam2, CsiDigits, EscSeen, InCsi) are held in Interpreter, which the window owns.
+  // The open port's id (NoPort when none), for the loop that watches its descriptor.
+  int16_t PortId() const { return CommId; }
+  // True when the last poll found bytes waiting, so the loop looks again before it sleeps.
+  bool PollTookBytes() const { return LastPollCount != 0; }
+  // The application's loop runs from now on: the caret may show, at once when the window has focus.
+  void LoopStarted();
+
+ private:
+  friend struct TTermWindowView;  // app/term_window_view.h, for tests and benchmarks
+
+  // The window's state. The escape interpreter's five fields (CsiParam1, CsiParam2, CsiDigits,
+  // EscSeen, InCsi) are held in Interpreter, which the window owns.
   std::string IniPath;
   int16_t CommId = NoPort;
   TRect ClientRect;
@@ -184,8 +194,6 @@ class TTermWindow : public TTermRequests, public IWindowClient, public IHistoryC
   // hidden, the changed lines undrawn. Done before anything else touches the window.
   bool PaintOwed = false;
   void FinishPollPaint();
-  std::map<unsigned, THandler> Commands;  // WM_COMMAND by command number
-  std::map<unsigned, THandler> Messages;  // window messages by number
 
   IWindowHost& Host;
   ICommDriver& Comm;
@@ -194,6 +202,7 @@ class TTermWindow : public TTermRequests, public IWindowClient, public IHistoryC
   TBell& Bell;
   TTermSettings& Settings;
   TTermModes& Modes;
+  TWindowPort Port;  // open, close, set and write the port (Comm, Settings, CommId) through this
   IDialogHost* Dialogs;
   IEventLoop* Loop;
 
@@ -203,11 +212,9 @@ class TTermWindow : public TTermRequests, public IWindowClient, public IHistoryC
   bool DumpRunning = false;    // a File dump is on the call stack
   bool CloseAfterDump = false;  // a close arrived during the dump: it stops, then the close goes on
 
- private:
   // WM_CLOSE and Quit: the close query, then the destructor's steps. During a dump the close waits
   // until the dump has stopped, so the window is never torn down beneath it.
   void CloseWindow();
-  void BuildTable();
   // PollComm's work on the port, before the status line is brought up to date.
   void ReceiveWaiting();
   // ScrollToCursor's work when the cursor line is not already in the view (d: its distance from
@@ -225,6 +232,7 @@ class TTermWindow : public TTermRequests, public IWindowClient, public IHistoryC
   std::string CapturePath;  // the file last captured to, offered by the next Capture to File
   std::function<std::unique_ptr<IAppendFile>(const std::string&, std::string&)> OpenCaptureFile;
   std::function<void(const std::string&)> Warn;
+  THistoryLines History;  // the lines that scrolled off the top
   // The history window's share of the poll: its text brought up to date when the port drains, and
   // at most every quarter second while bytes keep coming.
   void SyncHistoryView(bool drained);

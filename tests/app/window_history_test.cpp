@@ -199,7 +199,7 @@ TEST_F(HistoryTest, WithoutAWindowMakerTheCommandDoesNothing) {
   Make();
   Receive(Stream(1, 100));
   Command(CM_HISTORY);
-  EXPECT_EQ(Window->History.Count(), 41u) << "the lines are kept all the same";
+  EXPECT_EQ(Window->KeptLines().Count(), 41u) << "the lines are kept all the same";
 }
 
 }  // namespace
