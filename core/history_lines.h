@@ -4,7 +4,9 @@
 // it holds and not a whole screen line.
 #include <cstddef>
 #include <cstdint>
+#include <array>
 #include <deque>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -42,21 +44,31 @@ class THistoryLines {
   std::span<const THistorySpan> Spans(std::size_t index) const;
 
  private:
-  // Lines in blocks, so the oldest go a block at a time without moving the rest.
+  // Lines in blocks, so the oldest go a block at a time without moving the rest. A block's bytes
+  // have room for its lines at full length, so a line is copied whole in one fixed-size move and
+  // then counted at its length; a block that fills with short lines is cut down to what they use.
   static constexpr std::size_t BlockLines = 256;
+  static constexpr uint32_t FullBlockBytes = BlockLines * 80;
   struct TBlock {
-    std::vector<char> Bytes;            // the lines' texts one after the other
-    std::vector<uint32_t> TextEnds;     // per line: where its text ends in Bytes
+    std::unique_ptr<char[]> Bytes;  // the lines' texts one after the other
+    uint32_t Capacity = 0;
+    uint32_t Used = 0;
+    uint32_t Lines = 0;
+    std::array<uint32_t, BlockLines> TextEnds;  // per line: where its text ends in Bytes
+    std::array<uint32_t, BlockLines> SpanEnds;  // per line: where its spans end in Spans
     std::vector<THistorySpan> Spans;
-    std::vector<uint32_t> SpanEnds;     // per line: where its spans end in Spans
   };
   const TBlock& BlockOf(std::size_t index, std::size_t& line) const;
+  // A block to fill: the spare one when there is one. Throws std::bad_alloc.
+  void StartBlock();
+  void FinishBlock(TBlock& block);
 
   std::size_t Capacity_;
   std::size_t Count_ = 0;
   std::size_t Skip = 0;  // lines of the first block already gone
   uint64_t Kept_ = 0;
-  std::deque<TBlock> Blocks;
+  std::deque<std::unique_ptr<TBlock>> Blocks;
+  std::unique_ptr<TBlock> Spare;  // the last block that went, to be filled again
 };
 
 }  // namespace tavlin
