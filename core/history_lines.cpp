@@ -13,23 +13,31 @@
 namespace tavlin {
 namespace {
 
-// The length of a screen line's text, as TScreenLine::Length gives it, inline: a call to memchr for
-// every line that scrolls off cost more than keeping the line.
-int TextLength(const TScreenLine& line) {
+// Copies the 80 columns of a screen line's text to to and returns the text's length, as
+// TScreenLine::Length gives it: with SSE2 the same five loads serve the copy and the search for the
+// terminator, with no branch a piece (line lengths vary, and a mispredicted exit from a loop cost
+// more than the compares). A call to memchr and one to memcpy for every line that scrolled off cost
+// as much again as the rest of keeping it.
+int CopyText(const TScreenLine& line, char* to) {
   const Byte* text = line.Text.data();
 #if defined(__SSE2__)
-  // The five 16-byte pieces of the 80 columns compared at once, without a branch a piece: line
-  // lengths vary, and a mispredicted exit from a loop cost more than the compares.
+  const auto* from = reinterpret_cast<const __m128i*>(text);
+  auto* into = reinterpret_cast<__m128i*>(to);
+  const __m128i v0 = _mm_loadu_si128(from), v1 = _mm_loadu_si128(from + 1), v2 = _mm_loadu_si128(from + 2),
+                v3 = _mm_loadu_si128(from + 3), v4 = _mm_loadu_si128(from + 4);
+  _mm_storeu_si128(into, v0);
+  _mm_storeu_si128(into + 1, v1);
+  _mm_storeu_si128(into + 2, v2);
+  _mm_storeu_si128(into + 3, v3);
+  _mm_storeu_si128(into + 4, v4);
   const __m128i zero = _mm_setzero_si128();
-  auto nuls = [&](int at) {
-    return static_cast<uint64_t>(static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at)), zero))));
-  };
-  const uint64_t first64 = nuls(0) | nuls(16) << 16 | nuls(32) << 32 | nuls(48) << 48;
-  if (first64) return __builtin_ctzll(first64);
-  const uint64_t last16 = nuls(64) | uint64_t{1} << 16;  // no NUL in the 80: the length is 80
-  return 64 + __builtin_ctzll(last16);
+  auto nuls = [&](__m128i v) { return static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)))); };
+  // Bit 80 stands for the terminator after the last column, so the search always ends.
+  const uint64_t low = nuls(v0) | nuls(v1) << 16 | nuls(v2) << 32 | nuls(v3) << 48;
+  const uint64_t high = nuls(v4) | uint64_t{1} << 16;
+  return low ? __builtin_ctzll(low) : 64 + __builtin_ctzll(high);
 #else
+  std::memcpy(to, text, ScreenCols);
   return line.Length();
 #endif
 }
@@ -81,8 +89,7 @@ void THistoryLines::Keep(const TScreenLine& line) {
     }
     // The whole 80 columns in one move (a block has room for its lines at full length), counted at
     // the text's length.
-    std::memcpy(block.Bytes.get() + block.Used, line.Text.data(), ScreenCols);
-    block.Used += static_cast<uint32_t>(TextLength(line));
+    block.Used += static_cast<uint32_t>(CopyText(line, block.Bytes.get() + block.Used));
     block.TextEnds[block.Lines] = block.Used;
     block.SpanEnds[block.Lines] = static_cast<uint32_t>(block.Spans.size());
     ++block.Lines;
