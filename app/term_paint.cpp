@@ -56,7 +56,7 @@ void TTermWindow::DrawLine(IDeviceContext& dc, int16_t y, const TScreenLine& lin
   // ESC [ K would stay on the screen.
   if (len > 0) {
     std::array<Byte, LineBytes + 1> copy{};
-    std::memcpy(copy.data(), line.Text.data(), static_cast<size_t>(len));
+    std::memcpy(copy.data(), line.Text().data(), static_cast<size_t>(len));
     copy[static_cast<size_t>(len)] = 0;
     DecodeHzLine(copy.data(), Modes.HzDelimiters, HzOff);
     CHNTEXTOUT(dc, 0, y, copy.data(), len);

@@ -59,8 +59,8 @@ size_t PrintablePrefix(const Byte* bytes, size_t count) {
 int TScreenLine::Length() const {
   // The terminator is always inside the 81 bytes; the bound only keeps a damaged line from being
   // read past its buffer.
-  const void* end = std::memchr(Text.data(), 0, Text.size());
-  return end ? static_cast<int>(static_cast<const Byte*>(end) - Text.data()) : ScreenCols;
+  const void* end = std::memchr(Bytes.data(), 0, Bytes.size());
+  return end ? static_cast<int>(static_cast<const Byte*>(end) - Bytes.data()) : ScreenCols;
 }
 
 int TScreenLines::CursorLength(TScreenLine& line) {
@@ -90,7 +90,7 @@ size_t TScreenLines::StorePrintableRun(const Byte* bytes, size_t count) {
   if (n == 0) return 0;
   // One byte at a time, each would start at or inside the end of the text, so the line ends up the
   // same: the run in place, and the terminator after it only when it went past the old end.
-  Byte* const text = LengthLine->Text.data();
+  Byte* const text = LengthLine->Bytes.data();
   std::memcpy(text + col, bytes, n);
   const int end = col + static_cast<int>(n);
   if (end > length) {
@@ -122,7 +122,7 @@ bool TScreenLines::PutChar(Byte ch) {
       if (CurCol > 0) {
         --CurCol;
         TScreenLine& line = CursorLine();
-        if (CurCol < CursorLength(line)) line.Text[static_cast<size_t>(CurCol)] = ' ';
+        if (CurCol < CursorLength(line)) line.Bytes[static_cast<size_t>(CurCol)] = ' ';
       }
       break;
     default:
@@ -131,8 +131,8 @@ bool TScreenLines::PutChar(Byte ch) {
         if (Modes.AutoWrap) {
           scrolled = InsertLineBelowCursor();
           TScreenLine& line = CursorLine();
-          line.Text[0] = ch;
-          line.Text[1] = 0;
+          line.Bytes[0] = ch;
+          line.Bytes[1] = 0;
           KnownLength = 1;
           CurCol = 1;
         } else {
@@ -151,7 +151,7 @@ bool TScreenLines::PutChar(Byte ch) {
 
 void TScreenLines::StoreAt(TScreenLine& line, int col, Byte ch) {
   const int len = CursorLength(line);
-  auto* text = line.Text.data();
+  auto* text = line.Bytes.data();
   if (col > len) std::memset(text + len, ' ', static_cast<size_t>(col - len));
   text[col] = ch;
   if (col + 1 >= len) {
@@ -167,8 +167,8 @@ void TScreenLines::PutTab() {
   const int to = (from / 8 + 1) * 8;
   // Past the end of the text the blanks land behind the old terminator: the text stays as it was.
   if (from <= CursorLength(line)) KnownLength = to;
-  std::memset(line.Text.data() + from, ' ', static_cast<size_t>(to - from));
-  line.Text[static_cast<size_t>(to)] = 0;
+  std::memset(line.Bytes.data() + from, ' ', static_cast<size_t>(to - from));
+  line.Bytes[static_cast<size_t>(to)] = 0;
   CurCol = static_cast<int16_t>(to);
 }
 
@@ -232,6 +232,14 @@ void TScreenLines::SetRendition(int16_t value) {
   if (last->EndCol == -1) last->EndCol = CurCol;
 }
 
+void TScreenLines::SetLineText(int index, std::string_view bytes) {
+  TScreenLine& line = At(index);
+  const size_t n = std::min(bytes.size(), static_cast<size_t>(ScreenCols));
+  line.Bytes.fill(0);
+  std::memcpy(line.Bytes.data(), bytes.data(), n);
+  ForgetCursorLength();
+}
+
 void TScreenLines::MarkAllUndrawn() {
   for (auto& line : Storage) line->Drawn = 0;
 }
@@ -261,13 +269,13 @@ void TScreenLines::CutSpans(TSpanLink& link, int16_t col) {
 
 void TScreenLines::FreeLine(TScreenLine& line) {
   if (line.Spans) FreeSpans(line.Spans);
-  line.Text[0] = 0;
+  line.Bytes[0] = 0;
 }
 
 void TScreenLines::EraseBelow() {
   TScreenLine& cursorLine = CursorLine();
   FreeSpans(cursorLine.Spans);
-  cursorLine.Text[static_cast<size_t>(CurCol)] = 0;
+  cursorLine.Bytes[static_cast<size_t>(CurCol)] = 0;
   ForgetCursorLength();
   for (int index = CurRow; index < ScreenRows; ++index) FreeLine(At(index));
   MarkAllUndrawn();
@@ -284,7 +292,7 @@ void TScreenLines::TrimCursorLine(bool trimText) {
   CutSpans(line.Spans, CurCol);
   line.Drawn = 0;
   if (trimText) {
-    line.Text[static_cast<size_t>(CurCol)] = 0;
+    line.Bytes[static_cast<size_t>(CurCol)] = 0;
     ForgetCursorLength();
   }
 }

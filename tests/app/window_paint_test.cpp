@@ -83,7 +83,7 @@ TEST_F(PaintTest, HzRunsAreDecodedOnACopyInTheMode) {
   ASSERT_FALSE(calls.empty());
   EXPECT_EQ(calls[0], "CHNTEXTOUT(0,0,8) \"A~{\\xB0\\xA1~}B\"");
   // The buffer keeps what was received.
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(L().At(0).Text.data())), "A~{0!~}B");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(L().At(0).Text().data())), "A~{0!~}B");
 }
 
 TEST_F(PaintTest, TheCountIsTheLengthBeforeDecoding) {

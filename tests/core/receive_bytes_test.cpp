@@ -38,7 +38,7 @@ struct TTerminal {
     TSnapshot s;
     for (int row = 0; row < ScreenRows; ++row) {
       const TScreenLine& line = Lines.At(row);
-      s.Text.emplace_back(line.Text.begin(), line.Text.end());
+      s.Text.emplace_back(line.Text().begin(), line.Text().end());
       TSpanList spans;
       for (const TInverseSpan* span = line.Spans.get(); span; span = span->Next.get())
         spans.emplace_back(span->StartCol, span->EndCol);

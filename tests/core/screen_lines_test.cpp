@@ -1,5 +1,6 @@
 // The screen buffer: what each received byte does to the text and the cursor, the inverse spans, the
 // erase operations and the Drawn flags that tell the painter what to draw.
+#include <algorithm>
 #include <string>
 
 #include "tests/core/core_fixture.h"
@@ -440,6 +441,19 @@ TEST_F(ScreenBuffer, MeasuresTheLineAgainWhenItsTextChangedUnderneath) {
   SetText(1, "abcdefg");  // cut back by one
   Feed("!");
   EXPECT_EQ(TextOf(1), "abcdefg !");
+}
+
+TEST_F(ScreenBuffer, SetLineTextTakesAtMost80BytesAndClearsWhatLiesBehind) {
+  SetText(1, std::string(100, 'a'));
+  EXPECT_EQ(TextOf(1), std::string(80, 'a'));
+  MoveTo(1, 0);
+  Feed("abcdefgh");
+  SetText(1, "ab");
+  const auto& text = Lines.At(0).Text();
+  EXPECT_TRUE(std::all_of(text.begin() + 2, text.end(), [](Byte b) { return b == 0; }));
+  const std::string more = "Z";
+  Term.ReceiveBytes(reinterpret_cast<const Byte*>(more.data()), more.size());
+  EXPECT_EQ(TextOf(1), "ab      Z") << "a run starts from the length the setter left, not the one before";
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ struct TWindowRig {
     fs::current_path(Old);
   }
   std::string Row(int row) const {
-    const auto& text = Window->Lines->At(row - 1).Text;
+    const auto& text = Window->Lines->At(row - 1).Text();
     return std::string(reinterpret_cast<const char*>(text.data()));
   }
   TTempDir Dir;
