@@ -75,9 +75,7 @@ TScreenLines::TScreenLines(TBell& bell, const TTermModes& modes) : Bell(bell), M
   }
 }
 
-TScreenLines::~TScreenLines() {
-  for (auto& line : Storage) FreeLine(*line);
-}
+TScreenLines::~TScreenLines() = default;
 
 size_t TScreenLines::StorePrintableRun(const Byte* bytes, size_t count) {
   const int col = CurCol;
@@ -202,34 +200,19 @@ bool TScreenLines::InsertLineBelowCursor() {
 }
 
 void TScreenLines::SetRendition(int16_t value) {
-  TScreenLine& line = CursorLine();
+  TInverseSpans& spans = CursorLine().Spans;
   if (value == 7) {
-    std::unique_ptr<TInverseSpan> span;
+    // A span that does not start right of the last one replaces them all. The list keeps its room
+    // when emptied, so only a span appended may need memory; without it the span is not opened and
+    // the line stays as it was.
+    if (!spans.empty() && spans.back().StartCol >= CurCol) spans.clear();
     try {
-      span = std::make_unique<TInverseSpan>();
+      spans.push_back(TInverseSpan{CurCol, -1});
     } catch (const std::bad_alloc&) {
-      return;  // the span is not opened; the line stays as it was
-    }
-    span->StartCol = CurCol;
-    span->EndCol = -1;
-    if (!line.Spans) {
-      line.Spans = std::move(span);
-      return;
-    }
-    TInverseSpan* last = line.Spans.get();
-    while (last->Next) last = last->Next.get();
-    if (last->StartCol < CurCol) {
-      last->Next = std::move(span);
-    } else {
-      FreeSpans(line.Spans);
-      line.Spans = std::move(span);
     }
     return;
   }
-  if (!line.Spans) return;
-  TInverseSpan* last = line.Spans.get();
-  while (last->Next) last = last->Next.get();
-  if (last->EndCol == -1) last->EndCol = CurCol;
+  if (!spans.empty() && spans.back().EndCol == -1) spans.back().EndCol = CurCol;
 }
 
 void TScreenLines::SetLineText(int index, std::string_view bytes) {
@@ -248,33 +231,21 @@ void TScreenLines::MarkAllDrawn() {
   for (auto& line : Storage) line->Drawn = 1;
 }
 
-void TScreenLines::FreeSpans(TSpanLink& link) {
-  // One at a time, so a long list is not freed by deep recursion.
-  TSpanLink rest = std::move(link);
-  while (rest) rest = std::move(rest->Next);
-}
-
-void TScreenLines::CutSpans(TSpanLink& link, int16_t col) {
-  TSpanLink* at = &link;
-  while (*at) {
-    TInverseSpan& span = **at;
-    if (span.StartCol >= col) {
-      FreeSpans(*at);
-      return;
-    }
-    if (span.EndCol > col) span.EndCol = col;
-    at = &span.Next;
-  }
+void TScreenLines::CutSpans(TInverseSpans& spans, int16_t col) {
+  auto span = spans.begin();
+  for (; span != spans.end() && span->StartCol < col; ++span)
+    if (span->EndCol > col) span->EndCol = col;
+  spans.erase(span, spans.end());
 }
 
 void TScreenLines::FreeLine(TScreenLine& line) {
-  if (line.Spans) FreeSpans(line.Spans);
+  line.Spans.clear();
   line.Bytes[0] = 0;
 }
 
 void TScreenLines::EraseBelow() {
   TScreenLine& cursorLine = CursorLine();
-  FreeSpans(cursorLine.Spans);
+  cursorLine.Spans.clear();
   cursorLine.Bytes[static_cast<size_t>(CurCol)] = 0;
   ForgetCursorLength();
   for (int index = CurRow; index < ScreenRows; ++index) FreeLine(At(index));

@@ -24,11 +24,11 @@ constexpr bool IsPrintable(Byte ch) { return ch >= 32 && ch != 127; }
 struct TInverseSpan {
   int16_t StartCol = 0;
   int16_t EndCol = -1;  // -1 while the span is open
-  std::unique_ptr<TInverseSpan> Next;
 };
 
-// A link is the place that holds a span pointer: a line's Spans or a span's Next.
-using TSpanLink = std::unique_ptr<TInverseSpan>;
+// A line's spans in the order they were opened, each starting right of the one before: at most 81.
+// An emptied line keeps the room, so spans on a recycled line need no memory again.
+using TInverseSpans = std::vector<TInverseSpan>;
 
 class TScreenLine {
  public:
@@ -38,7 +38,7 @@ class TScreenLine {
   int Length() const;  // bytes before the terminator
 
   uint8_t Drawn = 0;  // 0: must be drawn at the next paint
-  TSpanLink Spans;
+  TInverseSpans Spans;
 
  private:
   friend class TScreenLines;
@@ -87,8 +87,8 @@ class TScreenLines {
   void SetRendition(int16_t value);
   void MarkAllUndrawn();
   void MarkAllDrawn();
-  static void FreeSpans(TSpanLink& link);
-  static void CutSpans(TSpanLink& link, int16_t col);
+  // Drops the spans that start at or right of col and ends the others there at the latest.
+  static void CutSpans(TInverseSpans& spans, int16_t col);
   static void FreeLine(TScreenLine& line);
   void EraseBelow();
   void EraseAll();

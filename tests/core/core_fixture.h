@@ -50,19 +50,13 @@ class CoreFixture : public ::testing::Test {
   void SetText(int row, std::string_view text) { Lines.SetLineText(row - 1, text); }
   TSpanList SpansOf(int row) const {
     TSpanList spans;
-    for (const TInverseSpan* s = Lines.At(row - 1).Spans.get(); s; s = s->Next.get())
-      spans.emplace_back(s->StartCol, s->EndCol);
+    for (const TInverseSpan& s : Lines.At(row - 1).Spans) spans.emplace_back(s.StartCol, s.EndCol);
     return spans;
   }
   void SetSpans(int row, const TSpanList& spans) {
-    TSpanLink* link = &Lines.At(row - 1).Spans;
-    TScreenLines::FreeSpans(*link);
-    for (auto [start, end] : spans) {
-      *link = std::make_unique<TInverseSpan>();
-      (*link)->StartCol = static_cast<int16_t>(start);
-      (*link)->EndCol = static_cast<int16_t>(end);
-      link = &(*link)->Next;
-    }
+    TInverseSpans& line = Lines.At(row - 1).Spans;
+    line.clear();
+    for (auto [start, end] : spans) line.push_back({static_cast<int16_t>(start), static_cast<int16_t>(end)});
   }
   void MoveTo(int row, int col) {
     Lines.CurRow = static_cast<int16_t>(row);

@@ -14,7 +14,7 @@ TEST_F(ScreenBuffer, StartsWithSixtyEmptyUndrawnLinesAndTheCursorHome) {
   ASSERT_EQ(Lines.Count(), ScreenRows);
   for (int row = 1; row <= ScreenRows; ++row) {
     EXPECT_EQ(TextOf(row), "") << row;
-    EXPECT_EQ(Lines.At(row - 1).Spans, nullptr) << row;
+    EXPECT_TRUE(Lines.At(row - 1).Spans.empty()) << row;
     EXPECT_EQ(Lines.At(row - 1).Drawn, 0) << row;
   }
   EXPECT_EQ(Lines.CurRow, 1);
@@ -116,7 +116,7 @@ TEST_P(LineFeed, OpensAnEmptyLineBelowTheCursor) {
   EXPECT_EQ(Lines.CurRow, c.ExpectedRow);
   EXPECT_EQ(Lines.CurCol, 7);
   EXPECT_EQ(TextOf(c.ExpectedRow), "");
-  EXPECT_EQ(Lines.CursorLine().Spans, nullptr);
+  EXPECT_TRUE(Lines.CursorLine().Spans.empty());
   EXPECT_FALSE(Drawn(c.ExpectedRow));
   for (int row = 1; row <= ScreenRows; ++row) {
     if (row == c.ExpectedRow) continue;
@@ -276,16 +276,6 @@ INSTANTIATE_TEST_SUITE_P(
                       TCutCase{"EndsBeforeTheColumnStay", {{2, 4}, {5, 6}}, 80, {{2, 4}, {5, 6}}},
                       TCutCase{"EmptyList", {}, 5, {}}),
     [](const auto& info) { return std::string(info.param.Name); });
-
-TEST_F(ScreenBuffer, FreeSpansEmptiesTheLinkFromThatSpanOn) {
-  SetSpans(1, {{1, 2}, {3, 4}, {5, -1}});
-  TScreenLines::FreeSpans(Lines.At(0).Spans->Next);
-  EXPECT_EQ(SpansOf(1), (TSpanList{{1, 2}}));
-  TScreenLines::FreeSpans(Lines.At(0).Spans);
-  EXPECT_EQ(Lines.At(0).Spans, nullptr);
-  TScreenLines::FreeSpans(Lines.At(0).Spans);  // nothing to free
-  EXPECT_EQ(Lines.At(0).Spans, nullptr);
-}
 
 struct TTrimCase {
   const char* Name;

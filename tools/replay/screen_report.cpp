@@ -42,9 +42,9 @@ std::string JsonReport(const TScreenLines& lines, const TTermModes& modes, const
     out += "{\"text\":\"";
     AppendHex(std::string_view(reinterpret_cast<const char*>(line.Text().data()), static_cast<size_t>(line.Length())), out);
     out += "\",\"spans\":[";
-    for (const TInverseSpan* span = line.Spans.get(); span; span = span->Next.get()) {
-      if (span != line.Spans.get()) out += ',';
-      out += '[' + std::to_string(span->StartCol) + ',' + std::to_string(span->EndCol) + ']';
+    for (const TInverseSpan& span : line.Spans) {
+      if (&span != &line.Spans.front()) out += ',';
+      out += '[' + std::to_string(span.StartCol) + ',' + std::to_string(span.EndCol) + ']';
     }
     out += "]}";
   }
@@ -72,9 +72,9 @@ bool TextReport(const TScreenLines& lines, const TReportOptions& options, std::s
     std::array<bool, ScreenCols> inverse{};
     size_t shown = bytes.size();
     if (options.InverseVideo && !bytes.empty()) {
-      for (const TInverseSpan* s = line.Spans.get(); s; s = s->Next.get()) {
-        if (s->EndCol < 0) continue;
-        for (int col = s->StartCol; col < s->EndCol && col < ScreenCols; ++col) {
+      for (const TInverseSpan& s : line.Spans) {
+        if (s.EndCol < 0) continue;
+        for (int col = s.StartCol; col < s.EndCol && col < ScreenCols; ++col) {
           inverse[static_cast<size_t>(col)] = !inverse[static_cast<size_t>(col)];
           if (static_cast<size_t>(col) + 1 > shown) shown = static_cast<size_t>(col) + 1;
         }
