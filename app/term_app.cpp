@@ -33,7 +33,7 @@ int TTermApp::Run() {
 bool TTermApp::IdleTick() {
   if (!MainWindow || MainWindow->Destroyed() || !Deps.Host.HasWindow()) return false;
   MainWindow->PollComm();
-  return MainWindow->LastPollCount != 0;
+  return MainWindow->PollTookBytes();
 }
 
 void TTermApp::EndSession() {
@@ -41,13 +41,12 @@ void TTermApp::EndSession() {
 }
 
 void TTermApp::CloseIfSessionEnded() {
-  if (MainWindow && MainWindow->SessionEnding && !MainWindow->Destroyed()) MainWindow->Destroy();
+  if (MainWindow && MainWindow->SessionEnded() && !MainWindow->Destroyed()) MainWindow->Destroy();
 }
 
 void TTermApp::MessageLoop() {
   if (MainWindow && !MainWindow->Destroyed() && Deps.Host.HasWindow()) {
-    MainWindow->LoopRunning = true;
-    if (MainWindow->HasFocus) MainWindow->ShowTermCaret();
+    MainWindow->LoopStarted();
   }
   int code = 0;
   for (;;) {

@@ -19,10 +19,10 @@ class TTermApp {
 
   // The instance step: the main window constructed, its platform window created and shown.
   void InitInstance();
-  virtual void InitMainWindow();
+  void InitMainWindow();
   // Runs the loop unless the status says the start failed; returns the process's exit code, 0.
   int Run();
-  virtual void MessageLoop();
+  void MessageLoop();
   // Polls the port when the main window has its platform window. True when the poll took bytes,
   // which tells the loop to look again before it sleeps.
   virtual bool IdleTick();

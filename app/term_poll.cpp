@@ -28,7 +28,7 @@ void TTermWindow::ReceiveWaiting() {
     if (PaintOwed && !Host.DeferPaint(true)) FinishPollPaint();
     // A device that went away is closed once its last bytes are read, so that the window holds no
     // dead port: Configure then opens the port again instead of only setting its line.
-    if (CommId >= 0 && Comm.DeviceGone(CommId)) CloseCommPort(Comm, CommId);
+    if (CommId >= 0 && Comm.DeviceGone(CommId)) Port.Close();
     return;
   }
   HideTermCaret();

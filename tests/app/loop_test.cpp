@@ -27,7 +27,7 @@ class LoopTest : public WindowTest {
     App = std::make_unique<TLoggingApp>(TTermWindowDeps{Host, Comm, Clock, Box, Bell, Settings}, Loop);
   }
   std::string Row(int row) const {
-    return reinterpret_cast<const char*>(App->MainWindow->Lines->At(row - 1).Text().data());
+    return reinterpret_cast<const char*>(TTermWindowView(*App->MainWindow).Lines->At(row - 1).Text().data());
   }
   TRecordingEventLoop Loop;
   std::unique_ptr<TLoggingApp> App;
@@ -43,7 +43,7 @@ TEST_F(LoopTest, StartUpBuildsShowsAndStartsTheLoopWithTheCaretIfFocused) {
   EXPECT_EQ(Host.Count("CreateCaret"), 0);
   Loop.PostQuitMessage(5);
   EXPECT_EQ(App->Run(), 0);
-  EXPECT_TRUE(App->MainWindow->LoopRunning);
+  EXPECT_TRUE(TTermWindowView(*App->MainWindow).LoopRunning);
   EXPECT_EQ(Host.Count("CreateCaret"), 1);
   EXPECT_EQ(App->Status, 5);
 }
@@ -109,7 +109,7 @@ TEST_F(LoopTest, TheWindowWorksOnTheApplicationsModes) {
   EXPECT_EQ(Row(2), "x") << "the buffer wraps on the mode the interpreter switched";
   Host.Send(WM_COMMAND, CM_AUTOHZ);
   EXPECT_TRUE(App->Modes.AutoHzAfterReturn);
-  App->MainWindow->Modes.HzDelimiters[1] = '[';
+  App->Modes.HzDelimiters[1] = '[';
   Host.Send(WM_COMMAND, CM_RESETDELIMITER);
   EXPECT_EQ(App->Modes.HzDelimiters, THzDelimiters{});
   Box.Answer = IDYES;

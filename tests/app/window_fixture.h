@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/term_window.h"
+#include "app/term_window_view.h"
 #include "comm/modem.h"
 #include "comm/port.h"
 #include "core/hz_decoder.h"
@@ -99,13 +100,14 @@ class WindowTest : public ::testing::Test {
     Make(clientHeight);
     Host.Send(WM_SIZE, SIZE_RESTORED, MakeLong(640, static_cast<uint16_t>(clientHeight)));
     Host.Send(WM_SETFOCUS);
-    Window->LoopRunning = true;
-    Window->Lines->MarkAllDrawn();
+    V().LoopRunning = true;
+    V().Lines->MarkAllDrawn();
     Host.Clear();
   }
-  TScreenLines& L() { return *Window->Lines; }
+  TTermWindowView V() { return TTermWindowView(*Window); }
+  TScreenLines& L() { return *V().Lines; }
   void Feed(std::string_view bytes) {
-    for (char c : bytes) Window->Interpreter->ReceiveByte(static_cast<Byte>(c));
+    for (char c : bytes) V().Interpreter->ReceiveByte(static_cast<Byte>(c));
   }
   void SetText(int row, std::string_view text) { L().SetLineText(row - 1, text); }
   void Command(int id) { Host.Send(WM_COMMAND, static_cast<uint32_t>(id)); }

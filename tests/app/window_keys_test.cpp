@@ -40,7 +40,7 @@ TEST_F(KeysTest, ModeCommandsRunTheirStepsAndSetTheFlags) {
     Host.Clear();
     Comm.Written.clear();
     Command(c.command);
-    EXPECT_EQ(Window->HzOff, c.hzOff);
+    EXPECT_EQ(V().HzOff, c.hzOff);
     EXPECT_EQ(Modes.AutoHzAfterReturn, c.autoHz);
     EXPECT_EQ(Steps(), (std::vector<std::string>{"DestroyCaret", "InvalidateRect(1)", c.caret}));
     EXPECT_EQ(Comm.Written, c.sent);
@@ -57,12 +57,12 @@ TEST_F(KeysTest, AutoHzSendsAfterTheCaretIsBack) {
 
 TEST_F(KeysTest, TheRightButtonTogglesBetweenOffHzAndHzOn) {
   Host.Send(WM_RBUTTONDOWN);
-  EXPECT_FALSE(Window->HzOff);
+  EXPECT_FALSE(V().HzOff);
   Host.Send(WM_RBUTTONDOWN);
-  EXPECT_TRUE(Window->HzOff);
+  EXPECT_TRUE(V().HzOff);
   Command(CM_AUTOHZ);
   Host.Send(WM_RBUTTONDOWN);  // from Auto HZ to Off HZ
-  EXPECT_TRUE(Window->HzOff);
+  EXPECT_TRUE(V().HzOff);
   EXPECT_FALSE(Modes.AutoHzAfterReturn);
 }
 
@@ -92,12 +92,12 @@ TEST_F(KeysTest, KeysSendTheirSequencesUnlessCtrlIsDown) {
 // The window itself looks at CommId: without a port nothing typed reaches the driver at all (the
 // in-memory driver counts every call with an id that is not open).
 TEST_F(KeysTest, WithoutAPortTheModesStillChangeAndNothingReachesTheDriver) {
-  CloseCommPort(Comm, Window->CommId);
+  CloseCommPort(Comm, V().CommId);
   const int before = Comm.CallsWithoutPort;
   Command(CM_AUTOHZ);
   Type({'a', 13});
   Host.Send(WM_KEYDOWN, VK_LEFT);
-  EXPECT_FALSE(Window->HzOff);
+  EXPECT_FALSE(V().HzOff);
   EXPECT_EQ(Comm.CallsWithoutPort, before);
   EXPECT_EQ(Comm.Written, "");
 }

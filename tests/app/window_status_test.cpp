@@ -41,6 +41,7 @@ class StatusTest : public ::testing::Test {
   std::vector<std::string> Warnings;
   TTermModes Modes;
   std::unique_ptr<TTermWindow> Window;
+  TTermWindowView V() { return TTermWindowView(*Window); }
 };
 
 TEST_F(StatusTest, AnOpenPortItsLineAndTheInputMode) {
@@ -86,7 +87,7 @@ TEST_F(StatusTest, AFailedOpenSaysWhyOnTheLineAndOnceOnTheErrorStream) {
   busy.HolderPid = 1234;
   Comm.OpenErrors[0] = busy;
   Start();
-  EXPECT_EQ(Window->CommId, NoPort);
+  EXPECT_EQ(V().CommId, NoPort);
   EXPECT_EQ(Field(TStatusField::PortState), "not open: in use by PID 1234");
   EXPECT_EQ(Field(TStatusField::Line), "");
   for (int i = 0; i < 3; ++i) Window->PollComm();
@@ -128,7 +129,7 @@ TEST_F(StatusTest, ADeviceThatGoesAwayStaysShownAsGoneUntilConfigureOpensItAgain
   Window->PollComm();
   EXPECT_EQ(Field(TStatusField::PortState), "device gone");
   Window->PollComm();  // the port is let go now
-  ASSERT_EQ(Window->CommId, NoPort);
+  ASSERT_EQ(V().CommId, NoPort);
   EXPECT_EQ(Field(TStatusField::PortState), "device gone");
   EXPECT_EQ(Field(TStatusField::Line), "");
   // Plugged in again, and opened by Configure.
@@ -145,7 +146,24 @@ TEST_F(StatusTest, AWindowWithoutAStatusLineOrErrorStreamWorksAsBefore) {
   TTermWindow w(TTermWindowDeps{Host, Comm, Clock, Box, Bell, Settings}, Modes, TermCaption);
   Host.Create();
   w.PollComm();
-  EXPECT_EQ(w.CommId, NoPort);
+  EXPECT_EQ(TTermWindowView(w).CommId, NoPort);
+}
+
+}  // namespace
+}  // namespace tavlin::testing
+
+namespace tavlin::testing {
+namespace {
+
+TEST(NotSentCountTest, CountsSinceTheStartAndShowsAtOnce) {
+  TRecordingStatusLine line;
+  TStatusReport report(&line, nullptr);
+  report.CountNotSent(0);
+  EXPECT_EQ(line[TStatusField::NotSent], "") << "nothing dropped, nothing shown";
+  report.CountNotSent(1);
+  EXPECT_EQ(line[TStatusField::NotSent], "1 character not sent");
+  report.CountNotSent(2);
+  EXPECT_EQ(line[TStatusField::NotSent], "3 characters not sent");
 }
 
 }  // namespace
