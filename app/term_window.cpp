@@ -18,7 +18,9 @@ TTermWindow::TTermWindow(const TTermWindowDeps& deps, std::string_view caption)
       Settings(deps.Settings),
       Dialogs(deps.Dialogs),
       Loop(deps.Loop),
-      Status(deps.StatusLine, deps.Warn) {
+      Status(deps.StatusLine, deps.Warn),
+      Clipboard(deps.Clipboard),
+      Selection([this](int row) { return DisplayText.Cells(Lines->At(row).Text.data(), HzDelimiters); }) {
   // The flags, the interpreter's state and CommId start from their initial values above.
   // The settings file lives in the directory that is current at start.
   IniPath = CurrentIniPath();
@@ -30,6 +32,11 @@ TTermWindow::TTermWindow(const TTermWindowDeps& deps, std::string_view caption)
   Host.SetClassIcon("Icon_1");
   // The menu from its resource.
   Host.SetMenu(LoadMenu("Menu_1"));
+  // Copy and Paste keys that leave Ctrl with a letter its control code.
+  Host.SetAccelerators({{'C', true, true, CM_COPY},
+                        {VK_INSERT, true, false, CM_COPY},
+                        {'V', true, true, CM_PASTE},
+                        {VK_INSERT, false, true, CM_PASTE}});
   // The scroller (units 1 x 1, ranges 100 x 100) is made above; SetupFont replaces them.
   // The screen buffer, and the interpreter that works on it.
   Lines = std::make_unique<TScreenLines>(Bell);
@@ -64,6 +71,8 @@ void TTermWindow::BuildTable() {
       {CM_AUTOHZ, &TTermWindow::CmAutoHz},
       {CM_HELPTOPICS, &TTermWindow::CmHelpTopics},
       {CM_ABOUT, &TTermWindow::CmAbout},
+      {CM_COPY, &TTermWindow::CmCopy},
+      {CM_PASTE, &TTermWindow::CmPaste},
   };
   Messages = {
       {WM_SETFOCUS, &TTermWindow::WMSetFocus},
@@ -74,6 +83,11 @@ void TTermWindow::BuildTable() {
       {WM_RBUTTONDOWN, &TTermWindow::WMRButtonDown},
       {WM_CHAR, &TTermWindow::WMChar},
       {WM_SIZE, &TTermWindow::WMSize},
+      {WM_LBUTTONDOWN, &TTermWindow::WMLButtonDown},
+      {WM_LBUTTONDBLCLK, &TTermWindow::WMLButtonDblClk},
+      {WM_MOUSEMOVE, &TTermWindow::WMMouseMove},
+      {WM_LBUTTONUP, &TTermWindow::WMLButtonUp},
+      {WM_MBUTTONDOWN, &TTermWindow::WMMButtonDown},
   };
 }
 
@@ -169,6 +183,11 @@ void TTermWindow::Destroy() {
 
 void TTermWindow::WriteToPort(std::string_view bytes) {
   if (CommId < 0 || bytes.empty()) return;
+  // What is typed during a paste goes after it.
+  if (PasteWaiting()) {
+    PasteBytes += bytes;
+    return;
+  }
   Comm.WriteComm(CommId, reinterpret_cast<const Byte*>(bytes.data()), static_cast<int>(bytes.size()));
 }
 

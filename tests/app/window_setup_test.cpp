@@ -42,7 +42,8 @@ TEST_F(WindowTest, MenuHasTheFivePopupsWithExactTextsAndHelpAtTheRight) {
   struct Want { const char* popup; std::vector<std::pair<std::string, int>> items; bool right; };
   const std::vector<Want> want = {
       {"&Communication", {{"&Configure ...", 202}, {"&Initialize Modem", 204}, {"&Dial ...", 201}, {"&Hang Up", 203}, {"", 0}, {"&Quit ...", 209}}, false},
-      {"&Screen", {{"&Redraw Screen", 111}, {"&Screen save to File ...", 113}, {"&File dump to Screen ...", 114}}, false},
+      {"&Screen", {{"&Redraw Screen", 111}, {"&Screen save to File ...", 113}, {"&File dump to Screen ...", 114},
+                   {"", 0}, {"C&opy", 117}, {"&Paste", 118}}, false},
       {"&HZ delimiter", {{"&Change HZ delimiter ...", 112}, {"&Reset HZ delimiter", 119}}, false},
       {"&Input Mode", {{"&Off HZ", 102}, {"&HZ on", 101}, {"", 0}, {"&Auto HZ on with ~{ after RETURN ", 103}}, false},
       {"&Help", {{"&Topics ...", 901}, {"&About ...", 909}}, true},
@@ -180,14 +181,15 @@ TEST_F(WindowTest, AForcedPortIsNotSavedOverTheUsersOwn) {
   EXPECT_NE(ReadFile(Dir.Path / "Tavlin.ini").find("Comm Port=3"), std::string::npos);
 }
 
-TEST_F(WindowTest, TableHoldsTheFifteenCommandsAndEightMessages) {
+TEST_F(WindowTest, TableHoldsEveryCommandAndMessage) {
   Make();
   std::vector<unsigned> commands, messages;
   for (const auto& [id, h] : Window->Commands) commands.push_back(id);
   for (const auto& [id, h] : Window->Messages) messages.push_back(id);
-  EXPECT_EQ(commands, (std::vector<unsigned>{101, 102, 103, 111, 112, 113, 114, 119, 201, 202, 203, 204, 209, 901, 909}));
+  EXPECT_EQ(commands, (std::vector<unsigned>{101, 102, 103, 111, 112, 113, 114, 117, 118, 119, 201, 202, 203, 204, 209, 901, 909}));
   EXPECT_EQ(messages, (std::vector<unsigned>{WM_SIZE, WM_SETFOCUS, WM_KILLFOCUS, WM_KEYDOWN, WM_CHAR,
-                                             WM_HSCROLL, WM_VSCROLL, WM_RBUTTONDOWN}));
+                                             WM_HSCROLL, WM_VSCROLL, WM_MOUSEMOVE, WM_LBUTTONDOWN,
+                                             WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_RBUTTONDOWN, WM_MBUTTONDOWN}));
 }
 
 TEST_F(WindowTest, InitializeModemAndHangUpFromTheMenu) {
