@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/term_app.h"
+#include "platform/qt/qt_clipboard.h"
 #include "platform/qt/qt_event_loop.h"
 #include "platform/qt/qt_window_host.h"
 #include "tests/app/window_fixture.h"
@@ -51,7 +52,9 @@ class QtWindowTest : public ::testing::Test {
     Quitting = false;
     HzDelimiters = THzDelimiters{};
     Host = std::make_unique<TQtWindowHost>(Loop);
-    App = std::make_unique<TTermApp>("Comm", TTermWindowDeps{*Host, Comm, Clock, Box, Bell, Settings}, Loop);
+    TTermWindowDeps deps{*Host, Comm, Clock, Box, Bell, Settings};
+    deps.Clipboard = &Clipboard;
+    App = std::make_unique<TTermApp>("Comm", deps, Loop);
     App->InitInstance();
     Settle();
     W().LoopRunning = true;
@@ -106,6 +109,7 @@ class QtWindowTest : public ::testing::Test {
   TScriptedBox Box;
   TCountingBell Bell;
   TTermSettings Settings;
+  TQtClipboard Clipboard;
   std::unique_ptr<TQtWindowHost> Host;
   std::unique_ptr<TTermApp> App;
 };
