@@ -92,7 +92,9 @@ void TTermWindow::WMLButtonUp(const TMessage& msg) {
   WMMouseMove(msg);
   Selecting = false;
   // As X terminals do, what is selected is X's PRIMARY selection, for a middle click anywhere.
-  if (Clipboard && !Selection.Empty()) Clipboard->SetText(TClipboardKind::Primary, SelectedText());
+  if (!Clipboard || Selection.Empty()) return;
+  // Blanks alone copy as nothing: the PRIMARY another program holds stays.
+  if (const std::string text = SelectedText(); !text.empty()) Clipboard->SetText(TClipboardKind::Primary, text);
 }
 
 void TTermWindow::WMMButtonDown(const TMessage&) {
@@ -112,7 +114,8 @@ std::string TTermWindow::SelectedText() const {
 }
 
 void TTermWindow::CmCopy(const TMessage&) {
-  if (Clipboard && !Selection.Empty()) Clipboard->SetText(TClipboardKind::Clipboard, SelectedText());
+  if (!Clipboard || Selection.Empty()) return;
+  if (const std::string text = SelectedText(); !text.empty()) Clipboard->SetText(TClipboardKind::Clipboard, text);
 }
 
 void TTermWindow::CmPaste(const TMessage&) {
