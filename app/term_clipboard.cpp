@@ -108,7 +108,7 @@ std::string TTermWindow::SelectedText() const {
   for (int row = range->FirstRow; row <= range->LastRow; ++row) {
     const auto [from, to] = range->ColumnsOn(row);
     if (row > range->FirstRow) text += '\n';
-    if (to > from) text += DisplayText.Utf8(Lines->At(row).Text.data(), HzDelimiters, from, to);
+    if (to > from) text += DisplayText.Utf8(Lines->At(row).Text.data(), Modes.HzDelimiters, from, to);
   }
   return text;
 }

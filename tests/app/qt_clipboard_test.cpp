@@ -51,7 +51,7 @@ TEST_F(QtClipboardTest, ADragShowsItsCellsInvertedAndCopyPutsThemOnTheClipboard)
   if (QGuiApplication::clipboard()->supportsSelection()) EXPECT_EQ(Board(QClipboard::Selection), "ab 中文");
   // The host writes over the line: plain again.
   Receive("\rX");
-  EXPECT_TRUE(W().Selection.Empty());
+  EXPECT_FALSE(W().HasSelection());
   EXPECT_EQ(Cells(0, 1, 13), plain.copy(W0(), 0, 13 * W0(), H0()));
 }
 

@@ -3,6 +3,7 @@
 // text, and a paste reaches the line in the input mode's bytes, through the transmit queue.
 #include "platform/testing/fake_clipboard.h"
 #include "platform/testing/recording_status_line.h"
+#include "app/term_window_view.h"
 #include "tests/app/window_fixture.h"
 
 namespace tavlin::testing {
@@ -16,11 +17,11 @@ class ClipboardTest : public WindowTest {
     TTermWindowDeps deps{Host, Comm, Clock, Box, Bell, Settings};
     deps.StatusLine = &Status;
     deps.Clipboard = &Clip;
-    Window = std::make_unique<TTermWindow>(deps, TermCaption);
+    Window = std::make_unique<TTermWindow>(deps, Modes, TermCaption);
     Host.Create();
     Host.Send(WM_SIZE, SIZE_RESTORED, MakeLong(640, 480));
-    Window->LoopRunning = true;
-    Window->Lines->MarkAllDrawn();
+    V().LoopRunning = true;
+    V().Lines->MarkAllDrawn();
     Comm.Written.clear();
     Host.Clear();
   }
@@ -79,10 +80,9 @@ TEST_F(ClipboardTest, TheSelectionIsDrawnInvertedAndClearedWhenTheHostChangesIts
   EXPECT_EQ(Host.Count("InvertRect(8,0,24,16)"), 1);
   // A change below the selection leaves it.
   Host.Clear();
-  Feed("\x1b[5;1Hnew");
-  Window->FinishPollPaint();
+  Receive("\x1b[5;1Hnew");
   EXPECT_EQ(Host.Count("InvertRect"), 0);
-  EXPECT_FALSE(Window->Selection.Empty());
+  EXPECT_TRUE(Window->HasSelection());
   // A moved drag draws only the rows whose selection changed.
   Host.Clear();
   Host.Send(WM_LBUTTONDOWN, MakeLong(0, 1), At(1, 0));
@@ -93,7 +93,7 @@ TEST_F(ClipboardTest, TheSelectionIsDrawnInvertedAndClearedWhenTheHostChangesIts
   // The host writes into row 2: the selection goes, and row 1 is drawn plain again.
   Host.Clear();
   Receive("\x1b[2;1HX");
-  EXPECT_TRUE(Window->Selection.Empty());
+  EXPECT_FALSE(Window->HasSelection());
   EXPECT_EQ(Host.Count("InvertRect"), 0);
   EXPECT_EQ(Host.Count("CHNTEXTOUT(0,0,6)"), 1);
   Command(CM_COPY);
@@ -102,11 +102,11 @@ TEST_F(ClipboardTest, TheSelectionIsDrawnInvertedAndClearedWhenTheHostChangesIts
 
 TEST_F(ClipboardTest, AScrollOfTheScreenEndsTheSelection) {
   SetText(60, "bottom");
-  Window->Scroller.ScrollTo(0, 30);
+  V().Scroller.ScrollTo(0, 30);
   Drag(At(0, 29), At(3, 29));
   EXPECT_EQ(Clip.Primary, "bot");
   Receive("\x1b[60;1H\n");
-  EXPECT_TRUE(Window->Selection.Empty());
+  EXPECT_FALSE(Window->HasSelection());
 }
 
 struct TModeCase {
@@ -154,7 +154,7 @@ TEST_F(ClipboardTest, ALargePasteGoesAsTheQueueMakesRoomAndTypingWaitsBehindIt) 
   EXPECT_EQ(Comm.Written.size(), 1000u);  // no room yet
   int polls = 0;
   while (Window->PasteWaiting() && polls < 1000) {
-    Comm.PumpTransmit(Window->CommId);
+    Comm.PumpTransmit(V().CommId);
     Window->PollComm();
     ++polls;
   }
