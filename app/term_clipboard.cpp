@@ -139,6 +139,7 @@ void TTermWindow::Paste(std::string_view utf8) {
 }
 
 void TTermWindow::SendPasteWaiting() {
+  PasteMoved = false;
   if (!PasteWaiting()) return;
   if (CommId < 0) {
     // The port closed under the paste: the rest has nowhere to go.
@@ -146,16 +147,26 @@ void TTermWindow::SendPasteWaiting() {
     PasteAt = 0;
     return;
   }
-  COMSTAT status;
-  Comm.GetCommError(CommId, &status);
-  const std::size_t left = PasteBytes.size() - PasteAt;
-  const std::size_t capacity = Comm.TransmitCapacity(CommId);
-  // A driver that tells no capacity is taken at its word: WriteComm says what it accepted.
-  const std::size_t room = capacity == 0 ? left : capacity > status.cbOutQue ? capacity - status.cbOutQue : 0;
-  const int count = static_cast<int>(std::min({room, left, std::size_t{1} << 20}));
-  if (count == 0) return;
-  const int accepted = Comm.WriteComm(CommId, reinterpret_cast<const Byte*>(PasteBytes.data() + PasteAt), count);
-  if (accepted > 0) PasteAt += static_cast<std::size_t>(std::min(accepted, count));
+  // As much as the line takes now, up to a bound that keeps the poll short. The driver may hand
+  // what it accepts straight on to the device, and then nothing wakes a sleeping loop: while the
+  // paste moves, the loop is told to look again before it sleeps (PollTookBytes).
+  constexpr std::size_t perPoll = std::size_t{64} << 10;
+  std::size_t sent = 0;
+  while (PasteWaiting() && sent < perPoll) {
+    COMSTAT status;
+    Comm.GetCommError(CommId, &status);
+    const std::size_t left = std::min(PasteBytes.size() - PasteAt, perPoll - sent);
+    const std::size_t capacity = Comm.TransmitCapacity(CommId);
+    // A driver that tells no capacity is taken at its word: WriteComm says what it accepted.
+    const std::size_t room = capacity == 0 ? left : capacity > status.cbOutQue ? capacity - status.cbOutQue : 0;
+    const int count = static_cast<int>(std::min(room, left));
+    if (count == 0) break;
+    const int accepted = Comm.WriteComm(CommId, reinterpret_cast<const Byte*>(PasteBytes.data() + PasteAt), count);
+    if (accepted <= 0) break;
+    PasteAt += static_cast<std::size_t>(std::min(accepted, count));
+    sent += static_cast<std::size_t>(std::min(accepted, count));
+  }
+  PasteMoved = sent > 0 && PasteWaiting();
   if (!PasteWaiting()) {
     PasteBytes.clear();
     PasteAt = 0;

@@ -161,8 +161,9 @@ class TTermWindow : public TTermRequests, public IWindowClient {
 
   // The open port's id (NoPort when none), for the loop that watches its descriptor.
   int16_t PortId() const { return CommId; }
-  // True when the last poll found bytes waiting, so the loop looks again before it sleeps.
-  bool PollTookBytes() const { return LastPollCount != 0; }
+  // True when the last poll found bytes waiting, or moved a paste on that has more to send, so the
+  // loop looks again before it sleeps.
+  bool PollTookBytes() const { return LastPollCount != 0 || PasteMoved; }
   // The application's loop runs from now on: the caret may show, at once when the window has focus.
   void LoopStarted();
 
@@ -236,6 +237,7 @@ class TTermWindow : public TTermRequests, public IWindowClient {
   void SendPasteWaiting();
   std::string PasteBytes;
   std::size_t PasteAt = 0;
+  bool PasteMoved = false;  // the last poll sent some of a paste, and more is left
 };
 
 }  // namespace tavlin

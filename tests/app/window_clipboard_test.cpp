@@ -1,7 +1,9 @@
 // Selection, Copy and Paste on the recording window layer: the mouse's messages select, the
 // selection is drawn inverted and goes when the host writes over it, Copy and PRIMARY get its
 // text, and a paste reaches the line in the input mode's bytes, through the transmit queue.
+#include "app/term_app.h"
 #include "platform/testing/fake_clipboard.h"
+#include "platform/testing/recording_event_loop.h"
 #include "platform/testing/recording_status_line.h"
 #include "app/term_window_view.h"
 #include "tests/app/window_fixture.h"
@@ -163,6 +165,27 @@ TEST_F(ClipboardTest, ALargePasteGoesAsTheQueueMakesRoomAndTypingWaitsBehindIt) 
   std::replace(expected.begin(), expected.end(), '\n', '\r');
   EXPECT_EQ(Comm.Written, expected + "Z");
   EXPECT_GE(polls, 100);
+}
+
+// A driver that hands every byte on to the device at once wakes nobody when it has taken them:
+// the loop itself must come round again while the paste has more to send.
+TEST_F(WindowTest, TheLoopDoesNotSleepWhileAPasteHasMoreToSend) {
+  TRecordingEventLoop loop;
+  TFakeClipboard clip;
+  Host.Loop = &loop;
+  std::string text;
+  for (int i = 0; text.size() < 300000; ++i) text += "line " + std::to_string(i) + "\n";
+  clip.Clipboard = text;
+  TTermWindowDeps deps{Host, Comm, Clock, Box, Bell, Settings};
+  deps.Clipboard = &clip;
+  TTermApp app("Comm", deps, loop);
+  app.InitInstance();
+  Comm.Written.clear();
+  loop.Arriving.push_back([&] { Host.Send(WM_COMMAND, CM_PASTE); });
+  app.Run();  // the recording loop quits when it would sleep with nothing more to come
+  std::replace(text.begin(), text.end(), '\n', '\r');
+  EXPECT_EQ(Comm.Written.size(), text.size());
+  EXPECT_TRUE(Comm.Written == text);
 }
 
 }  // namespace
