@@ -59,7 +59,9 @@ TFigures Run(std::size_t textBytes, double pace) {
   }
   TPortMap ports;
   ports.Devices[0] = name;
-  TTermiosComm comm(ports, TTermiosOptions{.LockDir = ""});
+  TTermiosOptions options;
+  options.LockDir = "";  // a pty of its own: no lock files
+  TTermiosComm comm(ports, options);
   TSystemClock clock;
   TNoBox box;
   TSilentBell bell;

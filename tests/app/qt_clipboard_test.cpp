@@ -48,7 +48,9 @@ TEST_F(QtClipboardTest, ADragShowsItsCellsInvertedAndCopyPutsThemOnTheClipboard)
   QGuiApplication::clipboard()->clear();
   EXPECT_EQ(Press(Qt::Key_Insert, Qt::ControlModifier), "");
   EXPECT_EQ(Board(), "ab 中文");
-  if (QGuiApplication::clipboard()->supportsSelection()) EXPECT_EQ(Board(QClipboard::Selection), "ab 中文");
+  if (QGuiApplication::clipboard()->supportsSelection()) {
+    EXPECT_EQ(Board(QClipboard::Selection), "ab 中文");
+  }
   // The host writes over the line: plain again.
   Receive("\rX");
   EXPECT_FALSE(W().HasSelection());
