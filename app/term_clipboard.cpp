@@ -57,11 +57,12 @@ void TTermWindow::ClearSelectionIfChanged() {
     // The text and its terminator; what lies behind that is not shown.
     const std::size_t shown = strnlen(reinterpret_cast<const char*>(was.data()), ScreenCols) + 1;
     if (std::memcmp(was.data(), is, std::min<std::size_t>(shown, LineBytes)) == 0) continue;
-    // The host wrote over it: the selection goes, and its rows are drawn plain by this paint.
+    // The host wrote over it: the selection goes, and this paint draws every row, because a scroll
+    // of the screen has moved the inverted pixels to rows above the selection's own.
     Selection.Clear();
     Selecting = false;
     SelectedLines.clear();
-    for (int r = range->FirstRow; r <= range->LastRow; ++r) Lines->At(r).Drawn = 0;
+    Lines->MarkAllUndrawn();
     return;
   }
 }

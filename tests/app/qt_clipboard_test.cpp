@@ -57,6 +57,18 @@ TEST_F(QtClipboardTest, ADragShowsItsCellsInvertedAndCopyPutsThemOnTheClipboard)
   EXPECT_EQ(Cells(0, 1, 13), plain.copy(W0(), 0, 13 * W0(), H0()));
 }
 
+TEST_F(QtClipboardTest, ASelectionTheScreenScrollsAwayLeavesNoInvertedCellsBehind) {
+  Receive("\x1b[58;1Hthree\r\nfrom the\r\nbottom");
+  const int bottom = Host->View()->height() / H0() - 1;  // the view's row of screen row 60
+  Drag(CellPoint(0, bottom - 1), CellPoint(6, bottom));
+  ASSERT_EQ(W().SelectedText(), "from the\nbottom");
+  Receive("\r\nnew line");  // the screen moves up one row
+  EXPECT_FALSE(W().HasSelection());
+  const QImage after = Screen().copy();
+  Host->Deliver(WM_COMMAND, CM_REDRAW);
+  EXPECT_TRUE(after == Screen()) << "the pixels differ from a redraw of the screen";
+}
+
 TEST_F(QtClipboardTest, PasteKeysSendTheClipboardAndCtrlLettersStillSendTheirCodes) {
   QGuiApplication::clipboard()->setText(QString::fromUtf8("x 中\n"));
   EXPECT_EQ(Press(Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier, "\x16"), "x \xd6\xd0\r");
