@@ -125,6 +125,11 @@ void TTermWindow::CmPaste(const TMessage&) {
 
 void TTermWindow::Paste(std::string_view utf8) {
   if (CommId < 0 || utf8.empty()) return;
+  // Not into a File dump's lines: the dump's loop lets the keys through, the paste waits its turn.
+  if (DumpRunning) {
+    Bell.MessageBeep(0);
+    return;
+  }
   TPasteBytes encoded = EncodePaste(utf8, HzOff);
   if (encoded.NotSent > 0) {
     Status.CountNotSent(encoded.NotSent);

@@ -1,9 +1,12 @@
 // Selection, Copy and Paste on the recording window layer: the mouse's messages select, the
 // selection is drawn inverted and goes when the host writes over it, Copy and PRIMARY get its
 // text, and a paste reaches the line in the input mode's bytes, through the transmit queue.
+#include <fstream>
+
 #include "app/term_app.h"
 #include "platform/testing/fake_clipboard.h"
 #include "platform/testing/recording_event_loop.h"
+#include "platform/testing/scripted_dialog_host.h"
 #include "platform/testing/recording_status_line.h"
 #include "app/term_window_view.h"
 #include "tests/app/window_fixture.h"
@@ -165,6 +168,52 @@ TEST_F(ClipboardTest, ALargePasteGoesAsTheQueueMakesRoomAndTypingWaitsBehindIt) 
   std::replace(expected.begin(), expected.end(), '\n', '\r');
   EXPECT_EQ(Comm.Written, expected + "Z");
   EXPECT_GE(polls, 100);
+}
+
+// A paste and a File dump never mix their bytes on the line: whichever comes second is refused
+// with a beep.
+TEST_F(WindowTest, APasteAndAFileDumpWaitForEachOther) {
+  TRecordingEventLoop loop;
+  TScriptedDialogHost dialogs;
+  TFakeClipboard clip;
+  clip.Clipboard = std::string(5000, 'p');
+  TTermWindowDeps deps{Host, Comm, Clock, Box, Bell, Settings, &dialogs, &loop};
+  deps.Clipboard = &clip;
+  Window = std::make_unique<TTermWindow>(deps, Modes, TermCaption);
+  Host.Create();
+  Comm.TxCapacity = 1000;
+  Comm.HoldTransmit = true;
+  std::string dumped;
+  {
+    std::ofstream file("dump.txt", std::ios::binary);
+    for (int i = 0; i < 200; ++i) {
+      file << "dump line " << i << "\n";
+      dumped += "dump line " + std::to_string(i) + "\r";
+    }
+  }
+  Comm.Written.clear();
+  // During the dump: a paste beeps and sends nothing.
+  int beeps = Bell.Beeps;
+  loop.Waiting.push_back([&] { Host.Send(WM_COMMAND, CM_PASTE); });
+  for (int i = 0; i < 1000; ++i) loop.Arriving.push_back([&] { Comm.PumpTransmit(V().CommId); });
+  dialogs.ExpectFileDialog(TFileDialogForm::Open, (Dir.Path / "dump.txt").string());
+  Command(CM_FILEDUMP);
+  EXPECT_EQ(Bell.Beeps, beeps + 1);
+  Comm.PumpTransmit(V().CommId);
+  EXPECT_EQ(Comm.Written, dumped);
+  // During a paste: the dump beeps and asks for no file.
+  Comm.Written.clear();
+  beeps = Bell.Beeps;
+  Command(CM_PASTE);
+  ASSERT_TRUE(Window->PasteWaiting());
+  Command(CM_FILEDUMP);
+  EXPECT_EQ(Bell.Beeps, beeps + 1);
+  EXPECT_TRUE(dialogs.ScriptDone());
+  while (Window->PasteWaiting()) {
+    Comm.PumpTransmit(V().CommId);
+    Window->PollComm();
+  }
+  EXPECT_EQ(Comm.Written, clip.Clipboard);
 }
 
 // A driver that hands every byte on to the device at once wakes nobody when it has taken them:
