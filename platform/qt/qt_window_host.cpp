@@ -11,7 +11,9 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScrollBar>
+#include <QStyleHints>
 #include <QWheelEvent>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -73,8 +75,27 @@ void TQtTermView::inputMethodEvent(QInputMethodEvent* e) {
 }
 
 void TQtTermView::mousePressEvent(QMouseEvent* e) {
-  if (e->button() == Qt::RightButton) Host.Deliver(WM_RBUTTONDOWN, 0, MakeLong(static_cast<uint16_t>(e->position().x()), static_cast<uint16_t>(e->position().y())));
+  const QPoint at = e->position().toPoint();
+  if (e->button() == Qt::RightButton) Host.Pointer(WM_RBUTTONDOWN, at);
+  if (e->button() == Qt::MiddleButton) Host.Pointer(WM_MBUTTONDOWN, at);
+  if (e->button() == Qt::LeftButton) Host.LeftPressed(at, false);
   setFocus(Qt::MouseFocusReason);
+}
+
+void TQtTermView::mouseDoubleClickEvent(QMouseEvent* e) {
+  if (e->button() == Qt::LeftButton)
+    Host.LeftPressed(e->position().toPoint(), true);
+  else
+    mousePressEvent(e);  // a quick second press of another button is a press like the first
+}
+
+void TQtTermView::mouseMoveEvent(QMouseEvent* e) {
+  // Without mouse tracking Qt reports moves only while a button is held: the drags.
+  if (e->buttons() & Qt::LeftButton) Host.Pointer(WM_MOUSEMOVE, e->position().toPoint());
+}
+
+void TQtTermView::mouseReleaseEvent(QMouseEvent* e) {
+  if (e->button() == Qt::LeftButton) Host.Pointer(WM_LBUTTONUP, e->position().toPoint());
 }
 
 void TQtTermView::wheelEvent(QWheelEvent* e) {
@@ -489,8 +510,45 @@ void TQtWindowHost::ViewResized(QSize size) {
   Flush();  // the paint that follows the size change
 }
 
+namespace {
+// A drag may go past the window's edges, also beyond what a 16-bit coordinate holds.
+uint32_t PointerParam(QPoint at) {
+  const auto clamp = [](int v) { return static_cast<uint16_t>(static_cast<int16_t>(std::clamp(v, -32768, 32767))); };
+  return MakeLong(clamp(at.x()), clamp(at.y()));
+}
+}  // namespace
+
+void TQtWindowHost::Pointer(unsigned message, QPoint at) {
+  Deliver(message, 0, PointerParam(at));
+}
+
+void TQtWindowHost::LeftPressed(QPoint at, bool doubleClick) {
+  if (doubleClick) {
+    SinceDoubleClick.start();
+    DoubleClickAt = at;
+    Pointer(WM_LBUTTONDBLCLK, at);
+    return;
+  }
+  // Qt tells the second click of a series; the third is a press soon after it at the same place.
+  const bool third = SinceDoubleClick.isValid() &&
+                     SinceDoubleClick.elapsed() < QGuiApplication::styleHints()->mouseDoubleClickInterval() &&
+                     (at - DoubleClickAt).manhattanLength() <= QGuiApplication::styleHints()->startDragDistance();
+  SinceDoubleClick.invalidate();
+  Deliver(WM_LBUTTONDOWN, MakeLong(0, third ? 3 : 1), PointerParam(at));
+}
+
 void TQtWindowHost::KeyPressed(QKeyEvent* e) {
   CtrlDown = e->modifiers() & Qt::ControlModifier;
+  // A key of the accelerator table is its command and nothing else.
+  if (const int vk = VirtualKeyFromQt(e->key())) {
+    const bool shift = e->modifiers() & Qt::ShiftModifier;
+    const bool alt = e->modifiers() & Qt::AltModifier;
+    if (const int command = alt ? 0 : FindAccelerator(Accelerators, vk, CtrlDown, shift)) {
+      CtrlDown = false;
+      Deliver(WM_COMMAND, static_cast<uint32_t>(command));
+      return;
+    }
+  }
   if (const int vk = VirtualKeyFromQt(e->key())) Deliver(WM_KEYDOWN, static_cast<uint32_t>(vk));
   for (unsigned char b : TypedBytes(e->key(), e->modifiers(), e->text(), Codec)) Deliver(WM_CHAR, b);
   CtrlDown = false;

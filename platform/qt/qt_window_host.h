@@ -41,6 +41,9 @@ class TQtTermView final : public QWidget {
   void keyPressEvent(QKeyEvent* e) override;
   void inputMethodEvent(QInputMethodEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
   void wheelEvent(QWheelEvent* e) override;
   bool focusNextPrevChild(bool) override { return false; }  // Tab is a typed character
 
@@ -68,6 +71,7 @@ class TQtWindowHost final : public IWindowHost {
   void SetCaption(std::string_view caption) override;
   void SetMenu(const TMenu& menu) override;
   void SetClassIcon(std::string_view iconName) override;
+  void SetAccelerators(std::vector<TAccelerator> table) override { Accelerators = std::move(table); }
   void Create() override;
   void Show() override;
   bool HasWindow() const override { return Frame != nullptr; }
@@ -126,6 +130,9 @@ class TQtWindowHost final : public IWindowHost {
   void ViewResized(QSize size);
   void ViewPainted(QPainter& painter, const QRegion& region);
   void KeyPressed(QKeyEvent* e);
+  // The left button's presses, counted into single, double and triple clicks; moves and releases.
+  void LeftPressed(QPoint at, bool doubleClick);
+  void Pointer(unsigned message, QPoint at);
   void Committed(const QString& text);
   void CloseRequested();
 
@@ -185,6 +192,10 @@ class TQtWindowHost final : public IWindowHost {
   int BarPos[2] = {0, 0};
   bool CtrlDown = false;
   TGb2312Codec Codec;
+  std::vector<TAccelerator> Accelerators;
+  // The last double-click, so that a press soon after it at the same place is the third click.
+  QElapsedTimer SinceDoubleClick;
+  QPoint DoubleClickAt;
 };
 
 }  // namespace tavlin
