@@ -22,7 +22,7 @@ TTermWindow::TTermWindow(const TTermWindowDeps& deps, TTermModes& modes, std::st
       Loop(deps.Loop),
       Status(deps.StatusLine, deps.Warn),
       Clipboard(deps.Clipboard),
-      Selection([this](int row) { return DisplayText.Cells(Lines->At(row).Text.data(), Modes.HzDelimiters); }) {
+      Selection([this](int row) { return DisplayText.Cells(Lines->At(row).Text().data(), Modes.HzDelimiters); }) {
   // The flags, the interpreter's state and CommId start from their initial values above.
   // The settings file lives in the directory that is current at start.
   IniPath = CurrentIniPath();
