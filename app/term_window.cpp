@@ -73,6 +73,7 @@ void TTermWindow::BuildTable() {
       {WM_KEYDOWN, &TTermWindow::WMKeyDown},
       {WM_RBUTTONDOWN, &TTermWindow::WMRButtonDown},
       {WM_CHAR, &TTermWindow::WMChar},
+      {WM_CHARSNOTSENT, &TTermWindow::WMCharsNotSent},
       {WM_SIZE, &TTermWindow::WMSize},
   };
 }

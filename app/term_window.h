@@ -128,6 +128,7 @@ class TTermWindow : public TTermRequests, public IWindowClient {
   void WMKeyDown(const TMessage& msg);
   void WMChar(const TMessage& msg);
   void WMRButtonDown(const TMessage& = {});
+  void WMCharsNotSent(const TMessage& msg);  // app/term_typed_not_sent.cpp
 
   // Writes to the open port; nothing while no port is open.
   void WriteToPort(std::string_view bytes);

@@ -11,6 +11,11 @@ inline constexpr unsigned WM_CREATE = 0x0001, WM_DESTROY = 0x0002, WM_SIZE = 0x0
                           WM_CHAR = 0x0102, WM_COMMAND = 0x0111, WM_HSCROLL = 0x0114,
                           WM_VSCROLL = 0x0115, WM_RBUTTONDOWN = 0x0204;
 
+// Our own messages, numbered from WM_USER as the platform leaves room for.
+inline constexpr unsigned WM_USER = 0x0400;
+// Typed or committed characters that have no GB2312 form and so were not sent (wParam: how many).
+inline constexpr unsigned WM_CHARSNOTSENT = WM_USER + 1;
+
 // Scroll-bar requests (wParam of WM_HSCROLL and WM_VSCROLL).
 inline constexpr int SB_LINEUP = 0, SB_LINELEFT = 0, SB_LINEDOWN = 1, SB_LINERIGHT = 1,
                      SB_PAGEUP = 2, SB_PAGELEFT = 2, SB_PAGEDOWN = 3, SB_PAGERIGHT = 3,
