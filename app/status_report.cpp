@@ -9,6 +9,17 @@ std::string InputModeText(bool hzOff, bool autoHz) {
   return autoHz ? "Auto HZ" : "HZ on";
 }
 
+std::string NotSentText(std::size_t count) {
+  if (count == 0) return {};
+  return std::to_string(count) + (count == 1 ? " character not sent" : " characters not sent");
+}
+
+void TStatusReport::CountNotSent(std::size_t n) {
+  if (n == 0) return;
+  NotSent += n;
+  Show(TStatusField::NotSent, NotSentText(NotSent));
+}
+
 void TStatusReport::Show(TStatusField field, std::string text) {
   const auto i = static_cast<std::size_t>(field);
   if (Known[i] && Shown[i] == text) return;

@@ -22,6 +22,9 @@ class TStatusReport {
 
   // portName is "Com1".."Com4", the port the settings name.
   void Refresh(const ICommDriver& comm, std::string_view portName, bool hzOff, bool autoHz);
+  // Characters that could not be sent (no GB2312 form): n more since the start, shown at once.
+  // Whoever drops them rings the bell.
+  void CountNotSent(std::size_t n);
 
  private:
   void Show(TStatusField field, std::string text);
@@ -30,8 +33,12 @@ class TStatusReport {
   std::function<void(const std::string&)> Warn;
   std::array<std::string, StatusFieldCount> Shown;
   std::array<bool, StatusFieldCount> Known{};
+  std::size_t NotSent = 0;
   std::string LastWarned;  // the port name and open attempt last told of
 };
+
+// "1 character not sent", "N characters not sent"; empty for none.
+std::string NotSentText(std::size_t count);
 
 // "Off HZ", "HZ on" or "Auto HZ", as the Input Mode menu names them.
 std::string InputModeText(bool hzOff, bool autoHz);

@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "platform/text/gb2312_table.h"
-#include "tools/hz/hz_to_utf8.h"
-#include "tools/hz/utf8_to_hz.h"
+#include "platform/text/hz_to_utf8.h"
+#include "platform/text/utf8_to_hz.h"
 
 namespace {
 

@@ -1,7 +1,6 @@
 #pragma once
 // The status line under the screen: a row of short texts, one for each field, in the order of the
-// fields. An empty text hides its field. A later count (say, characters that could not be sent)
-// gets a field of its own here and is shown beside the port's state.
+// fields. An empty text hides its field.
 #include <cstddef>
 #include <string_view>
 
@@ -12,9 +11,10 @@ enum class TStatusField : std::size_t {
   Line,       // "115200 8N1, RTS/CTS"
   PortState,  // "open", "not open: in use by PID 1234", "device gone"
   LostBytes,  // "12 bytes lost"
+  NotSent,    // "3 characters not sent": typed or pasted characters the line cannot carry
   InputMode,  // "Off HZ", "HZ on", "Auto HZ"
 };
-inline constexpr std::size_t StatusFieldCount = 5;
+inline constexpr std::size_t StatusFieldCount = 6;
 
 class IStatusLine {
  public:

@@ -153,3 +153,20 @@ TEST_F(StatusTest, AWindowWithoutAStatusLineOrErrorStreamWorksAsBefore) {
 
 }  // namespace
 }  // namespace tavlin::testing
+
+namespace tavlin::testing {
+namespace {
+
+TEST(NotSentCountTest, CountsSinceTheStartAndShowsAtOnce) {
+  TRecordingStatusLine line;
+  TStatusReport report(&line, nullptr);
+  report.CountNotSent(0);
+  EXPECT_EQ(line[TStatusField::NotSent], "") << "nothing dropped, nothing shown";
+  report.CountNotSent(1);
+  EXPECT_EQ(line[TStatusField::NotSent], "1 character not sent");
+  report.CountNotSent(2);
+  EXPECT_EQ(line[TStatusField::NotSent], "3 characters not sent");
+}
+
+}  // namespace
+}  // namespace tavlin::testing

@@ -11,9 +11,9 @@
 
 #include "platform/text/gb2312_table.h"
 #include "tools/hz/hz_options.h"
-#include "tools/hz/hz_to_utf8.h"
+#include "platform/text/hz_to_utf8.h"
 #include "tools/hz/output_file.h"
-#include "tools/hz/utf8_to_hz.h"
+#include "platform/text/utf8_to_hz.h"
 
 namespace tavlin::hz {
 namespace {

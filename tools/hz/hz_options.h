@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/hz/conversion_error.h"
+#include "platform/text/conversion_error.h"
 
 namespace tavlin::hz {
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdio>
 
-#include "tools/replay/gb2312_text.h"
+#include "platform/text/gb2312_text.h"
 
 namespace tavlin {
 

@@ -1,8 +1,8 @@
-#include "tools/hz/hz_to_utf8.h"
+#include "platform/text/hz_to_utf8.h"
 
 #include <cstring>
 
-#include "tools/hz/ascii_run.h"
+#include "platform/text/ascii_run.h"
 
 namespace tavlin::hz {
 namespace {

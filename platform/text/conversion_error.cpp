@@ -1,4 +1,4 @@
-#include "tools/hz/conversion_error.h"
+#include "platform/text/conversion_error.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "tools/replay/gb2312_text.h"
+#include "platform/text/gb2312_text.h"
 
 namespace tavlin {
 namespace {

@@ -1,10 +1,10 @@
-#include "tools/hz/utf8_to_hz.h"
+#include "platform/text/utf8_to_hz.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
-#include "tools/hz/ascii_run.h"
+#include "platform/text/ascii_run.h"
 
 namespace tavlin::hz {
 namespace {

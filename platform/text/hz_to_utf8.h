@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "tools/hz/conversion_error.h"
+#include "platform/text/conversion_error.h"
 #include "platform/text/gb2312_table.h"
 
 namespace tavlin::hz {
