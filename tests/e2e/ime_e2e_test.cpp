@@ -77,10 +77,8 @@ class TImeE2E : public ::testing::TestWithParam<TInputMethodKind> {
     fs::create_directories(Dir / "work", ec);
     ASSERT_FALSE(ec) << "cannot make " << Dir << ": " << ec.message();
     Method = std::make_unique<TInputMethod>(GetParam());
-    if (const std::string missing = Method->Missing(); !missing.empty()) {
-      if (GetParam() == TInputMethodKind::IBus) GTEST_SKIP() << missing << " is not installed";
-      FAIL() << missing << " is not installed: scripts/setup installs it";
-    }
+    const std::string missing = Method->Missing();
+    ASSERT_EQ(missing, "") << "not installed: scripts/setup installs it";
 
     ASSERT_TRUE(Desktop.Start(Dir)) << Desktop.Error();
     ASSERT_TRUE(Bells.Start(Desktop.Display())) << Bells.Error();
@@ -185,9 +183,10 @@ class TImeE2E : public ::testing::TestWithParam<TInputMethodKind> {
     TImage during;
     const bool shown = WaitUntil([&] {
       during = Shot("preedit");
-      // Underlined from the caret over the letters, and the cells past them as they were.
-      return InkInRow(during, 0, 0, 5, Cells.CharHeight - 2) == 5 * Cells.CharWidth &&
-             CellPixels(during, Cells, 0, 1, 4) != CellPixels(before, Cells, 0, 1, 4) &&
+      // Underlined from the caret on, over its first two cells at least (fcitx5 shows the letters,
+      // ibus the first candidate, 中), and the cells past it as they were.
+      return InkInRow(during, 0, 0, 2, Cells.CharHeight - 2) == 2 * Cells.CharWidth &&
+             CellPixels(during, Cells, 0, 1, 1) != CellPixels(before, Cells, 0, 1, 1) &&
              CellPixels(during, Cells, 0, 7, 8) == CellPixels(before, Cells, 0, 7, 8);
     }, Patience, 60ms);
     EXPECT_TRUE(shown) << "the pre-edit never showed at the caret, underlined";
@@ -213,6 +212,14 @@ class TImeE2E : public ::testing::TestWithParam<TInputMethodKind> {
 };
 
 TEST_P(TImeE2E, EachInputModeSendsWhatThePinyinEngineCommits) {
+  const TInputMethod::TOutsideGb2312 outside = Method->OutsideGb2312();
+  struct {
+    std::string OffHz, Hz;
+  } kept;
+  if (!outside.Kept.empty()) {  // 中, the one character the input methods keep
+    ASSERT_EQ(outside.Kept, "\xe4\xb8\xad");
+    kept = {"\xd6\xd0", "VP"};
+  }
   const std::vector<TCase> cases = {
       {"ASCII with the engine off", false, {"A", "b", "space", "1"}, "Ab 1", "#A#b!!#1"},
       {"a committed word", true, Letters("zhongwen") + std::vector<std::string>{"space"}, "\xd6\xd0\xce\xc4", "VPND"},
@@ -222,7 +229,7 @@ TEST_P(TImeE2E, EachInputModeSendsWhatThePinyinEngineCommits) {
        "\xd6\xd0\xce\xc4", "VPND"},
       {"Return during composition", true, Letters("zhongwen") + std::vector<std::string>{"Return"}, "zhongwen",
        "#z#h#o#n#g#w#e#n"},
-      {"a character GB2312 lacks", true, Method->KeysOutsideGb2312(), "", "", 1},
+      {"a character GB2312 lacks", true, outside.Keys, kept.OffHz, kept.Hz, 1},
   };
   // The host's text, for the pre-edit to lie over; the cursor back at column 0.
   ASSERT_TRUE(Line.WriteAll("0123456789abcdef\r"));

@@ -50,7 +50,15 @@ std::string TInputMethod::Missing() const {
   }
   for (const std::string& p : programs)
     if (FindProgram(p).empty()) return p;
+  if (Kind == TInputMethodKind::IBus)
+    for (const char* p : {"/usr/libexec/ibus-memconf", "/usr/libexec/ibus-engine-libpinyin"})
+      if (::access(p, X_OK) != 0) return p;
   return {};
+}
+
+fs::path TInputMethod::OutPath() const {
+  fs::path out = LogPath;
+  return out.replace_extension(".out");
 }
 
 TEnvironment TInputMethod::Env() const {
@@ -74,7 +82,7 @@ std::vector<std::string> TInputMethod::ClientEnv() const {
   } else {
     out.push_back("QT_IM_MODULE=ibus");
     out.push_back("XMODIFIERS=@im=ibus");
-    out.push_back("IBUS_ADDRESS=" + IBusAddress);
+    if (!IBusAddress.empty()) out.push_back("IBUS_ADDRESS=" + IBusAddress);
   }
   return out;
 }
@@ -128,7 +136,7 @@ bool TInputMethod::Start(TDesktop& desktop, const fs::path& logFolder, milliseco
     Failure = "cannot write the fcitx5 profile in " + home.string();
     return false;
   }
-  if (!Daemon.Start({"fcitx5", FcitxDisabled}, {.Env = Env(), .Stdout = LogPath, .Stderr = LogPath})) {
+  if (!Daemon.Start({"fcitx5", FcitxDisabled}, {.Env = Env(), .Stdout = OutPath(), .Stderr = LogPath})) {
     Failure = Daemon.Error();
     return false;
   }
@@ -140,9 +148,28 @@ bool TInputMethod::Start(TDesktop& desktop, const fs::path& logFolder, milliseco
 }
 
 bool TInputMethod::StartIBus(milliseconds limit) {
-  Failure = "ibus is not set up here";
-  (void)limit;
-  return false;
+  // No panel, no emoji window, settings in memory: nothing outlives the run. ibus has a bus of its
+  // own, whose address it tells once it is up; the engines need its configuration service.
+  Base.Set("GSETTINGS_BACKEND", "memory");
+  if (!Daemon.Start({"ibus-daemon", "--panel=disable", "--emoji-extension=disable", "--cache=none",
+                     "--config=/usr/libexec/ibus-memconf", "--verbose"},
+                    {.Env = Env(), .Stdout = OutPath(), .Stderr = LogPath})) {
+    Failure = Daemon.Error();
+    return false;
+  }
+  const bool up = WaitUntil(
+      [&] {
+        const std::string address = Remote({"ibus", "address"}).Out;
+        if (address.rfind("unix:", 0) != 0 || !Daemon.Running()) return !Daemon.Running();
+        IBusAddress = address.substr(0, address.find('\n'));
+        return true;
+      },
+      limit, 100ms);
+  if (!up || !Daemon.Running()) {
+    Failure = "ibus-daemon never told its address: " + Log();
+    return false;
+  }
+  return true;
 }
 
 void TInputMethod::Stop() {
@@ -162,7 +189,15 @@ bool TInputMethod::WaitFocusedClient(milliseconds limit) {
     if (!focused) Failure = "no input context of fcitx5 ever had the focus";
     return focused;
   }
-  return false;
+  const bool focused = WaitUntil(
+      [&] {
+        const TRunResult r = Remote({"dbus-send", "--bus=" + IBusAddress, "--print-reply", "--dest=org.freedesktop.IBus",
+                                     "/org/freedesktop/IBus", "org.freedesktop.IBus.CurrentInputContext"});
+        return r.Code == 0 && r.Out.find("InputContext_") != std::string::npos;
+      },
+      limit, 100ms);
+  if (!focused) Failure = "no input context of ibus ever had the focus";
+  return focused;
 }
 
 bool TInputMethod::WaitState(bool on, milliseconds limit) {
@@ -173,7 +208,7 @@ bool TInputMethod::WaitState(bool on, milliseconds limit) {
           if (Remote({"fcitx5-remote"}).Out != want) return false;
           return !on || Remote({"fcitx5-remote", "-n"}).Out == "pinyin\n";
         }
-        return false;
+        return Remote({"ibus", "engine"}).Out == (on ? "libpinyin\n" : "xkb:us::eng\n");
       },
       limit, 50ms);
   if (!reached) Failure = std::string(Name()) + " never switched " + (on ? "on" : "off");
@@ -181,18 +216,26 @@ bool TInputMethod::WaitState(bool on, milliseconds limit) {
 }
 
 bool TInputMethod::SwitchOn(milliseconds limit) {
-  if (Kind == TInputMethodKind::Fcitx5) Remote({"fcitx5-remote", "-o"});
+  // ibus has no engine that is off: the US keyboard stands for it.
+  if (Kind == TInputMethodKind::Fcitx5)
+    Remote({"fcitx5-remote", "-o"});
+  else
+    Remote({"ibus", "engine", "libpinyin"});
   return WaitState(true, limit);
 }
 
 bool TInputMethod::SwitchOff(milliseconds limit) {
-  if (Kind == TInputMethodKind::Fcitx5) Remote({"fcitx5-remote", "-c"});
+  if (Kind == TInputMethodKind::Fcitx5)
+    Remote({"fcitx5-remote", "-c"});
+  else
+    Remote({"ibus", "engine", "xkb:us::eng"});
   return WaitState(false, limit);
 }
 
-std::vector<std::string> TInputMethod::KeysOutsideGb2312() const {
-  if (Kind == TInputMethodKind::Fcitx5) return {"semicolon", "k", "u", "n", "x", "space"};
-  return {};
+TInputMethod::TOutsideGb2312 TInputMethod::OutsideGb2312() const {
+  if (Kind == TInputMethodKind::Fcitx5) return {{"semicolon", "k", "u", "n", "x", "space"}, ""};
+  // Ctrl+Shift+F switches libpinyin between simplified and traditional characters.
+  return {{"ctrl+shift+f", "z", "h", "o", "n", "g", "g", "u", "o", "space", "ctrl+shift+f"}, "\xe4\xb8\xad"};
 }
 
 }  // namespace tavlin::testing

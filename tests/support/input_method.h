@@ -37,14 +37,20 @@ class TInputMethod {
   // The pinyin engine on, or off (keys go through as typed); waits until the daemon says so.
   bool SwitchOn(milliseconds limit);
   bool SwitchOff(milliseconds limit);
-  // The keys (xdotool names) that type a character GB2312 lacks, 焜, committed.
-  std::vector<std::string> KeysOutsideGb2312() const;
+  // Keys (xdotool names) that commit a character GB2312 lacks, and what of the commit GB2312 has
+  // (UTF-8): fcitx5 commits 焜 alone, from a quick phrase; ibus 中國, pinyin turned traditional.
+  struct TOutsideGb2312 {
+    std::vector<std::string> Keys;
+    std::string Kept;
+  };
+  TOutsideGb2312 OutsideGb2312() const;
 
   const std::string& Error() const { return Failure; }
   std::string Log() const { return ReadFile(LogPath); }
 
  private:
   TEnvironment Env() const;
+  fs::path OutPath() const;  // the daemon's standard output, beside its log
   TRunResult Remote(const std::vector<std::string>& args) const;
   bool NameOwned(const std::string& name) const;
   bool WaitState(bool on, milliseconds limit);
