@@ -1,45 +1,26 @@
 // The commands that open dialogs: Dial, Configure, Change HZ delimiter, Screen save, File dump,
 // Help Topics and About. The dialogs and their logic live in settings/, comm/ and files/; here the
-// window lends them its port, its settings and its loop.
+// window lends them its port (Port for the Configuration dialog, the driver and the port's id for
+// the modem and the dump), its settings and its loop.
 #include "app/term_window.h"
 #include "comm/dial_dialog.h"
-#include "comm/port.h"
-#include "core/hz_decoder.h"
 #include "files/file_dump.h"
 #include "platform/dialog_template.h"
 #include "settings/configure_dialog.h"
 #include "settings/delimiter_dialog.h"
 
 namespace tavlin {
-namespace {
-
-// The window's port as the Configuration dialog reaches it.
-class TWindowPort final : public IPortControl {
- public:
-  explicit TWindowPort(TTermWindow& window) : Window(window) {}
-  bool IsOpen() const override { return Window.CommId >= 0; }
-  void Close() override { CloseCommPort(Window.Comm, Window.CommId); }
-  void Open() override { OpenCommPort(Window.Comm, Window.Settings, Window.CommId); }
-  void ApplyLineSettings() override { tavlin::ApplyLineSettings(Window.Comm, Window.Settings, Window.CommId); }
-
- private:
-  TTermWindow& Window;
-};
-
-}  // namespace
 
 void TTermWindow::CmDial(const TMessage&) {
   if (Dialogs) RunDialDialog(*Dialogs, Settings, Comm, CommId);
 }
 
 void TTermWindow::CmConfigure(const TMessage&) {
-  if (!Dialogs) return;
-  TWindowPort port(*this);
-  RunConfigureDialog(*Dialogs, Settings, port);
+  if (Dialogs) RunConfigureDialog(*Dialogs, Settings, Port);
 }
 
 void TTermWindow::CmChangeDelimiter(const TMessage&) {
-  if (Dialogs) RunDelimiterDialog(*Dialogs, HzDelimiters, [this] { CmRedraw(); });
+  if (Dialogs) RunDelimiterDialog(*Dialogs, Modes.HzDelimiters, [this] { CmRedraw(); });
 }
 
 void TTermWindow::CmScreenSave(const TMessage&) {

@@ -6,7 +6,7 @@ TTermApp::TTermApp(std::string name, const TTermWindowDeps& deps, IEventLoop& lo
     : Name(std::move(name)), Deps(deps), Loop(loop) {}
 
 void TTermApp::InitMainWindow() {
-  MainWindow = std::make_unique<TTermWindow>(Deps, TermCaption);
+  MainWindow = std::make_unique<TTermWindow>(Deps, Modes, TermCaption);
   if (ForcedCommPort) MainWindow->ForceCommPort(ForcedCommPort);
 }
 
@@ -33,7 +33,7 @@ int TTermApp::Run() {
 bool TTermApp::IdleTick() {
   if (!MainWindow || MainWindow->Destroyed() || !Deps.Host.HasWindow()) return false;
   MainWindow->PollComm();
-  return MainWindow->LastPollCount != 0;
+  return MainWindow->PollTookBytes();
 }
 
 void TTermApp::EndSession() {
@@ -41,13 +41,12 @@ void TTermApp::EndSession() {
 }
 
 void TTermApp::CloseIfSessionEnded() {
-  if (MainWindow && MainWindow->SessionEnding && !MainWindow->Destroyed()) MainWindow->Destroy();
+  if (MainWindow && MainWindow->SessionEnded() && !MainWindow->Destroyed()) MainWindow->Destroy();
 }
 
 void TTermApp::MessageLoop() {
   if (MainWindow && !MainWindow->Destroyed() && Deps.Host.HasWindow()) {
-    MainWindow->LoopRunning = true;
-    if (MainWindow->HasFocus) MainWindow->ShowTermCaret();
+    MainWindow->LoopStarted();
   }
   int code = 0;
   for (;;) {

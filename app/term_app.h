@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/term_window.h"
+#include "core/term_modes.h"
 #include "platform/event_loop.h"
 
 namespace tavlin {
@@ -18,10 +19,10 @@ class TTermApp {
 
   // The instance step: the main window constructed, its platform window created and shown.
   void InitInstance();
-  virtual void InitMainWindow();
+  void InitMainWindow();
   // Runs the loop unless the status says the start failed; returns the process's exit code, 0.
   int Run();
-  virtual void MessageLoop();
+  void MessageLoop();
   // Polls the port when the main window has its platform window. True when the poll took bytes,
   // which tells the loop to look again before it sleeps.
   virtual bool IdleTick();
@@ -32,6 +33,9 @@ class TTermApp {
   std::string Name;
   int Status = 0;
   char ForcedCommPort = 0;  // a port for this run only (see TTermWindow::ForceCommPort)
+  // The terminal's modes, at their start values; the main window and what it holds work on them,
+  // so they outlive it.
+  TTermModes Modes;
   std::unique_ptr<TTermWindow> MainWindow;
 
  private:

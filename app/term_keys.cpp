@@ -14,13 +14,13 @@ void TTermWindow::CmHzOn(const TMessage&) {
 void TTermWindow::CmOffHz(const TMessage&) {
   HideTermCaret();
   HzOff = true;
-  AutoHzAfterReturn = false;
+  Modes.AutoHzAfterReturn = false;
   CmRedraw();
   ShowTermCaret();
 }
 
 void TTermWindow::CmAutoHz(const TMessage&) {
-  AutoHzAfterReturn = true;
+  Modes.AutoHzAfterReturn = true;
   HideTermCaret();
   HzOff = false;
   CmRedraw();
@@ -37,7 +37,7 @@ void TTermWindow::WMRButtonDown(const TMessage&) {
 
 void TTermWindow::WMChar(const TMessage& msg) {
   const Byte code = static_cast<Byte>(msg.WParam & 0xFF);
-  for (const std::string& bytes : EncodeTypedChar(code, HzOff, AutoHzAfterReturn)) WriteToPort(bytes);
+  for (const std::string& bytes : EncodeTypedChar(code, HzOff, Modes)) WriteToPort(bytes);
 }
 
 void TTermWindow::WMKeyDown(const TMessage& msg) {

@@ -5,7 +5,6 @@
 
 #include "app/term_window.h"
 #include "comm/port.h"
-#include "core/keyboard.h"
 
 namespace tavlin {
 
@@ -15,7 +14,7 @@ void TTermWindow::PollComm() {
   ReceiveWaiting();
   // The loop polls after every batch of messages and when idle, so whatever changed the port or
   // the input mode shows here at once.
-  Status.Refresh(Comm, CommDeviceName(Settings), HzOff, AutoHzAfterReturn);
+  Status.Refresh(Comm, CommDeviceName(Settings), HzOff, Modes.AutoHzAfterReturn);
 }
 
 void TTermWindow::ReceiveWaiting() {
@@ -29,7 +28,7 @@ void TTermWindow::ReceiveWaiting() {
     if (PaintOwed && !Host.DeferPaint(true)) FinishPollPaint();
     // A device that went away is closed once its last bytes are read, so that the window holds no
     // dead port: Configure then opens the port again instead of only setting its line.
-    if (CommId >= 0 && Comm.DeviceGone(CommId)) CloseCommPort(Comm, CommId);
+    if (CommId >= 0 && Comm.DeviceGone(CommId)) Port.Close();
     return;
   }
   HideTermCaret();

@@ -1,14 +1,14 @@
-// Construction, set-up, the close query, Quit, the destructor and the command and message table.
+// Construction, set-up, the close query, Quit, the destructor, and Dispatch: which handler each
+// menu command and window message goes to.
 #include "app/term_window.h"
 
 #include "comm/modem.h"
 #include "comm/port.h"
-#include "core/hz_decoder.h"
 #include "platform/menu.h"
 
 namespace tavlin {
 
-TTermWindow::TTermWindow(const TTermWindowDeps& deps, std::string_view caption)
+TTermWindow::TTermWindow(const TTermWindowDeps& deps, TTermModes& modes, std::string_view caption)
     : Scroller(deps.Host, 1, 1, 100, 100),
       Host(deps.Host),
       Comm(deps.Comm),
@@ -16,6 +16,8 @@ TTermWindow::TTermWindow(const TTermWindowDeps& deps, std::string_view caption)
       Box(deps.Box),
       Bell(deps.Bell),
       Settings(deps.Settings),
+      Modes(modes),
+      Port(deps.Comm, deps.Settings, CommId),
       Dialogs(deps.Dialogs),
       Loop(deps.Loop),
       Status(deps.StatusLine, deps.Warn) {
@@ -32,50 +34,18 @@ TTermWindow::TTermWindow(const TTermWindowDeps& deps, std::string_view caption)
   Host.SetMenu(LoadMenu("Menu_1"));
   // The scroller (units 1 x 1, ranges 100 x 100) is made above; SetupFont replaces them.
   // The screen buffer, and the interpreter that works on it.
-  Lines = std::make_unique<TScreenLines>(Bell);
-  Interpreter = std::make_unique<TEscapeInterpreter>(*Lines, *this);
+  Lines = std::make_unique<TScreenLines>(Bell, Modes);
+  Interpreter = std::make_unique<TEscapeInterpreter>(*Lines, *this, Modes);
   // Last, the settings: everything they are read into exists now.
   if (deps.StartSettingsFile && deps.StartSettingsFile->Path == IniPath)
     LoadSettings(Settings, *deps.StartSettingsFile);
   else
     LoadSettings(Settings, IniPath);
-  BuildTable();
 }
 
 TTermWindow::~TTermWindow() {
   Destroy();
   Host.SetClient(nullptr);
-}
-
-void TTermWindow::BuildTable() {
-  Commands = {
-      {CM_DIAL, &TTermWindow::CmDial},
-      {CM_HANGUP, &TTermWindow::CmHangUp},
-      {CM_CONFIGURE, &TTermWindow::CmConfigure},
-      {CM_INITMODEM, &TTermWindow::CmInitModem},
-      {CM_QUIT, &TTermWindow::CmQuit},
-      {CM_REDRAW, &TTermWindow::CmRedraw},
-      {CM_SCREENSAVE, &TTermWindow::CmScreenSave},
-      {CM_FILEDUMP, &TTermWindow::CmFileDump},
-      {CM_CHANGEDELIMITER, &TTermWindow::CmChangeDelimiter},
-      {CM_RESETDELIMITER, &TTermWindow::CmResetDelimiter},
-      {CM_HZON, &TTermWindow::CmHzOn},
-      {CM_OFFHZ, &TTermWindow::CmOffHz},
-      {CM_AUTOHZ, &TTermWindow::CmAutoHz},
-      {CM_HELPTOPICS, &TTermWindow::CmHelpTopics},
-      {CM_ABOUT, &TTermWindow::CmAbout},
-  };
-  Messages = {
-      {WM_SETFOCUS, &TTermWindow::WMSetFocus},
-      {WM_KILLFOCUS, &TTermWindow::WMKillFocus},
-      {WM_HSCROLL, &TTermWindow::WMHScroll},
-      {WM_VSCROLL, &TTermWindow::WMVScroll},
-      {WM_KEYDOWN, &TTermWindow::WMKeyDown},
-      {WM_RBUTTONDOWN, &TTermWindow::WMRButtonDown},
-      {WM_CHAR, &TTermWindow::WMChar},
-      {WM_CHARSNOTSENT, &TTermWindow::WMCharsNotSent},
-      {WM_SIZE, &TTermWindow::WMSize},
-  };
 }
 
 void TTermWindow::Dispatch(const TMessage& msg) {
@@ -84,19 +54,45 @@ void TTermWindow::Dispatch(const TMessage& msg) {
   if (Destroyed()) return;
   // Every handler finds the screen painted and the batch of the last poll closed.
   if (PaintOwed) FinishPollPaint();
-  if (msg.Message == WM_COMMAND) {
-    if (auto it = Commands.find(LoWord(msg.WParam)); it != Commands.end()) (this->*(it->second))(msg);
-    return;
-  }
-  if (auto it = Messages.find(msg.Message); it != Messages.end()) {
-    (this->*(it->second))(msg);
-    return;
-  }
   switch (msg.Message) {
+    case WM_COMMAND:
+      switch (LoWord(msg.WParam)) {
+        case CM_HZON: CmHzOn(msg); break;
+        case CM_OFFHZ: CmOffHz(msg); break;
+        case CM_AUTOHZ: CmAutoHz(msg); break;
+        case CM_REDRAW: CmRedraw(msg); break;
+        case CM_CHANGEDELIMITER: CmChangeDelimiter(msg); break;
+        case CM_SCREENSAVE: CmScreenSave(msg); break;
+        case CM_FILEDUMP: CmFileDump(msg); break;
+        case CM_RESETDELIMITER: CmResetDelimiter(msg); break;
+        case CM_DIAL: CmDial(msg); break;
+        case CM_CONFIGURE: CmConfigure(msg); break;
+        case CM_HANGUP: CmHangUp(msg); break;
+        case CM_INITMODEM: CmInitModem(msg); break;
+        case CM_QUIT: CmQuit(msg); break;
+        case CM_HELPTOPICS: CmHelpTopics(msg); break;
+        case CM_ABOUT: CmAbout(msg); break;
+        default: break;  // a number no menu item has
+      }
+      break;
     case WM_CREATE: SetupWindow(); break;
     case WM_CLOSE: CloseWindow(); break;
+    case WM_SIZE: WMSize(msg); break;
+    case WM_SETFOCUS: WMSetFocus(msg); break;
+    case WM_KILLFOCUS: WMKillFocus(msg); break;
+    case WM_KEYDOWN: WMKeyDown(msg); break;
+    case WM_CHAR: WMChar(msg); break;
+    case WM_HSCROLL: WMHScroll(msg); break;
+    case WM_VSCROLL: WMVScroll(msg); break;
+    case WM_RBUTTONDOWN: WMRButtonDown(msg); break;
+    case WM_CHARSNOTSENT: WMCharsNotSent(msg); break;
     default: break;  // DefWindowProc
   }
+}
+
+void TTermWindow::LoopStarted() {
+  LoopRunning = true;
+  if (HasFocus) ShowTermCaret();
 }
 
 void TTermWindow::SetupWindow() {
@@ -106,7 +102,7 @@ void TTermWindow::SetupWindow() {
   SetupFont();
   if (Host.HasWindow()) ClientRect = Host.GetClientRect();
   // The modem initial sequence goes out whether or not the port opened: without one it sends nothing.
-  OpenCommPort(Comm, Settings, CommId);
+  Port.Open();
   SendModemInit(Comm, Settings, CommId);
 }
 
@@ -115,7 +111,7 @@ bool TTermWindow::CanClose() {
   Bell.MessageBeep(0);
   const int button = Box.MessageBox("Quit with Hang Up?", "Exit", MB_YESNOCANCEL | MB_ICONQUESTION);
   if (button == IDYES) {
-    Quitting = true;
+    Modes.Quitting = true;
     CmHangUp();
   } else if (button == IDNO || SessionEnding) {
     // The window closes; the line stays as it is. A session that ended while the query was open
@@ -153,7 +149,7 @@ void TTermWindow::SaveAndCloseForExit() {
     SaveSettings(Settings, IniPath);
   }
   // Then the port.
-  CloseCommPort(Comm, CommId);
+  Port.Close();
 }
 
 void TTermWindow::Destroy() {
@@ -168,17 +164,14 @@ void TTermWindow::Destroy() {
   if (Host.HasWindow()) Host.DestroyWindow();
 }
 
-void TTermWindow::WriteToPort(std::string_view bytes) {
-  if (CommId < 0 || bytes.empty()) return;
-  Comm.WriteComm(CommId, reinterpret_cast<const Byte*>(bytes.data()), static_cast<int>(bytes.size()));
-}
+void TTermWindow::WriteToPort(std::string_view bytes) { Port.Write(bytes); }
 
 void TTermWindow::CmInitModem(const TMessage&) { SendModemInit(Comm, Settings, CommId); }
 
-void TTermWindow::CmHangUp(const TMessage&) { HangUp(Comm, Clock, CommId); }
+void TTermWindow::CmHangUp(const TMessage&) { HangUp(Comm, Clock, CommId, Modes); }
 
 void TTermWindow::CmResetDelimiter(const TMessage&) {
-  HzDelimiters = THzDelimiters{};
+  Modes.HzDelimiters = THzDelimiters{};
   CmRedraw();
 }
 

@@ -1,10 +1,10 @@
 #pragma once
-// The terminal window: owns the screen buffer, the port id, the escape interpreter's state, the
-// font metrics and the input mode, and routes every menu command and window message through its
-// table to the handler of its Part.
+// The terminal window: owns the screen buffer, the port, the escape interpreter's state, the font
+// metrics and the input mode, and sends every menu command and window message to its handler
+// (Dispatch, in term_window.cpp). Its state is its own: the program works it through the
+// operations below, tests and benchmarks look inside through TTermWindowView.
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,9 +12,11 @@
 
 #include "app/scroller.h"
 #include "app/status_report.h"
+#include "app/window_port.h"
 #include "core/bell.h"
 #include "core/escape_interpreter.h"
 #include "core/screen_lines.h"
+#include "core/term_modes.h"
 #include "platform/clock.h"
 #include "platform/comm_driver.h"
 #include "files/screen_save.h"
@@ -64,9 +66,8 @@ struct TTermWindowDeps {
 
 class TTermWindow : public TTermRequests, public IWindowClient {
  public:
-  using THandler = void (TTermWindow::*)(const TMessage&);
-
-  TTermWindow(const TTermWindowDeps& deps, std::string_view caption);
+  // modes: the terminal's modes, owned by the application and living longer than the window.
+  TTermWindow(const TTermWindowDeps& deps, TTermModes& modes, std::string_view caption);
   ~TTermWindow() override;
   TTermWindow(const TTermWindow&) = delete;
   TTermWindow& operator=(const TTermWindow&) = delete;
@@ -82,6 +83,7 @@ class TTermWindow : public TTermRequests, public IWindowClient {
   // close as Quit with No does, without asking. The application's loop does it once the command
   // that runs has returned to it; a close query open meanwhile answers No, a dump stops.
   void EndSession() { SessionEnding = true; }
+  bool SessionEnded() const { return SessionEnding; }
   // The desktop went away under the window and the program is ending: the destructor's steps that
   // need no window, settings saved and port closed.
   void SaveAndCloseForExit();
@@ -90,10 +92,10 @@ class TTermWindow : public TTermRequests, public IWindowClient {
   void PaintDue() override;  // the repaint a poll left for the host's next frame
 
   // The window's own operations.
-  virtual void PollComm();
-  virtual void DrawLine(IDeviceContext& dc, int16_t y, const TScreenLine& line);
-  virtual void ShowTermCaret();
-  virtual void HideTermCaret();
+  void PollComm();
+  void DrawLine(IDeviceContext& dc, int16_t y, const TScreenLine& line);
+  void ShowTermCaret();
+  void HideTermCaret();
   void ScrollToCursor() override;
   void ScrollScreenUp() override;
   void RepaintErased() override;
@@ -137,8 +139,18 @@ class TTermWindow : public TTermRequests, public IWindowClient {
   // put back before saving unless the user chose another port meanwhile.
   void ForceCommPort(char port);
 
-  // Fields, in the order of the window's table. The escape interpreter's five fields (CsiParam1,
-  // CsiParam2, CsiDigits, EscSeen, InCsi) are held in Interpreter, which the window owns.
+  // The open port's id (NoPort when none), for the loop that watches its descriptor.
+  int16_t PortId() const { return CommId; }
+  // True when the last poll found bytes waiting, so the loop looks again before it sleeps.
+  bool PollTookBytes() const { return LastPollCount != 0; }
+  // The application's loop runs from now on: the caret may show, at once when the window has focus.
+  void LoopStarted();
+
+ private:
+  friend struct TTermWindowView;  // app/term_window_view.h, for tests and benchmarks
+
+  // The window's state. The escape interpreter's five fields (CsiParam1, CsiParam2, CsiDigits,
+  // EscSeen, InCsi) are held in Interpreter, which the window owns.
   std::string IniPath;
   int16_t CommId = NoPort;
   TRect ClientRect;
@@ -158,8 +170,6 @@ class TTermWindow : public TTermRequests, public IWindowClient {
   // hidden, the changed lines undrawn. Done before anything else touches the window.
   bool PaintOwed = false;
   void FinishPollPaint();
-  std::map<unsigned, THandler> Commands;  // WM_COMMAND by command number
-  std::map<unsigned, THandler> Messages;  // window messages by number
 
   IWindowHost& Host;
   ICommDriver& Comm;
@@ -167,6 +177,8 @@ class TTermWindow : public TTermRequests, public IWindowClient {
   IMessageBox& Box;
   TBell& Bell;
   TTermSettings& Settings;
+  TTermModes& Modes;
+  TWindowPort Port;  // open, close, set and write the port (Comm, Settings, CommId) through this
   IDialogHost* Dialogs;
   IEventLoop* Loop;
 
@@ -176,11 +188,9 @@ class TTermWindow : public TTermRequests, public IWindowClient {
   bool DumpRunning = false;    // a File dump is on the call stack
   bool CloseAfterDump = false;  // a close arrived during the dump: it stops, then the close goes on
 
- private:
   // WM_CLOSE and Quit: the close query, then the destructor's steps. During a dump the close waits
   // until the dump has stopped, so the window is never torn down beneath it.
   void CloseWindow();
-  void BuildTable();
   // PollComm's work on the port, before the status line is brought up to date.
   void ReceiveWaiting();
   // ScrollToCursor's work when the cursor line is not already in the view (d: its distance from

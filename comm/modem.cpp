@@ -23,10 +23,10 @@ void SendDial(ICommDriver& driver, const TTermSettings& settings, int16_t commId
   Write(driver, commId, settings.PhoneNumber + "\r\n");
 }
 
-void HangUp(ICommDriver& driver, IClock& clock, int16_t commId) {
+void HangUp(ICommDriver& driver, IClock& clock, int16_t commId, const TTermModes& modes) {
   if (commId < 0) return;
   driver.EscapeCommFunction(commId, CLRDTR);
-  if (Quitting) return;
+  if (modes.Quitting) return;
   clock.Pause(DtrLowTime);
   driver.EscapeCommFunction(commId, SETDTR);
 }

@@ -4,14 +4,12 @@
 #include <chrono>
 #include <cstdint>
 
+#include "core/term_modes.h"
 #include "platform/clock.h"
 #include "platform/comm_driver.h"
 #include "settings/term_settings.h"
 
 namespace tavlin {
-
-// Set once the user confirmed quitting with hang-up; Hang Up then leaves DTR low and does not pause.
-inline bool Quitting = false;
 
 // How long Hang Up holds DTR low: modems want tens of milliseconds and often more before they
 // notice; a whole second is what every modem takes for a hang-up.
@@ -21,7 +19,7 @@ inline constexpr std::chrono::milliseconds DtrLowTime{1000};
 void SendModemInit(ICommDriver& driver, const TTermSettings& settings, int16_t commId);
 // DialPrefix, then PhoneNumber with 13 10. The stored number is not changed.
 void SendDial(ICommDriver& driver, const TTermSettings& settings, int16_t commId);
-// Drops DTR; unless Quitting, holds it low for DtrLowTime and raises it again.
-void HangUp(ICommDriver& driver, IClock& clock, int16_t commId);
+// Drops DTR; unless modes.Quitting, holds it low for DtrLowTime and raises it again.
+void HangUp(ICommDriver& driver, IClock& clock, int16_t commId, const TTermModes& modes);
 
 }  // namespace tavlin

@@ -19,8 +19,8 @@ int16_t ClampCol(int col) { return static_cast<int16_t>(std::clamp(col, 0, Scree
 
 }  // namespace
 
-TEscapeInterpreter::TEscapeInterpreter(TScreenLines& lines, TTermRequests& window)
-    : Lines(lines), Window(window) {
+TEscapeInterpreter::TEscapeInterpreter(TScreenLines& lines, TTermRequests& window, TTermModes& modes)
+    : Lines(lines), Window(window), Modes(modes) {
   // Room for the longest parameter up front, so gathering digits never allocates.
   CsiDigits.reserve(kMaxDigits);
 }
@@ -142,10 +142,10 @@ void TEscapeInterpreter::InterpretCsi(Byte ch) {
       Lines.TrimCursorLine(true);
       break;
     case 'h':
-      if (ConvertDigits(CsiParam1) == 7) AutoWrap = true;
+      if (ConvertDigits(CsiParam1) == 7) Modes.AutoWrap = true;
       break;
     case 'l':
-      if (ConvertDigits(CsiParam1) == 7) AutoWrap = false;
+      if (ConvertDigits(CsiParam1) == 7) Modes.AutoWrap = false;
       break;
     case 'm':
       Lines.SetRendition(ConvertDigits(CsiParam1));

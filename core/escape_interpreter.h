@@ -7,6 +7,7 @@
 
 #include "core/bytes.h"
 #include "core/screen_lines.h"
+#include "core/term_modes.h"
 
 namespace tavlin {
 
@@ -25,7 +26,8 @@ class TTermRequests {
 
 class TEscapeInterpreter {
  public:
-  TEscapeInterpreter(TScreenLines& lines, TTermRequests& window);
+  // ESC [ 7 h and ESC [ 7 l switch modes.AutoWrap, which the buffer reads.
+  TEscapeInterpreter(TScreenLines& lines, TTermRequests& window, TTermModes& modes);
 
   // Inline for the receive loop: printable text outside a sequence, most of what arrives, takes the
   // short way through the buffer; everything else goes through the dispatch below. With neither
@@ -61,6 +63,7 @@ class TEscapeInterpreter {
 
   TScreenLines& Lines;
   TTermRequests& Window;
+  TTermModes& Modes;
 };
 
 }  // namespace tavlin

@@ -20,9 +20,6 @@ struct THzDelimiters {
   friend bool operator==(const THzDelimiters&, const THzDelimiters&) = default;
 };
 
-// The program-wide delimiters: the defaults at every start, never saved.
-inline THzDelimiters HzDelimiters;
-
 // Decodes the NUL-terminated text in place. Never reads or writes at or behind the terminator.
 void DecodeHzLine(Byte* text, const THzDelimiters& delimiters, bool hzOff);
 // The position just after the first recognised SystemFront at or after start, or none.

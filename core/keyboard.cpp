@@ -12,7 +12,7 @@ std::string OneByte(Byte b) { return std::string(1, static_cast<char>(b)); }
 
 }  // namespace
 
-std::vector<std::string> EncodeTypedChar(Byte code, bool hzOff, bool autoHzAfterReturn) {
+std::vector<std::string> EncodeTypedChar(Byte code, bool hzOff, const TTermModes& modes) {
   std::vector<std::string> writes;
   const Byte candidate = code == kBackspace ? kDelete : code;
   // Each write is kept only when it holds a byte other than 0: a NUL string writes nothing.
@@ -33,7 +33,7 @@ std::vector<std::string> EncodeTypedChar(Byte code, bool hzOff, bool autoHzAfter
     add(OneByte(static_cast<Byte>(code & 0x7F)));
   }
 
-  if (autoHzAfterReturn && !writes.empty() && static_cast<Byte>(writes.back()[0]) == kReturn)
+  if (modes.AutoHzAfterReturn && !writes.empty() && static_cast<Byte>(writes.back()[0]) == kReturn)
     writes.emplace_back("~{");
   return writes;
 }

@@ -68,7 +68,7 @@ int TScreenLines::CursorLength(TScreenLine& line) {
   return KnownLength;
 }
 
-TScreenLines::TScreenLines(TBell& bell) : Bell(bell) {
+TScreenLines::TScreenLines(TBell& bell, const TTermModes& modes) : Bell(bell), Modes(modes) {
   for (size_t i = 0; i < Storage.size(); ++i) {
     Storage[i] = std::make_unique<TScreenLine>();
     Ring[i] = Ring[i + ScreenRows] = Storage[i].get();
@@ -128,7 +128,7 @@ bool TScreenLines::PutChar(Byte ch) {
     default:
       if (!IsPrintable(ch)) break;
       if (CurCol >= ScreenCols) {
-        if (AutoWrap) {
+        if (Modes.AutoWrap) {
           scrolled = InsertLineBelowCursor();
           TScreenLine& line = CursorLine();
           line.Text[0] = ch;

@@ -9,15 +9,13 @@
 
 #include "core/bell.h"
 #include "core/bytes.h"
+#include "core/term_modes.h"
 
 namespace tavlin {
 
 inline constexpr int ScreenRows = 60;
 inline constexpr int ScreenCols = 80;
 inline constexpr int LineBytes = ScreenCols + 1;  // text and its terminator
-
-// Off at start; ESC [ 7 h and ESC [ 7 l switch it; PutChar reads it.
-inline bool AutoWrap = false;
 
 // The bytes PutChar writes as characters: 32 to 126 and 128 to 255.
 constexpr bool IsPrintable(Byte ch) { return ch >= 32 && ch != 127; }
@@ -44,7 +42,8 @@ struct TScreenLine {
 
 class TScreenLines {
  public:
-  explicit TScreenLines(TBell& bell);
+  // modes.AutoWrap decides what a character after column 80 does.
+  TScreenLines(TBell& bell, const TTermModes& modes);
   ~TScreenLines();
   TScreenLines(const TScreenLines&) = delete;
   TScreenLines& operator=(const TScreenLines&) = delete;
@@ -134,6 +133,7 @@ class TScreenLines {
   }
 
   TBell& Bell;
+  const TTermModes& Modes;
   // The cursor length is remembered for the line of row LengthRow (0: for none). Only
   // InsertLineBelowCursor moves lines between rows, and it remembers the new line's length, so the
   // row alone tells whether the cursor is still on that line.

@@ -1,5 +1,5 @@
 // The escape interpreter and screen buffer fed arbitrary bytes, with the buffer's invariants checked
-// after every byte. The first byte picks the starting AutoWrap state.
+// after every byte. The first byte picks the starting AutoWrap mode.
 #include <cstdint>
 #include <cstdlib>
 #include <cstdio>
@@ -21,11 +21,12 @@ struct TNullWindow final : tavlin::TTermRequests {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  tavlin::AutoWrap = data[0] & 1;
+  tavlin::TTermModes modes;
+  modes.AutoWrap = data[0] & 1;
   tavlin::TSilentBell bell;
-  tavlin::TScreenLines lines(bell);
+  tavlin::TScreenLines lines(bell, modes);
   TNullWindow window(lines);
-  tavlin::TEscapeInterpreter interpreter(lines, window);
+  tavlin::TEscapeInterpreter interpreter(lines, window, modes);
   for (size_t i = 1; i < size; ++i) {
     interpreter.ReceiveByte(data[i]);
     if (const auto fault = tavlin::CheckScreenInvariants(lines); !fault.empty()) {

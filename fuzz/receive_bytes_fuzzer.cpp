@@ -29,10 +29,12 @@ struct TLoggingWindow final : tavlin::TTermRequests {
 };
 
 struct TTerminal {
+  explicit TTerminal(bool autoWrap) { Modes.AutoWrap = autoWrap; }
+  tavlin::TTermModes Modes;
   tavlin::TSilentBell Bell;
-  tavlin::TScreenLines Lines{Bell};
+  tavlin::TScreenLines Lines{Bell, Modes};
   TLoggingWindow Window{Lines};
-  tavlin::TEscapeInterpreter Interpreter{Lines, Window};
+  tavlin::TEscapeInterpreter Interpreter{Lines, Window, Modes};
 };
 
 std::string Describe(const TTerminal& t) {
@@ -61,13 +63,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   data += 2;
   size -= 2;
 
-  tavlin::AutoWrap = autoWrap;
-  TTerminal oneByOne;
+  TTerminal oneByOne(autoWrap);
   for (size_t i = 0; i < size; ++i) oneByOne.Interpreter.ReceiveByte(data[i]);
-  const bool wrapAfterBytes = tavlin::AutoWrap;
 
-  tavlin::AutoWrap = autoWrap;
-  TTerminal inChunks;
+  TTerminal inChunks(autoWrap);
   size_t at = 0;
   size_t chunk = chunkSeed % 97 + 1;
   while (at < size) {
@@ -76,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     at += n;
     chunk = (chunk * 31 + 7) % 131 + 1;
   }
-  if (tavlin::AutoWrap != wrapAfterBytes || Describe(oneByOne) != Describe(inChunks)) {
+  if (inChunks.Modes.AutoWrap != oneByOne.Modes.AutoWrap || Describe(oneByOne) != Describe(inChunks)) {
     std::fprintf(stderr, "ReceiveBytes and ReceiveByte differ\n--- byte by byte\n%s--- in chunks\n%s",
                  Describe(oneByOne).c_str(), Describe(inChunks).c_str());
     std::abort();

@@ -1,6 +1,6 @@
 #pragma once
-// Window messages and their parameters under their platform numbers: the window's command and
-// message table is keyed by them, and the Qt layer translates its events into them.
+// Window messages and their parameters under their platform numbers: the window dispatches by
+// them, and the Qt layer translates its events into them.
 #include <cstdint>
 
 namespace tavlin {

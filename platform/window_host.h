@@ -17,7 +17,7 @@ class IWindowClient {
   virtual ~IWindowClient() = default;
   // The paint step, between BeginPaint and EndPaint; the origin is already moved by the scroller.
   virtual void Paint(IDeviceContext& dc) = 0;
-  // Every other message: the command and message table, else the default handling.
+  // Every other message: its handler, else the default handling.
   virtual void Dispatch(const TMessage& msg) = 0;
   // The screen is about to be shown: a repaint that DeferPaint let wait must be done now.
   virtual void PaintDue() {}

@@ -153,7 +153,7 @@ int main(int argc, char** argv) {
   std::atexit(EndWithTheDesktop);
   dialogs.SetOwner(host.FrameWindow());
   loop.WatchPort(comm, [&app] {
-    return app.MainWindow && !app.MainWindow->Destroyed() ? app.MainWindow->CommId : NoPort;
+    return app.MainWindow && !app.MainWindow->Destroyed() ? app.MainWindow->PortId() : NoPort;
   });
   const int code = app.Run();
   LiveApp = nullptr;

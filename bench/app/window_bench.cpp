@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "app/term_app.h"
+#include "app/term_window_view.h"
 #include "bench/core/streams.h"
 #include "core/bell.h"
 #include "platform/qt/qt_event_loop.h"
@@ -54,9 +55,10 @@ struct TBenchWindow {
   TBenchWindow() : Host(Loop), App("Comm", TTermWindowDeps{Host, Comm, Clock, Box, Bell, Settings}, Loop) {
     App.InitInstance();
     QApplication::processEvents();
-    App.MainWindow->LoopRunning = true;
+    TTermWindowView(*App.MainWindow).LoopRunning = true;
   }
   TTermWindow& W() { return *App.MainWindow; }
+  TTermWindowView V() { return TTermWindowView(*App.MainWindow); }
   TQtEventLoop Loop;
   TStreamComm Comm;
   TFakeClock Clock;
@@ -91,10 +93,10 @@ void BM_RedrawSixtyHzLines(benchmark::State& state) {
   b.Comm.Feed(lines);
   b.W().PollComm();
   const auto before = b.Host.Stats;
-  for (auto _ : state) b.Host.Deliver(WM_COMMAND, CM_REDRAW);  // as the menu does, through the table
+  for (auto _ : state) b.Host.Deliver(WM_COMMAND, CM_REDRAW);  // as the menu does, through Dispatch
   state.counters["cells/redraw"] =
       static_cast<double>(b.Host.Stats.Cells - before.Cells) / static_cast<double>(state.iterations());
-  state.counters["view_rows"] = b.Host.View()->height() / b.W().CharHeight;
+  state.counters["view_rows"] = b.Host.View()->height() / b.V().CharHeight;
 }
 BENCHMARK(BM_RedrawSixtyHzLines)->Unit(benchmark::kMicrosecond);
 
@@ -124,7 +126,7 @@ BENCHMARK_CAPTURE(BM_PollScrolling, hz, true)->Arg(4096)->Arg(65536)->Arg(262144
 // microseconds more a character).
 void BM_FirstDrawOfEachCharacter(benchmark::State& state) {
   TBenchWindow b;
-  const TLogFont font = b.W().FontInfo;
+  const TLogFont font = b.V().FontInfo;
   int64_t glyphs = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -146,7 +148,7 @@ BENCHMARK(BM_FirstDrawOfEachCharacter)->Unit(benchmark::kMillisecond);
 // The whole warm-up the window does in idle moments after start, slice by slice (the same caveat).
 void BM_WarmUp(benchmark::State& state) {
   TBenchWindow b;
-  const TLogFont font = b.W().FontInfo;
+  const TLogFont font = b.V().FontInfo;
   for (auto _ : state) {
     state.PauseTiming();
     auto cache = std::make_unique<TQtDrawerCache>();

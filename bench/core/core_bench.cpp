@@ -51,29 +51,28 @@ const std::string& BbsHz() {
 // The core fed one ReceiveByte a byte, as by a poll that reads the queue a byte at a time.
 void CoreReceive(benchmark::State& state, const std::string& (*stream)()) {
   const std::string& bytes = stream();
-  AutoWrap = false;
+  TTermModes modes;
   TSilentBell bell;
-  TScreenLines lines(bell);
+  TScreenLines lines(bell, modes);
   TBenchWindow window(lines);
-  TEscapeInterpreter term(lines, window);
+  TEscapeInterpreter term(lines, window, modes);
   for (auto _ : state) {
     for (char c : bytes) term.ReceiveByte(static_cast<Byte>(c));
     benchmark::DoNotOptimize(lines.CurRow);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
   state.counters["scrolls"] = static_cast<double>(window.Scrolls) / static_cast<double>(state.iterations());
-  AutoWrap = false;
 }
 
 // The core fed a poll's worth at a time through ReceiveBytes, in the chunks libvterm gets below.
 void CoreReceiveBytes(benchmark::State& state, const std::string& (*stream)()) {
   const std::string& text = stream();
   const auto* bytes = reinterpret_cast<const Byte*>(text.data());
-  AutoWrap = false;
+  TTermModes modes;
   TSilentBell bell;
-  TScreenLines lines(bell);
+  TScreenLines lines(bell, modes);
   TBenchWindow window(lines);
-  TEscapeInterpreter term(lines, window);
+  TEscapeInterpreter term(lines, window, modes);
   for (auto _ : state) {
     for (size_t at = 0; at < text.size(); at += kVtermChunk)
       term.ReceiveBytes(bytes + at, std::min(kVtermChunk, text.size() - at));
@@ -81,7 +80,6 @@ void CoreReceiveBytes(benchmark::State& state, const std::string& (*stream)()) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
   state.counters["scrolls"] = static_cast<double>(window.Scrolls) / static_cast<double>(state.iterations());
-  AutoWrap = false;
 }
 
 void VtermReceive(benchmark::State& state, const std::string& (*stream)()) {

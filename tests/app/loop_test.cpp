@@ -27,7 +27,7 @@ class LoopTest : public WindowTest {
     App = std::make_unique<TLoggingApp>(TTermWindowDeps{Host, Comm, Clock, Box, Bell, Settings}, Loop);
   }
   std::string Row(int row) const {
-    return reinterpret_cast<const char*>(App->MainWindow->Lines->At(row - 1).Text.data());
+    return reinterpret_cast<const char*>(TTermWindowView(*App->MainWindow).Lines->At(row - 1).Text.data());
   }
   TRecordingEventLoop Loop;
   std::unique_ptr<TLoggingApp> App;
@@ -43,7 +43,7 @@ TEST_F(LoopTest, StartUpBuildsShowsAndStartsTheLoopWithTheCaretIfFocused) {
   EXPECT_EQ(Host.Count("CreateCaret"), 0);
   Loop.PostQuitMessage(5);
   EXPECT_EQ(App->Run(), 0);
-  EXPECT_TRUE(App->MainWindow->LoopRunning);
+  EXPECT_TRUE(TTermWindowView(*App->MainWindow).LoopRunning);
   EXPECT_EQ(Host.Count("CreateCaret"), 1);
   EXPECT_EQ(App->Status, 5);
 }
@@ -97,6 +97,35 @@ TEST_F(LoopTest, AfterTheWindowIsDestroyedIdleStepsPollNothing) {
   EXPECT_TRUE(Loop.Quit) << "destroying the main window posts the quit message";
   EXPECT_EQ(App->Run(), 0);
   EXPECT_TRUE(App->MainWindow) << "Quit keeps the object";
+}
+
+// The application owns the modes its window, buffer, interpreter and Hang Up work on; a second
+// application starts from the start values whatever the first one switched.
+TEST_F(LoopTest, TheWindowWorksOnTheApplicationsModes) {
+  App->InitInstance();
+  Comm.Receive("\x1b[7h" + std::string(81, 'x'));
+  App->IdleTick();
+  EXPECT_TRUE(App->Modes.AutoWrap);
+  EXPECT_EQ(Row(2), "x") << "the buffer wraps on the mode the interpreter switched";
+  Host.Send(WM_COMMAND, CM_AUTOHZ);
+  EXPECT_TRUE(App->Modes.AutoHzAfterReturn);
+  App->Modes.HzDelimiters[1] = '[';
+  Host.Send(WM_COMMAND, CM_RESETDELIMITER);
+  EXPECT_EQ(App->Modes.HzDelimiters, THzDelimiters{});
+  Box.Answer = IDYES;
+  App->MainWindow->CmQuit();
+  EXPECT_TRUE(App->Modes.Quitting);
+  EXPECT_EQ(Comm.DtrCalls, std::vector<int>{CLRDTR}) << "quitting hangs up without raising DTR again";
+
+  TRecordingWindowHost host;
+  TInMemoryComm comm;
+  TTermApp second("Comm", TTermWindowDeps{host, comm, Clock, Box, Bell, Settings}, Loop);
+  second.InitInstance();
+  EXPECT_FALSE(second.Modes.AutoWrap);
+  EXPECT_FALSE(second.Modes.AutoHzAfterReturn);
+  EXPECT_FALSE(second.Modes.Quitting);
+  Box.Answer = IDNO;
+  second.MainWindow->CmQuit();
 }
 
 }  // namespace

@@ -46,15 +46,11 @@ class QtWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     TestApp();
-    AutoWrap = false;
-    AutoHzAfterReturn = false;
-    Quitting = false;
-    HzDelimiters = THzDelimiters{};
     Host = std::make_unique<TQtWindowHost>(Loop);
     App = std::make_unique<TTermApp>("Comm", TTermWindowDeps{*Host, Comm, Clock, Box, Bell, Settings}, Loop);
     App->InitInstance();
     Settle();
-    W().LoopRunning = true;
+    V().LoopRunning = true;
     Comm.Written.clear();
     Comm.Writes.clear();
   }
@@ -67,6 +63,7 @@ class QtWindowTest : public ::testing::Test {
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
   }
   TTermWindow& W() { return *App->MainWindow; }
+  TTermWindowView V() { return TTermWindowView(*App->MainWindow); }
   // Bytes from the host, taken by one poll, and the screen as the next frame shows it (a poll
   // within a frame of the last one leaves its repaint for that frame).
   void Receive(std::string_view bytes) {
@@ -79,9 +76,9 @@ class QtWindowTest : public ::testing::Test {
   QImage Cells(int row, int col, int n = 1) const {
     return Screen().copy(col * W0(), row * H0(), n * W0(), H0());
   }
-  int W0() const { return App->MainWindow->CharWidth; }
-  int H0() const { return App->MainWindow->CharHeight; }
-  TChineseTextDrawer& Drawer() { return DrawerCache().For(App->MainWindow->FontInfo); }
+  int W0() const { return TTermWindowView(*App->MainWindow).CharWidth; }
+  int H0() const { return TTermWindowView(*App->MainWindow).CharHeight; }
+  TChineseTextDrawer& Drawer() { return DrawerCache().For(TTermWindowView(*App->MainWindow).FontInfo); }
   TQtDrawerCache& DrawerCache() {
     static TQtDrawerCache cache;
     cache.Background = Host->Background();

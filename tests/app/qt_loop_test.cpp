@@ -39,8 +39,8 @@ class QtLoopTest : public ::testing::Test {
     Host = std::make_unique<TQtWindowHost>(Loop);
     App = std::make_unique<TCountingApp>("Comm", TTermWindowDeps{*Host, *Comm, Clock, Box, Bell, Settings}, Loop);
     App->InitInstance();
-    Loop.WatchPort(*Comm, [this] { return App->MainWindow->Destroyed() ? NoPort : App->MainWindow->CommId; });
-    ASSERT_GE(App->MainWindow->CommId, 0);
+    Loop.WatchPort(*Comm, [this] { return App->MainWindow->Destroyed() ? NoPort : App->MainWindow->PortId(); });
+    ASSERT_GE(TTermWindowView(*App->MainWindow).CommId, 0);
   }
   void TearDown() override {
     Loop.StopWatching();
@@ -52,7 +52,7 @@ class QtLoopTest : public ::testing::Test {
   }
   void HostSends(const std::string& s) { ASSERT_EQ(write(Master, s.data(), s.size()), static_cast<ssize_t>(s.size())); }
   std::string Row(int r) const {
-    return reinterpret_cast<const char*>(App->MainWindow->Lines->At(r).Text.data());
+    return reinterpret_cast<const char*>(TTermWindowView(*App->MainWindow).Lines->At(r).Text.data());
   }
   void QuitAfter(int ms) {
     QTimer::singleShot(ms, [this] { Loop.PostQuitMessage(0); });
@@ -116,7 +116,7 @@ TEST_F(QtLoopTest, BytesKeepArrivingWhileAModalDialogIsOpen) {
   });
   QuitAfter(2500);
   App->Run();
-  EXPECT_EQ(App->MainWindow->Lines->CurRow, 60);
+  EXPECT_EQ(TTermWindowView(*App->MainWindow).Lines->CurRow, 60);
   EXPECT_EQ(Row(58), "row 1999 of a long page");
 }
 
@@ -128,9 +128,9 @@ std::vector<std::string> ScreenOf(const std::string& stream) {
     void ScrollToCursor() override {}
   } window;
   TSilentBell bell;
-  AutoWrap = false;
-  TScreenLines lines(bell);
-  TEscapeInterpreter interpreter(lines, window);
+  TTermModes modes;
+  TScreenLines lines(bell, modes);
+  TEscapeInterpreter interpreter(lines, window, modes);
   interpreter.ReceiveBytes(reinterpret_cast<const Byte*>(stream.data()), stream.size());
   std::vector<std::string> rows;
   for (int r = 0; r < 60; ++r) rows.emplace_back(reinterpret_cast<const char*>(lines.At(r).Text.data()));
@@ -187,7 +187,7 @@ TEST_F(QtLoopSmallQueueTest, ADialogHoldsTheHostBackAndNothingIsLost) {
   QTimer feeder;
   QObject::connect(&feeder, &QTimer::timeout, [&] {
     sendMore();
-    if (sent == stream.size() && Row(App->MainWindow->Lines->CurRow - 1).find("<END>") != std::string::npos)
+    if (sent == stream.size() && Row(TTermWindowView(*App->MainWindow).Lines->CurRow - 1).find("<END>") != std::string::npos)
       Loop.PostQuitMessage(0);
   });
   QTimer::singleShot(200, [&] { feeder.start(5); });

@@ -13,7 +13,6 @@ class QtStatusLineTest : public ::testing::Test {
  protected:
   void SetUp() override {
     TestApp();
-    AutoHzAfterReturn = false;
     Comm.Devices[0] = "/dev/ttyUSB0";
   }
   void Settle() {

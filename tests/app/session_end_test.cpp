@@ -51,8 +51,8 @@ class SessionEndTest : public WindowTest, public ::testing::WithParamInterface<T
 
 TEST_P(SessionEndTest, ClosesAsQuitWithNo) {
   App->InitInstance();
-  ASSERT_GE(App->MainWindow->CommId, 0);
-  const int port = App->MainWindow->CommId;
+  ASSERT_GE(TTermWindowView(*App->MainWindow).CommId, 0);
+  const int port = TTermWindowView(*App->MainWindow).CommId;
   Settings.PhoneNumber = "5551843";  // dialled in this run
   GetParam().Arrange(*this);
   EXPECT_EQ(App->Run(), 0);
@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
                  t.Dialogs.ExpectFileDialog(TFileDialogForm::Open, (t.Dir.Path / "big.txt").string());
                  t.Loop.Waiting.push_back([&t] { t.Command(CM_FILEDUMP); });
                  t.Loop.Arriving.push_back([&t] {
-                   EXPECT_TRUE(t.App->MainWindow->DumpRunning);
+                   EXPECT_TRUE(TTermWindowView(*t.App->MainWindow).DumpRunning);
                    t.EndSession();
                  });
                },

@@ -24,9 +24,9 @@ TEST_F(CaretTest, ShapeAndPlaceFollowModeCursorAndView) {
     SCOPED_TRACE(::testing::Message() << c.col << "," << c.row << " view " << c.scrollCol << "," << c.scrollRow);
     L().CurCol = static_cast<int16_t>(c.col);
     L().CurRow = static_cast<int16_t>(c.row);
-    Window->Scroller.XPos = c.scrollCol;
-    Window->Scroller.YPos = c.scrollRow;
-    Window->HzOff = c.hzOff;
+    V().Scroller.XPos = c.scrollCol;
+    V().Scroller.YPos = c.scrollRow;
+    V().HzOff = c.hzOff;
     Host.Clear();
     Window->ShowTermCaret();
     if (!c.made) {
@@ -40,7 +40,7 @@ TEST_F(CaretTest, ShapeAndPlaceFollowModeCursorAndView) {
 }
 
 TEST_F(CaretTest, NoCaretWithoutThePlatformWindow) {
-  Window = std::make_unique<TTermWindow>(TTermWindowDeps{Host, Comm, Clock, Box, Bell, Settings}, TermCaption);
+  Window = std::make_unique<TTermWindow>(TTermWindowDeps{Host, Comm, Clock, Box, Bell, Settings}, Modes, TermCaption);
   Window->ShowTermCaret();
   EXPECT_EQ(Host.Count("CreateCaret"), 0);
 }
@@ -60,14 +60,14 @@ TEST_F(CaretTest, ScrollToCursorBringsTheCursorLineIntoView) {
     Host = THookedHost{};
     Comm.Log = &Host.Calls;
     Run(c.clientHeight);
-    Window->Scroller.YRange = 60;
-    Window->Scroller.YPos = c.scrollRow;
+    V().Scroller.YRange = 60;
+    V().Scroller.YPos = c.scrollRow;
     L().CurRow = static_cast<int16_t>(c.cursorRow);
     L().MarkAllDrawn();
     Host.Clear();
     Window->ScrollToCursor();
     EXPECT_EQ(L().At(c.cursorRow - 1).Drawn, 0);
-    EXPECT_EQ(Window->Scroller.YPos, c.wantRow);
+    EXPECT_EQ(V().Scroller.YPos, c.wantRow);
     EXPECT_EQ(Host.CallsStartingWith("ScrollWindow"), c.scrolls);
     // A move of the view draws every line again; without one only the cursor line is undrawn.
     int undrawn = 0;
@@ -82,14 +82,14 @@ TEST_F(CaretTest, ACursorJumpOutOfTheViewDrawsEveryUncoveredRowAtOnce) {
   std::string text;
   for (int i = 1; i <= 60; ++i) text += "row " + std::to_string(i) + (i < 60 ? "\r\n" : "");
   Feed(text);
-  ASSERT_EQ(Window->Scroller.YPos, 30);
+  ASSERT_EQ(V().Scroller.YPos, 30);
   struct Case { std::string jump; int wantRow; std::string firstRow; int firstY; };
   for (const Case& c : std::vector<Case>{{"\x1b[H", 0, "row 1", 0}, {"\x1b[60;1H", 30, "row 31", 480}}) {
     SCOPED_TRACE(c.jump);
     L().MarkAllDrawn();  // as after the poll that showed the rows
     Host.Clear();
     Feed(c.jump);
-    EXPECT_EQ(Window->Scroller.YPos, c.wantRow);
+    EXPECT_EQ(V().Scroller.YPos, c.wantRow);
     // Outside a poll the scroll paints at once: all 30 rows of the new view, not the cursor's alone.
     const auto drawn = Host.CallsStartingWith("CHNTEXTOUT");
     ASSERT_GE(drawn.size(), 30u);
@@ -110,13 +110,13 @@ TEST_F(CaretTest, SizeSetsTheVerticalRangeFromTheWholeLinesThatFit) {
     Host.ClientRect.Bottom = c.height;
     Host.Send(WM_SIZE, SIZE_RESTORED, MakeLong(640, static_cast<uint16_t>(c.height)));
     EXPECT_EQ(Host.CallsStartingWith("SetScrollRange(1,"), std::vector<std::string>{"SetScrollRange(1,0," + std::to_string(c.range) + ")"});
-    EXPECT_EQ(Window->ClientRect.Bottom, c.height);
-    EXPECT_EQ(Window->Scroller.YPage, (c.height + 1) / 16 - 1);
+    EXPECT_EQ(V().ClientRect.Bottom, c.height);
+    EXPECT_EQ(V().Scroller.YPage, (c.height + 1) / 16 - 1);
     for (int r = 0; r < 60; ++r) ASSERT_EQ(L().At(r).Drawn, 0);
     // With the view unable to scroll down, the line-down request does nothing.
     if (c.range == 0) {
       Host.Send(WM_VSCROLL, SB_LINEDOWN);
-      EXPECT_EQ(Window->Scroller.YPos, 0);
+      EXPECT_EQ(V().Scroller.YPos, 0);
     }
   }
 }
@@ -127,25 +127,25 @@ TEST_F(CaretTest, SizeWithFocusFollowsTheCursorAndRemakesTheCaret) {
   Host.Clear();
   Host.ClientRect.Bottom = 320;
   Host.Send(WM_SIZE, SIZE_RESTORED, MakeLong(640, 320));
-  EXPECT_EQ(Window->Scroller.YPos, 40);
+  EXPECT_EQ(V().Scroller.YPos, 40);
   ASSERT_GE(Host.Count("DestroyCaret"), 1);
   ASSERT_FALSE(Host.CallsStartingWith("SetCaretPos").empty());
   EXPECT_EQ(Host.CallsStartingWith("SetCaretPos").back(), "SetCaretPos(0,320)");
   // Shrinking the range pulls the view back inside it.
   Host.ClientRect.Bottom = 800;
   Host.Send(WM_SIZE, SIZE_RESTORED, MakeLong(640, 800));
-  EXPECT_EQ(Window->Scroller.YPos, 10);
+  EXPECT_EQ(V().Scroller.YPos, 10);
 }
 
 TEST_F(CaretTest, FocusMakesTheCaretOnlyOnceTheLoopRuns) {
   Make();
   Host.Send(WM_SETFOCUS);
-  EXPECT_TRUE(Window->HasFocus);
+  EXPECT_TRUE(V().HasFocus);
   EXPECT_EQ(Host.Count("CreateCaret"), 0);
   Host.Send(WM_KILLFOCUS);
-  EXPECT_FALSE(Window->HasFocus);
+  EXPECT_FALSE(V().HasFocus);
   EXPECT_EQ(Host.Count("DestroyCaret"), 0);
-  Window->LoopRunning = true;
+  V().LoopRunning = true;
   L().MarkAllDrawn();
   Host.Send(WM_SETFOCUS);
   EXPECT_EQ(Host.Count("CreateCaret"), 1);
@@ -170,8 +170,8 @@ TEST_F(CaretTest, ScrollBarRequests) {
     Comm.Log = &Host.Calls;
     Run(480);  // V = 30: range 30, page 29
     Host.Send(c.msg, static_cast<uint32_t>(c.request), MakeLong(static_cast<uint16_t>(c.thumb), 0));
-    EXPECT_EQ(Window->Scroller.XPos, c.wantX);
-    EXPECT_EQ(Window->Scroller.YPos, c.wantY);
+    EXPECT_EQ(V().Scroller.XPos, c.wantX);
+    EXPECT_EQ(V().Scroller.YPos, c.wantY);
   }
 }
 

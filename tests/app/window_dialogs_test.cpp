@@ -1,4 +1,4 @@
-// The dialog commands as the window runs them: reached through its command table, with the
+// The dialog commands as the window runs them: reached through Dispatch, with the
 // window's port, settings and loop lent to them.
 #include <fstream>
 
@@ -14,7 +14,7 @@ class WindowDialogsTest : public WindowTest {
   void Start() {
     Host.ClientRect = TRect{0, 0, 640, 480};
     TTermWindowDeps deps{Host, Comm, Clock, Box, Bell, Settings, &Dialogs, &Loop};
-    Window = std::make_unique<TTermWindow>(deps, TermCaption);
+    Window = std::make_unique<TTermWindow>(deps, Modes, TermCaption);
     Host.Create();
     Comm.Written.clear();
     Comm.Writes.clear();
@@ -37,14 +37,14 @@ TEST_F(WindowDialogsTest, DialStoresBothTextsAndSendsThem) {
 
 TEST_F(WindowDialogsTest, ConfigureWithAnotherPortClosesTheOldOneFirst) {
   Start();
-  ASSERT_GE(Window->CommId, 0);
-  const int old = Window->CommId;
+  ASSERT_GE(V().CommId, 0);
+  const int old = V().CommId;
   Dialogs.ExpectDialog("CONFIGURE", true, [](TDialogEdits& e) { e.Click(109); });  // Com2
   Command(CM_CONFIGURE);
   EXPECT_EQ(Comm.CloseCalls, std::vector<int>{old});
   ASSERT_FALSE(Comm.OpenCalls.empty());
   EXPECT_EQ(Comm.OpenCalls.back(), "Com2");
-  EXPECT_GE(Window->CommId, 0);
+  EXPECT_GE(V().CommId, 0);
   EXPECT_EQ(Settings.CommPort, '2');
 }
 
@@ -52,12 +52,12 @@ TEST_F(WindowDialogsTest, DelimiterChangeRedrawsTheScreenAlsoAfterCancel) {
   Start();
   for (bool ok : {true, false}) {
     SCOPED_TRACE(ok ? "OK" : "Cancel");
-    Window->Lines->MarkAllDrawn();
+    V().Lines->MarkAllDrawn();
     Dialogs.ExpectDialog("DELIMITATION", ok, [](TDialogEdits& e) { e.Type(102, "["); });
     Command(CM_CHANGEDELIMITER);
-    EXPECT_EQ(HzDelimiters.SystemFront[1], '[');  // Cancel keeps what OK set
+    EXPECT_EQ(Modes.HzDelimiters.SystemFront[1], '[');  // Cancel keeps what OK set
     // The redraw marked everything drawn again after painting it.
-    for (int i = 0; i < 60; ++i) EXPECT_EQ(Window->Lines->At(i).Drawn, 1);
+    for (int i = 0; i < 60; ++i) EXPECT_EQ(V().Lines->At(i).Drawn, 1);
   }
 }
 
@@ -86,13 +86,13 @@ TEST_F(WindowDialogsTest, FileDumpLargerThanTheQueueSendsEverything) {
   Comm.HoldTransmit = true;
   Comm.DrainPerPump = 1000;
   for (int i = 0; i < 10000; ++i)
-    Loop.Arriving.push_back([this] { Comm.PumpTransmit(Window->CommId); });
+    Loop.Arriving.push_back([this] { Comm.PumpTransmit(V().CommId); });
   Dialogs.ExpectFileDialog(TFileDialogForm::Open, (Dir.Path / "big.txt").string());
   Command(CM_FILEDUMP);
   Comm.HoldTransmit = false;
-  Comm.PumpTransmit(Window->CommId);
+  Comm.PumpTransmit(V().CommId);
   EXPECT_EQ(Comm.Written, expected);
-  EXPECT_FALSE(Window->DumpRunning);
+  EXPECT_FALSE(V().DumpRunning);
 }
 
 // A close that arrives while the dump waits stops the dump first; the close query comes after it.
@@ -105,7 +105,7 @@ TEST_F(WindowDialogsTest, CloseDuringADumpStopsItThenAsks) {
   Comm.HoldTransmit = true;
   Comm.DrainPerPump = 0;
   Loop.Waiting.push_back([this] {
-    EXPECT_TRUE(Window->DumpRunning);
+    EXPECT_TRUE(V().DumpRunning);
     Host.Send(WM_CLOSE);
     EXPECT_FALSE(Window->Destroyed());  // not beneath the running dump
     EXPECT_TRUE(Box.Shown.empty());

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/term_window.h"
+#include "app/term_window_view.h"
 #include "comm/modem.h"
 #include "comm/port.h"
 #include "core/hz_decoder.h"
@@ -85,17 +86,13 @@ class TempDir {
 class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    AutoWrap = false;
-    AutoHzAfterReturn = false;
-    Quitting = false;
-    HzDelimiters = THzDelimiters{};
     Comm.Log = &Host.Calls;
   }
 
   // Constructs the window and creates its platform window (WM_CREATE runs the set-up step).
   void Make(int clientHeight = 480) {
     Host.ClientRect = TRect{0, 0, 640, clientHeight};
-    Window = std::make_unique<TTermWindow>(TTermWindowDeps{Host, Comm, Clock, Box, Bell, Settings}, TermCaption);
+    Window = std::make_unique<TTermWindow>(TTermWindowDeps{Host, Comm, Clock, Box, Bell, Settings}, Modes, TermCaption);
     Host.Create();
   }
   // As after the platform showed the window and the loop started: size, focus, loop flag.
@@ -103,13 +100,14 @@ class WindowTest : public ::testing::Test {
     Make(clientHeight);
     Host.Send(WM_SIZE, SIZE_RESTORED, MakeLong(640, static_cast<uint16_t>(clientHeight)));
     Host.Send(WM_SETFOCUS);
-    Window->LoopRunning = true;
-    Window->Lines->MarkAllDrawn();
+    V().LoopRunning = true;
+    V().Lines->MarkAllDrawn();
     Host.Clear();
   }
-  TScreenLines& L() { return *Window->Lines; }
+  TTermWindowView V() { return TTermWindowView(*Window); }
+  TScreenLines& L() { return *V().Lines; }
   void Feed(std::string_view bytes) {
-    for (char c : bytes) Window->Interpreter->ReceiveByte(static_cast<Byte>(c));
+    for (char c : bytes) V().Interpreter->ReceiveByte(static_cast<Byte>(c));
   }
   void SetText(int row, std::string_view text) {
     auto& line = L().At(row - 1);
@@ -126,6 +124,7 @@ class WindowTest : public ::testing::Test {
   TScriptedBox Box;
   TCountingBell Bell;
   TTermSettings Settings;
+  TTermModes Modes;
   std::unique_ptr<TTermWindow> Window;
 };
 

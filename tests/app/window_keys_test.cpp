@@ -40,8 +40,8 @@ TEST_F(KeysTest, ModeCommandsRunTheirStepsAndSetTheFlags) {
     Host.Clear();
     Comm.Written.clear();
     Command(c.command);
-    EXPECT_EQ(Window->HzOff, c.hzOff);
-    EXPECT_EQ(AutoHzAfterReturn, c.autoHz);
+    EXPECT_EQ(V().HzOff, c.hzOff);
+    EXPECT_EQ(Modes.AutoHzAfterReturn, c.autoHz);
     EXPECT_EQ(Steps(), (std::vector<std::string>{"DestroyCaret", "InvalidateRect(1)", c.caret}));
     EXPECT_EQ(Comm.Written, c.sent);
     for (int r = 0; r < 60; ++r) ASSERT_EQ(L().At(r).Drawn, 1);
@@ -57,13 +57,13 @@ TEST_F(KeysTest, AutoHzSendsAfterTheCaretIsBack) {
 
 TEST_F(KeysTest, TheRightButtonTogglesBetweenOffHzAndHzOn) {
   Host.Send(WM_RBUTTONDOWN);
-  EXPECT_FALSE(Window->HzOff);
+  EXPECT_FALSE(V().HzOff);
   Host.Send(WM_RBUTTONDOWN);
-  EXPECT_TRUE(Window->HzOff);
+  EXPECT_TRUE(V().HzOff);
   Command(CM_AUTOHZ);
   Host.Send(WM_RBUTTONDOWN);  // from Auto HZ to Off HZ
-  EXPECT_TRUE(Window->HzOff);
-  EXPECT_FALSE(AutoHzAfterReturn);
+  EXPECT_TRUE(V().HzOff);
+  EXPECT_FALSE(Modes.AutoHzAfterReturn);
 }
 
 TEST_F(KeysTest, TypedCharactersGoToThePortInEachMode) {
@@ -92,12 +92,12 @@ TEST_F(KeysTest, KeysSendTheirSequencesUnlessCtrlIsDown) {
 // The window itself looks at CommId: without a port nothing typed reaches the driver at all (the
 // in-memory driver counts every call with an id that is not open).
 TEST_F(KeysTest, WithoutAPortTheModesStillChangeAndNothingReachesTheDriver) {
-  CloseCommPort(Comm, Window->CommId);
+  CloseCommPort(Comm, V().CommId);
   const int before = Comm.CallsWithoutPort;
   Command(CM_AUTOHZ);
   Type({'a', 13});
   Host.Send(WM_KEYDOWN, VK_LEFT);
-  EXPECT_FALSE(Window->HzOff);
+  EXPECT_FALSE(V().HzOff);
   EXPECT_EQ(Comm.CallsWithoutPort, before);
   EXPECT_EQ(Comm.Written, "");
 }

@@ -78,7 +78,7 @@ TEST_F(PaintTest, HzRunsAreDecodedOnACopyInTheMode) {
   auto calls = PaintCalls();
   ASSERT_FALSE(calls.empty());
   EXPECT_EQ(calls[0], "CHNTEXTOUT(0,0,8) \"A  \\xB0\\xA1  B\"");
-  Window->HzOff = false;
+  V().HzOff = false;
   calls = PaintCalls();
   ASSERT_FALSE(calls.empty());
   EXPECT_EQ(calls[0], "CHNTEXTOUT(0,0,8) \"A~{\\xB0\\xA1~}B\"");
@@ -87,7 +87,7 @@ TEST_F(PaintTest, HzRunsAreDecodedOnACopyInTheMode) {
 }
 
 TEST_F(PaintTest, TheCountIsTheLengthBeforeDecoding) {
-  HzDelimiters.DisplayEnd = {0, 0};
+  Modes.HzDelimiters.DisplayEnd = {0, 0};
   SetText(1, "~{0!~}ab");
   L().At(0).Drawn = 0;
   const auto calls = PaintCalls();
@@ -146,8 +146,8 @@ TEST_F(PaintTest, SpansAreInvertedLastToFirstAfterTheText) {
 }
 
 TEST_F(PaintTest, TheOriginFollowsTheScrollPosition) {
-  Window->Scroller.XPos = 5;
-  Window->Scroller.YPos = 10;
+  V().Scroller.XPos = 5;
+  V().Scroller.YPos = 10;
   PaintCalls();
   EXPECT_EQ(Host.Count("SetWindowOrg(40,160)"), 1);
 }

@@ -19,7 +19,7 @@ TEST_F(PollTest, NothingWaitingMeansNoCaretWorkAndNoPaint) {
 
 TEST_F(PollTest, NoPortMeansNothingWaitingAndNothingChanged) {
   Comm.Receive("abc");
-  CloseCommPort(Comm, Window->CommId);
+  CloseCommPort(Comm, V().CommId);
   Window->PollComm();
   EXPECT_TRUE(Host.Calls.empty());
   EXPECT_EQ(L().At(0).Length(), 0);
@@ -40,15 +40,16 @@ TEST(PollDeviceGone, TheLastBytesAreShownThenThePortIsClosed) {
   TScriptedBox box;
   TCountingBell bell;
   TTermSettings settings;
-  TTermWindow w(TTermWindowDeps{host, comm, clock, box, bell, settings}, TermCaption);
+  TTermModes modes;
+  TTermWindow w(TTermWindowDeps{host, comm, clock, box, bell, settings}, modes, TermCaption);
   host.Create();
   comm.Receive("bye");
   comm.Gone = true;
   w.PollComm();
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(w.Lines->At(0).Text.data())), "bye");
-  EXPECT_EQ(w.CommId, 0);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(TTermWindowView(w).Lines->At(0).Text.data())), "bye");
+  EXPECT_EQ(TTermWindowView(w).CommId, 0);
   w.PollComm();
-  EXPECT_EQ(w.CommId, NoPort);
+  EXPECT_EQ(TTermWindowView(w).CommId, NoPort);
   w.PollComm();
   EXPECT_EQ(comm.CloseCalls, std::vector<int>{0});
 }
@@ -160,7 +161,7 @@ TEST_F(PollTest, AnOwedRepaintIsDoneBeforeAnyMessageAndWhenTheHostShowsTheScreen
     L().MarkAllDrawn();
     Comm.Receive("\x1b[Habc");
     Window->PollComm();
-    ASSERT_TRUE(Window->PaintOwed);
+    ASSERT_TRUE(V().PaintOwed);
     Host.Clear();
     if (byMessage) {
       Host.Send(WM_VSCROLL, SB_LINEDOWN);
@@ -177,7 +178,7 @@ TEST_F(PollTest, AnOwedRepaintIsDoneBeforeAnyMessageAndWhenTheHostShowsTheScreen
     if (byMessage) {
       EXPECT_LT(end, std::find(c.begin(), c.end(), "ScrollWindow(0,-16)"));
     }
-    EXPECT_FALSE(Window->PaintOwed);
+    EXPECT_FALSE(V().PaintOwed);
     Host.Clear();
     Window->PaintDue();
     EXPECT_TRUE(Host.Calls.empty());
@@ -193,7 +194,7 @@ TEST_F(PollTest, TheViewFollowsTheCursorInAShortWindow) {
   for (int i = 0; i < 12; ++i) text += "line\r\n";
   Comm.Receive(text);
   Window->PollComm();
-  EXPECT_EQ(Window->Scroller.YPos, 3);  // cursor on row 13, shown as the last of ten
+  EXPECT_EQ(V().Scroller.YPos, 3);  // cursor on row 13, shown as the last of ten
   ASSERT_FALSE(Host.CallsStartingWith("SetCaretPos").empty());
   EXPECT_EQ(Host.CallsStartingWith("SetCaretPos").back(), "SetCaretPos(0,160)");
 }

@@ -1,4 +1,4 @@
-// Construction, set-up, the close query, Quit and the command and message table.
+// Construction, set-up, the close query, Quit, and the numbers Dispatch leaves alone.
 #include <fstream>
 #include <sstream>
 
@@ -15,23 +15,23 @@ std::string ReadFile(const std::filesystem::path& p) {
 }
 
 TEST_F(WindowTest, ConstructionSetsFieldsCaptionIconAndMenu) {
-  Window = std::make_unique<TTermWindow>(TTermWindowDeps{Host, Comm, Clock, Box, Bell, Settings}, TermCaption);
+  Window = std::make_unique<TTermWindow>(TTermWindowDeps{Host, Comm, Clock, Box, Bell, Settings}, Modes, TermCaption);
   EXPECT_EQ(Host.CaptionText, "Tavlin 1.5 for Ost");
   EXPECT_EQ(Host.IconName, "Icon_1");
-  EXPECT_TRUE(Window->HzOff);
-  EXPECT_FALSE(Window->HasFocus);
-  EXPECT_FALSE(Window->LoopRunning);
-  EXPECT_FALSE(Window->Interpreter->EscSeen);
-  EXPECT_FALSE(Window->Interpreter->InCsi);
-  EXPECT_EQ(Window->Interpreter->CsiParam1, NoParam);
-  EXPECT_EQ(Window->Interpreter->CsiParam2, NoParam);
-  EXPECT_TRUE(Window->Interpreter->CsiDigits.empty());
-  EXPECT_EQ(Window->CommId, NoPort);
-  EXPECT_EQ(Window->Lines->Count(), 60);
-  EXPECT_EQ(std::filesystem::path(Window->IniPath), std::filesystem::current_path() / "Tavlin.ini");
+  EXPECT_TRUE(V().HzOff);
+  EXPECT_FALSE(V().HasFocus);
+  EXPECT_FALSE(V().LoopRunning);
+  EXPECT_FALSE(V().Interpreter->EscSeen);
+  EXPECT_FALSE(V().Interpreter->InCsi);
+  EXPECT_EQ(V().Interpreter->CsiParam1, NoParam);
+  EXPECT_EQ(V().Interpreter->CsiParam2, NoParam);
+  EXPECT_TRUE(V().Interpreter->CsiDigits.empty());
+  EXPECT_EQ(V().CommId, NoPort);
+  EXPECT_EQ(V().Lines->Count(), 60);
+  EXPECT_EQ(std::filesystem::path(V().IniPath), std::filesystem::current_path() / "Tavlin.ini");
   // Scroller before the font set-up: units of one pixel, ranges of 100.
-  EXPECT_EQ(Window->Scroller.XUnit, 1);
-  EXPECT_EQ(Window->Scroller.YRange, 100);
+  EXPECT_EQ(V().Scroller.XUnit, 1);
+  EXPECT_EQ(V().Scroller.YRange, 100);
   EXPECT_FALSE(Host.HasWindow());
 }
 
@@ -64,35 +64,35 @@ TEST_F(WindowTest, MenuHasTheFivePopupsWithExactTextsAndHelpAtTheRight) {
 TEST_F(WindowTest, SetupTakesTheFirstCourierFontThenOpensThePortAndInitialisesTheModem) {
   Host.Fonts = {TLogFont{13, 7, 400, true, "Courier"}, TLogFont{20, 12, 400, true, "Courier"}};
   Make();
-  EXPECT_EQ(Window->CharHeight, 17);
-  EXPECT_EQ(Window->CharWidth, 7);
-  EXPECT_EQ(Window->FontInfo.Height, 13);
-  EXPECT_EQ(Window->Scroller.XUnit, 7);
-  EXPECT_EQ(Window->Scroller.YUnit, 17);
-  EXPECT_EQ(Window->Scroller.XRange, 80);
-  EXPECT_EQ(Window->Scroller.YRange, 60);
-  EXPECT_EQ(Window->Scroller.XPos, 0);
-  EXPECT_EQ(Window->Scroller.YPos, 0);
+  EXPECT_EQ(V().CharHeight, 17);
+  EXPECT_EQ(V().CharWidth, 7);
+  EXPECT_EQ(V().FontInfo.Height, 13);
+  EXPECT_EQ(V().Scroller.XUnit, 7);
+  EXPECT_EQ(V().Scroller.YUnit, 17);
+  EXPECT_EQ(V().Scroller.XRange, 80);
+  EXPECT_EQ(V().Scroller.YRange, 60);
+  EXPECT_EQ(V().Scroller.XPos, 0);
+  EXPECT_EQ(V().Scroller.YPos, 0);
   EXPECT_EQ(Host.Count("EnumFonts(Courier)"), 1);
-  EXPECT_EQ(Window->ClientRect, Host.ClientRect);
-  EXPECT_EQ(Window->CommId, 0);
+  EXPECT_EQ(V().ClientRect, Host.ClientRect);
+  EXPECT_EQ(V().CommId, 0);
   EXPECT_EQ(Comm.Written, "ATZ\r");
 }
 
 TEST_F(WindowTest, NoCourierFontGivesTheBuiltInCellOfEightBySixteen) {
   Host.Fonts.clear();
   Make();
-  EXPECT_EQ(Window->CharWidth, 8);
-  EXPECT_EQ(Window->CharHeight, 16);
-  EXPECT_EQ(Window->FontInfo, (TLogFont{12, 8, 400, true, "Courier"}));
-  EXPECT_EQ(Window->Scroller.XUnit, 8);
-  EXPECT_EQ(Window->Scroller.YUnit, 16);
+  EXPECT_EQ(V().CharWidth, 8);
+  EXPECT_EQ(V().CharHeight, 16);
+  EXPECT_EQ(V().FontInfo, (TLogFont{12, 8, 400, true, "Courier"}));
+  EXPECT_EQ(V().Scroller.XUnit, 8);
+  EXPECT_EQ(V().Scroller.YUnit, 16);
 }
 
 TEST_F(WindowTest, APortThatWillNotOpenLeavesTheWindowWithoutOne) {
   Comm.OpenFails = true;
   Make();
-  EXPECT_EQ(Window->CommId, NoPort);
+  EXPECT_EQ(V().CommId, NoPort);
   EXPECT_EQ(Comm.Written, "");
 }
 
@@ -120,21 +120,21 @@ TEST_F(WindowTest, CloseQueryAnswers) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.answer);
-    Quitting = false;
     std::filesystem::remove(Dir.Path / "Tavlin.ini");
     TLoggedComm comm;
     TRecordingWindowHost host;
     TScriptedBox box;
     TCountingBell bell;
     box.Answer = c.answer;
-    TTermWindow w(TTermWindowDeps{host, comm, Clock, box, bell, Settings}, TermCaption);
+    TTermModes modes;
+    TTermWindow w(TTermWindowDeps{host, comm, Clock, box, bell, Settings}, modes, TermCaption);
     host.Create();
     host.Send(WM_CLOSE);
     ASSERT_EQ(box.Shown.size(), 1u);
     EXPECT_EQ(box.Shown[0], "Quit with Hang Up?|Exit|" + std::to_string(MB_YESNOCANCEL | MB_ICONQUESTION));
     EXPECT_EQ(bell.Beeps, 1);
     EXPECT_EQ(comm.DtrCalls, c.dtr);
-    EXPECT_EQ(Quitting, c.quitting);
+    EXPECT_EQ(modes.Quitting, c.quitting);
     EXPECT_EQ(w.Destroyed(), c.closes);
     EXPECT_EQ(host.HasWindow(), !c.closes);
     EXPECT_EQ(std::filesystem::exists(Dir.Path / "Tavlin.ini"), c.closes);
@@ -150,7 +150,7 @@ TEST_F(WindowTest, QuitRunsTheDestructorStepsInOrderOnTheLivingWindow) {
   EXPECT_EQ(Host.DestroyCount, 1);
   EXPECT_TRUE(std::filesystem::exists(Dir.Path / "Tavlin.ini"));
   EXPECT_EQ(Comm.CloseCalls, std::vector<int>{0});
-  EXPECT_EQ(Window->CommId, NoPort);
+  EXPECT_EQ(V().CommId, NoPort);
   // The object lives on; messages that still arrive change nothing, and destruction does not
   // save or close a second time.
   Host.Send(WM_SETFOCUS);
@@ -170,7 +170,7 @@ TEST_F(WindowTest, SavedSettingsHoldWhatTheRunChanged) {
 
 TEST_F(WindowTest, AForcedPortIsNotSavedOverTheUsersOwn) {
   std::ofstream(Dir.Path / "Tavlin.ini") << "[Terminal Setting]\nComm Port=3\n";
-  Window = std::make_unique<TTermWindow>(TTermWindowDeps{Host, Comm, Clock, Box, Bell, Settings}, TermCaption);
+  Window = std::make_unique<TTermWindow>(TTermWindowDeps{Host, Comm, Clock, Box, Bell, Settings}, Modes, TermCaption);
   Window->ForceCommPort('1');
   Host.Create();
   ASSERT_FALSE(Comm.OpenCalls.empty());
@@ -180,14 +180,25 @@ TEST_F(WindowTest, AForcedPortIsNotSavedOverTheUsersOwn) {
   EXPECT_NE(ReadFile(Dir.Path / "Tavlin.ini").find("Comm Port=3"), std::string::npos);
 }
 
-TEST_F(WindowTest, TableHoldsTheFifteenCommandsAndEightMessages) {
-  Make();
-  std::vector<unsigned> commands, messages;
-  for (const auto& [id, h] : Window->Commands) commands.push_back(id);
-  for (const auto& [id, h] : Window->Messages) messages.push_back(id);
-  EXPECT_EQ(commands, (std::vector<unsigned>{101, 102, 103, 111, 112, 113, 114, 119, 201, 202, 203, 204, 209, 901, 909}));
-  EXPECT_EQ(messages, (std::vector<unsigned>{WM_SIZE, WM_SETFOCUS, WM_KILLFOCUS, WM_KEYDOWN, WM_CHAR,
-                                             WM_HSCROLL, WM_VSCROLL, WM_RBUTTONDOWN}));
+TEST_F(WindowTest, NumbersWithoutAHandlerAreLeftAlone) {
+  Run();
+  Comm.Writes.clear();
+  // Beside and between the menu's numbers, and a number whose low word is no command.
+  for (uint32_t id : {0u, 100u, 104u, 110u, 115u, 118u, 120u, 200u, 205u, 208u, 210u, 900u, 902u, 908u, 910u,
+                      MakeLong(0, CM_HZON)})
+    Host.Send(WM_COMMAND, id);
+  // Messages the window leaves to the default handling.
+  for (unsigned message : {WM_DESTROY, WM_PAINT, WM_QUIT, 0x0200u, 0x0203u, 0x0205u, 0xFFFFu}) Host.Send(message);
+  EXPECT_TRUE(Host.Calls.empty());
+  EXPECT_TRUE(Comm.Writes.empty());
+  EXPECT_TRUE(V().HzOff);
+  EXPECT_FALSE(Window->Destroyed());
+}
+
+TEST_F(WindowTest, ACommandIsTheLowWordOfItsParameter) {
+  Run();
+  Host.Send(WM_COMMAND, MakeLong(CM_HZON, 1));  // a notification code in the high word
+  EXPECT_FALSE(V().HzOff);
 }
 
 TEST_F(WindowTest, InitializeModemAndHangUpFromTheMenu) {
@@ -202,11 +213,11 @@ TEST_F(WindowTest, InitializeModemAndHangUpFromTheMenu) {
 
 TEST_F(WindowTest, ResetDelimiterRestoresTheDefaultsAndRedraws) {
   Run();
-  HzDelimiters[1] = '[';
-  HzDelimiters[5] = 'x';
+  Modes.HzDelimiters[1] = '[';
+  Modes.HzDelimiters[5] = 'x';
   SetText(1, "~{0!~}");
   Command(CM_RESETDELIMITER);
-  EXPECT_EQ(HzDelimiters, THzDelimiters{});
+  EXPECT_EQ(Modes.HzDelimiters, THzDelimiters{});
   EXPECT_EQ(Host.Count("InvalidateRect(1)"), 1);
   ASSERT_FALSE(Host.CallsStartingWith("CHNTEXTOUT").empty());
   EXPECT_EQ(Host.CallsStartingWith("CHNTEXTOUT")[0], "CHNTEXTOUT(0,0,6) \"  \\xB0\\xA1  \"");

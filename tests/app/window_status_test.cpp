@@ -17,15 +17,11 @@ class TPullableComm final : public TInMemoryComm {
 
 class StatusTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    AutoHzAfterReturn = false;
-    Quitting = false;
-  }
   void Start() {
     Host.ClientRect = TRect{0, 0, 640, 480};
     TTermWindowDeps deps{Host, Comm, Clock, Box, Bell, Settings, &Dialogs, &Loop, &Line,
                          [this](const std::string& text) { Warnings.push_back(text); }};
-    Window = std::make_unique<TTermWindow>(deps, TermCaption);
+    Window = std::make_unique<TTermWindow>(deps, Modes, TermCaption);
     Host.Create();
     Window->PollComm();
   }
@@ -43,7 +39,9 @@ class StatusTest : public ::testing::Test {
   TRecordingEventLoop Loop;
   TRecordingStatusLine Line;
   std::vector<std::string> Warnings;
+  TTermModes Modes;
   std::unique_ptr<TTermWindow> Window;
+  TTermWindowView V() { return TTermWindowView(*Window); }
 };
 
 TEST_F(StatusTest, AnOpenPortItsLineAndTheInputMode) {
@@ -114,7 +112,7 @@ TEST_F(StatusTest, AFailedOpenSaysWhyOnTheLineAndOnceOnTheErrorStream) {
   busy.HolderPid = 1234;
   Comm.OpenErrors[0] = busy;
   Start();
-  EXPECT_EQ(Window->CommId, NoPort);
+  EXPECT_EQ(V().CommId, NoPort);
   EXPECT_EQ(Field(TStatusField::PortState), "not open: in use by PID 1234");
   EXPECT_EQ(Field(TStatusField::Line), "");
   for (int i = 0; i < 3; ++i) Window->PollComm();
@@ -156,7 +154,7 @@ TEST_F(StatusTest, ADeviceThatGoesAwayStaysShownAsGoneUntilConfigureOpensItAgain
   Window->PollComm();
   EXPECT_EQ(Field(TStatusField::PortState), "device gone");
   Window->PollComm();  // the port is let go now
-  ASSERT_EQ(Window->CommId, NoPort);
+  ASSERT_EQ(V().CommId, NoPort);
   EXPECT_EQ(Field(TStatusField::PortState), "device gone");
   EXPECT_EQ(Field(TStatusField::Line), "");
   // Plugged in again, and opened by Configure.
@@ -170,10 +168,10 @@ TEST_F(StatusTest, ADeviceThatGoesAwayStaysShownAsGoneUntilConfigureOpensItAgain
 
 TEST_F(StatusTest, AWindowWithoutAStatusLineOrErrorStreamWorksAsBefore) {
   Comm.OpenFails = true;
-  TTermWindow w(TTermWindowDeps{Host, Comm, Clock, Box, Bell, Settings}, TermCaption);
+  TTermWindow w(TTermWindowDeps{Host, Comm, Clock, Box, Bell, Settings}, Modes, TermCaption);
   Host.Create();
   w.PollComm();
-  EXPECT_EQ(w.CommId, NoPort);
+  EXPECT_EQ(TTermWindowView(w).CommId, NoPort);
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
   OpenCommPort(comm, settings, id);
   if (id < 0) return 1;
   TSystemClock clock;
-  HangUp(comm, clock, id);
+  HangUp(comm, clock, id, TTermModes{});
   CloseCommPort(comm, id);
   return 0;
 }

@@ -12,14 +12,13 @@ namespace {
 class ModemTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Quitting = false;
     OpenCommPort(Comm, Settings, CommId);
     ASSERT_GE(CommId, 0);
   }
-  void TearDown() override { Quitting = false; }
 
   TInMemoryComm Comm;
   TTermSettings Settings;
+  TTermModes Modes;
   int16_t CommId = NoPort;
 };
 
@@ -64,7 +63,7 @@ TEST(ModemWithoutPort, CommandsCallNoDriverFunctionAndHangUpDoesNotPause) {
   for (int16_t id : {NoPort, int16_t{-2}, int16_t{-32768}}) {
     SendModemInit(comm, settings, id);
     SendDial(comm, settings, id);
-    HangUp(comm, clock, id);
+    HangUp(comm, clock, id, TTermModes{});
   }
   EXPECT_EQ(comm.CallsWithoutPort, 0);
   EXPECT_EQ(comm.Written, "");
@@ -76,7 +75,7 @@ TEST_F(ModemTest, HangUpHoldsDtrLowForAWholeSecondThenRaisesIt) {
   TFakeClock clock;
   bool lowDuringPause = false;
   clock.DuringPause = [&] { lowDuringPause = !Comm.Dtr; };
-  HangUp(Comm, clock, CommId);
+  HangUp(Comm, clock, CommId, Modes);
   EXPECT_EQ(Comm.DtrCalls, (std::vector<int>{CLRDTR, SETDTR}));
   EXPECT_TRUE(Comm.Dtr);
   EXPECT_EQ(clock.Pauses, std::vector<std::chrono::milliseconds>{std::chrono::milliseconds(1000)});
@@ -85,16 +84,16 @@ TEST_F(ModemTest, HangUpHoldsDtrLowForAWholeSecondThenRaisesIt) {
 
 TEST_F(ModemTest, HangUpTwiceDropsAndRaisesTwice) {
   TFakeClock clock;
-  HangUp(Comm, clock, CommId);
-  HangUp(Comm, clock, CommId);
+  HangUp(Comm, clock, CommId, Modes);
+  HangUp(Comm, clock, CommId, Modes);
   EXPECT_EQ(Comm.DtrCalls, (std::vector<int>{CLRDTR, SETDTR, CLRDTR, SETDTR}));
   EXPECT_EQ(clock.Pauses.size(), 2u);
 }
 
 TEST_F(ModemTest, QuittingLeavesDtrLowWithoutPausing) {
   TFakeClock clock;
-  Quitting = true;
-  HangUp(Comm, clock, CommId);
+  Modes.Quitting = true;
+  HangUp(Comm, clock, CommId, Modes);
   EXPECT_EQ(Comm.DtrCalls, std::vector<int>{CLRDTR});
   EXPECT_FALSE(Comm.Dtr);
   EXPECT_TRUE(clock.Pauses.empty());

@@ -589,10 +589,8 @@ TEST(TermiosComm, DtrOnAPseudoTerminalIsIgnoredQuietly) {
   EXPECT_EQ(comm.EscapeCommFunction(id, SETDTR), 0);
   EXPECT_LT(comm.EscapeCommFunction(id, 99), 0);
   EXPECT_LT(comm.EscapeCommFunction(NoPort, CLRDTR), 0);
-  Quitting = true;  // no pause in this test
   TSystemClock clock;
-  HangUp(comm, clock, static_cast<int16_t>(id));
-  Quitting = false;
+  HangUp(comm, clock, static_cast<int16_t>(id), TTermModes{.Quitting = true});  // no pause in this test
   EXPECT_GE(comm.Descriptor(id), 0);
 }
 

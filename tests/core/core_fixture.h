@@ -1,6 +1,6 @@
 #pragma once
 // A screen buffer with its interpreter and a window that records what it is asked, as the terminal
-// window would own them. The program-wide flags are reset around every test.
+// window would own them, over a record of modes of its own.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,6 +12,7 @@
 #include "core/hz_decoder.h"
 #include "core/keyboard.h"
 #include "core/screen_lines.h"
+#include "core/term_modes.h"
 
 namespace tavlin::testing {
 
@@ -33,19 +34,10 @@ struct TRecordingWindow final : TTermRequests {
   std::string Log;
 };
 
-inline void ResetGlobals() {
-  AutoWrap = false;
-  HzDelimiters = THzDelimiters{};
-  AutoHzAfterReturn = false;
-}
-
 using TSpanList = std::vector<std::pair<int, int>>;  // (StartCol, EndCol) in list order
 
 class CoreFixture : public ::testing::Test {
  protected:
-  CoreFixture() { ResetGlobals(); }
-  ~CoreFixture() override { ResetGlobals(); }
-
   void Feed(std::string_view bytes) {
     for (char c : bytes) Term.ReceiveByte(static_cast<Byte>(c));
   }
@@ -82,10 +74,11 @@ class CoreFixture : public ::testing::Test {
     Lines.CurCol = static_cast<int16_t>(col);
   }
 
+  TTermModes Modes;
   TRecordingBell Bell;
-  TScreenLines Lines{Bell};
+  TScreenLines Lines{Bell, Modes};
   TRecordingWindow Window{Lines};
-  TEscapeInterpreter Term{Lines, Window};
+  TEscapeInterpreter Term{Lines, Window, Modes};
 };
 
 }  // namespace tavlin::testing

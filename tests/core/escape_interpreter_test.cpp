@@ -190,9 +190,9 @@ class AutoWrapSequence : public CoreFixture, public ::testing::WithParamInterfac
 
 TEST_P(AutoWrapSequence, SwitchesOnlyForSeven) {
   const TModeCase& c = GetParam();
-  AutoWrap = c.WrapBefore;
+  Modes.AutoWrap = c.WrapBefore;
   Feed(c.Sequence);
-  EXPECT_EQ(AutoWrap, c.ExpectedWrap);
+  EXPECT_EQ(Modes.AutoWrap, c.ExpectedWrap);
 }
 
 INSTANTIATE_TEST_SUITE_P(EscapeInterpreter, AutoWrapSequence,

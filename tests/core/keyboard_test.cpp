@@ -16,16 +16,19 @@ struct TTypedCase {
 
 std::string B(int b) { return std::string(1, static_cast<char>(b)); }
 
+const TTermModes kPlain{};
+const TTermModes kAutoHz{.AutoHzAfterReturn = true};
+
 class TypedChar : public ::testing::TestWithParam<TTypedCase> {};
 
 TEST_P(TypedChar, WritesTheBytesOfItsMode) {
   const TTypedCase& c = GetParam();
   const auto code = static_cast<Byte>(c.Code);
-  EXPECT_EQ(EncodeTypedChar(code, true, false), c.OffHz);
-  EXPECT_EQ(EncodeTypedChar(code, false, false), c.HzOn);
+  EXPECT_EQ(EncodeTypedChar(code, true, kPlain), c.OffHz);
+  EXPECT_EQ(EncodeTypedChar(code, false, kPlain), c.HzOn);
   std::vector<std::string> autoHz = c.HzOn;
   if (!autoHz.empty() && autoHz.back()[0] == '\r') autoHz.push_back("~{");
-  EXPECT_EQ(EncodeTypedChar(code, false, true), autoHz);
+  EXPECT_EQ(EncodeTypedChar(code, false, kAutoHz), autoHz);
 }
 
 using V = std::vector<std::string>;
@@ -47,16 +50,16 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return "Code" + std::to_string(info.param.Code); });
 
 TEST(Keyboard, AutoHzFollowsOnlyACarriageReturnWithTheOpeningDelimiter) {
-  EXPECT_EQ(EncodeTypedChar(13, false, true), (V{"\r", "~{"}));
-  EXPECT_EQ(EncodeTypedChar(141, false, true), (V{"\r", "~{"}));
-  EXPECT_EQ(EncodeTypedChar(10, false, true), (V{"\n"}));
-  EXPECT_EQ(EncodeTypedChar(13, false, false), (V{"\r"})) << "HZ on alone adds nothing";
+  EXPECT_EQ(EncodeTypedChar(13, false, kAutoHz), (V{"\r", "~{"}));
+  EXPECT_EQ(EncodeTypedChar(141, false, kAutoHz), (V{"\r", "~{"}));
+  EXPECT_EQ(EncodeTypedChar(10, false, kAutoHz), (V{"\n"}));
+  EXPECT_EQ(EncodeTypedChar(13, false, kPlain), (V{"\r"})) << "HZ on alone adds nothing";
 }
 
 TEST(Keyboard, ChineseInputMethodPairLosesItsHighBits) {
   // The GB2312 character B0A1 typed as two codes, lead byte first.
-  EXPECT_EQ(EncodeTypedChar(0xB0, false, false), (V{"0"}));
-  EXPECT_EQ(EncodeTypedChar(0xA1, false, false), (V{"!"}));
+  EXPECT_EQ(EncodeTypedChar(0xB0, false, kPlain), (V{"0"}));
+  EXPECT_EQ(EncodeTypedChar(0xA1, false, kPlain), (V{"!"}));
 }
 
 struct TKeyCase {

@@ -33,7 +33,7 @@ class RandomStream : public CoreFixture, public ::testing::WithParamInterface<un
 
 TEST_P(RandomStream, KeepsTheBufferWithinItsLimitsAfterEveryByte) {
   std::mt19937 random(GetParam());
-  AutoWrap = GetParam() % 2;
+  Modes.AutoWrap = GetParam() % 2;
   for (int i = 0; i < 200000; ++i) {
     const Byte ch = NextByte(random);
     Term.ReceiveByte(ch);

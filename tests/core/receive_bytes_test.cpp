@@ -25,12 +25,14 @@ struct TSnapshot {
   bool operator==(const TSnapshot&) const = default;
 };
 
-// One buffer, interpreter and recording window, fed either way.
+// One buffer, interpreter and recording window over modes of their own, fed either way.
 struct TTerminal {
+  explicit TTerminal(bool autoWrap) { Modes.AutoWrap = autoWrap; }
+  TTermModes Modes;
   TRecordingBell Bell;
-  TScreenLines Lines{Bell};
+  TScreenLines Lines{Bell, Modes};
   TRecordingWindow Window{Lines};
-  TEscapeInterpreter Term{Lines, Window};
+  TEscapeInterpreter Term{Lines, Window, Modes};
 
   TSnapshot Snapshot() const {
     TSnapshot s;
@@ -47,7 +49,7 @@ struct TTerminal {
     s.CurCol = Lines.CurCol;
     s.EscSeen = Term.EscSeen;
     s.InCsi = Term.InCsi;
-    s.AutoWrap = AutoWrap;
+    s.AutoWrap = Modes.AutoWrap;
     s.CsiDigits = Term.CsiDigits;
     s.CsiParam1 = Term.CsiParam1;
     s.CsiParam2 = Term.CsiParam2;
@@ -110,25 +112,19 @@ std::vector<TStreamCase> StreamCases() {
   return cases;
 }
 
-class ReceiveBytes : public ::testing::TestWithParam<TStreamCase> {
- protected:
-  ReceiveBytes() { ResetGlobals(); }
-  ~ReceiveBytes() override { ResetGlobals(); }
-};
+class ReceiveBytes : public ::testing::TestWithParam<TStreamCase> {};
 
 TEST_P(ReceiveBytes, LeavesTheScreenAsReceiveByteDoesInAnyChunks) {
   const TStreamCase& c = GetParam();
   const auto* bytes = reinterpret_cast<const Byte*>(c.Bytes.data());
 
-  AutoWrap = c.AutoWrap;
-  TTerminal one;
+  TTerminal one(c.AutoWrap);
   for (Byte b : c.Bytes) one.Term.ReceiveByte(b);
   const TSnapshot want = one.Snapshot();
   const std::string wantRequests = OneRequestPerRun(one.Window.Log);
 
   for (size_t chunk : {size_t{1}, size_t{2}, size_t{3}, size_t{7}, size_t{80}, size_t{1024}, c.Bytes.size()}) {
-    AutoWrap = c.AutoWrap;
-    TTerminal many;
+    TTerminal many(c.AutoWrap);
     for (size_t at = 0; at < c.Bytes.size(); at += chunk)
       many.Term.ReceiveBytes(bytes + at, std::min(chunk, c.Bytes.size() - at));
     EXPECT_TRUE(many.Snapshot() == want) << "chunks of " << chunk;

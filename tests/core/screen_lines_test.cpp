@@ -34,7 +34,7 @@ class PutCharOnOneLine : public CoreFixture, public ::testing::WithParamInterfac
 
 TEST_P(PutCharOnOneLine, ChangesTheCursorLineAndColumn) {
   const TPutCharCase& c = GetParam();
-  AutoWrap = c.Wrap;
+  Modes.AutoWrap = c.Wrap;
   SetText(1, c.Text);
   MoveTo(1, c.Col);
   for (char ch : c.Bytes) EXPECT_FALSE(Lines.PutChar(static_cast<Byte>(ch)));
@@ -153,7 +153,7 @@ TEST_F(LineInsertion, DroppingTheTopLineKeepsEachLinesOwnFlag) {
 }
 
 TEST_F(LineInsertion, WrapAboveTheBottomRowMarksTheMovedLinesUndrawn) {
-  AutoWrap = true;
+  Modes.AutoWrap = true;
   SetText(10, k80);
   MoveTo(10, 80);
   EXPECT_FALSE(Lines.PutChar('Z'));
@@ -167,7 +167,7 @@ TEST_F(LineInsertion, WrapAboveTheBottomRowMarksTheMovedLinesUndrawn) {
 }
 
 TEST_F(LineInsertion, WrapOnTheBottomRowScrolls) {
-  AutoWrap = true;
+  Modes.AutoWrap = true;
   SetText(60, k80);
   MoveTo(60, 80);
   EXPECT_TRUE(Lines.PutChar('Z'));
@@ -180,7 +180,7 @@ TEST_F(LineInsertion, WrapOnTheBottomRowScrolls) {
 }
 
 TEST_F(ScreenBuffer, WithAutoWrapThe81stCharacterStartsANewLine) {
-  AutoWrap = true;
+  Modes.AutoWrap = true;
   for (int i = 0; i < 81; ++i) Lines.PutChar(static_cast<Byte>('0' + i % 10));
   EXPECT_EQ(TextOf(1).size(), 80u);
   EXPECT_EQ(TextOf(2), "0");

@@ -47,7 +47,8 @@ class ScreenSave : public ::testing::Test {
   }
 
   TSilentBell Bell;
-  TScreenLines Lines{Bell};
+  TTermModes Modes;
+  TScreenLines Lines{Bell, Modes};
   TScriptedDialogHost Host;
   TRecordingBox Box;
   TScreenSave Saver;

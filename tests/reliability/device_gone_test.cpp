@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "app/term_window.h"
+#include "app/term_window_view.h"
 #include "comm/port.h"
 #include "platform/posix/termios_comm.h"
 #include "platform/testing/fake_clock.h"
@@ -40,15 +41,16 @@ class TPullableComm final : public TInMemoryComm {
 struct TWindowRig {
   explicit TWindowRig(ICommDriver& comm) : Dir("device-gone"), Old(fs::current_path()) {
     fs::current_path(Dir.Path());
-    Window = std::make_unique<TTermWindow>(TTermWindowDeps{Host, comm, Clock, Box, Bell, Settings}, TermCaption);
+    Window = std::make_unique<TTermWindow>(TTermWindowDeps{Host, comm, Clock, Box, Bell, Settings}, Modes, TermCaption);
     Host.Create();
   }
   ~TWindowRig() {
     Window.reset();
     fs::current_path(Old);
   }
+  TTermWindowView V() const { return TTermWindowView(*Window); }
   std::string Row(int row) const {
-    const auto& text = Window->Lines->At(row - 1).Text;
+    const auto& text = V().Lines->At(row - 1).Text;
     return std::string(reinterpret_cast<const char*>(text.data()));
   }
   TTempDir Dir;
@@ -58,20 +60,21 @@ struct TWindowRig {
   TQuietBox Box;
   TNoBell Bell;
   TTermSettings Settings;
+  TTermModes Modes;
   std::unique_ptr<TTermWindow> Window;
 };
 
 TEST(DeviceGone, LastBytesAreShownThenThePortIsClosedOnce) {
   TPullableComm comm;
   TWindowRig rig(comm);
-  ASSERT_EQ(rig.Window->CommId, 0);
+  ASSERT_EQ(TTermWindowView(*rig.Window).CommId, 0);
   comm.Receive("bye");
   comm.Pulled = true;
   rig.Window->PollComm();
   EXPECT_EQ(rig.Row(1), "bye") << "what the device sent before it went is not lost";
-  EXPECT_EQ(rig.Window->CommId, 0) << "closed only once nothing is left to read";
+  EXPECT_EQ(TTermWindowView(*rig.Window).CommId, 0) << "closed only once nothing is left to read";
   rig.Window->PollComm();
-  EXPECT_EQ(rig.Window->CommId, NoPort);
+  EXPECT_EQ(TTermWindowView(*rig.Window).CommId, NoPort);
   EXPECT_EQ(comm.CloseCalls, std::vector<int>{0});
   rig.Window->PollComm();
   EXPECT_EQ(comm.CloseCalls.size(), 1u);
@@ -81,7 +84,7 @@ TEST(DeviceGone, AnIdlePortThatIsStillThereStaysOpen) {
   TPullableComm comm;
   TWindowRig rig(comm);
   for (int i = 0; i < 3; ++i) rig.Window->PollComm();
-  EXPECT_EQ(rig.Window->CommId, 0);
+  EXPECT_EQ(TTermWindowView(*rig.Window).CommId, 0);
   EXPECT_TRUE(comm.CloseCalls.empty());
 }
 
@@ -97,7 +100,7 @@ TEST(DeviceGone, RealPortIsLetGoAndOpensAgainWhenTheDeviceIsBack) {
   map.Devices[0] = link.string();
   TTermiosComm comm(map);
   TWindowRig rig(comm);
-  ASSERT_EQ(rig.Window->CommId, 0);
+  ASSERT_EQ(TTermWindowView(*rig.Window).CommId, 0);
   ASSERT_TRUE(first->WaitFor("ATZ\r", milliseconds(5000)));
   ASSERT_TRUE(first->WriteAll("still here"));
   for (int i = 0; i < 100 && rig.Row(1) != "still here"; ++i) {
@@ -107,11 +110,11 @@ TEST(DeviceGone, RealPortIsLetGoAndOpensAgainWhenTheDeviceIsBack) {
   ASSERT_EQ(rig.Row(1), "still here");
 
   first->Hangup();
-  for (int i = 0; i < 50 && rig.Window->CommId != NoPort; ++i) {
+  for (int i = 0; i < 50 && TTermWindowView(*rig.Window).CommId != NoPort; ++i) {
     rig.Window->PollComm();
     std::this_thread::sleep_for(milliseconds(10));
   }
-  EXPECT_EQ(rig.Window->CommId, NoPort);
+  EXPECT_EQ(TTermWindowView(*rig.Window).CommId, NoPort);
   // Keys typed meanwhile go nowhere and harm nothing.
   rig.Window->WriteToPort("lost");
 
@@ -120,8 +123,8 @@ TEST(DeviceGone, RealPortIsLetGoAndOpensAgainWhenTheDeviceIsBack) {
   fs::remove(link);
   fs::create_symlink(second.SlavePath(), link);
   // What the Configuration dialog does when no port is open.
-  OpenCommPort(comm, rig.Settings, rig.Window->CommId);
-  ASSERT_EQ(rig.Window->CommId, 0);
+  OpenCommPort(comm, rig.Settings, TTermWindowView(*rig.Window).CommId);
+  ASSERT_EQ(TTermWindowView(*rig.Window).CommId, 0);
   rig.Window->WriteToPort("hello again");
   EXPECT_TRUE(second.WaitFor("hello again", milliseconds(5000))) << second.Received();
 }

@@ -13,6 +13,7 @@
 #include "core/escape_interpreter.h"
 #include "core/hz_decoder.h"
 #include "core/screen_lines.h"
+#include "core/term_modes.h"
 #include "platform/install_layout.h"
 #include "tools/replay/replay_window.h"
 #include "tools/replay/screen_report.h"
@@ -84,13 +85,14 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  // The replay starts as the program does: a fresh screen and every mode at its start value.
-  AutoWrap = false;
-  HzDelimiters = options.Delimiters;
+  // The replay starts as the program does: a fresh screen and every mode at its start value, but
+  // for the delimiters the options name.
+  TTermModes modes;
+  modes.HzDelimiters = options.Delimiters;
   TSilentBell bell;
-  TScreenLines lines(bell);
+  TScreenLines lines(bell, modes);
   TReplayWindow window(lines);
-  TEscapeInterpreter interpreter(lines, window);
+  TEscapeInterpreter interpreter(lines, window, modes);
 
   char buffer[65536];
   for (;;) {
@@ -107,7 +109,7 @@ int main(int argc, char** argv) {
 
   std::string out;
   if (json) {
-    out = JsonReport(lines, window, options);
+    out = JsonReport(lines, modes, window, options);
   } else {
     options.InverseVideo = isatty(STDOUT_FILENO) && !std::getenv("NO_COLOR");
     if (!TextReport(lines, options, out)) {

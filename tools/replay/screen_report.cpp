@@ -28,12 +28,12 @@ void AppendHex(std::string_view bytes, std::string& out) {
 
 }  // namespace
 
-std::string JsonReport(const TScreenLines& lines, const TReplayWindow& window, const TReportOptions& options) {
+std::string JsonReport(const TScreenLines& lines, const TTermModes& modes, const TReplayWindow& window, const TReportOptions& options) {
   std::string out;
   out.reserve(32768);
   out += "{\"cursor\":{\"row\":" + std::to_string(lines.CurRow) + ",\"col\":" + std::to_string(lines.CurCol) + "}";
   out += ",\"autowrap\":";
-  out += AutoWrap ? "true" : "false";
+  out += modes.AutoWrap ? "true" : "false";
   out += ",\"scrolls\":" + std::to_string(window.Scrolls) + ",\"repaints\":" + std::to_string(window.Repaints);
   out += ",\"lines\":[";
   for (int row = 0; row < lines.Count(); ++row) {

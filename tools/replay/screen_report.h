@@ -4,6 +4,7 @@
 
 #include "core/hz_decoder.h"
 #include "core/screen_lines.h"
+#include "core/term_modes.h"
 #include "tools/replay/replay_window.h"
 
 namespace tavlin {
@@ -15,7 +16,8 @@ struct TReportOptions {
 };
 
 // The whole state as one JSON object on one line.
-std::string JsonReport(const TScreenLines& lines, const TReplayWindow& window, const TReportOptions& options);
+std::string JsonReport(const TScreenLines& lines, const TTermModes& modes, const TReplayWindow& window,
+                       const TReportOptions& options);
 
 // The screen as a person reads it: each line decoded for display, in UTF-8, trailing empty lines left
 // out. Fails only when GB2312 conversion is not available.

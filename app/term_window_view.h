@@ -1,0 +1,45 @@
+#pragma once
+// The window's fields as tests and benchmarks read and set them, to arrange a case or to check what
+// it left. The program never includes this: it works the window through its operations.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "app/term_window.h"
+
+namespace tavlin {
+
+struct TTermWindowView {
+  explicit TTermWindowView(TTermWindow& w)
+      : IniPath(w.IniPath),
+        CommId(w.CommId),
+        ClientRect(w.ClientRect),
+        Lines(w.Lines),
+        FontInfo(w.FontInfo),
+        CharHeight(w.CharHeight),
+        CharWidth(w.CharWidth),
+        HzOff(w.HzOff),
+        HasFocus(w.HasFocus),
+        LoopRunning(w.LoopRunning),
+        Interpreter(w.Interpreter),
+        Scroller(w.Scroller),
+        PaintOwed(w.PaintOwed),
+        DumpRunning(w.DumpRunning) {}
+
+  const std::string& IniPath;
+  int16_t& CommId;
+  const TRect& ClientRect;
+  const std::unique_ptr<TScreenLines>& Lines;
+  const TLogFont& FontInfo;
+  const int16_t& CharHeight;
+  const int16_t& CharWidth;
+  bool& HzOff;
+  const bool& HasFocus;
+  bool& LoopRunning;
+  const std::unique_ptr<TEscapeInterpreter>& Interpreter;
+  TScroller& Scroller;
+  const bool& PaintOwed;
+  const bool& DumpRunning;
+};
+
+}  // namespace tavlin
