@@ -4,6 +4,7 @@
 // BackSpace and Return during composition, the pre-edit shown at the caret and gone again, and a
 // character GB2312 lacks (nothing sent, the bell).
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <iostream>
 #include <memory>
@@ -71,7 +72,8 @@ class TImeE2E : public ::testing::TestWithParam<TInputMethodKind> {
     std::string name = std::string(info->test_suite_name()) + "." + info->name();
     for (char& c : name)
       if (c == '/') c = '-';
-    Dir = BinDir().parent_path() / "e2e-artifacts" / name;
+    // The process id too: a run of the suite may go on beside another run of the same test.
+    Dir = BinDir().parent_path() / "e2e-artifacts" / (name + "-" + std::to_string(::getpid()));
     std::error_code ec;
     fs::remove_all(Dir, ec);
     fs::create_directories(Dir / "work", ec);
@@ -251,6 +253,10 @@ TEST_P(TImeE2E, EachInputModeSendsWhatThePinyinEngineCommits) {
     }
     ASSERT_NO_FATAL_FAILURE(CheckPreedit(mode));
   }
+  // With the input method's plugin loaded the program still ends cleanly (and, built with the
+  // sanitizers, leak-free).
+  ASSERT_TRUE(Method->SwitchOff(Patience)) << Method->Error();
+  EXPECT_EQ(Tavlin->Quit(Patience), std::optional<int>(0)) << ReadFile(Dir / "tavlin.err");
 }
 
 INSTANTIATE_TEST_SUITE_P(InputMethods, TImeE2E, ::testing::Values(TInputMethodKind::Fcitx5, TInputMethodKind::IBus),
