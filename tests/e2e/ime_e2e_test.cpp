@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 
@@ -86,8 +87,14 @@ class TImeE2E : public ::testing::TestWithParam<TInputMethodKind> {
     ASSERT_TRUE(Bells.Start(Desktop.Display())) << Bells.Error();
     ASSERT_TRUE(Method->Start(Desktop, Dir, Patience)) << Method->Error();
     ASSERT_TRUE(Line.Ok());
+    std::vector<std::string> env = Method->ClientEnv();
+    // Built with the sanitizers: whole stacks for each allocation, so that the suppression of what
+    // the input method's plugin leaks (tests/lsan-suppressions.txt) finds the plugin in them; the
+    // quick unwinder stops at the first frame of a library built without frame pointers.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    env.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "fast_unwind_on_malloc=0");
     Tavlin = std::make_unique<TTavlinRun>(Desktop, Dir / "work", Line.SlavePath(),
-                                          TTavlinOptions{.Env = Method->ClientEnv(), .Stderr = Dir / "tavlin.err"});
+                                          TTavlinOptions{.Env = env, .Stderr = Dir / "tavlin.err"});
     ASSERT_TRUE(Tavlin->Process().Started()) << Tavlin->Process().Error();
     const auto main = Tavlin->WaitMainWindow(Patience);
     ASSERT_TRUE(main) << "no main window: " << ReadFile(Dir / "tavlin.err");
