@@ -99,7 +99,7 @@ class TTermWindow : public TTermRequests, public IWindowClient {
   void ScrollToCursor() override;
   void ScrollScreenUp() override;
   void RepaintErased() override;
-  void DrawSpans(IDeviceContext& dc, int16_t y, const TInverseSpan& span);
+  void DrawSpans(IDeviceContext& dc, int16_t y, const TInverseSpans& spans);
   void SetupFont();
   void PaintStep(IDeviceContext& dc);
 

@@ -11,7 +11,7 @@ namespace {
 
 // The line as the painter hands it to the text drawer: decoded on a copy, as long as the stored text.
 std::string DisplayBytes(const TScreenLine& line, const TReportOptions& options) {
-  std::array<Byte, LineBytes> copy = line.Text;
+  std::array<Byte, LineBytes> copy = line.Text();
   const int length = line.Length();
   DecodeHzLine(copy.data(), options.Delimiters, options.HzOff);
   return std::string(reinterpret_cast<const char*>(copy.data()), static_cast<size_t>(length));
@@ -40,11 +40,11 @@ std::string JsonReport(const TScreenLines& lines, const TTermModes& modes, const
     const TScreenLine& line = lines.At(row);
     if (row) out += ',';
     out += "{\"text\":\"";
-    AppendHex(std::string_view(reinterpret_cast<const char*>(line.Text.data()), static_cast<size_t>(line.Length())), out);
+    AppendHex(std::string_view(reinterpret_cast<const char*>(line.Text().data()), static_cast<size_t>(line.Length())), out);
     out += "\",\"spans\":[";
-    for (const TInverseSpan* span = line.Spans.get(); span; span = span->Next.get()) {
-      if (span != line.Spans.get()) out += ',';
-      out += '[' + std::to_string(span->StartCol) + ',' + std::to_string(span->EndCol) + ']';
+    for (const TInverseSpan& span : line.Spans) {
+      if (&span != &line.Spans.front()) out += ',';
+      out += '[' + std::to_string(span.StartCol) + ',' + std::to_string(span.EndCol) + ']';
     }
     out += "]}";
   }
@@ -72,9 +72,9 @@ bool TextReport(const TScreenLines& lines, const TReportOptions& options, std::s
     std::array<bool, ScreenCols> inverse{};
     size_t shown = bytes.size();
     if (options.InverseVideo && !bytes.empty()) {
-      for (const TInverseSpan* s = line.Spans.get(); s; s = s->Next.get()) {
-        if (s->EndCol < 0) continue;
-        for (int col = s->StartCol; col < s->EndCol && col < ScreenCols; ++col) {
+      for (const TInverseSpan& s : line.Spans) {
+        if (s.EndCol < 0) continue;
+        for (int col = s.StartCol; col < s.EndCol && col < ScreenCols; ++col) {
           inverse[static_cast<size_t>(col)] = !inverse[static_cast<size_t>(col)];
           if (static_cast<size_t>(col) + 1 > shown) shown = static_cast<size_t>(col) + 1;
         }
