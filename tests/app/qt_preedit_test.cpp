@@ -47,7 +47,7 @@ class QtPreeditTest : public QtWindowTest {
 TEST_F(QtPreeditTest, ThePreeditCoversTheCellsFromTheCaretUnderlinedWithItsCursor) {
   Receive("0123456789\r");  // the cursor back at column 0, text beneath it
   const QImage before = Screen().copy();
-  const auto row0 = V().Lines->At(0).Text;
+  const auto row0 = V().Lines->At(0).Text();
   for (const int mode : {CM_OFFHZ, CM_HZON}) {
     SCOPED_TRACE(mode);
     Host->Deliver(WM_COMMAND, static_cast<uint32_t>(mode));
@@ -71,7 +71,7 @@ TEST_F(QtPreeditTest, ThePreeditCoversTheCellsFromTheCaretUnderlinedWithItsCurso
     EXPECT_EQ(cells.copy(5 * W0(), 0, W0(), H0()), before.copy(5 * W0(), 0, W0(), H0())) << "the sixth cell shows its digit";
     // None of it is in the image, the buffer or on the line.
     EXPECT_EQ(Screen(), before);
-    EXPECT_EQ(V().Lines->At(0).Text, row0);
+    EXPECT_EQ(V().Lines->At(0).Text(), row0);
     EXPECT_EQ(Comm.Written, "");
     // Cancelled (Escape in the input method): the cells show as they were.
     Compose({});
