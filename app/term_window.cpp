@@ -99,6 +99,7 @@ void TTermWindow::Dispatch(const TMessage& msg) {
     case WM_MOUSEMOVE: WMMouseMove(msg); break;
     case WM_LBUTTONUP: WMLButtonUp(msg); break;
     case WM_MBUTTONDOWN: WMMButtonDown(msg); break;
+    case WM_CHARSNOTSENT: WMCharsNotSent(msg); break;
     default: break;  // DefWindowProc
   }
 }

@@ -136,6 +136,7 @@ class TTermWindow : public TTermRequests, public IWindowClient {
   void WMKeyDown(const TMessage& msg);
   void WMChar(const TMessage& msg);
   void WMRButtonDown(const TMessage& = {});
+  void WMCharsNotSent(const TMessage& msg);  // app/term_typed_not_sent.cpp
 
   // Selection, Copy and Paste (app/term_clipboard.cpp).
   void CmCopy(const TMessage& = {});

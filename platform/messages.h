@@ -20,6 +20,11 @@ inline constexpr unsigned WM_CREATE = 0x0001, WM_DESTROY = 0x0002, WM_SIZE = 0x0
 inline constexpr int16_t PointerX(uint32_t lParam) { return static_cast<int16_t>(lParam & 0xFFFF); }
 inline constexpr int16_t PointerY(uint32_t lParam) { return static_cast<int16_t>(lParam >> 16); }
 
+// Our own messages, numbered from WM_USER as the platform leaves room for.
+inline constexpr unsigned WM_USER = 0x0400;
+// Typed or committed characters that have no GB2312 form and so were not sent (wParam: how many).
+inline constexpr unsigned WM_CHARSNOTSENT = WM_USER + 1;
+
 // Scroll-bar requests (wParam of WM_HSCROLL and WM_VSCROLL).
 inline constexpr int SB_LINEUP = 0, SB_LINELEFT = 0, SB_LINEDOWN = 1, SB_LINERIGHT = 1,
                      SB_PAGEUP = 2, SB_PAGELEFT = 2, SB_PAGEDOWN = 3, SB_PAGERIGHT = 3,
