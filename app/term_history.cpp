@@ -53,7 +53,7 @@ void TTermWindow::SyncHistoryView(bool drained) {
   }
   std::vector<std::string> screen;
   screen.reserve(ScreenRows);
-  Lines->ForEach([&](const TScreenLine& line) { screen.push_back(LineUtf8(line.Text.data())); });
+  Lines->ForEach([&](const TScreenLine& line) { screen.push_back(LineUtf8(line.Text().data())); });
   HistoryView->Update(dropped, added, screen);
   HistoryViewKept = History.Kept();
   HistoryViewLines = History.Count();
@@ -68,7 +68,7 @@ std::string TTermWindow::HistoryText() const {
     History.Text(i).copy(reinterpret_cast<char*>(text.data()), ScreenCols);
     lines.push_back(LineUtf8(text.data()));
   }
-  Lines->ForEach([&](const TScreenLine& line) { lines.push_back(LineUtf8(line.Text.data())); });
+  Lines->ForEach([&](const TScreenLine& line) { lines.push_back(LineUtf8(line.Text().data())); });
   while (!lines.empty() && lines.back().empty()) lines.pop_back();
   std::string out;
   for (const std::string& line : lines) {

@@ -42,7 +42,10 @@ void TTermWindow::PaintStep(IDeviceContext& dc) {
   const TFontHandle before = dc.SelectObject(font);
   int k = 0;
   Lines->ForEach([&](const TScreenLine& line) {
-    if (line.Drawn == 0) DrawLine(dc, static_cast<int16_t>(k * CharHeight), line);
+    if (line.Drawn == 0) {
+      DrawLine(dc, static_cast<int16_t>(k * CharHeight), line);
+      DrawSelection(dc, static_cast<int16_t>(k * CharHeight), k);
+    }
     ++k;
   });
   dc.SelectObject(before);
@@ -56,22 +59,21 @@ void TTermWindow::DrawLine(IDeviceContext& dc, int16_t y, const TScreenLine& lin
   // ESC [ K would stay on the screen.
   if (len > 0) {
     std::array<Byte, LineBytes + 1> copy{};
-    std::memcpy(copy.data(), line.Text.data(), static_cast<size_t>(len));
+    std::memcpy(copy.data(), line.Text().data(), static_cast<size_t>(len));
     copy[static_cast<size_t>(len)] = 0;
     DecodeHzLine(copy.data(), Modes.HzDelimiters, HzOff);
     CHNTEXTOUT(dc, 0, y, copy.data(), len);
   }
   if (len < ScreenCols)
     dc.TextOut(len * CharWidth, y, reinterpret_cast<const Byte*>(Blanks), ScreenCols - len);
-  if (line.Spans) DrawSpans(dc, y, *line.Spans);
+  DrawSpans(dc, y, line.Spans);
 }
 
-void TTermWindow::DrawSpans(IDeviceContext& dc, int16_t y, const TInverseSpan& span) {
-  if (span.Next) DrawSpans(dc, y, *span.Next);
-  if (span.EndCol == -1) return;
-  // A span closed left of where it opened covers no column.
-  if (span.EndCol <= span.StartCol) return;
-  dc.InvertRect(TRect{span.StartCol * CharWidth, y, span.EndCol * CharWidth, y + CharHeight});
+void TTermWindow::DrawSpans(IDeviceContext& dc, int16_t y, const TInverseSpans& spans) {
+  // Last to first. An open span, and one closed left of where it opened, cover no column.
+  for (auto span = spans.rbegin(); span != spans.rend(); ++span)
+    if (span->EndCol != -1 && span->EndCol > span->StartCol)
+      dc.InvertRect(TRect{span->StartCol * CharWidth, y, span->EndCol * CharWidth, y + CharHeight});
 }
 
 void TTermWindow::CmRedraw(const TMessage&) {

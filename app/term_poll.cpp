@@ -14,6 +14,7 @@ void TTermWindow::PollComm() {
   ReceiveWaiting();
   if (!CaptureProblem.empty()) TellCaptureProblem();
   if (HistoryView) SyncHistoryView(LastPollCount == 0);
+  SendPasteWaiting();
   // The loop polls after every batch of messages and when idle, so whatever changed the port or
   // the input mode shows here at once.
   Status.Refresh(Comm, CommDeviceName(Settings), HzOff, Modes.AutoHzAfterReturn);
@@ -65,6 +66,7 @@ void TTermWindow::ReceiveWaiting() {
 
 void TTermWindow::FinishPollPaint() {
   PaintOwed = false;
+  ClearSelectionIfChanged();
   Host.InvalidateRect(nullptr, false);
   Host.UpdateWindow();
   Host.EndBatch();

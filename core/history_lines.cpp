@@ -19,7 +19,7 @@ namespace {
 // more than the compares). A call to memchr and one to memcpy for every line that scrolled off cost
 // as much again as the rest of keeping it.
 int CopyText(const TScreenLine& line, char* to) {
-  const Byte* text = line.Text.data();
+  const Byte* text = line.Text().data();
 #if defined(__SSE2__)
   const auto* from = reinterpret_cast<const __m128i*>(text);
   auto* into = reinterpret_cast<__m128i*>(to);
@@ -77,11 +77,10 @@ void THistoryLines::Keep(const TScreenLine& line) {
       StartBlock();
     }
     TBlock& block = *Blocks.back();
-    if (line.Spans) {
+    if (!line.Spans.empty()) {
       const std::size_t before = block.Spans.size();
       try {
-        for (const TInverseSpan* s = line.Spans.get(); s; s = s->Next.get())
-          block.Spans.push_back(THistorySpan{s->StartCol, s->EndCol});
+        for (const TInverseSpan& s : line.Spans) block.Spans.push_back(THistorySpan{s.StartCol, s.EndCol});
       } catch (const std::bad_alloc&) {
         block.Spans.resize(before);
         throw;

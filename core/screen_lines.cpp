@@ -59,8 +59,8 @@ size_t PrintablePrefix(const Byte* bytes, size_t count) {
 int TScreenLine::Length() const {
   // The terminator is always inside the 81 bytes; the bound only keeps a damaged line from being
   // read past its buffer.
-  const void* end = std::memchr(Text.data(), 0, Text.size());
-  return end ? static_cast<int>(static_cast<const Byte*>(end) - Text.data()) : ScreenCols;
+  const void* end = std::memchr(Bytes.data(), 0, Bytes.size());
+  return end ? static_cast<int>(static_cast<const Byte*>(end) - Bytes.data()) : ScreenCols;
 }
 
 int TScreenLines::CursorLength(TScreenLine& line) {
@@ -75,9 +75,7 @@ TScreenLines::TScreenLines(TBell& bell, const TTermModes& modes) : Bell(bell), M
   }
 }
 
-TScreenLines::~TScreenLines() {
-  for (auto& line : Storage) FreeLine(*line);
-}
+TScreenLines::~TScreenLines() = default;
 
 size_t TScreenLines::StorePrintableRun(const Byte* bytes, size_t count) {
   const int col = CurCol;
@@ -90,7 +88,7 @@ size_t TScreenLines::StorePrintableRun(const Byte* bytes, size_t count) {
   if (n == 0) return 0;
   // One byte at a time, each would start at or inside the end of the text, so the line ends up the
   // same: the run in place, and the terminator after it only when it went past the old end.
-  Byte* const text = LengthLine->Text.data();
+  Byte* const text = LengthLine->Bytes.data();
   std::memcpy(text + col, bytes, n);
   const int end = col + static_cast<int>(n);
   if (end > length) {
@@ -122,7 +120,7 @@ bool TScreenLines::PutChar(Byte ch) {
       if (CurCol > 0) {
         --CurCol;
         TScreenLine& line = CursorLine();
-        if (CurCol < CursorLength(line)) line.Text[static_cast<size_t>(CurCol)] = ' ';
+        if (CurCol < CursorLength(line)) line.Bytes[static_cast<size_t>(CurCol)] = ' ';
       }
       break;
     default:
@@ -131,8 +129,8 @@ bool TScreenLines::PutChar(Byte ch) {
         if (Modes.AutoWrap) {
           scrolled = InsertLineBelowCursor();
           TScreenLine& line = CursorLine();
-          line.Text[0] = ch;
-          line.Text[1] = 0;
+          line.Bytes[0] = ch;
+          line.Bytes[1] = 0;
           KnownLength = 1;
           CurCol = 1;
         } else {
@@ -151,7 +149,7 @@ bool TScreenLines::PutChar(Byte ch) {
 
 void TScreenLines::StoreAt(TScreenLine& line, int col, Byte ch) {
   const int len = CursorLength(line);
-  auto* text = line.Text.data();
+  auto* text = line.Bytes.data();
   if (col > len) std::memset(text + len, ' ', static_cast<size_t>(col - len));
   text[col] = ch;
   if (col + 1 >= len) {
@@ -167,8 +165,8 @@ void TScreenLines::PutTab() {
   const int to = (from / 8 + 1) * 8;
   // Past the end of the text the blanks land behind the old terminator: the text stays as it was.
   if (from <= CursorLength(line)) KnownLength = to;
-  std::memset(line.Text.data() + from, ' ', static_cast<size_t>(to - from));
-  line.Text[static_cast<size_t>(to)] = 0;
+  std::memset(line.Bytes.data() + from, ' ', static_cast<size_t>(to - from));
+  line.Bytes[static_cast<size_t>(to)] = 0;
   CurCol = static_cast<int16_t>(to);
 }
 
@@ -203,34 +201,27 @@ bool TScreenLines::InsertLineBelowCursor() {
 }
 
 void TScreenLines::SetRendition(int16_t value) {
-  TScreenLine& line = CursorLine();
+  TInverseSpans& spans = CursorLine().Spans;
   if (value == 7) {
-    std::unique_ptr<TInverseSpan> span;
+    // A span that does not start right of the last one replaces them all. The list keeps its room
+    // when emptied, so only a span appended may need memory; without it the span is not opened and
+    // the line stays as it was.
+    if (!spans.empty() && spans.back().StartCol >= CurCol) spans.clear();
     try {
-      span = std::make_unique<TInverseSpan>();
+      spans.push_back(TInverseSpan{CurCol, -1});
     } catch (const std::bad_alloc&) {
-      return;  // the span is not opened; the line stays as it was
-    }
-    span->StartCol = CurCol;
-    span->EndCol = -1;
-    if (!line.Spans) {
-      line.Spans = std::move(span);
-      return;
-    }
-    TInverseSpan* last = line.Spans.get();
-    while (last->Next) last = last->Next.get();
-    if (last->StartCol < CurCol) {
-      last->Next = std::move(span);
-    } else {
-      FreeSpans(line.Spans);
-      line.Spans = std::move(span);
     }
     return;
   }
-  if (!line.Spans) return;
-  TInverseSpan* last = line.Spans.get();
-  while (last->Next) last = last->Next.get();
-  if (last->EndCol == -1) last->EndCol = CurCol;
+  if (!spans.empty() && spans.back().EndCol == -1) spans.back().EndCol = CurCol;
+}
+
+void TScreenLines::SetLineText(int index, std::string_view bytes) {
+  TScreenLine& line = At(index);
+  const size_t n = std::min(bytes.size(), static_cast<size_t>(ScreenCols));
+  line.Bytes.fill(0);
+  std::memcpy(line.Bytes.data(), bytes.data(), n);
+  ForgetCursorLength();
 }
 
 void TScreenLines::MarkAllUndrawn() {
@@ -241,34 +232,22 @@ void TScreenLines::MarkAllDrawn() {
   for (auto& line : Storage) line->Drawn = 1;
 }
 
-void TScreenLines::FreeSpans(TSpanLink& link) {
-  // One at a time, so a long list is not freed by deep recursion.
-  TSpanLink rest = std::move(link);
-  while (rest) rest = std::move(rest->Next);
-}
-
-void TScreenLines::CutSpans(TSpanLink& link, int16_t col) {
-  TSpanLink* at = &link;
-  while (*at) {
-    TInverseSpan& span = **at;
-    if (span.StartCol >= col) {
-      FreeSpans(*at);
-      return;
-    }
-    if (span.EndCol > col) span.EndCol = col;
-    at = &span.Next;
-  }
+void TScreenLines::CutSpans(TInverseSpans& spans, int16_t col) {
+  auto span = spans.begin();
+  for (; span != spans.end() && span->StartCol < col; ++span)
+    if (span->EndCol > col) span->EndCol = col;
+  spans.erase(span, spans.end());
 }
 
 void TScreenLines::FreeLine(TScreenLine& line) {
-  if (line.Spans) FreeSpans(line.Spans);
-  line.Text[0] = 0;
+  line.Spans.clear();
+  line.Bytes[0] = 0;
 }
 
 void TScreenLines::EraseBelow() {
   TScreenLine& cursorLine = CursorLine();
-  FreeSpans(cursorLine.Spans);
-  cursorLine.Text[static_cast<size_t>(CurCol)] = 0;
+  cursorLine.Spans.clear();
+  cursorLine.Bytes[static_cast<size_t>(CurCol)] = 0;
   ForgetCursorLength();
   for (int index = CurRow; index < ScreenRows; ++index) FreeLine(At(index));
   MarkAllUndrawn();
@@ -285,7 +264,7 @@ void TScreenLines::TrimCursorLine(bool trimText) {
   CutSpans(line.Spans, CurCol);
   line.Drawn = 0;
   if (trimText) {
-    line.Text[static_cast<size_t>(CurCol)] = 0;
+    line.Bytes[static_cast<size_t>(CurCol)] = 0;
     ForgetCursorLength();
   }
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "core/bell.h"
@@ -24,21 +25,25 @@ constexpr bool IsPrintable(Byte ch) { return ch >= 32 && ch != 127; }
 struct TInverseSpan {
   int16_t StartCol = 0;
   int16_t EndCol = -1;  // -1 while the span is open
-  std::unique_ptr<TInverseSpan> Next;
 };
 
-// A link is the place that holds a span pointer: a line's Spans or a span's Next.
-using TSpanLink = std::unique_ptr<TInverseSpan>;
+// A line's spans in the order they were opened, each starting right of the one before: at most 81.
+// An emptied line keeps the room, so spans on a recycled line need no memory again.
+using TInverseSpans = std::vector<TInverseSpan>;
 
-struct TScreenLine {
-  // NUL-terminated, at most 80 characters. Written by the buffer's operations: the buffer remembers
-  // the cursor line's length from one byte to the next instead of measuring it again, so whoever
-  // writes Text directly (a test setting up a screen) calls TScreenLines::ForgetCursorLength after.
-  std::array<Byte, LineBytes> Text{};
-  uint8_t Drawn = 0;                   // 0: must be drawn at the next paint
-  TSpanLink Spans;
-
+class TScreenLine {
+ public:
+  // NUL-terminated, at most 80 characters. Only the buffer writes it: it remembers the cursor line's
+  // length from one byte to the next instead of measuring it again.
+  const std::array<Byte, LineBytes>& Text() const { return Bytes; }
   int Length() const;  // bytes before the terminator
+
+  uint8_t Drawn = 0;  // 0: must be drawn at the next paint
+  TInverseSpans Spans;
+
+ private:
+  friend class TScreenLines;
+  std::array<Byte, LineBytes> Bytes{};
 };
 
 class TScreenLines {
@@ -64,7 +69,7 @@ class TScreenLines {
     const int length = KnownLength;
     TScreenLine* const line = LengthLine;
     if (CurRow != LengthRow || col > length || col >= ScreenCols) return false;
-    Byte* const text = line->Text.data();
+    Byte* const text = line->Bytes.data();
     text[col] = ch;
     if (col == length) {
       text[col + 1] = 0;  // col + 1 is at most 80
@@ -83,8 +88,8 @@ class TScreenLines {
   void SetRendition(int16_t value);
   void MarkAllUndrawn();
   void MarkAllDrawn();
-  static void FreeSpans(TSpanLink& link);
-  static void CutSpans(TSpanLink& link, int16_t col);
+  // Drops the spans that start at or right of col and ends the others there at the latest.
+  static void CutSpans(TInverseSpans& spans, int16_t col);
   static void FreeLine(TScreenLine& line);
   void EraseBelow();
   void EraseAll();
@@ -106,11 +111,13 @@ class TScreenLines {
   // or is taken away first.
   void SetHistory(THistoryLines* history) { History = history; }
 
-  // The cursor line's length is measured again at its next byte. For whoever changed a line's Text
-  // other than through the buffer's operations.
-  void ForgetCursorLength() { LengthRow = 0; }
+  // Replaces the text of line index (0 for the top row) with the first 80 of bytes, the rest of its
+  // 81 bytes cleared; the cursor stays where it is. For setting up a screen in a test or a tool.
+  void SetLineText(int index, std::string_view bytes);
 
  private:
+  // The cursor line's length is measured again at its next byte.
+  void ForgetCursorLength() { LengthRow = 0; }
   // Writes ch at col (0..79) of the cursor line, blank-filling from the end of the text.
   void StoreAt(TScreenLine& line, int col, Byte ch);
   void PutTab();

@@ -10,7 +10,7 @@ std::string ScreenFileText(const TScreenLines& lines) {
   std::string text;
   text.reserve(static_cast<std::size_t>(ScreenRows) * (ScreenCols + 2));
   lines.ForEach([&](const TScreenLine& line) {
-    text.append(reinterpret_cast<const char*>(line.Text.data()), static_cast<std::size_t>(line.Length()));
+    text.append(reinterpret_cast<const char*>(line.Text().data()), static_cast<std::size_t>(line.Length()));
     text += "\r\n";
   });
   return text;

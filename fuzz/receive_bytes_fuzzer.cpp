@@ -40,10 +40,10 @@ struct TTerminal {
 std::string Describe(const TTerminal& t) {
   std::string s;
   t.Lines.ForEach([&s](const tavlin::TScreenLine& line) {
-    s.append(reinterpret_cast<const char*>(line.Text.data()), static_cast<size_t>(line.Length()));
+    s.append(reinterpret_cast<const char*>(line.Text().data()), static_cast<size_t>(line.Length()));
     s += '|' + std::to_string(line.Drawn);
-    for (const tavlin::TInverseSpan* span = line.Spans.get(); span; span = span->Next.get())
-      s += ' ' + std::to_string(span->StartCol) + '-' + std::to_string(span->EndCol);
+    for (const tavlin::TInverseSpan& span : line.Spans)
+      s += ' ' + std::to_string(span.StartCol) + '-' + std::to_string(span.EndCol);
     s += '\n';
   });
   const auto& i = t.Interpreter;

@@ -17,6 +17,7 @@
 #include "platform/posix/settings_folder.h"
 #include "platform/posix/system_clock.h"
 #include "platform/posix/termios_comm.h"
+#include "platform/qt/qt_clipboard.h"
 #include "platform/qt/qt_dialog_host.h"
 #include "platform/qt/qt_event_loop.h"
 #include "platform/qt/qt_history_view.h"
@@ -151,10 +152,11 @@ int main(int argc, char** argv) {
   TQtEventLoop loop;
   TQtWindowHost host(loop);
   TQtStatusLine statusLine;
+  TQtClipboard clipboard;
   host.SetStatusBar(statusLine.Bar());
   TQtDialogHost dialogs(nullptr, box);
   auto warn = [](const std::string& text) { std::fprintf(stderr, "tavlin: %s\n", text.c_str()); };
-  TTermWindowDeps deps{host, comm, clock, box, bell, settings, &dialogs, &loop, &statusLine, warn, &iniFile};
+  TTermWindowDeps deps{host, comm, clock, box, bell, settings, &dialogs, &loop, &statusLine, warn, &iniFile, &clipboard};
   deps.HistoryLines = line.HistoryLines;
   deps.MakeHistoryView = [&host](IHistoryClient& client) -> std::unique_ptr<IHistoryView> {
     return std::make_unique<TQtHistoryView>(client, host.FrameWindow());

@@ -27,7 +27,7 @@ class LoopTest : public WindowTest {
     App = std::make_unique<TLoggingApp>(TTermWindowDeps{Host, Comm, Clock, Box, Bell, Settings}, Loop);
   }
   std::string Row(int row) const {
-    return reinterpret_cast<const char*>(TTermWindowView(*App->MainWindow).Lines->At(row - 1).Text.data());
+    return reinterpret_cast<const char*>(TTermWindowView(*App->MainWindow).Lines->At(row - 1).Text().data());
   }
   TRecordingEventLoop Loop;
   std::unique_ptr<TLoggingApp> App;

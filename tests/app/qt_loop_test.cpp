@@ -52,7 +52,7 @@ class QtLoopTest : public ::testing::Test {
   }
   void HostSends(const std::string& s) { ASSERT_EQ(write(Master, s.data(), s.size()), static_cast<ssize_t>(s.size())); }
   std::string Row(int r) const {
-    return reinterpret_cast<const char*>(TTermWindowView(*App->MainWindow).Lines->At(r).Text.data());
+    return reinterpret_cast<const char*>(TTermWindowView(*App->MainWindow).Lines->At(r).Text().data());
   }
   void QuitAfter(int ms) {
     QTimer::singleShot(ms, [this] { Loop.PostQuitMessage(0); });
@@ -133,7 +133,7 @@ std::vector<std::string> ScreenOf(const std::string& stream) {
   TEscapeInterpreter interpreter(lines, window, modes);
   interpreter.ReceiveBytes(reinterpret_cast<const Byte*>(stream.data()), stream.size());
   std::vector<std::string> rows;
-  for (int r = 0; r < 60; ++r) rows.emplace_back(reinterpret_cast<const char*>(lines.At(r).Text.data()));
+  for (int r = 0; r < 60; ++r) rows.emplace_back(reinterpret_cast<const char*>(lines.At(r).Text().data()));
   return rows;
 }
 

@@ -147,7 +147,7 @@ TEST_F(CaptureTest, AFailedWriteEndsTheCaptureWithAMessageAndTheTerminalGoesOn) 
   EXPECT_NE(Box.Shown[0].find("The capture has stopped"), std::string::npos);
   Receive("more");
   EXPECT_EQ(Box.Shown.size(), 1u) << "told once";
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(V().Lines->At(0).Text.data())), "lost?more");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(V().Lines->At(0).Text().data())), "lost?more");
 }
 
 TEST_F(CaptureTest, AFileThatCannotBeOpenedIsToldAndNoCaptureStarts) {

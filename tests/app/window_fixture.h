@@ -109,12 +109,7 @@ class WindowTest : public ::testing::Test {
   void Feed(std::string_view bytes) {
     for (char c : bytes) V().Interpreter->ReceiveByte(static_cast<Byte>(c));
   }
-  void SetText(int row, std::string_view text) {
-    auto& line = L().At(row - 1);
-    std::fill(line.Text.begin(), line.Text.end(), 0);
-    std::copy(text.begin(), text.end(), line.Text.begin());
-    L().ForgetCursorLength();  // the buffer remembers the cursor line's length; a direct write ends that
-  }
+  void SetText(int row, std::string_view text) { L().SetLineText(row - 1, text); }
   void Command(int id) { Host.Send(WM_COMMAND, static_cast<uint32_t>(id)); }
 
   TempDir Dir;

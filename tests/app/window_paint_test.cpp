@@ -23,13 +23,7 @@ class PaintTest : public WindowTest {
         out.push_back(c);
     return out;
   }
-  void AddSpan(int row, int16_t start, int16_t end) {
-    TSpanLink* link = &L().At(row - 1).Spans;
-    while (*link) link = &(*link)->Next;
-    *link = std::make_unique<TInverseSpan>();
-    (*link)->StartCol = start;
-    (*link)->EndCol = end;
-  }
+  void AddSpan(int row, int16_t start, int16_t end) { L().At(row - 1).Spans.push_back({start, end}); }
 };
 
 TEST_F(PaintTest, OnlyUndrawnLinesAreDrawnAtTheirRow) {
@@ -83,7 +77,7 @@ TEST_F(PaintTest, HzRunsAreDecodedOnACopyInTheMode) {
   ASSERT_FALSE(calls.empty());
   EXPECT_EQ(calls[0], "CHNTEXTOUT(0,0,8) \"A~{\\xB0\\xA1~}B\"");
   // The buffer keeps what was received.
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(L().At(0).Text.data())), "A~{0!~}B");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(L().At(0).Text().data())), "A~{0!~}B");
 }
 
 TEST_F(PaintTest, TheCountIsTheLengthBeforeDecoding) {
@@ -122,7 +116,7 @@ TEST_F(PaintTest, SpansInvertTheirColumnsAndOverlapsCancel) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.inverted.size());
     SetText(1, "0123456789");
-    TScreenLines::FreeSpans(L().At(0).Spans);
+    L().At(0).Spans.clear();
     for (auto [s, e] : c.spans) AddSpan(1, s, e);
     L().MarkAllDrawn();
     L().At(0).Drawn = 0;

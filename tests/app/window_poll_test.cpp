@@ -46,7 +46,7 @@ TEST(PollDeviceGone, TheLastBytesAreShownThenThePortIsClosed) {
   comm.Receive("bye");
   comm.Gone = true;
   w.PollComm();
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(TTermWindowView(w).Lines->At(0).Text.data())), "bye");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(TTermWindowView(w).Lines->At(0).Text().data())), "bye");
   EXPECT_EQ(TTermWindowView(w).CommId, 0);
   w.PollComm();
   EXPECT_EQ(TTermWindowView(w).CommId, NoPort);
@@ -79,7 +79,7 @@ TEST_F(PollTest, BytesArrivingDuringThePollWaitForTheNext) {
     arrived = true;
   };
   Window->PollComm();
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(L().At(0).Text.data())), "ab");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(L().At(0).Text().data())), "ab");
   EXPECT_EQ(Comm.Unread(), "cd");
 }
 
@@ -99,7 +99,7 @@ TEST_F(PollTest, AnLfOnTheLastRowMovesTheWindowUpBeforeTheNextByteIsApplied) {
   SetText(60, "last");
   Comm.Receive("\nZ");
   std::vector<std::string> bottomAtScroll;
-  Host.OnScroll = [&] { bottomAtScroll.push_back(reinterpret_cast<const char*>(L().At(59).Text.data())); };
+  Host.OnScroll = [&] { bottomAtScroll.push_back(reinterpret_cast<const char*>(L().At(59).Text().data())); };
   Window->PollComm();
   // One scroll, while the new bottom line is still empty: the Z comes after it.
   EXPECT_EQ(bottomAtScroll, std::vector<std::string>{""});
@@ -108,8 +108,8 @@ TEST_F(PollTest, AnLfOnTheLastRowMovesTheWindowUpBeforeTheNextByteIsApplied) {
   ASSERT_NE(scroll, c.end());
   ASSERT_NE(scroll + 1, c.end());
   EXPECT_EQ(*(scroll + 1), "UpdateWindow");
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(L().At(59).Text.data())), "Z");
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(L().At(58).Text.data())), "last");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(L().At(59).Text().data())), "Z");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(L().At(58).Text().data())), "last");
 }
 
 TEST_F(PollTest, AnEraseRepaintsTheWholeErasedWindowAtOnce) {

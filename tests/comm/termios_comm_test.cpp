@@ -590,7 +590,9 @@ TEST(TermiosComm, DtrOnAPseudoTerminalIsIgnoredQuietly) {
   EXPECT_LT(comm.EscapeCommFunction(id, 99), 0);
   EXPECT_LT(comm.EscapeCommFunction(NoPort, CLRDTR), 0);
   TSystemClock clock;
-  HangUp(comm, clock, static_cast<int16_t>(id), TTermModes{.Quitting = true});  // no pause in this test
+  TTermModes quitting;
+  quitting.Quitting = true;  // no pause in this test
+  HangUp(comm, clock, static_cast<int16_t>(id), quitting);
   EXPECT_GE(comm.Descriptor(id), 0);
 }
 

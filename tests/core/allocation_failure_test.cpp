@@ -44,6 +44,14 @@ TEST_F(AllocationFailure, AnInverseSpanThatCannotBeMadeIsDropped) {
   EXPECT_EQ(CheckScreenInvariants(Lines), "");
 }
 
+TEST_F(AllocationFailure, SpansOnAnEmptiedLineReuseItsRoom) {
+  Feed("\x1b[7mab\x1b[m\x1b[2J\x1b[H");
+  gFailAllocations = true;
+  Feed("\x1b[7mcd");
+  gFailAllocations = false;
+  EXPECT_EQ(SpansOf(1), (TSpanList{{0, -1}}));
+}
+
 TEST_F(AllocationFailure, TextLinesAndSequencesNeedNoMemory) {
   // Lines that scroll off or come in, text, wraps and parameters all reuse what the buffer holds.
   std::string stream;

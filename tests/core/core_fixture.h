@@ -44,30 +44,19 @@ class CoreFixture : public ::testing::Test {
   // Rows count from 1, as the cursor does.
   std::string TextOf(int row) const {
     const TScreenLine& line = Lines.At(row - 1);
-    return std::string(reinterpret_cast<const char*>(line.Text.data()),
+    return std::string(reinterpret_cast<const char*>(line.Text().data()),
                        static_cast<size_t>(line.Length()));
   }
-  void SetText(int row, std::string_view text) {
-    TScreenLine& line = Lines.At(row - 1);
-    text.copy(reinterpret_cast<char*>(line.Text.data()), ScreenCols);
-    line.Text[text.size()] = 0;
-    Lines.ForgetCursorLength();  // written past the buffer's operations
-  }
+  void SetText(int row, std::string_view text) { Lines.SetLineText(row - 1, text); }
   TSpanList SpansOf(int row) const {
     TSpanList spans;
-    for (const TInverseSpan* s = Lines.At(row - 1).Spans.get(); s; s = s->Next.get())
-      spans.emplace_back(s->StartCol, s->EndCol);
+    for (const TInverseSpan& s : Lines.At(row - 1).Spans) spans.emplace_back(s.StartCol, s.EndCol);
     return spans;
   }
   void SetSpans(int row, const TSpanList& spans) {
-    TSpanLink* link = &Lines.At(row - 1).Spans;
-    TScreenLines::FreeSpans(*link);
-    for (auto [start, end] : spans) {
-      *link = std::make_unique<TInverseSpan>();
-      (*link)->StartCol = static_cast<int16_t>(start);
-      (*link)->EndCol = static_cast<int16_t>(end);
-      link = &(*link)->Next;
-    }
+    TInverseSpans& line = Lines.At(row - 1).Spans;
+    line.clear();
+    for (auto [start, end] : spans) line.push_back({static_cast<int16_t>(start), static_cast<int16_t>(end)});
   }
   void MoveTo(int row, int col) {
     Lines.CurRow = static_cast<int16_t>(row);

@@ -17,7 +17,11 @@ struct TTypedCase {
 std::string B(int b) { return std::string(1, static_cast<char>(b)); }
 
 const TTermModes kPlain{};
-const TTermModes kAutoHz{.AutoHzAfterReturn = true};
+const TTermModes kAutoHz = [] {
+  TTermModes modes;
+  modes.AutoHzAfterReturn = true;
+  return modes;
+}();
 
 class TypedChar : public ::testing::TestWithParam<TTypedCase> {};
 

@@ -23,8 +23,8 @@ std::string CheckLineLimits(const TScreenLines& lines) {
   for (int row = 0; row < lines.Count(); ++row) {
     const TScreenLine& line = lines.At(row);
     if (line.Length() > ScreenCols) return "line " + std::to_string(row) + " longer than 80";
-    for (const TInverseSpan* s = line.Spans.get(); s; s = s->Next.get())
-      if (s->EndCol < -1 || s->EndCol > ScreenCols) return "line " + std::to_string(row) + " span end";
+    for (const TInverseSpan& s : line.Spans)
+      if (s.EndCol < -1 || s.EndCol > ScreenCols) return "line " + std::to_string(row) + " span end";
   }
   return {};
 }

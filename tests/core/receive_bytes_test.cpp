@@ -38,10 +38,9 @@ struct TTerminal {
     TSnapshot s;
     for (int row = 0; row < ScreenRows; ++row) {
       const TScreenLine& line = Lines.At(row);
-      s.Text.emplace_back(line.Text.begin(), line.Text.end());
+      s.Text.emplace_back(line.Text().begin(), line.Text().end());
       TSpanList spans;
-      for (const TInverseSpan* span = line.Spans.get(); span; span = span->Next.get())
-        spans.emplace_back(span->StartCol, span->EndCol);
+      for (const TInverseSpan& span : line.Spans) spans.emplace_back(span.StartCol, span.EndCol);
       s.Spans.push_back(spans);
       s.Drawn.push_back(line.Drawn);
     }

@@ -1,5 +1,6 @@
 // The screen buffer: what each received byte does to the text and the cursor, the inverse spans, the
 // erase operations and the Drawn flags that tell the painter what to draw.
+#include <algorithm>
 #include <string>
 
 #include "tests/core/core_fixture.h"
@@ -13,7 +14,7 @@ TEST_F(ScreenBuffer, StartsWithSixtyEmptyUndrawnLinesAndTheCursorHome) {
   ASSERT_EQ(Lines.Count(), ScreenRows);
   for (int row = 1; row <= ScreenRows; ++row) {
     EXPECT_EQ(TextOf(row), "") << row;
-    EXPECT_EQ(Lines.At(row - 1).Spans, nullptr) << row;
+    EXPECT_TRUE(Lines.At(row - 1).Spans.empty()) << row;
     EXPECT_EQ(Lines.At(row - 1).Drawn, 0) << row;
   }
   EXPECT_EQ(Lines.CurRow, 1);
@@ -115,7 +116,7 @@ TEST_P(LineFeed, OpensAnEmptyLineBelowTheCursor) {
   EXPECT_EQ(Lines.CurRow, c.ExpectedRow);
   EXPECT_EQ(Lines.CurCol, 7);
   EXPECT_EQ(TextOf(c.ExpectedRow), "");
-  EXPECT_EQ(Lines.CursorLine().Spans, nullptr);
+  EXPECT_TRUE(Lines.CursorLine().Spans.empty());
   EXPECT_FALSE(Drawn(c.ExpectedRow));
   for (int row = 1; row <= ScreenRows; ++row) {
     if (row == c.ExpectedRow) continue;
@@ -276,16 +277,6 @@ INSTANTIATE_TEST_SUITE_P(
                       TCutCase{"EmptyList", {}, 5, {}}),
     [](const auto& info) { return std::string(info.param.Name); });
 
-TEST_F(ScreenBuffer, FreeSpansEmptiesTheLinkFromThatSpanOn) {
-  SetSpans(1, {{1, 2}, {3, 4}, {5, -1}});
-  TScreenLines::FreeSpans(Lines.At(0).Spans->Next);
-  EXPECT_EQ(SpansOf(1), (TSpanList{{1, 2}}));
-  TScreenLines::FreeSpans(Lines.At(0).Spans);
-  EXPECT_EQ(Lines.At(0).Spans, nullptr);
-  TScreenLines::FreeSpans(Lines.At(0).Spans);  // nothing to free
-  EXPECT_EQ(Lines.At(0).Spans, nullptr);
-}
-
 struct TTrimCase {
   const char* Name;
   int Col;
@@ -440,6 +431,19 @@ TEST_F(ScreenBuffer, MeasuresTheLineAgainWhenItsTextChangedUnderneath) {
   SetText(1, "abcdefg");  // cut back by one
   Feed("!");
   EXPECT_EQ(TextOf(1), "abcdefg !");
+}
+
+TEST_F(ScreenBuffer, SetLineTextTakesAtMost80BytesAndClearsWhatLiesBehind) {
+  SetText(1, std::string(100, 'a'));
+  EXPECT_EQ(TextOf(1), std::string(80, 'a'));
+  MoveTo(1, 0);
+  Feed("abcdefgh");
+  SetText(1, "ab");
+  const auto& text = Lines.At(0).Text();
+  EXPECT_TRUE(std::all_of(text.begin() + 2, text.end(), [](Byte b) { return b == 0; }));
+  const std::string more = "Z";
+  Term.ReceiveBytes(reinterpret_cast<const Byte*>(more.data()), more.size());
+  EXPECT_EQ(TextOf(1), "ab      Z") << "a run starts from the length the setter left, not the one before";
 }
 
 }  // namespace

@@ -18,11 +18,7 @@ namespace {
 
 class ScreenSave : public ::testing::Test {
  protected:
-  void SetRow(int row, const std::string& text) {
-    auto& line = Lines.At(row - 1);
-    line.Text.fill(0);
-    std::memcpy(line.Text.data(), text.data(), text.size());
-  }
+  void SetRow(int row, const std::string& text) { Lines.SetLineText(row - 1, text); }
   bool Save(const std::string& answer) {
     Host.ExpectFileDialog(TFileDialogForm::Save, answer);
     return Saver.Run(Lines, Host, Box);

@@ -50,7 +50,7 @@ struct TWindowRig {
   }
   TTermWindowView V() const { return TTermWindowView(*Window); }
   std::string Row(int row) const {
-    const auto& text = V().Lines->At(row - 1).Text;
+    const auto& text = V().Lines->At(row - 1).Text();
     return std::string(reinterpret_cast<const char*>(text.data()));
   }
   TTempDir Dir;

@@ -21,9 +21,9 @@ struct TReportLine {
 
 TReportLine FromScreen(const TScreenLine& line) {
   TReportLine out;
-  out.Text = line.Text;
+  out.Text = line.Text();
   out.Length = line.Length();
-  for (const TInverseSpan* s = line.Spans.get(); s; s = s->Next.get()) out.Spans.push_back({s->StartCol, s->EndCol});
+  for (const TInverseSpan& s : line.Spans) out.Spans.push_back({s.StartCol, s.EndCol});
   return out;
 }
 
