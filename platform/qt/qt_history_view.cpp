@@ -180,16 +180,17 @@ TQtHistoryView::TQtHistoryView(IHistoryClient& client, QWidget* parent) : Win(ne
 TQtHistoryView::~TQtHistoryView() { delete Win; }
 
 void TQtHistoryView::Show() {
+  if (!Win) return;
   Win->show();
   Win->raise();
   Win->activateWindow();
 }
 
-bool TQtHistoryView::Visible() const { return Win->isVisible(); }
+bool TQtHistoryView::Visible() const { return Win && Win->isVisible(); }
 
 void TQtHistoryView::Update(std::size_t dropped, const std::vector<std::string>& added,
                             const std::vector<std::string>& screen) {
-  Win->Update(dropped, added, screen);
+  if (Win) Win->Update(dropped, added, screen);
 }
 
 }  // namespace tavlin

@@ -3,6 +3,7 @@
 // Enter finds the next match, Shift+Enter the one before, Escape hides the bar) and a
 // "Save as UTF-8 ..." button. The user selects with the mouse or the keyboard and copies with
 // Ctrl+C. While scrolled to the bottom it follows the lines that arrive.
+#include <QPointer>
 #include <QWidget>
 
 #include "platform/history_view.h"
@@ -39,7 +40,7 @@ class TQtHistoryWindow final : public QWidget {
   int ScreenBlocks = 0;
 };
 
-// The view the terminal holds; the window is owned by Qt's parent, closed with the terminal.
+// The view the terminal holds: the window goes with it, or before it with its parent.
 class TQtHistoryView final : public IHistoryView {
  public:
   TQtHistoryView(IHistoryClient& client, QWidget* parent);
@@ -53,7 +54,7 @@ class TQtHistoryView final : public IHistoryView {
   TQtHistoryWindow* Window() const { return Win; }
 
  private:
-  TQtHistoryWindow* Win;
+  QPointer<TQtHistoryWindow> Win;  // null once its parent, the terminal's frame, has taken it along
 };
 
 }  // namespace tavlin
