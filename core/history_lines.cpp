@@ -35,7 +35,10 @@ int CopyText(const TScreenLine& line, char* to) {
   // Bit 80 stands for the terminator after the last column, so the search always ends.
   const uint64_t low = nuls(v0) | nuls(v1) << 16 | nuls(v2) << 32 | nuls(v3) << 48;
   const uint64_t high = nuls(v4) | uint64_t{1} << 16;
-  return low ? __builtin_ctzll(low) : 64 + __builtin_ctzll(high);
+  // Both searched, then one chosen: a select, not a branch on whether the line is full.
+  const int inLow = __builtin_ctzll(low | uint64_t{1} << 63);
+  const int inHigh = 64 + __builtin_ctzll(high);
+  return low != 0 ? inLow : inHigh;
 #else
   std::memcpy(to, text, ScreenCols);
   return line.Length();
@@ -55,6 +58,7 @@ void THistoryLines::StartBlock() {
   block->Lines = 0;
   block->Spans.clear();
   Blocks.push_back(std::move(block));
+  Tail = Blocks.back().get();
 }
 
 void THistoryLines::FinishBlock(TBlock& block) {
@@ -72,11 +76,11 @@ void THistoryLines::Keep(const TScreenLine& line) {
   static_assert(FullBlockBytes == BlockLines * ScreenCols);
   if (Capacity_ == 0) return;
   try {
-    if (Blocks.empty() || Blocks.back()->Lines == BlockLines) {
-      if (!Blocks.empty()) FinishBlock(*Blocks.back());
+    if (!Tail || Tail->Lines == BlockLines) {
+      if (Tail) FinishBlock(*Tail);
       StartBlock();
     }
-    TBlock& block = *Blocks.back();
+    TBlock& block = *Tail;
     if (!line.Spans.empty()) {
       const std::size_t before = block.Spans.size();
       try {
@@ -111,6 +115,7 @@ void THistoryLines::Keep(const TScreenLine& line) {
 
 void THistoryLines::Clear() {
   Blocks.clear();
+  Tail = nullptr;
   Spare.reset();
   Count_ = 0;
   Skip = 0;

@@ -68,6 +68,7 @@ class THistoryLines {
   std::size_t Skip = 0;  // lines of the first block already gone
   uint64_t Kept_ = 0;
   std::deque<std::unique_ptr<TBlock>> Blocks;
+  TBlock* Tail = nullptr;  // Blocks.back(), held here: the deque's way to it cost a cache miss a line
   std::unique_ptr<TBlock> Spare;  // the last block that went, to be filled again
 };
 

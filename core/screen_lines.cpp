@@ -176,7 +176,15 @@ bool TScreenLines::InsertLineBelowCursor() {
   // only the line pointers move.
   bool scrolled;
   if (CurRow >= ScreenRows) {
-    if (History) History->Keep(At(0));
+    if (History) {
+      History->Keep(At(0));
+      // The next line to be kept is the one below: asked into the cache now, since painting between
+      // two scrolls pushes it out and waiting for it was most of what keeping a line cost.
+      const char* next = reinterpret_cast<const char*>(&At(1));
+      __builtin_prefetch(next);
+      __builtin_prefetch(next + 64);
+      __builtin_prefetch(next + sizeof(TScreenLine) - 1);
+    }
     FreeLine(At(0));
     // The old top line, already in the slot after the last row, becomes the bottom one.
     Top = Top + 1 == ScreenRows ? 0 : Top + 1;
