@@ -29,6 +29,11 @@ void TTermWindow::CmScreenSave(const TMessage&) {
 
 void TTermWindow::CmFileDump(const TMessage&) {
   if (!Dialogs || !Loop || DumpRunning) return;
+  // Not while a paste is still going out: their bytes would mix on the line.
+  if (PasteWaiting()) {
+    Bell.MessageBeep(0);
+    return;
+  }
   TDumpHooks hooks;
   // While the dump waits for room the window goes on: messages first, then the port's echo, then a
   // sleep until the port or the desktop has something. It sleeps only while bytes wait to go out,

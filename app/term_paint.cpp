@@ -42,7 +42,10 @@ void TTermWindow::PaintStep(IDeviceContext& dc) {
   const TFontHandle before = dc.SelectObject(font);
   int k = 0;
   Lines->ForEach([&](const TScreenLine& line) {
-    if (line.Drawn == 0) DrawLine(dc, static_cast<int16_t>(k * CharHeight), line);
+    if (line.Drawn == 0) {
+      DrawLine(dc, static_cast<int16_t>(k * CharHeight), line);
+      DrawSelection(dc, static_cast<int16_t>(k * CharHeight), k);
+    }
     ++k;
   });
   dc.SelectObject(before);

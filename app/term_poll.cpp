@@ -12,6 +12,7 @@ void TTermWindow::PollComm() {
   LastPollCount = 0;
   if (Destroyed()) return;
   ReceiveWaiting();
+  SendPasteWaiting();
   // The loop polls after every batch of messages and when idle, so whatever changed the port or
   // the input mode shows here at once.
   Status.Refresh(Comm, CommDeviceName(Settings), HzOff, Modes.AutoHzAfterReturn);
@@ -59,6 +60,7 @@ void TTermWindow::ReceiveWaiting() {
 
 void TTermWindow::FinishPollPaint() {
   PaintOwed = false;
+  ClearSelectionIfChanged();
   Host.InvalidateRect(nullptr, false);
   Host.UpdateWindow();
   Host.EndBatch();

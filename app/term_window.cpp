@@ -20,7 +20,9 @@ TTermWindow::TTermWindow(const TTermWindowDeps& deps, TTermModes& modes, std::st
       Port(deps.Comm, deps.Settings, CommId),
       Dialogs(deps.Dialogs),
       Loop(deps.Loop),
-      Status(deps.StatusLine, deps.Warn) {
+      Status(deps.StatusLine, deps.Warn),
+      Clipboard(deps.Clipboard),
+      Selection([this](int row) { return DisplayText.Cells(Lines->At(row).Text().data(), Modes.HzDelimiters); }) {
   // The flags, the interpreter's state and CommId start from their initial values above.
   // The settings file lives in the directory that is current at start.
   IniPath = CurrentIniPath();
@@ -32,6 +34,11 @@ TTermWindow::TTermWindow(const TTermWindowDeps& deps, TTermModes& modes, std::st
   Host.SetClassIcon("Icon_1");
   // The menu from its resource.
   Host.SetMenu(LoadMenu("Menu_1"));
+  // Copy and Paste keys that leave Ctrl with a letter its control code.
+  Host.SetAccelerators({{'C', true, true, CM_COPY},
+                        {VK_INSERT, true, false, CM_COPY},
+                        {'V', true, true, CM_PASTE},
+                        {VK_INSERT, false, true, CM_PASTE}});
   // The scroller (units 1 x 1, ranges 100 x 100) is made above; SetupFont replaces them.
   // The screen buffer, and the interpreter that works on it.
   Lines = std::make_unique<TScreenLines>(Bell, Modes);
@@ -72,6 +79,8 @@ void TTermWindow::Dispatch(const TMessage& msg) {
         case CM_QUIT: CmQuit(msg); break;
         case CM_HELPTOPICS: CmHelpTopics(msg); break;
         case CM_ABOUT: CmAbout(msg); break;
+        case CM_COPY: CmCopy(msg); break;
+        case CM_PASTE: CmPaste(msg); break;
         default: break;  // a number no menu item has
       }
       break;
@@ -85,6 +94,12 @@ void TTermWindow::Dispatch(const TMessage& msg) {
     case WM_HSCROLL: WMHScroll(msg); break;
     case WM_VSCROLL: WMVScroll(msg); break;
     case WM_RBUTTONDOWN: WMRButtonDown(msg); break;
+    case WM_LBUTTONDOWN: WMLButtonDown(msg); break;
+    case WM_LBUTTONDBLCLK: WMLButtonDblClk(msg); break;
+    case WM_MOUSEMOVE: WMMouseMove(msg); break;
+    case WM_LBUTTONUP: WMLButtonUp(msg); break;
+    case WM_MBUTTONDOWN: WMMButtonDown(msg); break;
+    case WM_CHARSNOTSENT: WMCharsNotSent(msg); break;
     default: break;  // DefWindowProc
   }
 }
@@ -163,7 +178,14 @@ void TTermWindow::Destroy() {
   if (Host.HasWindow()) Host.DestroyWindow();
 }
 
-void TTermWindow::WriteToPort(std::string_view bytes) { Port.Write(bytes); }
+void TTermWindow::WriteToPort(std::string_view bytes) {
+  // What is typed during a paste goes after it.
+  if (PasteWaiting() && CommId >= 0) {
+    PasteBytes += bytes;
+    return;
+  }
+  Port.Write(bytes);
+}
 
 void TTermWindow::CmInitModem(const TMessage&) { SendModemInit(Comm, Settings, CommId); }
 

@@ -11,12 +11,14 @@
 #include <string_view>
 
 #include "app/scroller.h"
+#include "app/selection.h"
 #include "app/status_report.h"
 #include "app/window_port.h"
 #include "core/bell.h"
 #include "core/escape_interpreter.h"
 #include "core/screen_lines.h"
 #include "core/term_modes.h"
+#include "platform/clipboard.h"
 #include "platform/clock.h"
 #include "platform/comm_driver.h"
 #include "files/screen_save.h"
@@ -26,6 +28,7 @@
 #include "platform/message_box.h"
 #include "platform/messages.h"
 #include "platform/status_line.h"
+#include "platform/text/display_text.h"
 #include "platform/window_host.h"
 #include "settings/term_settings.h"
 
@@ -36,6 +39,7 @@ inline constexpr int CM_HZON = 101, CM_OFFHZ = 102, CM_AUTOHZ = 103, CM_REDRAW =
                      CM_CHANGEDELIMITER = 112, CM_SCREENSAVE = 113, CM_FILEDUMP = 114,
                      CM_RESETDELIMITER = 119, CM_DIAL = 201, CM_CONFIGURE = 202, CM_HANGUP = 203,
                      CM_INITMODEM = 204, CM_QUIT = 209, CM_HELPTOPICS = 901, CM_ABOUT = 909;
+inline constexpr int CM_COPY = 117, CM_PASTE = 118;
 
 inline constexpr const char* TermCaption = "Tavlin 1.5 for Ost";
 
@@ -62,6 +66,8 @@ struct TTermWindowDeps {
   // The settings file as the program read it at start, so it is read once; without it (or for
   // another path) the window reads its IniPath itself.
   const TProfileText* StartSettingsFile = nullptr;
+  // The desktop's clipboard and PRIMARY selection; without it Copy and Paste do nothing.
+  IClipboard* Clipboard = nullptr;
 };
 
 class TTermWindow : public TTermRequests, public IWindowClient {
@@ -130,6 +136,22 @@ class TTermWindow : public TTermRequests, public IWindowClient {
   void WMKeyDown(const TMessage& msg);
   void WMChar(const TMessage& msg);
   void WMRButtonDown(const TMessage& = {});
+  void WMCharsNotSent(const TMessage& msg);  // app/term_typed_not_sent.cpp
+
+  // Selection, Copy and Paste (app/term_clipboard.cpp).
+  void CmCopy(const TMessage& = {});
+  void CmPaste(const TMessage& = {});
+  void WMLButtonDown(const TMessage& msg);
+  void WMLButtonDblClk(const TMessage& msg);
+  void WMMouseMove(const TMessage& msg);
+  void WMLButtonUp(const TMessage& msg);
+  void WMMButtonDown(const TMessage& = {});
+  // Sends text as pasted: encoded for the input mode, queued behind what a paste left waiting.
+  void Paste(std::string_view utf8);
+  // The selection as Copy gives it: UTF-8, lines joined by "\n".
+  std::string SelectedText() const;
+  bool PasteWaiting() const { return PasteAt < PasteBytes.size(); }
+  bool HasSelection() const { return !Selection.Empty(); }
 
   // Writes to the open port; nothing while no port is open.
   void WriteToPort(std::string_view bytes);
@@ -140,8 +162,9 @@ class TTermWindow : public TTermRequests, public IWindowClient {
 
   // The open port's id (NoPort when none), for the loop that watches its descriptor.
   int16_t PortId() const { return CommId; }
-  // True when the last poll found bytes waiting, so the loop looks again before it sleeps.
-  bool PollTookBytes() const { return LastPollCount != 0; }
+  // True when the last poll found bytes waiting, or moved a paste on that has more to send, so the
+  // loop looks again before it sleeps.
+  bool PollTookBytes() const { return LastPollCount != 0 || PasteMoved; }
   // The application's loop runs from now on: the caret may show, at once when the window has focus.
   void LoopStarted();
 
@@ -187,6 +210,11 @@ class TTermWindow : public TTermRequests, public IWindowClient {
   bool DumpRunning = false;    // a File dump is on the call stack
   bool CloseAfterDump = false;  // a close arrived during the dump: it stops, then the close goes on
 
+  IClipboard* Clipboard;
+  TDisplayText DisplayText;
+  TSelection Selection;
+  bool Selecting = false;  // the left button is down on a selection
+
   // WM_CLOSE and Quit: the close query, then the destructor's steps. During a dump the close waits
   // until the dump has stopped, so the window is never torn down beneath it.
   void CloseWindow();
@@ -199,6 +227,18 @@ class TTermWindow : public TTermRequests, public IWindowClient {
   int LinesInView = 0;                 // ClientRect.Bottom div CharHeight, for these two values:
   int LinesInViewFor[2] = {-1, -1};
   char ForcedCommPort = 0;
+
+  // The selection's side of painting and polling.
+  TSelectPoint PointerCell(const TMessage& msg) const;
+  void SelectionMoved(const std::optional<TSelectRange>& before);
+  void DrawSelection(IDeviceContext& dc, int16_t y, int row);
+  void ClearSelectionIfChanged();
+  std::vector<std::array<Byte, LineBytes>> SelectedLines;  // their text when selected
+  // A paste's bytes, handed to the transmit queue as it makes room, one poll after another.
+  void SendPasteWaiting();
+  std::string PasteBytes;
+  std::size_t PasteAt = 0;
+  bool PasteMoved = false;  // the last poll sent some of a paste, and more is left
 };
 
 }  // namespace tavlin

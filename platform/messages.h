@@ -9,7 +9,21 @@ inline constexpr unsigned WM_CREATE = 0x0001, WM_DESTROY = 0x0002, WM_SIZE = 0x0
                           WM_SETFOCUS = 0x0007, WM_KILLFOCUS = 0x0008, WM_PAINT = 0x000F,
                           WM_CLOSE = 0x0010, WM_QUIT = 0x0012, WM_KEYDOWN = 0x0100,
                           WM_CHAR = 0x0102, WM_COMMAND = 0x0111, WM_HSCROLL = 0x0114,
-                          WM_VSCROLL = 0x0115, WM_RBUTTONDOWN = 0x0204;
+                          WM_VSCROLL = 0x0115, WM_MOUSEMOVE = 0x0200, WM_LBUTTONDOWN = 0x0201,
+                          WM_LBUTTONUP = 0x0202, WM_LBUTTONDBLCLK = 0x0203,
+                          WM_RBUTTONDOWN = 0x0204, WM_MBUTTONDOWN = 0x0207;
+
+// The mouse messages carry the pointer in client coordinates in lParam, x in the low word and y
+// in the high word, each a signed 16-bit value (a drag may leave the window). WM_LBUTTONDOWN
+// carries in wParam's high word the number of the click in a quick series at one place: 1, or 3
+// for the click that follows a double-click (WM_LBUTTONDBLCLK is the second).
+inline constexpr int16_t PointerX(uint32_t lParam) { return static_cast<int16_t>(lParam & 0xFFFF); }
+inline constexpr int16_t PointerY(uint32_t lParam) { return static_cast<int16_t>(lParam >> 16); }
+
+// Our own messages, numbered from WM_USER as the platform leaves room for.
+inline constexpr unsigned WM_USER = 0x0400;
+// Typed or committed characters that have no GB2312 form and so were not sent (wParam: how many).
+inline constexpr unsigned WM_CHARSNOTSENT = WM_USER + 1;
 
 // Scroll-bar requests (wParam of WM_HSCROLL and WM_VSCROLL).
 inline constexpr int SB_LINEUP = 0, SB_LINELEFT = 0, SB_LINEDOWN = 1, SB_LINERIGHT = 1,
@@ -22,7 +36,7 @@ inline constexpr int SB_HORZ = 0, SB_VERT = 1;
 // WM_SIZE kinds (wParam).
 inline constexpr int SIZE_RESTORED = 0, SIZE_MINIMIZED = 1, SIZE_MAXIMIZED = 2;
 
-inline constexpr int VK_CONTROL = 17;
+inline constexpr int VK_SHIFT = 16, VK_CONTROL = 17, VK_INSERT = 45;
 
 inline constexpr uint32_t MakeLong(uint16_t low, uint16_t high) {
   return static_cast<uint32_t>(low) | (static_cast<uint32_t>(high) << 16);

@@ -4,7 +4,9 @@
 // existence. The Qt backend keeps the window's pixels in an image; the recording double records.
 #include <memory>
 #include <string_view>
+#include <vector>
 
+#include "platform/accelerators.h"
 #include "platform/device_context.h"
 #include "platform/menu.h"
 #include "platform/messages.h"
@@ -32,6 +34,8 @@ class IWindowHost {
   virtual void SetCaption(std::string_view caption) = 0;
   virtual void SetMenu(const TMenu& menu) = 0;
   virtual void SetClassIcon(std::string_view iconName) = 0;
+  // The keys that stand for commands (see platform/accelerators.h); none by default.
+  virtual void SetAccelerators(std::vector<TAccelerator> table) { (void)table; }
   // Creates the platform window (the client gets WM_CREATE during it), then shows it.
   virtual void Create() = 0;
   virtual void Show() = 0;

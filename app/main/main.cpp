@@ -16,6 +16,7 @@
 #include "platform/posix/settings_folder.h"
 #include "platform/posix/system_clock.h"
 #include "platform/posix/termios_comm.h"
+#include "platform/qt/qt_clipboard.h"
 #include "platform/qt/qt_dialog_host.h"
 #include "platform/qt/qt_event_loop.h"
 #include "platform/qt/qt_message_box.h"
@@ -139,11 +140,12 @@ int main(int argc, char** argv) {
   TQtEventLoop loop;
   TQtWindowHost host(loop);
   TQtStatusLine statusLine;
+  TQtClipboard clipboard;
   host.SetStatusBar(statusLine.Bar());
   TQtDialogHost dialogs(nullptr, box);
   auto warn = [](const std::string& text) { std::fprintf(stderr, "tavlin: %s\n", text.c_str()); };
   TTermApp app("Comm",
-               TTermWindowDeps{host, comm, clock, box, bell, settings, &dialogs, &loop, &statusLine, warn, &iniFile},
+               TTermWindowDeps{host, comm, clock, box, bell, settings, &dialogs, &loop, &statusLine, warn, &iniFile, &clipboard},
                loop);
   // The demo's host is COM1 for this run only; the settings file keeps the user's own port.
   if (line.Demo) app.ForcedCommPort = '1';

@@ -36,34 +36,38 @@ int VirtualKeyFromQt(int key) {
   return 0;
 }
 
-std::string CommittedBytes(const QString& text, TGb2312Codec& codec) {
-  std::string out;
+TTypedText CommittedBytes(const QString& text, TGb2312Codec& codec) {
+  TTypedText out;
   for (char32_t ch : text.toUcs4()) {
     if (ch < 32 || ch == 127) continue;  // control characters come from their keys
-    out += codec.Encode(ch);
+    const std::string bytes = codec.Encode(ch);
+    if (bytes.empty())
+      ++out.NotSent;
+    else
+      out.Bytes += bytes;
   }
   return out;
 }
 
-std::string TypedBytes(int key, Qt::KeyboardModifiers modifiers, const QString& text, TGb2312Codec& codec) {
+TTypedText TypedBytes(int key, Qt::KeyboardModifiers modifiers, const QString& text, TGb2312Codec& codec) {
   const bool ctrl = modifiers & Qt::ControlModifier;
   const bool alt = modifiers & Qt::AltModifier;
   switch (key) {
-    case Qt::Key_Backspace: return "\x08";
+    case Qt::Key_Backspace: return {"\x08"};
     case Qt::Key_Tab:
-    case Qt::Key_Backtab: return "\x09";
+    case Qt::Key_Backtab: return {"\x09"};
     case Qt::Key_Return:
-    case Qt::Key_Enter: return "\x0d";
-    case Qt::Key_Escape: return "\x1b";
+    case Qt::Key_Enter: return {"\x0d"};
+    case Qt::Key_Escape: return {"\x1b"};
     default: break;
   }
   if (alt && !ctrl) return {};
   if (ctrl && !alt) {
-    if (key >= Qt::Key_A && key <= Qt::Key_Z) return std::string(1, static_cast<char>(key - Qt::Key_A + 1));
+    if (key >= Qt::Key_A && key <= Qt::Key_Z) return {std::string(1, static_cast<char>(key - Qt::Key_A + 1))};
     switch (key) {
-      case Qt::Key_BracketLeft: return "\x1b";
-      case Qt::Key_Backslash: return "\x1c";
-      case Qt::Key_BracketRight: return "\x1d";
+      case Qt::Key_BracketLeft: return {"\x1b"};
+      case Qt::Key_Backslash: return {"\x1c"};
+      case Qt::Key_BracketRight: return {"\x1d"};
       default: return {};
     }
   }

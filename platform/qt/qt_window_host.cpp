@@ -11,7 +11,9 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScrollBar>
+#include <QStyleHints>
 #include <QWheelEvent>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -42,7 +44,7 @@ QSize TQtTermView::sizeHint() const {
 
 QVariant TQtTermView::inputMethodQuery(Qt::InputMethodQuery query) const {
   // The input method's window goes next to the caret.
-  if (query == Qt::ImCursorRectangle) return QVariant(Host.CaretRect());
+  if (query == Qt::ImCursorRectangle) return QVariant(Host.InputCursorRect());
   if (query == Qt::ImEnabled) return true;
   return QWidget::inputMethodQuery(query);
 }
@@ -62,6 +64,8 @@ void TQtTermView::focusInEvent(QFocusEvent* e) {
 
 void TQtTermView::focusOutEvent(QFocusEvent* e) {
   if (e->reason() == Qt::PopupFocusReason) return;
+  // What was being composed goes with the focus; the input method starts afresh on return.
+  Host.Composed({}, 0, false);
   Host.Deliver(WM_KILLFOCUS);
 }
 
@@ -69,12 +73,40 @@ void TQtTermView::keyPressEvent(QKeyEvent* e) { Host.KeyPressed(e); }
 
 void TQtTermView::inputMethodEvent(QInputMethodEvent* e) {
   if (!e->commitString().isEmpty()) Host.Committed(e->commitString());
+  // Every event carries the whole pre-edit as it now stands; none once committed or cancelled.
+  int cursor = 0;
+  bool cursorShown = false;
+  for (const QInputMethodEvent::Attribute& a : e->attributes()) {
+    if (a.type != QInputMethodEvent::Cursor) continue;
+    cursor = a.start;
+    cursorShown = a.length != 0;
+  }
+  Host.Composed(e->preeditString(), cursor, cursorShown);
   e->accept();
 }
 
 void TQtTermView::mousePressEvent(QMouseEvent* e) {
-  if (e->button() == Qt::RightButton) Host.Deliver(WM_RBUTTONDOWN, 0, MakeLong(static_cast<uint16_t>(e->position().x()), static_cast<uint16_t>(e->position().y())));
+  const QPoint at = e->position().toPoint();
+  if (e->button() == Qt::RightButton) Host.Pointer(WM_RBUTTONDOWN, at);
+  if (e->button() == Qt::MiddleButton) Host.Pointer(WM_MBUTTONDOWN, at);
+  if (e->button() == Qt::LeftButton) Host.LeftPressed(at, false);
   setFocus(Qt::MouseFocusReason);
+}
+
+void TQtTermView::mouseDoubleClickEvent(QMouseEvent* e) {
+  if (e->button() == Qt::LeftButton)
+    Host.LeftPressed(e->position().toPoint(), true);
+  else
+    mousePressEvent(e);  // a quick second press of another button is a press like the first
+}
+
+void TQtTermView::mouseMoveEvent(QMouseEvent* e) {
+  // Without mouse tracking Qt reports moves only while a button is held: the drags.
+  if (e->buttons() & Qt::LeftButton) Host.Pointer(WM_MOUSEMOVE, e->position().toPoint());
+}
+
+void TQtTermView::mouseReleaseEvent(QMouseEvent* e) {
+  if (e->button() == Qt::LeftButton) Host.Pointer(WM_LBUTTONUP, e->position().toPoint());
 }
 
 void TQtTermView::wheelEvent(QWheelEvent* e) {
@@ -458,6 +490,14 @@ void TQtWindowHost::ViewPainted(QPainter& painter, const QRegion& region) {
     const QRect device = DeviceCover(r).intersected(Image.rect());
     if (!device.isEmpty()) show(device, Image, device.topLeft());
   }
+  if (const QRect area = CompositionArea(); !area.isEmpty()) {
+    // Over the image, clipped to it; the input method's cursor stands in for the caret meanwhile.
+    const QImage composed = Preedit.Render(Drawers.For(TerminalFont()), Drawers.Text, Drawers.Background);
+    const QPoint at = DeviceRect(area).topLeft();
+    const QRect visible = QRect(at, composed.size()).intersected(Image.rect());
+    if (!visible.isEmpty()) show(visible.translated(-at), composed, visible.topLeft());
+    return;
+  }
   if (CaretExists && CaretShown && BlinkOn) {
     // The caret inverts the pixels under it, as the platform's caret does.
     const QRect r = DeviceRect(Caret).intersected(Image.rect());
@@ -489,15 +529,91 @@ void TQtWindowHost::ViewResized(QSize size) {
   Flush();  // the paint that follows the size change
 }
 
+namespace {
+// A drag may go past the window's edges, also beyond what a 16-bit coordinate holds.
+uint32_t PointerParam(QPoint at) {
+  const auto clamp = [](int v) { return static_cast<uint16_t>(static_cast<int16_t>(std::clamp(v, -32768, 32767))); };
+  return MakeLong(clamp(at.x()), clamp(at.y()));
+}
+}  // namespace
+
+void TQtWindowHost::Pointer(unsigned message, QPoint at) {
+  Deliver(message, 0, PointerParam(at));
+}
+
+void TQtWindowHost::LeftPressed(QPoint at, bool doubleClick) {
+  if (doubleClick) {
+    SinceDoubleClick.start();
+    DoubleClickAt = at;
+    Pointer(WM_LBUTTONDBLCLK, at);
+    return;
+  }
+  // Qt tells the second click of a series; the third is a press soon after it at the same place.
+  const bool third = SinceDoubleClick.isValid() &&
+                     SinceDoubleClick.elapsed() < QGuiApplication::styleHints()->mouseDoubleClickInterval() &&
+                     (at - DoubleClickAt).manhattanLength() <= QGuiApplication::styleHints()->startDragDistance();
+  SinceDoubleClick.invalidate();
+  Deliver(WM_LBUTTONDOWN, MakeLong(0, third ? 3 : 1), PointerParam(at));
+}
+
 void TQtWindowHost::KeyPressed(QKeyEvent* e) {
   CtrlDown = e->modifiers() & Qt::ControlModifier;
+  // A key of the accelerator table is its command and nothing else.
+  if (const int vk = VirtualKeyFromQt(e->key())) {
+    const bool shift = e->modifiers() & Qt::ShiftModifier;
+    const bool alt = e->modifiers() & Qt::AltModifier;
+    if (const int command = alt ? 0 : FindAccelerator(Accelerators, vk, CtrlDown, shift)) {
+      CtrlDown = false;
+      Deliver(WM_COMMAND, static_cast<uint32_t>(command));
+      return;
+    }
+  }
   if (const int vk = VirtualKeyFromQt(e->key())) Deliver(WM_KEYDOWN, static_cast<uint32_t>(vk));
-  for (unsigned char b : TypedBytes(e->key(), e->modifiers(), e->text(), Codec)) Deliver(WM_CHAR, b);
+  Type(TypedBytes(e->key(), e->modifiers(), e->text(), Codec));
   CtrlDown = false;
 }
 
-void TQtWindowHost::Committed(const QString& text) {
-  for (unsigned char b : CommittedBytes(text, Codec)) Deliver(WM_CHAR, b);
+void TQtWindowHost::Committed(const QString& text) { Type(CommittedBytes(text, Codec)); }
+
+void TQtWindowHost::Type(const TTypedText& typed) {
+  for (unsigned char b : typed.Bytes) Deliver(WM_CHAR, b);
+  // Left out, but not without a word: the window rings the bell and counts them.
+  if (typed.NotSent > 0) Deliver(WM_CHARSNOTSENT, static_cast<uint32_t>(typed.NotSent));
+}
+
+// --- what the input method composes -------------------------------------------------------------
+
+QRect TQtWindowHost::CursorCell() const {
+  const QSize cell(GridX.Logical, GridY.Logical);
+  const int top = Caret.height() >= cell.height() ? Caret.top() : Caret.top() - cell.height();
+  return QRect(QPoint(Caret.left(), top), cell);
+}
+
+QRect TQtWindowHost::CompositionArea() const {
+  if (!Preedit.Active() || !CaretExists) return {};
+  const QRect cell = CursorCell();
+  // A cursor after the last character lies in the cell after it.
+  const int cells = Preedit.Cells() + (Preedit.CursorCell() == Preedit.Cells() ? 1 : 0);
+  return QRect(cell.topLeft(), QSize(cells * cell.width(), cell.height()));
+}
+
+QRect TQtWindowHost::InputCursorRect() const {
+  QRect cell = CursorCell();
+  if (Preedit.Active() && Preedit.CursorCell() > 0) cell.translate(Preedit.CursorCell() * cell.width(), 0);
+  return cell;
+}
+
+void TQtWindowHost::PresentComposition() {
+  const QRect area = CompositionArea();
+  if (!area.isEmpty()) Present(DeviceRect(area));
+}
+
+void TQtWindowHost::Composed(const QString& text, int cursor, bool cursorShown) {
+  if (!Preedit.Active() && text.isEmpty()) return;
+  PresentComposition();  // where it was
+  Preedit.Set(text, cursor, cursorShown);
+  PresentComposition();
+  if (ViewWidget) QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle);
 }
 
 short TQtWindowHost::GetKeyState(int virtualKey) const {
@@ -509,6 +625,7 @@ short TQtWindowHost::GetKeyState(int virtualKey) const {
 // --- caret -------------------------------------------------------------------------------------
 
 void TQtWindowHost::CreateCaret(int width, int height) {
+  PresentComposition();
   if (CaretExists) Present(DeviceRect(Caret));
   CaretExists = true;
   CaretShown = false;
@@ -517,8 +634,10 @@ void TQtWindowHost::CreateCaret(int width, int height) {
 
 void TQtWindowHost::SetCaretPos(int x, int y) {
   Present(DeviceRect(Caret));
+  PresentComposition();
   Caret.moveTo(x, y);
   if (CaretShown) Present(DeviceRect(Caret));
+  PresentComposition();
 }
 
 void TQtWindowHost::ShowCaret() {
@@ -534,6 +653,7 @@ void TQtWindowHost::ShowCaret() {
 void TQtWindowHost::DestroyCaret() {
   if (!CaretExists) return;
   Present(DeviceRect(Caret));
+  PresentComposition();
   CaretExists = CaretShown = false;
   BlinkTimer.stop();
 }

@@ -18,6 +18,8 @@
 #include "platform/event_loop.h"
 #include "platform/text/gb2312_codec.h"
 #include "platform/qt/qt_device_context.h"
+#include "platform/qt/qt_keys.h"
+#include "platform/qt/qt_preedit.h"
 #include "platform/window_host.h"
 
 class QScrollBar;
@@ -41,6 +43,9 @@ class TQtTermView final : public QWidget {
   void keyPressEvent(QKeyEvent* e) override;
   void inputMethodEvent(QInputMethodEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
   void wheelEvent(QWheelEvent* e) override;
   bool focusNextPrevChild(bool) override { return false; }  // Tab is a typed character
 
@@ -68,6 +73,7 @@ class TQtWindowHost final : public IWindowHost {
   void SetCaption(std::string_view caption) override;
   void SetMenu(const TMenu& menu) override;
   void SetClassIcon(std::string_view iconName) override;
+  void SetAccelerators(std::vector<TAccelerator> table) override { Accelerators = std::move(table); }
   void Create() override;
   void Show() override;
   bool HasWindow() const override { return Frame != nullptr; }
@@ -108,6 +114,11 @@ class TQtWindowHost final : public IWindowHost {
   QScrollBar* Bar(int bar) const;
   bool CaretVisible() const { return CaretExists && CaretShown; }
   QRect CaretRect() const { return Caret; }
+  // The cell the caret marks (a bar stands in it, an underline under it), in logical pixels.
+  QRect CursorCell() const;
+  // What the input method is composing, and where it shows (empty: nowhere).
+  const TQtPreedit& Composition() const { return Preedit; }
+  QRect CompositionArea() const;
   QColor Background() const { return Drawers.Background; }
   // Device pixels per logical pixel of the image, and a logical rectangle on the image.
   double DeviceRatio() const { return Ratio; }
@@ -126,7 +137,14 @@ class TQtWindowHost final : public IWindowHost {
   void ViewResized(QSize size);
   void ViewPainted(QPainter& painter, const QRegion& region);
   void KeyPressed(QKeyEvent* e);
+  // The left button's presses, counted into single, double and triple clicks; moves and releases.
+  void LeftPressed(QPoint at, bool doubleClick);
+  void Pointer(unsigned message, QPoint at);
   void Committed(const QString& text);
+  // The input method's pre-edit text changed (empty: committed or cancelled).
+  void Composed(const QString& text, int cursor, bool cursorShown);
+  // Where the input method's window goes: the cursor cell, or while composing the cell of its cursor.
+  QRect InputCursorRect() const;
   void CloseRequested();
 
  private:
@@ -175,6 +193,9 @@ class TQtWindowHost final : public IWindowHost {
   QRect LogicalCover(const QRect& device) const;
   QRect DeviceCover(const QRect& logical) const;
   bool CaretExists = false, CaretShown = false, BlinkOn = true;
+  TQtPreedit Preedit;
+  // Asks for the pre-edit's area to be shown again, as it stands now.
+  void PresentComposition();
   QRect Caret;
   QTimer BlinkTimer;
   // Showing the image to the desktop: at most once a frame.
@@ -185,6 +206,12 @@ class TQtWindowHost final : public IWindowHost {
   int BarPos[2] = {0, 0};
   bool CtrlDown = false;
   TGb2312Codec Codec;
+  std::vector<TAccelerator> Accelerators;
+  // The last double-click, so that a press soon after it at the same place is the third click.
+  QElapsedTimer SinceDoubleClick;
+  QPoint DoubleClickAt;
+  // Typed or committed bytes to the window, and the characters the line cannot carry told of.
+  void Type(const TTypedText& typed);
 };
 
 }  // namespace tavlin

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/term_app.h"
+#include "platform/qt/qt_clipboard.h"
 #include "platform/qt/qt_event_loop.h"
 #include "platform/qt/qt_window_host.h"
 #include "tests/app/window_fixture.h"
@@ -47,7 +48,9 @@ class QtWindowTest : public ::testing::Test {
   void SetUp() override {
     TestApp();
     Host = std::make_unique<TQtWindowHost>(Loop);
-    App = std::make_unique<TTermApp>("Comm", TTermWindowDeps{*Host, Comm, Clock, Box, Bell, Settings}, Loop);
+    TTermWindowDeps deps{*Host, Comm, Clock, Box, Bell, Settings};
+    deps.Clipboard = &Clipboard;
+    App = std::make_unique<TTermApp>("Comm", deps, Loop);
     App->InitInstance();
     Settle();
     V().LoopRunning = true;
@@ -103,6 +106,7 @@ class QtWindowTest : public ::testing::Test {
   TScriptedBox Box;
   TCountingBell Bell;
   TTermSettings Settings;
+  TQtClipboard Clipboard;
   std::unique_ptr<TQtWindowHost> Host;
   std::unique_ptr<TTermApp> App;
 };

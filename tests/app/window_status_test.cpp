@@ -59,6 +59,31 @@ TEST_F(StatusTest, AnOpenPortItsLineAndTheInputMode) {
   EXPECT_EQ(Line.Changes.size(), changes);
 }
 
+TEST_F(StatusTest, CharactersThatCouldNotBeSentRingTheBellAndAreCountedSinceTheStart) {
+  Start();
+  const std::string written = Comm.Written;
+  struct Step {
+    uint32_t count;
+    int beeps;
+    const char* shown;
+  };
+  const std::vector<Step> steps = {
+      {0, 0, ""},  // nothing left out: no bell, no field
+      {1, 1, "1 character not sent"},
+      {2, 2, "3 characters not sent"},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.count);
+    Host.Send(WM_CHARSNOTSENT, s.count);
+    EXPECT_EQ(Bell.Beeps, s.beeps);
+    EXPECT_EQ(Field(TStatusField::NotSent), s.shown);
+  }
+  // Polls keep the count; nothing went to the line.
+  Window->PollComm();
+  EXPECT_EQ(Field(TStatusField::NotSent), "3 characters not sent");
+  EXPECT_EQ(Comm.Written, written);
+}
+
 TEST_F(StatusTest, TheInputModeAsEachCommandLeavesIt) {
   Start();
   const std::pair<int, const char*> steps[] = {

@@ -200,7 +200,8 @@ bool TDesktop::Click(unsigned long window, int x, int y, int button) {
 }
 
 TImage TDesktop::Shot(unsigned long window, const std::string& path) {
-  const TRunResult r = RunProgram({"import", "-window", std::to_string(window), "ppm:" + path}, {.Env = Client});
+  // -silent: import rings the X bell for each picture otherwise, and the bell is something tests count.
+  const TRunResult r = RunProgram({"import", "-silent", "-window", std::to_string(window), "ppm:" + path}, {.Env = Client});
   if (r.Code != 0) {
     Failure = "import failed: " + r.Err;
     return {};
@@ -209,7 +210,7 @@ TImage TDesktop::Shot(unsigned long window, const std::string& path) {
 }
 
 TImage TDesktop::ShotRoot(const std::string& path) {
-  const TRunResult r = RunProgram({"import", "-window", "root", "ppm:" + path}, {.Env = Client});
+  const TRunResult r = RunProgram({"import", "-silent", "-window", "root", "ppm:" + path}, {.Env = Client});
   if (r.Code != 0) return {};
   return LoadPpm(ReadFile(path));
 }

@@ -1,0 +1,61 @@
+// Pasted text on arbitrary bytes, in both encodings. Checked: both modes count the same characters
+// as not sent; neither sends an LF; the HZ form is 7-bit and Python-style HZ that the decoder takes
+// back to exactly the text the Off HZ form's GB2312 pairs stand for.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "app/paste_text.h"
+#include "platform/text/gb2312_codec.h"
+#include "platform/text/gb2312_table.h"
+#include "platform/text/hz_to_utf8.h"
+
+namespace {
+
+void AppendUtf8(char32_t ch, std::string& out) {
+  if (ch < 0x80) {
+    out += static_cast<char>(ch);
+  } else if (ch < 0x800) {
+    out += static_cast<char>(0xC0 | ch >> 6);
+    out += static_cast<char>(0x80 | (ch & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | ch >> 12);
+    out += static_cast<char>(0x80 | (ch >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (ch & 0x3F));
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace tavlin;
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  const TPasteBytes off = EncodePaste(text, true);
+  const TPasteBytes hz = EncodePaste(text, false);
+  if (off.NotSent != hz.NotSent) std::abort();
+  if (off.Bytes.find('\n') != std::string::npos || hz.Bytes.find('\n') != std::string::npos) std::abort();
+  for (char c : hz.Bytes)
+    if (static_cast<unsigned char>(c) >= 0x80) std::abort();
+  // The Off HZ form as text: ASCII, and high-bit pairs that are GB2312 characters.
+  const TGb2312Codec codec;
+  std::string shown;
+  for (size_t i = 0; i < off.Bytes.size(); ++i) {
+    const auto b = static_cast<unsigned char>(off.Bytes[i]);
+    if (b < 0x80) {
+      shown += static_cast<char>(b);
+      continue;
+    }
+    if (i + 1 == off.Bytes.size()) std::abort();
+    const auto ch = codec.Decode(b, static_cast<unsigned char>(off.Bytes[++i]));
+    if (!ch) std::abort();
+    AppendUtf8(*ch, shown);
+  }
+  const TGb2312Table* table = TGb2312Table::Get();
+  if (!table) return 0;
+  hz::THzToUtf8 decoder(*table, hz::TErrorMode::Strict);
+  std::string decoded;
+  if (!decoder.Convert(hz.Bytes, decoded) || !decoder.Finish(decoded)) std::abort();
+  if (decoded != shown) std::abort();
+  return 0;
+}

@@ -1,0 +1,241 @@
+// Selection, Copy and Paste on the recording window layer: the mouse's messages select, the
+// selection is drawn inverted and goes when the host writes over it, Copy and PRIMARY get its
+// text, and a paste reaches the line in the input mode's bytes, through the transmit queue.
+#include <fstream>
+
+#include "app/term_app.h"
+#include "platform/testing/fake_clipboard.h"
+#include "platform/testing/recording_event_loop.h"
+#include "platform/testing/scripted_dialog_host.h"
+#include "platform/testing/recording_status_line.h"
+#include "app/term_window_view.h"
+#include "tests/app/window_fixture.h"
+
+namespace tavlin::testing {
+namespace {
+
+class ClipboardTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    Host.ClientRect = TRect{0, 0, 640, 480};
+    TTermWindowDeps deps{Host, Comm, Clock, Box, Bell, Settings};
+    deps.StatusLine = &Status;
+    deps.Clipboard = &Clip;
+    Window = std::make_unique<TTermWindow>(deps, Modes, TermCaption);
+    Host.Create();
+    Host.Send(WM_SIZE, SIZE_RESTORED, MakeLong(640, 480));
+    V().LoopRunning = true;
+    V().Lines->MarkAllDrawn();
+    Comm.Written.clear();
+    Host.Clear();
+  }
+  // The mouse over cell (col, row) of the view, at its left edge plus dx pixels.
+  static uint32_t At(int col, int row, int dx = 1) { return MakeLong(static_cast<uint16_t>(col * 8 + dx), static_cast<uint16_t>(row * 16 + 3)); }
+  void Drag(uint32_t from, uint32_t to) {
+    Host.Send(WM_LBUTTONDOWN, MakeLong(0, 1), from);
+    Host.Send(WM_MOUSEMOVE, 0, to);
+    Host.Send(WM_LBUTTONUP, 0, to);
+  }
+  void Receive(std::string_view bytes) {
+    Comm.Receive(bytes);
+    Window->PollComm();
+  }
+
+  TFakeClipboard Clip;
+  TRecordingStatusLine Status;
+};
+
+TEST_F(ClipboardTest, ADragCopiesTheTextAsTheScreenShowsItInHzOn) {
+  SetText(1, "  title ~{VPND~}  ");
+  SetText(2, "second line   ");
+  SetText(3, "third");
+  Drag(At(2, 0), At(3, 2));
+  // PRIMARY at the release; the clipboard only on Copy.
+  EXPECT_EQ(Clip.Primary, "title 中文\nsecond line\nthi");
+  EXPECT_EQ(Clip.ClipboardSets, 0);
+  Command(CM_COPY);
+  EXPECT_EQ(Clip.Clipboard, "title 中文\nsecond line\nthi");
+  // In Off HZ the screen shows the delimiters as blanks; the copy is the same.
+  Command(CM_OFFHZ);
+  Command(CM_COPY);
+  EXPECT_EQ(Clip.Clipboard, "title 中文\nsecond line\nthi");
+}
+
+TEST_F(ClipboardTest, DoubleAndTripleClicksSelectAWordAndALine) {
+  SetText(1, "see ~{VPND~} and /usr/share/doc now");
+  Host.Send(WM_LBUTTONDOWN, MakeLong(0, 1), At(6, 0));
+  Host.Send(WM_LBUTTONUP, 0, At(6, 0));
+  EXPECT_EQ(Clip.PrimarySets, 0);  // a click selects nothing
+  Host.Send(WM_LBUTTONDBLCLK, 0, At(6, 0));
+  Host.Send(WM_LBUTTONUP, 0, At(6, 0));
+  EXPECT_EQ(Clip.Primary, "中文");
+  Host.Send(WM_LBUTTONDBLCLK, 0, At(22, 0));
+  Host.Send(WM_LBUTTONUP, 0, At(22, 0));
+  EXPECT_EQ(Clip.Primary, "/usr/share/doc");
+  Host.Send(WM_LBUTTONDOWN, MakeLong(0, 3), At(22, 0));
+  Host.Send(WM_LBUTTONUP, 0, At(22, 0));
+  EXPECT_EQ(Clip.Primary, "see 中文 and /usr/share/doc now");
+}
+
+TEST_F(ClipboardTest, TheSelectionIsDrawnInvertedAndClearedWhenTheHostChangesItsLine) {
+  SetText(1, "abcdef");
+  SetText(2, "ghijkl");
+  Drag(At(1, 0), At(3, 0));
+  EXPECT_EQ(Host.Count("InvertRect(8,0,24,16)"), 1);
+  // A change below the selection leaves it.
+  Host.Clear();
+  Receive("\x1b[5;1Hnew");
+  EXPECT_EQ(Host.Count("InvertRect"), 0);
+  EXPECT_TRUE(Window->HasSelection());
+  // A moved drag draws only the rows whose selection changed.
+  Host.Clear();
+  Host.Send(WM_LBUTTONDOWN, MakeLong(0, 1), At(1, 0));
+  Host.Send(WM_MOUSEMOVE, 0, At(2, 1));
+  Host.Send(WM_LBUTTONUP, 0, At(2, 1));
+  EXPECT_EQ(Host.Count("InvertRect(8,0,640,16)"), 1);
+  EXPECT_EQ(Host.Count("InvertRect(0,16,16,32)"), 1);
+  // The host writes into row 2: the selection goes, and row 1 is drawn plain again.
+  Host.Clear();
+  Receive("\x1b[2;1HX");
+  EXPECT_FALSE(Window->HasSelection());
+  EXPECT_EQ(Host.Count("InvertRect"), 0);
+  EXPECT_EQ(Host.Count("CHNTEXTOUT(0,0,6)"), 1);
+  Command(CM_COPY);
+  EXPECT_EQ(Clip.ClipboardSets, 0);  // nothing to copy
+}
+
+TEST_F(ClipboardTest, AScrollOfTheScreenEndsTheSelection) {
+  SetText(60, "bottom");
+  V().Scroller.ScrollTo(0, 30);
+  Drag(At(0, 29), At(3, 29));
+  EXPECT_EQ(Clip.Primary, "bot");
+  Receive("\x1b[60;1H\n");
+  EXPECT_FALSE(Window->HasSelection());
+}
+
+struct TModeCase {
+  int Mode;
+  std::string Bytes;
+};
+
+TEST_F(ClipboardTest, PasteSendsTheTextInTheBytesOfEachInputMode) {
+  Clip.Clipboard = "a~b 中文\r\nnext😀";
+  const std::vector<TModeCase> cases = {
+      {CM_OFFHZ, "a~b \xd6\xd0\xce\xc4\rnext?"},
+      {CM_HZON, "a~~b ~{VPND~}\rnext?"},
+      {CM_AUTOHZ, "a~~b ~{VPND~}\rnext?"},  // no "~{" after the pasted CR: text, not typing
+  };
+  std::size_t notSent = 0;
+  for (const TModeCase& c : cases) {
+    SCOPED_TRACE(c.Mode);
+    Command(c.Mode);
+    Comm.Written.clear();
+    const int beeps = Bell.Beeps;
+    Command(CM_PASTE);
+    EXPECT_EQ(Comm.Written, c.Bytes);
+    EXPECT_EQ(Bell.Beeps, beeps + 1);
+    EXPECT_EQ(Status[TStatusField::NotSent], NotSentText(++notSent));
+  }
+  // The middle button pastes PRIMARY.
+  Clip.Primary = "中";
+  Comm.Written.clear();
+  Host.Send(WM_MBUTTONDOWN, 0, At(0, 0));
+  EXPECT_EQ(Comm.Written, "~{VP~}");
+}
+
+TEST_F(ClipboardTest, ALargePasteGoesAsTheQueueMakesRoomAndTypingWaitsBehindIt) {
+  Comm.TxCapacity = 1000;
+  Comm.HoldTransmit = true;
+  std::string text;
+  for (int i = 0; text.size() < 100000; ++i) text += "line " + std::to_string(i) + "\n";
+  Clip.Clipboard = text;
+  Command(CM_PASTE);
+  // The command returns at once with the queue full.
+  EXPECT_EQ(Comm.Written.size(), 1000u);
+  EXPECT_TRUE(Window->PasteWaiting());
+  Host.Send(WM_CHAR, 'Z');
+  Window->PollComm();
+  EXPECT_EQ(Comm.Written.size(), 1000u);  // no room yet
+  int polls = 0;
+  while (Window->PasteWaiting() && polls < 1000) {
+    Comm.PumpTransmit(V().CommId);
+    Window->PollComm();
+    ++polls;
+  }
+  EXPECT_FALSE(Window->PasteWaiting());
+  std::string expected = text;
+  std::replace(expected.begin(), expected.end(), '\n', '\r');
+  EXPECT_EQ(Comm.Written, expected + "Z");
+  EXPECT_GE(polls, 100);
+}
+
+// A paste and a File dump never mix their bytes on the line: whichever comes second is refused
+// with a beep.
+TEST_F(WindowTest, APasteAndAFileDumpWaitForEachOther) {
+  TRecordingEventLoop loop;
+  TScriptedDialogHost dialogs;
+  TFakeClipboard clip;
+  clip.Clipboard = std::string(5000, 'p');
+  TTermWindowDeps deps{Host, Comm, Clock, Box, Bell, Settings, &dialogs, &loop};
+  deps.Clipboard = &clip;
+  Window = std::make_unique<TTermWindow>(deps, Modes, TermCaption);
+  Host.Create();
+  Comm.TxCapacity = 1000;
+  Comm.HoldTransmit = true;
+  std::string dumped;
+  {
+    std::ofstream file("dump.txt", std::ios::binary);
+    for (int i = 0; i < 200; ++i) {
+      file << "dump line " << i << "\n";
+      dumped += "dump line " + std::to_string(i) + "\r";
+    }
+  }
+  Comm.Written.clear();
+  // During the dump: a paste beeps and sends nothing.
+  int beeps = Bell.Beeps;
+  loop.Waiting.push_back([&] { Host.Send(WM_COMMAND, CM_PASTE); });
+  for (int i = 0; i < 1000; ++i) loop.Arriving.push_back([&] { Comm.PumpTransmit(V().CommId); });
+  dialogs.ExpectFileDialog(TFileDialogForm::Open, (Dir.Path / "dump.txt").string());
+  Command(CM_FILEDUMP);
+  EXPECT_EQ(Bell.Beeps, beeps + 1);
+  Comm.PumpTransmit(V().CommId);
+  EXPECT_EQ(Comm.Written, dumped);
+  // During a paste: the dump beeps and asks for no file.
+  Comm.Written.clear();
+  beeps = Bell.Beeps;
+  Command(CM_PASTE);
+  ASSERT_TRUE(Window->PasteWaiting());
+  Command(CM_FILEDUMP);
+  EXPECT_EQ(Bell.Beeps, beeps + 1);
+  EXPECT_TRUE(dialogs.ScriptDone());
+  while (Window->PasteWaiting()) {
+    Comm.PumpTransmit(V().CommId);
+    Window->PollComm();
+  }
+  EXPECT_EQ(Comm.Written, clip.Clipboard);
+}
+
+// A driver that hands every byte on to the device at once wakes nobody when it has taken them:
+// the loop itself must come round again while the paste has more to send.
+TEST_F(WindowTest, TheLoopDoesNotSleepWhileAPasteHasMoreToSend) {
+  TRecordingEventLoop loop;
+  TFakeClipboard clip;
+  Host.Loop = &loop;
+  std::string text;
+  for (int i = 0; text.size() < 300000; ++i) text += "line " + std::to_string(i) + "\n";
+  clip.Clipboard = text;
+  TTermWindowDeps deps{Host, Comm, Clock, Box, Bell, Settings};
+  deps.Clipboard = &clip;
+  TTermApp app("Comm", deps, loop);
+  app.InitInstance();
+  Comm.Written.clear();
+  loop.Arriving.push_back([&] { Host.Send(WM_COMMAND, CM_PASTE); });
+  app.Run();  // the recording loop quits when it would sleep with nothing more to come
+  std::replace(text.begin(), text.end(), '\n', '\r');
+  EXPECT_EQ(Comm.Written.size(), text.size());
+  EXPECT_TRUE(Comm.Written == text);
+}
+
+}  // namespace
+}  // namespace tavlin::testing
