@@ -1,6 +1,23 @@
 #include "app/command_line.h"
 
 namespace tavlin {
+namespace {
+
+// The value of an option given as "--name VALUE" or "--name=VALUE"; false when it is missing.
+bool OptionValue(const std::vector<std::string>& args, size_t& i, const std::string& name, std::string& value) {
+  const std::string& a = args[i];
+  if (a == name) {
+    if (i + 1 >= args.size()) return false;
+    value = args[++i];
+    return true;
+  }
+  value = a.substr(name.size() + 1);
+  return true;
+}
+
+bool StartsOption(const std::string& a, const std::string& name) { return a == name || a.rfind(name + "=", 0) == 0; }
+
+}  // namespace
 
 TCommandLine ParseCommandLine(const std::vector<std::string>& args) {
   TCommandLine line;
@@ -40,6 +57,29 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args) {
         line.Error = "--settings-dir= needs a folder";
         return line;
       }
+    } else if (StartsOption(a, "--capture")) {
+      std::string value;
+      if (!OptionValue(args, i, "--capture", value) || value.empty()) {
+        line.Error = "--capture needs a file";
+        return line;
+      }
+      line.CaptureFile = value;
+    } else if (StartsOption(a, "--history")) {
+      std::string value;
+      if (!OptionValue(args, i, "--history", value)) {
+        line.Error = "--history needs a number of lines";
+        return line;
+      }
+      size_t lines = 0;
+      bool ok = !value.empty() && value.size() <= 7;
+      for (char c : value) ok = ok && c >= '0' && c <= '9';
+      if (ok) lines = std::stoul(value);
+      if (!ok || lines > MaxHistoryLines) {
+        line.Error = "bad --history value '" + value + "': a number of lines from 0 to " +
+                     std::to_string(MaxHistoryLines);
+        return line;
+      }
+      line.HistoryLines = lines;
     } else {
       line.Error = "unknown option '" + a + "'";
       return line;
@@ -53,8 +93,8 @@ void ApplyDevices(const TCommandLine& line, TPortMap& map) {
 }
 
 std::string UsageText() {
-  return "Usage: tavlin [--demo] [--device COMn=PATH[,SPEED[,FLOW]]]... [--settings-dir [FOLDER]] [--help]\n"
-         "              [--version]\n"
+  return "Usage: tavlin [--demo] [--device COMn=PATH[,SPEED[,FLOW]]]... [--settings-dir [FOLDER]]\n"
+         "              [--capture FILE] [--history LINES] [--help] [--version]\n"
          "A serial-line terminal for hosts that send Chinese text in HZ (RFC 1843).\n"
          "\n"
          "  --demo               start tavlin-hostsim (a modem and HZ host on a pseudo-terminal)\n"
@@ -67,6 +107,10 @@ std::string UsageText() {
          "  --settings-dir [FOLDER]\n"
          "                       start in FOLDER, so Tavlin.ini is kept there; without FOLDER in\n"
          "                       $XDG_CONFIG_HOME/tavlin (~/.config/tavlin), made if missing\n"
+         "  --capture FILE       from the start, add every byte received to FILE (as\n"
+         "                       \"Capture to File ...\" in the Screen menu does)\n"
+         "  --history LINES      keep LINES lines that scroll off the top for \"History ...\"\n"
+         "                       (default 10000, 0 for none, at most 1000000)\n"
          "  --help               show this help and exit\n"
          "  --version            show the version and exit\n"
          "\n"

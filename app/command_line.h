@@ -1,6 +1,7 @@
 #pragma once
 // The program's command line: --demo, --device COMn=PATH[,SPEED[,FLOW]] (repeatable),
-// --settings-dir [FOLDER], --help, --version.
+// --settings-dir [FOLDER], --capture FILE, --history LINES, --help, --version.
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,8 +16,13 @@ struct TCommandLine {
   bool Version = false;
   std::vector<std::string> Devices;  // "COMn=PATH[,SPEED[,FLOW]]", in the order given
   std::optional<std::string> SettingsDir;  // the folder to start in; empty: the default one
+  std::optional<std::string> CaptureFile;  // a capture to start at start-up
+  std::size_t HistoryLines = 10000;        // lines that scroll off the top kept (0: none)
   std::string Error;                 // empty when the line was understood
 };
+
+// The most --history takes: about 100 MB of full lines.
+inline constexpr std::size_t MaxHistoryLines = 1000000;
 
 TCommandLine ParseCommandLine(const std::vector<std::string>& args);
 // Applies the --device values to the port map (all were checked when parsed).

@@ -12,6 +12,8 @@ void TTermWindow::PollComm() {
   LastPollCount = 0;
   if (Destroyed()) return;
   ReceiveWaiting();
+  if (!CaptureProblem.empty()) TellCaptureProblem();
+  if (HistoryView) SyncHistoryView(LastPollCount == 0);
   SendPasteWaiting();
   // The loop polls after every batch of messages and when idle, so whatever changed the port or
   // the input mode shows here at once.
@@ -26,6 +28,7 @@ void TTermWindow::ReceiveWaiting() {
   if (n == 0) {
     // Nothing more came: what the last polls received is painted now, unless the screen would
     // not be shown before the frame's time anyway.
+    if (Capturing()) FlushCapture(true);
     if (PaintOwed && !Host.DeferPaint(true)) FinishPollPaint();
     // A device that went away is closed once its last bytes are read, so that the window holds no
     // dead port: Configure then opens the port again instead of only setting its line.
@@ -46,9 +49,12 @@ void TTermWindow::ReceiveWaiting() {
       return;
     }
     if (got < 0) got = 1;  // a byte that came with a line error still counts as received
+    if (Capturing()) CaptureReceived(chunk.data(), static_cast<size_t>(got));
     Interpreter->ReceiveBytes(chunk.data(), static_cast<size_t>(got));
     i += static_cast<uint32_t>(got);
   }
+  if (Capturing()) FlushCapture(false);
+  if (HistoryView) HistoryViewStale = true;
   // While bytes pour in, the desktop is shown the screen once a frame: a repaint it would not see
   // waits, with the lines it owes undrawn, so a flood costs a repaint a frame and not one a poll.
   if (Host.DeferPaint(false)) {

@@ -22,7 +22,11 @@ TTermWindow::TTermWindow(const TTermWindowDeps& deps, TTermModes& modes, std::st
       Loop(deps.Loop),
       Status(deps.StatusLine, deps.Warn),
       Clipboard(deps.Clipboard),
-      Selection([this](int row) { return DisplayText.Cells(Lines->At(row).Text().data(), Modes.HzDelimiters); }) {
+      Selection([this](int row) { return DisplayText.Cells(Lines->At(row).Text().data(), Modes.HzDelimiters); }),
+      OpenCaptureFile(deps.OpenCaptureFile ? deps.OpenCaptureFile : OpenAppendFile),
+      Warn(deps.Warn),
+      History(deps.HistoryLines),
+      MakeHistoryView(deps.MakeHistoryView) {
   // The flags, the interpreter's state and CommId start from their initial values above.
   // The settings file lives in the directory that is current at start.
   IniPath = CurrentIniPath();
@@ -42,6 +46,7 @@ TTermWindow::TTermWindow(const TTermWindowDeps& deps, TTermModes& modes, std::st
   // The scroller (units 1 x 1, ranges 100 x 100) is made above; SetupFont replaces them.
   // The screen buffer, and the interpreter that works on it.
   Lines = std::make_unique<TScreenLines>(Bell, Modes);
+  Lines->SetHistory(&History);
   Interpreter = std::make_unique<TEscapeInterpreter>(*Lines, *this, Modes);
   // Last, the settings: everything they are read into exists now.
   if (deps.StartSettingsFile && deps.StartSettingsFile->Path == IniPath)
@@ -79,6 +84,8 @@ void TTermWindow::Dispatch(const TMessage& msg) {
         case CM_QUIT: CmQuit(msg); break;
         case CM_HELPTOPICS: CmHelpTopics(msg); break;
         case CM_ABOUT: CmAbout(msg); break;
+        case CM_CAPTURE: CmCapture(msg); break;
+        case CM_HISTORY: CmHistory(msg); break;
         case CM_COPY: CmCopy(msg); break;
         case CM_PASTE: CmPaste(msg); break;
         default: break;  // a number no menu item has
@@ -154,6 +161,8 @@ void TTermWindow::ForceCommPort(char port) {
 }
 
 void TTermWindow::SaveAndCloseForExit() {
+  // What a capture still holds goes to its file first; a failure can only be told on the way out.
+  StopCapture(false);
   // Settings first; a port forced for this run only is not written over the user's own.
   if (LoadedCommPort && Settings.CommPort == ForcedCommPort) {
     TTermSettings saved = Settings;
@@ -171,6 +180,7 @@ void TTermWindow::Destroy() {
   // The host's batch is not left open beneath a window that goes.
   if (PaintOwed) FinishPollPaint();
   SaveAndCloseForExit();
+  HistoryView.reset();
   // Then the buffer, and the interpreter that works on it.
   Interpreter.reset();
   Lines.reset();

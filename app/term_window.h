@@ -10,14 +10,17 @@
 #include <string>
 #include <string_view>
 
+#include "app/capture.h"
 #include "app/scroller.h"
 #include "app/selection.h"
 #include "app/status_report.h"
 #include "app/window_port.h"
 #include "core/bell.h"
 #include "core/escape_interpreter.h"
+#include "core/history_lines.h"
 #include "core/screen_lines.h"
 #include "core/term_modes.h"
+#include "platform/append_file.h"
 #include "platform/clipboard.h"
 #include "platform/clock.h"
 #include "platform/comm_driver.h"
@@ -25,11 +28,13 @@
 #include "platform/device_context.h"
 #include "platform/dialog_host.h"
 #include "platform/event_loop.h"
+#include "platform/history_view.h"
 #include "platform/message_box.h"
 #include "platform/messages.h"
 #include "platform/status_line.h"
 #include "platform/text/display_text.h"
 #include "platform/window_host.h"
+#include "platform/text/display_text.h"
 #include "settings/term_settings.h"
 
 namespace tavlin {
@@ -37,6 +42,7 @@ namespace tavlin {
 // Menu commands.
 inline constexpr int CM_HZON = 101, CM_OFFHZ = 102, CM_AUTOHZ = 103, CM_REDRAW = 111,
                      CM_CHANGEDELIMITER = 112, CM_SCREENSAVE = 113, CM_FILEDUMP = 114,
+                     CM_CAPTURE = 115, CM_HISTORY = 116,
                      CM_RESETDELIMITER = 119, CM_DIAL = 201, CM_CONFIGURE = 202, CM_HANGUP = 203,
                      CM_INITMODEM = 204, CM_QUIT = 209, CM_HELPTOPICS = 901, CM_ABOUT = 909;
 inline constexpr int CM_COPY = 117, CM_PASTE = 118;
@@ -68,9 +74,15 @@ struct TTermWindowDeps {
   const TProfileText* StartSettingsFile = nullptr;
   // The desktop's clipboard and PRIMARY selection; without it Copy and Paste do nothing.
   IClipboard* Clipboard = nullptr;
+  // Opens a capture file; without it, OpenAppendFile (platform/append_file.h).
+  std::function<std::unique_ptr<IAppendFile>(const std::string& path, std::string& why)> OpenCaptureFile{};
+  // How many lines that scroll off the top are kept (0: none), and the history window's maker; a
+  // window without one leaves History ... doing nothing.
+  std::size_t HistoryLines = THistoryLines::DefaultCapacity;
+  std::function<std::unique_ptr<IHistoryView>(IHistoryClient&)> MakeHistoryView{};
 };
 
-class TTermWindow : public TTermRequests, public IWindowClient {
+class TTermWindow : public TTermRequests, public IWindowClient, public IHistoryClient {
  public:
   // modes: the terminal's modes, owned by the application and living longer than the window.
   TTermWindow(const TTermWindowDeps& deps, TTermModes& modes, std::string_view caption);
@@ -126,6 +138,19 @@ class TTermWindow : public TTermRequests, public IWindowClient {
   void CmFileDump(const TMessage& = {});
   void CmHelpTopics(const TMessage& = {});
   void CmAbout(const TMessage& = {});
+  // Capture to File and Stop Capture, in app/term_capture.cpp.
+  void CmCapture(const TMessage& = {});
+  // Starts a capture into file, opened at path (the command, or --capture at start-up).
+  void StartCapture(std::unique_ptr<IAppendFile> file, const std::string& path);
+  bool Capturing() const { return Capture.Running(); }
+  // History ... and its window's Save, in app/term_history.cpp.
+  void CmHistory(const TMessage& = {});
+  void SaveHistoryAs() override;
+  // What the history window shows, as it is saved: the lines that scrolled off, then the screen's
+  // lines, in UTF-8 with HZ decoded as the window shows it in HZ on, each line ended by "\n",
+  // trailing empty lines left out.
+  std::string HistoryText() const;
+  const THistoryLines& KeptLines() const { return History; }
 
   // Window messages.
   void WMSetFocus(const TMessage& = {});
@@ -223,6 +248,30 @@ class TTermWindow : public TTermRequests, public IWindowClient {
   // ScrollToCursor's work when the cursor line is not already in the view (d: its distance from
   // the view's top line).
   [[gnu::noinline]] void ScrollCursorLineIntoView(int d);
+  // The capture's share of the poll: the bytes read, the writes they are due, and a failed write told
+  // once the poll has painted (app/term_capture.cpp).
+  void CaptureReceived(const Byte* bytes, size_t count);
+  void FlushCapture(bool drained);
+  void TellCaptureProblem();
+  void StopCapture(bool tellInBox);
+  void CaptureEnded();
+  TCapture Capture;
+  std::string CaptureProblem;
+  std::string CapturePath;  // the file last captured to, offered by the next Capture to File
+  std::function<std::unique_ptr<IAppendFile>(const std::string&, std::string&)> OpenCaptureFile;
+  std::function<void(const std::string&)> Warn;
+  THistoryLines History;  // the lines that scrolled off the top
+  // The history window's share of the poll: its text brought up to date when the port drains, and
+  // at most every quarter second while bytes keep coming.
+  void SyncHistoryView(bool drained);
+  std::string LineUtf8(const Byte* text) const;
+  std::function<std::unique_ptr<IHistoryView>(IHistoryClient&)> MakeHistoryView;
+  std::unique_ptr<IHistoryView> HistoryView;
+  uint64_t HistoryViewKept = 0;    // History.Kept() when the view last heard
+  std::size_t HistoryViewLines = 0;  // history lines the view holds
+  bool HistoryViewStale = false;
+  std::chrono::steady_clock::time_point HistoryViewSynced{};
+  std::string HistorySavePath;
   std::optional<char> LoadedCommPort;  // set by ForceCommPort
   int LinesInView = 0;                 // ClientRect.Bottom div CharHeight, for these two values:
   int LinesInViewFor[2] = {-1, -1};

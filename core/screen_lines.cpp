@@ -176,6 +176,7 @@ bool TScreenLines::InsertLineBelowCursor() {
   // only the line pointers move.
   bool scrolled;
   if (CurRow >= ScreenRows) {
+    if (History) History->Keep(At(0));
     FreeLine(At(0));
     // The old top line, already in the slot after the last row, becomes the bottom one.
     Top = Top + 1 == ScreenRows ? 0 : Top + 1;

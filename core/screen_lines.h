@@ -10,6 +10,7 @@
 
 #include "core/bell.h"
 #include "core/bytes.h"
+#include "core/history_lines.h"
 #include "core/term_modes.h"
 
 namespace tavlin {
@@ -105,6 +106,10 @@ class TScreenLines {
     for (int index = 0; index < ScreenRows; ++index) visit(*rows[index]);
   }
 
+  // Where a line that scrolls off the top is kept (none: it is gone). The store outlives the buffer
+  // or is taken away first.
+  void SetHistory(THistoryLines* history) { History = history; }
+
   // Replaces the text of line index (0 for the top row) with the first 80 of bytes, the rest of its
   // 81 bytes cleared; the cursor stays where it is. For setting up a screen in a test or a tool.
   void SetLineText(int index, std::string_view bytes);
@@ -142,6 +147,7 @@ class TScreenLines {
 
   TBell& Bell;
   const TTermModes& Modes;
+  THistoryLines* History = nullptr;
   // The cursor length is remembered for the line of row LengthRow (0: for none). Only
   // InsertLineBelowCursor moves lines between rows, and it remembers the new line's length, so the
   // row alone tells whether the cursor is still on that line.

@@ -9,6 +9,8 @@ class IClock {
   virtual ~IClock() = default;
   // Blocks the calling thread for the whole pause.
   virtual void Pause(std::chrono::milliseconds pause) = 0;
+  // The time on the monotonic clock, for what must happen at least every so often.
+  virtual std::chrono::steady_clock::time_point Now() const { return std::chrono::steady_clock::now(); }
 };
 
 }  // namespace tavlin

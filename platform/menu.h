@@ -24,6 +24,8 @@ struct TMenu {
 // Parses one "NAME MENU BEGIN ... END" script, in the resource language of menu/menu_1.rc. Throws
 // TResourceError (platform/resource_script.h) naming the resource and the line on bad input.
 TMenu ParseMenu(std::string_view script, std::string_view resource = "menu script");
+// Gives the item of that command number the text; false when the menu has no such item.
+bool SetMenuItemText(TMenu& menu, int command, std::string_view text);
 // The built-in menu of that name ("Menu_1"; the case of the name does not matter). Throws
 // TResourceError for one the program does not have.
 TMenu LoadMenu(std::string_view name);

@@ -109,4 +109,14 @@ TMenu LoadMenu(std::string_view name) {
   return ParseMenu(script, path);
 }
 
+bool SetMenuItemText(TMenu& menu, int command, std::string_view text) {
+  for (TMenuItem& popup : menu.Popups)
+    for (TMenuItem& item : popup.Items)
+      if (!item.Separator && item.Command == command) {
+        item.Text = std::string(text);
+        return true;
+      }
+  return false;
+}
+
 }  // namespace tavlin

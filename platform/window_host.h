@@ -34,6 +34,12 @@ class IWindowHost {
   virtual void SetCaption(std::string_view caption) = 0;
   virtual void SetMenu(const TMenu& menu) = 0;
   virtual void SetClassIcon(std::string_view iconName) = 0;
+  // Gives the menu item of that command number a new text (with its & mark), now and in the menu
+  // set; an item the menu does not have is left alone.
+  virtual void ModifyMenu(int command, std::string_view text) {
+    (void)command;
+    (void)text;
+  }
   // The keys that stand for commands (see platform/accelerators.h); none by default.
   virtual void SetAccelerators(std::vector<TAccelerator> table) { (void)table; }
   // Creates the platform window (the client gets WM_CREATE during it), then shows it.

@@ -13,12 +13,14 @@
 
 #include "app/command_line.h"
 #include "app/term_app.h"
+#include "platform/append_file.h"
 #include "platform/posix/settings_folder.h"
 #include "platform/posix/system_clock.h"
 #include "platform/posix/termios_comm.h"
 #include "platform/qt/qt_clipboard.h"
 #include "platform/qt/qt_dialog_host.h"
 #include "platform/qt/qt_event_loop.h"
+#include "platform/qt/qt_history_view.h"
 #include "platform/qt/qt_message_box.h"
 #include "platform/qt/qt_status_line.h"
 #include "platform/qt/qt_session_end.h"
@@ -94,6 +96,16 @@ int main(int argc, char** argv) {
     std::fputs(VersionText().c_str(), stdout);
     return 0;
   }
+  // A capture named on the command line is opened first, from the folder the program is started in.
+  std::unique_ptr<IAppendFile> startCapture;
+  if (line.CaptureFile) {
+    std::string why;
+    startCapture = OpenAppendFile(*line.CaptureFile, why);
+    if (!startCapture) {
+      std::fprintf(stderr, "tavlin: --capture %s: %s\n", line.CaptureFile->c_str(), why.c_str());
+      return 1;
+    }
+  }
   // Before anything else, so the settings file is the one in the current folder at start.
   if (line.SettingsDir) {
     std::string error;
@@ -144,12 +156,17 @@ int main(int argc, char** argv) {
   host.SetStatusBar(statusLine.Bar());
   TQtDialogHost dialogs(nullptr, box);
   auto warn = [](const std::string& text) { std::fprintf(stderr, "tavlin: %s\n", text.c_str()); };
-  TTermApp app("Comm",
-               TTermWindowDeps{host, comm, clock, box, bell, settings, &dialogs, &loop, &statusLine, warn, &iniFile, &clipboard},
-               loop);
+  TTermWindowDeps deps{host, comm, clock, box, bell, settings, &dialogs, &loop, &statusLine, warn, &iniFile, &clipboard};
+  deps.HistoryLines = line.HistoryLines;
+  deps.MakeHistoryView = [&host](IHistoryClient& client) -> std::unique_ptr<IHistoryView> {
+    return std::make_unique<TQtHistoryView>(client, host.FrameWindow());
+  };
+  TTermApp app("Comm", deps, loop);
   // The demo's host is COM1 for this run only; the settings file keeps the user's own port.
   if (line.Demo) app.ForcedCommPort = '1';
   app.InitInstance();
+  if (startCapture && app.MainWindow && !app.MainWindow->Destroyed())
+    app.MainWindow->StartCapture(std::move(startCapture), *line.CaptureFile);
   TQtSessionEnd sessionEnd([&app] { app.EndSession(); });
   LiveApp = &app;
   std::atexit(EndWithTheDesktop);

@@ -25,6 +25,7 @@
 #include "bench/core/bench_window.h"
 #include "bench/core/streams.h"
 #include "core/escape_interpreter.h"
+#include "core/history_lines.h"
 #include "core/hz_decoder.h"
 #include "core/screen_lines.h"
 
@@ -82,6 +83,27 @@ void CoreReceiveBytes(benchmark::State& state, const std::string& (*stream)()) {
   state.counters["scrolls"] = static_cast<double>(window.Scrolls) / static_cast<double>(state.iterations());
 }
 
+// The same with the window's history of 10 000 lines kept, as the terminal window keeps it: what a
+// line that scrolls off costs beside the rest of the receive path.
+void CoreReceiveBytesWithHistory(benchmark::State& state, const std::string& (*stream)()) {
+  const std::string& text = stream();
+  const auto* bytes = reinterpret_cast<const Byte*>(text.data());
+  TTermModes modes;
+  TSilentBell bell;
+  TScreenLines lines(bell, modes);
+  THistoryLines history;
+  lines.SetHistory(&history);
+  TBenchWindow window(lines);
+  TEscapeInterpreter term(lines, window, modes);
+  for (auto _ : state) {
+    for (size_t at = 0; at < text.size(); at += kVtermChunk)
+      term.ReceiveBytes(bytes + at, std::min(kVtermChunk, text.size() - at));
+    benchmark::DoNotOptimize(lines.CurRow);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+  state.counters["kept"] = static_cast<double>(history.Count());
+}
+
 void VtermReceive(benchmark::State& state, const std::string& (*stream)()) {
   const std::string& bytes = stream();
   VTerm* vt = vterm_new(ScreenRows, ScreenCols);
@@ -99,9 +121,11 @@ void VtermReceive(benchmark::State& state, const std::string& (*stream)()) {
 
 BENCHMARK_CAPTURE(CoreReceive, scrolling_text, &ScrollingText)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(CoreReceiveBytes, scrolling_text, &ScrollingText)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(CoreReceiveBytesWithHistory, scrolling_text, &ScrollingText)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(VtermReceive, scrolling_text, &ScrollingText)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(CoreReceive, bbs_hz, &BbsHz)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(CoreReceiveBytes, bbs_hz, &BbsHz)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(CoreReceiveBytesWithHistory, bbs_hz, &BbsHz)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(VtermReceive, bbs_hz, &BbsHz)->Unit(benchmark::kMillisecond);
 
 // The painter's work per drawn line: copy the text, decode the copy.

@@ -152,6 +152,13 @@ void TQtWindowHost::SetMenu(const TMenu& menu) {
   if (Frame) BuildMenu();
 }
 
+void TQtWindowHost::ModifyMenu(int command, std::string_view text) {
+  if (!SetMenuItemText(Menu, command, text) || !Frame) return;
+  const QString shown = QString::fromUtf8(text.data(), static_cast<int>(text.size()));
+  for (QAction* action : Frame->menuBar()->findChildren<QAction*>())
+    if (action->property("command").toInt() == command) action->setText(shown);
+}
+
 void TQtWindowHost::SetClassIcon(std::string_view iconName) {
   const std::string_view picture = LoadIcon(iconName);
   QPixmap pixmap;
@@ -182,6 +189,7 @@ void TQtWindowHost::BuildMenu() {
       }
       QAction* action = menu->addAction(QString::fromStdString(item.Text));
       const int command = item.Command;
+      action->setProperty("command", command);
       QObject::connect(action, &QAction::triggered, [this, command] { Deliver(WM_COMMAND, static_cast<uint32_t>(command)); });
     }
   }

@@ -73,6 +73,7 @@ class TQtWindowHost final : public IWindowHost {
   void SetCaption(std::string_view caption) override;
   void SetMenu(const TMenu& menu) override;
   void SetClassIcon(std::string_view iconName) override;
+  void ModifyMenu(int command, std::string_view text) override;
   void SetAccelerators(std::vector<TAccelerator> table) override { Accelerators = std::move(table); }
   void Create() override;
   void Show() override;

@@ -13,11 +13,15 @@ class TFakeClock : public IClock {
  public:
   std::vector<std::chrono::milliseconds> Pauses;
   std::function<void()> DuringPause;  // runs in the middle of each pause
+  // The time Now tells: it moves only with the pauses and when a test moves it.
+  std::chrono::steady_clock::time_point Time{};
 
   void Pause(std::chrono::milliseconds pause) override {
     Pauses.push_back(pause);
+    Time += pause;
     if (DuringPause) DuringPause();
   }
+  std::chrono::steady_clock::time_point Now() const override { return Time; }
 };
 
 }  // namespace tavlin

@@ -86,6 +86,10 @@ int TRecordingWindowHost::Count(std::string_view prefix) const {
 
 void TRecordingWindowHost::SetCaption(std::string_view caption) { CaptionText = caption; }
 void TRecordingWindowHost::SetMenu(const TMenu& menu) { Menu = menu; }
+void TRecordingWindowHost::ModifyMenu(int command, std::string_view text) {
+  Calls.push_back("ModifyMenu " + std::to_string(command) + " " + std::string(text));
+  SetMenuItemText(Menu, command, text);
+}
 void TRecordingWindowHost::SetClassIcon(std::string_view iconName) { IconName = iconName; }
 
 void TRecordingWindowHost::Create() {

@@ -68,6 +68,7 @@ class TRecordingWindowHost : public IWindowHost {
   void SetCaption(std::string_view caption) override;
   void SetMenu(const TMenu& menu) override;
   void SetClassIcon(std::string_view iconName) override;
+  void ModifyMenu(int command, std::string_view text) override;
   void Create() override;
   void Show() override;
   bool HasWindow() const override { return Created; }

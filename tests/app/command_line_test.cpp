@@ -35,6 +35,37 @@ TEST(CommandLine, OptionsAndTheirErrors) {
   }
 }
 
+TEST(CommandLine, CaptureAndHistory) {
+  struct Case { std::vector<std::string> args; std::optional<std::string> capture; size_t history; std::string error; };
+  const std::vector<Case> cases = {
+      {{}, std::nullopt, 10000, ""},
+      {{"--capture", "s.cap"}, "s.cap", 10000, ""},
+      {{"--capture=/tmp/a b.cap", "--history", "0"}, "/tmp/a b.cap", 0, ""},
+      {{"--history=1000000"}, std::nullopt, 1000000, ""},
+      {{"--capture"}, std::nullopt, 0, "--capture needs a file"},
+      {{"--capture="}, std::nullopt, 0, "--capture needs a file"},
+      {{"--history"}, std::nullopt, 0, "--history needs a number"},
+      {{"--history", "1000001"}, std::nullopt, 0, "bad --history value '1000001'"},
+      {{"--history", "-1"}, std::nullopt, 0, "bad --history value '-1'"},
+      {{"--history", "ten"}, std::nullopt, 0, "bad --history value 'ten'"},
+      {{"--history="}, std::nullopt, 0, "bad --history value ''"},
+      {{"--history", "99999999999999999999"}, std::nullopt, 0, "bad --history value"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const TCommandLine line = ParseCommandLine(c.args);
+    if (!c.error.empty()) {
+      EXPECT_NE(line.Error.find(c.error), std::string::npos) << line.Error;
+      continue;
+    }
+    EXPECT_EQ(line.Error, "");
+    EXPECT_EQ(line.CaptureFile, c.capture);
+    EXPECT_EQ(line.HistoryLines, c.history);
+  }
+  EXPECT_NE(UsageText().find("--capture FILE"), std::string::npos);
+  EXPECT_NE(UsageText().find("--history LINES"), std::string::npos);
+}
+
 TEST(CommandLine, DevicesOverrideThePortMapInOrder) {
   TPortMap map;
   ApplyDevices(ParseCommandLine({"--device", "COM1=/dev/a", "--device", "COM3=/dev/b", "--device", "COM1=/dev/c"}), map);

@@ -43,6 +43,7 @@ TEST_F(WindowTest, MenuHasTheFivePopupsWithExactTextsAndHelpAtTheRight) {
   const std::vector<Want> want = {
       {"&Communication", {{"&Configure ...", 202}, {"&Initialize Modem", 204}, {"&Dial ...", 201}, {"&Hang Up", 203}, {"", 0}, {"&Quit ...", 209}}, false},
       {"&Screen", {{"&Redraw Screen", 111}, {"&Screen save to File ...", 113}, {"&File dump to Screen ...", 114},
+                   {"", 0}, {"&Capture to File ...", 115}, {"&History ...", 116},
                    {"", 0}, {"C&opy", 117}, {"&Paste", 118}}, false},
       {"&HZ delimiter", {{"&Change HZ delimiter ...", 112}, {"&Reset HZ delimiter", 119}}, false},
       {"&Input Mode", {{"&Off HZ", 102}, {"&HZ on", 101}, {"", 0}, {"&Auto HZ on with ~{ after RETURN ", 103}}, false},
@@ -185,7 +186,7 @@ TEST_F(WindowTest, NumbersWithoutAHandlerAreLeftAlone) {
   Run();
   Comm.Writes.clear();
   // Beside and between the menu's numbers, and a number whose low word is no command.
-  for (uint32_t id : {0u, 100u, 104u, 110u, 115u, 120u, 200u, 205u, 208u, 210u, 900u, 902u, 908u, 910u,
+  for (uint32_t id : {0u, 100u, 104u, 110u, 120u, 200u, 205u, 208u, 210u, 900u, 902u, 908u, 910u,
                       MakeLong(0, CM_HZON)})
     Host.Send(WM_COMMAND, id);
   // Messages the window leaves to the default handling.

@@ -52,7 +52,7 @@ void TTavlinSession::SetUp() {
   ASSERT_NO_FATAL_FAILURE(BeforeTerminal());
   Tavlin = std::make_unique<TTavlinRun>(
       Desktop, WorkDir, Tap.TerminalDevice(),
-      TTavlinOptions{.Program = TerminalProgram, .Stdout = WorkDir + "/tavlin.out", .Stderr = WorkDir + "/tavlin.err"});
+      TTavlinOptions{.Program = TerminalProgram, .Args = TerminalArgs, .Stdout = WorkDir + "/tavlin.out", .Stderr = WorkDir + "/tavlin.err"});
   ASSERT_TRUE(Terminal().Started()) << Terminal().Error();
   auto main = Tavlin->WaitMainWindow(Patience);
   ASSERT_TRUE(main) << "no window \"" << MainWindowName << "\"; tavlin " << (Terminal().Running() ? "runs" : "ended")

@@ -32,6 +32,7 @@ class TTavlinSession : public ::testing::Test {
   // Runs when the working folder exists, before tavlin starts: a test may set TerminalProgram here.
   virtual void BeforeTerminal() {}
   std::string TerminalProgram;  // default: build/bin/tavlin
+  std::vector<std::string> TerminalArgs;  // more options for tavlin, after --device
 
   // --- driving ---
   // Focuses the main window: with no window manager nobody else gives it back after a dialog.

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -21,20 +22,24 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: tavlin-replay [--json] [--hz-on] [--delimiters EIGHT] [FILE]\n"
+    "Usage: tavlin-replay [--json] [--history] [--newline] [--hz-on] [--delimiters EIGHT] [FILE]\n"
     "Feeds the bytes of FILE (or standard input, also for \"-\") through the terminal, as the window's\n"
     "receive poll does, and prints the 60-line screen they leave.\n"
     "\n"
     "  --json              print one JSON object: cursor, autowrap, scrolls, repaints, every line's\n"
     "                      text and spans, and each line as decoded for display (bytes in hex)\n"
+    "  --history           print every line that scrolled off the top, oldest first, before the\n"
+    "                      screen: the whole capture as text; with --json a \"history\" array\n"
+    "                      shaped as \"lines\"\n"
+    "  --newline           take each LF as CR LF, for captures and archives with LF line ends\n"
     "  --hz-on             decode in the mode HZ on: the delimiters are shown as received\n"
     "                      (default: Off HZ, the mode at start, which shows their display form)\n"
     "  --delimiters EIGHT  the eight delimiter bytes: SystemFront, SystemEnd, DisplayFront,\n"
     "                      DisplayEnd, two each (default \"~{~}\" and four blanks)\n"
     "  --help              show this help\n"
     "\n"
-    "Without --json the screen is printed as UTF-8 text, GB2312 characters converted; trailing empty\n"
-    "lines are left out, and on a terminal inverse-video spans are shown in reverse video.\n"
+    "Without --json the screen is printed as UTF-8 text, GB2312 characters converted; the screen's\n"
+    "trailing empty lines are left out, and on a terminal inverse-video spans are shown in reverse video.\n"
     "Exit status: 0 done, 1 the input could not be read, 2 bad usage.\n";
 
 int UsageError(const std::string& message) {
@@ -47,6 +52,8 @@ int UsageError(const std::string& message) {
 int main(int argc, char** argv) {
   using namespace tavlin;
   bool json = false;
+  bool keepHistory = false;
+  bool newline = false;
   TReportOptions options;
   const char* path = nullptr;
   bool optionsEnded = false;
@@ -58,6 +65,10 @@ int main(int argc, char** argv) {
       return 0;
     } else if (!optionsEnded && arg == "--json") {
       json = true;
+    } else if (!optionsEnded && arg == "--history") {
+      keepHistory = true;
+    } else if (!optionsEnded && arg == "--newline") {
+      newline = true;
     } else if (!optionsEnded && arg == "--hz-on") {
       options.HzOff = false;
     } else if (!optionsEnded && arg == "--delimiters") {
@@ -93,6 +104,10 @@ int main(int argc, char** argv) {
   TScreenLines lines(bell, modes);
   TReplayWindow window(lines);
   TEscapeInterpreter interpreter(lines, window, modes);
+  // Every line that scrolls off, however many: the history has no limit here.
+  THistoryLines history(keepHistory ? SIZE_MAX : 0);
+  if (keepHistory) lines.SetHistory(&history);
+  std::string widened;  // a read with each LF as CR LF, for --newline
 
   char buffer[65536];
   for (;;) {
@@ -103,16 +118,25 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "tavlin-replay: %s: %s\n", name, std::strerror(errno));
       return 1;
     }
-    interpreter.ReceiveBytes(reinterpret_cast<const Byte*>(buffer), static_cast<size_t>(got));
+    std::string_view bytes(buffer, static_cast<size_t>(got));
+    if (newline) {
+      widened.clear();
+      for (char c : bytes) {
+        if (c == '\n') widened += '\r';
+        widened += c;
+      }
+      bytes = widened;
+    }
+    interpreter.ReceiveBytes(reinterpret_cast<const Byte*>(bytes.data()), bytes.size());
   }
   if (!fromStdin) close(fd);
 
   std::string out;
   if (json) {
-    out = JsonReport(lines, modes, window, options);
+    out = JsonReport(lines, modes, window, options, keepHistory ? &history : nullptr);
   } else {
     options.InverseVideo = isatty(STDOUT_FILENO) && !std::getenv("NO_COLOR");
-    if (!TextReport(lines, options, out)) {
+    if (!TextReport(lines, options, out, keepHistory ? &history : nullptr)) {
       std::fputs("tavlin-replay: GB2312 conversion is not available (iconv)\n", stderr);
       return 1;
     }

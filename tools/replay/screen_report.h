@@ -2,6 +2,7 @@
 // What tavlin-replay prints about the screen once every byte is applied.
 #include <string>
 
+#include "core/history_lines.h"
 #include "core/hz_decoder.h"
 #include "core/screen_lines.h"
 #include "core/term_modes.h"
@@ -15,12 +16,15 @@ struct TReportOptions {
   bool InverseVideo = false;  // mark closed spans with terminal reverse video (for a terminal only)
 };
 
-// The whole state as one JSON object on one line.
+// The whole state as one JSON object on one line. With history, also a "history" array of the lines
+// that scrolled off, oldest first, shaped as "lines" is.
 std::string JsonReport(const TScreenLines& lines, const TTermModes& modes, const TReplayWindow& window,
-                       const TReportOptions& options);
+                       const TReportOptions& options, const THistoryLines* history = nullptr);
 
 // The screen as a person reads it: each line decoded for display, in UTF-8, trailing empty lines left
-// out. Fails only when GB2312 conversion is not available.
-bool TextReport(const TScreenLines& lines, const TReportOptions& options, std::string& out);
+// out; with history, every line that scrolled off comes first. Fails only when GB2312 conversion is
+// not available.
+bool TextReport(const TScreenLines& lines, const TReportOptions& options, std::string& out,
+                const THistoryLines* history = nullptr);
 
 }  // namespace tavlin

@@ -1,0 +1,93 @@
+// History ... (command 116): the lines that scrolled off and the screen, as text in a window of
+// their own, kept up to date as lines arrive, and saved as UTF-8 on the window's request.
+#include <array>
+#include <chrono>
+
+#include "app/term_window.h"
+#include "platform/dialog_host.h"
+#include "platform/user_files.h"
+
+namespace tavlin {
+namespace {
+
+constexpr std::chrono::milliseconds kSyncEvery{250};
+
+}  // namespace
+
+std::string TTermWindow::LineUtf8(const Byte* text) const { return DisplayText.Utf8(text, Modes.HzDelimiters); }
+
+void TTermWindow::CmHistory(const TMessage&) {
+  if (!HistoryView) {
+    if (!MakeHistoryView) return;
+    HistoryView = MakeHistoryView(*this);
+    if (!HistoryView) return;
+    // The new view holds nothing: every line held is new to it.
+    HistoryViewKept = History.Kept() - History.Count();
+    HistoryViewLines = 0;
+  }
+  HistoryView->Show();
+  HistoryViewStale = true;
+  SyncHistoryView(true);
+}
+
+void TTermWindow::SyncHistoryView(bool drained) {
+  // A closed view catches up when it is shown again.
+  if (!HistoryView || !HistoryViewStale || Destroyed() || !HistoryView->Visible()) return;
+  const auto now = Clock.Now();
+  if (!drained && now - HistoryViewSynced < kSyncEvery) return;
+  HistoryViewSynced = now;
+  HistoryViewStale = false;
+  // The lines kept since the view last heard, of which the newest Count() are still held; those of
+  // the view's lines that are no longer held went off the front.
+  const std::size_t fresh = static_cast<std::size_t>(
+      std::min<uint64_t>(History.Kept() - HistoryViewKept, History.Count()));
+  const std::size_t stillHeld = History.Count() - fresh;
+  const std::size_t dropped = HistoryViewLines - std::min(HistoryViewLines, stillHeld);
+  std::vector<std::string> added;
+  added.reserve(fresh);
+  std::array<Byte, LineBytes> text;
+  for (std::size_t i = History.Count() - fresh; i < History.Count(); ++i) {
+    text.fill(0);
+    History.Text(i).copy(reinterpret_cast<char*>(text.data()), ScreenCols);
+    added.push_back(LineUtf8(text.data()));
+  }
+  std::vector<std::string> screen;
+  screen.reserve(ScreenRows);
+  Lines->ForEach([&](const TScreenLine& line) { screen.push_back(LineUtf8(line.Text().data())); });
+  HistoryView->Update(dropped, added, screen);
+  HistoryViewKept = History.Kept();
+  HistoryViewLines = History.Count();
+}
+
+std::string TTermWindow::HistoryText() const {
+  std::vector<std::string> lines;
+  lines.reserve(History.Count() + ScreenRows);
+  std::array<Byte, LineBytes> text;
+  for (std::size_t i = 0; i < History.Count(); ++i) {
+    text.fill(0);
+    History.Text(i).copy(reinterpret_cast<char*>(text.data()), ScreenCols);
+    lines.push_back(LineUtf8(text.data()));
+  }
+  Lines->ForEach([&](const TScreenLine& line) { lines.push_back(LineUtf8(line.Text().data())); });
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  std::string out;
+  for (const std::string& line : lines) {
+    out += line;
+    out += '\n';
+  }
+  return out;
+}
+
+void TTermWindow::SaveHistoryAs() {
+  if (!Dialogs || Destroyed()) return;
+  TFileDialogRequest request{TFileDialogForm::Save, std::string(FileSaveAsCaption), HistorySavePath, ""};
+  std::string path = HistorySavePath;
+  if (!Dialogs->RunFileDialog(request, path) || path.empty()) return;
+  HistorySavePath = path;
+  std::string why;
+  if (ReplaceUserFile(path, HistoryText(), why)) return;
+  Box.MessageBox("Cannot save the history to " + path + ":\n" + why + ".\nNothing was saved.", "Message",
+                 MB_OK | MB_ICONEXCLAMATION);
+}
+
+}  // namespace tavlin

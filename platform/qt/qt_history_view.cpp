@@ -1,0 +1,196 @@
+#include "platform/qt/qt_history_view.h"
+
+#include <QHBoxLayout>
+#include <functional>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QVBoxLayout>
+
+#include "platform/qt/qt_fonts.h"
+
+namespace tavlin {
+namespace {
+
+// The find field: Enter finds the next match, Shift+Enter the one before, Escape hides the bar.
+class TFindEdit final : public QLineEdit {
+ public:
+  std::function<void(bool backward)> OnFind;
+  std::function<void()> OnEscape;
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override {
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+      if (OnFind) OnFind(e->modifiers() & Qt::ShiftModifier);
+      return;
+    }
+    if (e->key() == Qt::Key_Escape) {
+      if (OnEscape) OnEscape();
+      return;
+    }
+    QLineEdit::keyPressEvent(e);
+  }
+};
+
+QString JoinedLines(const std::vector<std::string>& first, const std::vector<std::string>& second) {
+  QString text;
+  bool any = false;
+  for (const auto* lines : {&first, &second})
+    for (const std::string& line : *lines) {
+      if (any) text += QLatin1Char('\n');
+      text += QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
+      any = true;
+    }
+  return text;
+}
+
+}  // namespace
+
+TQtHistoryWindow::TQtHistoryWindow(IHistoryClient& client, QWidget* parent)
+    : QWidget(parent, Qt::Window), Client(client) {
+  setObjectName("HistoryWindow");
+  setWindowTitle("Tavlin History");
+  View = new QPlainTextEdit(this);
+  View->setObjectName("HistoryText");
+  View->setReadOnly(true);
+  View->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  View->setLineWrapMode(QPlainTextEdit::NoWrap);
+  View->setUndoRedoEnabled(false);
+  View->setTabChangesFocus(true);  // Tab reaches the Save button
+  QFont font = FontFromLog(TerminalFont());
+  font.setFamilies({font.family(), ChineseFont().family()});
+  View->setFont(font);
+
+  FindBar = new QWidget(this);
+  auto* findRow = new QHBoxLayout(FindBar);
+  findRow->setContentsMargins(4, 2, 4, 2);
+  auto* edit = new TFindEdit;
+  FindEdit = edit;
+  FindEdit->setObjectName("HistoryFind");
+  FindEdit->setPlaceholderText("Find");
+  FindState = new QLabel(FindBar);
+  findRow->addWidget(new QLabel("Find:", FindBar));
+  findRow->addWidget(FindEdit, 1);
+  findRow->addWidget(FindState);
+  FindBar->hide();
+  edit->OnFind = [this](bool backward) {
+    FindState->setText(Find(FindEdit->text(), backward) || FindEdit->text().isEmpty() ? QString() : "not found");
+  };
+  edit->OnEscape = [this] {
+    FindBar->hide();
+    View->setFocus();
+  };
+
+  Save = new QPushButton("Save as UTF-8 ...", this);
+  Save->setObjectName("HistorySave");
+  connect(Save, &QPushButton::clicked, this, [this] { Client.SaveHistoryAs(); });
+  auto* buttons = new QHBoxLayout;
+  buttons->setContentsMargins(4, 2, 4, 4);
+  buttons->addStretch(1);
+  buttons->addWidget(Save);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(View, 1);
+  layout->addWidget(FindBar);
+  layout->addLayout(buttons);
+
+  auto* find = new QShortcut(QKeySequence::Find, this);
+  find->setContext(Qt::WindowShortcut);
+  connect(find, &QShortcut::activated, this, [this] { ShowFindBar(); });
+  auto* close = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), this);
+  close->setContext(Qt::WindowShortcut);
+  connect(close, &QShortcut::activated, this, &QWidget::close);
+
+  const QFontMetrics metrics(font);
+  resize(metrics.horizontalAdvance(QLatin1Char('M')) * 84, metrics.height() * 30);
+}
+
+void TQtHistoryWindow::ShowFindBar() {
+  FindBar->show();
+  FindEdit->setFocus();
+  FindEdit->selectAll();
+}
+
+bool TQtHistoryWindow::Find(const QString& text, bool backward) {
+  if (text.isEmpty()) return false;
+  const QTextDocument::FindFlags flags = backward ? QTextDocument::FindBackward : QTextDocument::FindFlags();
+  if (View->find(text, flags)) return true;
+  // Round from the other end.
+  QTextCursor from(View->document());
+  from.movePosition(backward ? QTextCursor::End : QTextCursor::Start);
+  const QTextCursor found = View->document()->find(text, from, flags);
+  if (found.isNull()) return false;
+  View->setTextCursor(found);
+  return true;
+}
+
+void TQtHistoryWindow::Update(std::size_t dropped, const std::vector<std::string>& added,
+                              const std::vector<std::string>& screen) {
+  QScrollBar* bar = View->verticalScrollBar();
+  const bool following = bar->value() >= bar->maximum();
+  const int oldValue = bar->value();
+  QTextDocument* doc = View->document();
+  QTextCursor cursor(doc);
+  cursor.beginEditBlock();
+  // The screen's lines go, with the line end before them.
+  if (ScreenBlocks > 0) {
+    if (HistoryBlocks == 0) {
+      cursor.select(QTextCursor::Document);
+    } else {
+      cursor.setPosition(doc->findBlockByNumber(HistoryBlocks).position() - 1);
+      cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    }
+    cursor.removeSelectedText();
+  }
+  // Then the oldest history lines.
+  const int drop = static_cast<int>(std::min<std::size_t>(dropped, static_cast<std::size_t>(HistoryBlocks)));
+  if (drop > 0) {
+    if (drop == HistoryBlocks) {
+      cursor.select(QTextCursor::Document);
+    } else {
+      cursor.setPosition(0);
+      cursor.setPosition(doc->findBlockByNumber(drop).position(), QTextCursor::KeepAnchor);
+    }
+    cursor.removeSelectedText();
+    HistoryBlocks -= drop;
+  }
+  // The new history lines and the screen, after what is left.
+  QString text = JoinedLines(added, screen);
+  if (HistoryBlocks > 0 && (!added.empty() || !screen.empty())) text.prepend(QLatin1Char('\n'));
+  cursor.movePosition(QTextCursor::End);
+  cursor.insertText(text);
+  cursor.endEditBlock();
+  HistoryBlocks += static_cast<int>(added.size());
+  ScreenBlocks = static_cast<int>(screen.size());
+  bar->setValue(following ? bar->maximum() : std::min(oldValue, bar->maximum()));
+}
+
+TQtHistoryView::TQtHistoryView(IHistoryClient& client, QWidget* parent) : Win(new TQtHistoryWindow(client, parent)) {}
+
+TQtHistoryView::~TQtHistoryView() { delete Win; }
+
+void TQtHistoryView::Show() {
+  if (!Win) return;
+  Win->show();
+  Win->raise();
+  Win->activateWindow();
+}
+
+bool TQtHistoryView::Visible() const { return Win && Win->isVisible(); }
+
+void TQtHistoryView::Update(std::size_t dropped, const std::vector<std::string>& added,
+                            const std::vector<std::string>& screen) {
+  if (Win) Win->Update(dropped, added, screen);
+}
+
+}  // namespace tavlin
