@@ -90,7 +90,6 @@ class TScreenLines {
   void MarkAllDrawn();
   // Drops the spans that start at or right of col and ends the others there at the latest.
   static void CutSpans(TInverseSpans& spans, int16_t col);
-  static void FreeLine(TScreenLine& line);
   void EraseBelow();
   void EraseAll();
   void TrimCursorLine(bool trimText);
@@ -118,6 +117,8 @@ class TScreenLines {
  private:
   // The cursor line's length is measured again at its next byte.
   void ForgetCursorLength() { LengthRow = 0; }
+  // Empties text and spans; the caller sees to the cursor length.
+  static void FreeLine(TScreenLine& line);
   // Writes ch at col (0..79) of the cursor line, blank-filling from the end of the text.
   void StoreAt(TScreenLine& line, int col, Byte ch);
   void PutTab();

@@ -373,14 +373,6 @@ TEST_F(ScreenBuffer, MarkAllDrawnAndUndrawnSetEveryFlag) {
   EXPECT_EQ(visited, ScreenRows);
 }
 
-TEST_F(ScreenBuffer, FreeLineEmptiesTextAndSpans) {
-  SetText(2, "abc");
-  SetSpans(2, {{0, 1}});
-  TScreenLines::FreeLine(Lines.At(1));
-  EXPECT_EQ(TextOf(2), "");
-  EXPECT_EQ(SpansOf(2), TSpanList{});
-}
-
 }  // namespace
 }  // namespace tavlin::testing
 
