@@ -2,7 +2,8 @@
 
 namespace tavlin {
 
-void TCapture::Start(std::unique_ptr<IAppendFile> file, std::string path, std::chrono::steady_clock::time_point now) {
+void TCapture::Start(std::unique_ptr<IAppendFile> file, std::string path,
+                     std::chrono::steady_clock::time_point now) {
   std::string ignored;
   Stop(ignored);
   File = std::move(file);

@@ -4,7 +4,8 @@ namespace tavlin {
 namespace {
 
 // The value of an option given as "--name VALUE" or "--name=VALUE"; false when it is missing.
-bool OptionValue(const std::vector<std::string>& args, size_t& i, const std::string& name, std::string& value) {
+bool OptionValue(const std::vector<std::string>& args, size_t& i, const std::string& name,
+                 std::string& value) {
   const std::string& a = args[i];
   if (a == name) {
     if (i + 1 >= args.size()) return false;
@@ -15,7 +16,9 @@ bool OptionValue(const std::vector<std::string>& args, size_t& i, const std::str
   return true;
 }
 
-bool StartsOption(const std::string& a, const std::string& name) { return a == name || a.rfind(name + "=", 0) == 0; }
+bool StartsOption(const std::string& a, const std::string& name) {
+  return a == name || a.rfind(name + "=", 0) == 0;
+}
 
 }  // namespace
 

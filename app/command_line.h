@@ -14,11 +14,11 @@ struct TCommandLine {
   bool Demo = false;
   bool Help = false;
   bool Version = false;
-  std::vector<std::string> Devices;  // "COMn=PATH[,SPEED[,FLOW]]", in the order given
+  std::vector<std::string> Devices;        // "COMn=PATH[,SPEED[,FLOW]]", in the order given
   std::optional<std::string> SettingsDir;  // the folder to start in; empty: the default one
   std::optional<std::string> CaptureFile;  // a capture to start at start-up
   std::size_t HistoryLines = 10000;        // lines that scroll off the top kept (0: none)
-  std::string Error;                 // empty when the line was understood
+  std::string Error;                       // empty when the line was understood
 };
 
 // The most --history takes: about 100 MB of full lines.

@@ -19,7 +19,7 @@ class TScroller {
   int XRange, YRange;
   int XLine = 1, YLine = 1;
   int XPage = 1, YPage = 1;
-  bool TrackMode = true;   // the view follows the thumb while it is dragged
+  bool TrackMode = true;  // the view follows the thumb while it is dragged
 
   void SetUnits(int xUnit, int yUnit);
   // Moves the position into the new range, scrolling the window when it changes.

@@ -24,7 +24,8 @@ char32_t FirstCodePoint(const std::string& utf8) {
   if (b < 0x80 || utf8.size() < 2) return b;
   const int n = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
   char32_t ch = b & (0x7F >> n);
-  for (int i = 1; i < n && i < static_cast<int>(utf8.size()); ++i) ch = ch << 6 | (static_cast<unsigned char>(utf8[i]) & 0x3F);
+  for (int i = 1; i < n && i < static_cast<int>(utf8.size()); ++i)
+    ch = ch << 6 | (static_cast<unsigned char>(utf8[i]) & 0x3F);
   return ch;
 }
 
@@ -35,7 +36,8 @@ TCharClass ClassOf(const TDisplayCell& cell) {
   const char32_t ch = FirstCodePoint(cell.Utf8);
   if (ch == 0 || ch == ' ' || ch == '\t' || ch == 0x3000) return TCharClass::Blank;
   if (ch < 0x80) {
-    if ((ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z')) return TCharClass::Word;
+    if ((ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z'))
+      return TCharClass::Word;
     return std::strchr("_-./~:@%&?=+#", static_cast<int>(ch)) ? TCharClass::Word : TCharClass::Punctuation;
   }
   // Chinese punctuation and the full-width forms of ASCII punctuation stand apart; full-width
@@ -103,7 +105,9 @@ std::optional<TSelectRange> TSelection::Compute(TSelectPoint to) const {
       break;
     }
     case TSelectUnit::Char: {
-      const auto boundary = [](TSelectPoint p) { return Pos(p.Row, std::clamp((p.HalfCol + 1) / 2, 0, ScreenCols)); };
+      const auto boundary = [](TSelectPoint p) {
+        return Pos(p.Row, std::clamp((p.HalfCol + 1) / 2, 0, ScreenCols));
+      };
       lo = std::min(boundary(from), boundary(to));
       hi = std::max(boundary(from), boundary(to));
       if (lo == hi) return std::nullopt;

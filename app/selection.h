@@ -38,7 +38,10 @@ class TSelection {
 
   void Start(TSelectPoint at, TSelectUnit unit);
   void Extend(TSelectPoint to);
-  void Clear() { Anchor.reset(); Range.reset(); }
+  void Clear() {
+    Anchor.reset();
+    Range.reset();
+  }
   // Nothing selected: none started, or a click that has not moved off its boundary.
   bool Empty() const { return !Range; }
   const std::optional<TSelectRange>& Selected() const { return Range; }

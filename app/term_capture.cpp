@@ -1,8 +1,8 @@
 // Capture to File (command 115): every received byte added to a file until Stop Capture. The menu
 // item reads "Stop &Capture" while a capture runs. A write that fails ends the capture with a
 // message; the terminal goes on.
-#include "app/term_window.h"
 #include <utility>
+#include "app/term_window.h"
 
 #include "platform/dialog_host.h"
 

@@ -28,7 +28,8 @@ void TTermWindow::ScrollToCursor() {
   const int r = Lines->CurRow - 1;
   Lines->At(r).Drawn = 0;
   const int d = r - Scroller.YPos;
-  if (d >= 0 && ClientRect.Bottom == LinesInViewFor[0] && CharHeight == LinesInViewFor[1] && d + 1 <= LinesInView)
+  if (d >= 0 && ClientRect.Bottom == LinesInViewFor[0] && CharHeight == LinesInViewFor[1] &&
+      d + 1 <= LinesInView)
     return;
   ScrollCursorLineIntoView(d);
 }

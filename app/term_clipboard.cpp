@@ -95,7 +95,8 @@ void TTermWindow::WMLButtonUp(const TMessage& msg) {
   // As X terminals do, what is selected is X's PRIMARY selection, for a middle click anywhere.
   if (!Clipboard || Selection.Empty()) return;
   // Blanks alone copy as nothing: the PRIMARY another program holds stays.
-  if (const std::string text = SelectedText(); !text.empty()) Clipboard->SetText(TClipboardKind::Primary, text);
+  if (const std::string text = SelectedText(); !text.empty())
+    Clipboard->SetText(TClipboardKind::Primary, text);
 }
 
 void TTermWindow::WMMButtonDown(const TMessage&) {
@@ -116,7 +117,8 @@ std::string TTermWindow::SelectedText() const {
 
 void TTermWindow::CmCopy(const TMessage&) {
   if (!Clipboard || Selection.Empty()) return;
-  if (const std::string text = SelectedText(); !text.empty()) Clipboard->SetText(TClipboardKind::Clipboard, text);
+  if (const std::string text = SelectedText(); !text.empty())
+    Clipboard->SetText(TClipboardKind::Clipboard, text);
 }
 
 void TTermWindow::CmPaste(const TMessage&) {
@@ -164,10 +166,13 @@ void TTermWindow::SendPasteWaiting() {
     const std::size_t left = std::min(PasteBytes.size() - PasteAt, perPoll - sent);
     const std::size_t capacity = Comm.TransmitCapacity(CommId);
     // A driver that tells no capacity is taken at its word: WriteComm says what it accepted.
-    const std::size_t room = capacity == 0 ? left : capacity > status.cbOutQue ? capacity - status.cbOutQue : 0;
+    const std::size_t room = capacity == 0                ? left
+                             : capacity > status.cbOutQue ? capacity - status.cbOutQue
+                                                          : 0;
     const int count = static_cast<int>(std::min(room, left));
     if (count == 0) break;
-    const int accepted = Comm.WriteComm(CommId, reinterpret_cast<const Byte*>(PasteBytes.data() + PasteAt), count);
+    const int accepted =
+        Comm.WriteComm(CommId, reinterpret_cast<const Byte*>(PasteBytes.data() + PasteAt), count);
     if (accepted <= 0) break;
     PasteAt += static_cast<std::size_t>(std::min(accepted, count));
     sent += static_cast<std::size_t>(std::min(accepted, count));

@@ -14,7 +14,9 @@ constexpr std::chrono::milliseconds kSyncEvery{250};
 
 }  // namespace
 
-std::string TTermWindow::LineUtf8(const Byte* text) const { return DisplayText.Utf8(text, Modes.HzDelimiters); }
+std::string TTermWindow::LineUtf8(const Byte* text) const {
+  return DisplayText.Utf8(text, Modes.HzDelimiters);
+}
 
 void TTermWindow::CmHistory(const TMessage&) {
   if (!HistoryView) {
@@ -39,8 +41,8 @@ void TTermWindow::SyncHistoryView(bool drained) {
   HistoryViewStale = false;
   // The lines kept since the view last heard, of which the newest Count() are still held; those of
   // the view's lines that are no longer held went off the front.
-  const std::size_t fresh = static_cast<std::size_t>(
-      std::min<uint64_t>(History.Kept() - HistoryViewKept, History.Count()));
+  const std::size_t fresh =
+      static_cast<std::size_t>(std::min<uint64_t>(History.Kept() - HistoryViewKept, History.Count()));
   const std::size_t stillHeld = History.Count() - fresh;
   const std::size_t dropped = HistoryViewLines - std::min(HistoryViewLines, stillHeld);
   std::vector<std::string> added;

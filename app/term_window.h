@@ -20,11 +20,11 @@
 #include "core/history_lines.h"
 #include "core/screen_lines.h"
 #include "core/term_modes.h"
+#include "files/screen_save.h"
 #include "platform/append_file.h"
 #include "platform/clipboard.h"
 #include "platform/clock.h"
 #include "platform/comm_driver.h"
-#include "files/screen_save.h"
 #include "platform/device_context.h"
 #include "platform/dialog_host.h"
 #include "platform/event_loop.h"
@@ -34,17 +34,15 @@
 #include "platform/status_line.h"
 #include "platform/text/display_text.h"
 #include "platform/window_host.h"
-#include "platform/text/display_text.h"
 #include "settings/term_settings.h"
 
 namespace tavlin {
 
 // Menu commands.
 inline constexpr int CM_HZON = 101, CM_OFFHZ = 102, CM_AUTOHZ = 103, CM_REDRAW = 111,
-                     CM_CHANGEDELIMITER = 112, CM_SCREENSAVE = 113, CM_FILEDUMP = 114,
-                     CM_CAPTURE = 115, CM_HISTORY = 116,
-                     CM_RESETDELIMITER = 119, CM_DIAL = 201, CM_CONFIGURE = 202, CM_HANGUP = 203,
-                     CM_INITMODEM = 204, CM_QUIT = 209, CM_HELPTOPICS = 901, CM_ABOUT = 909;
+                     CM_CHANGEDELIMITER = 112, CM_SCREENSAVE = 113, CM_FILEDUMP = 114, CM_CAPTURE = 115,
+                     CM_HISTORY = 116, CM_RESETDELIMITER = 119, CM_DIAL = 201, CM_CONFIGURE = 202,
+                     CM_HANGUP = 203, CM_INITMODEM = 204, CM_QUIT = 209, CM_HELPTOPICS = 901, CM_ABOUT = 909;
 inline constexpr int CM_COPY = 117, CM_PASTE = 118;
 
 inline constexpr const char* TermCaption = "Tavlin 1.5 for Ost";
@@ -229,10 +227,10 @@ class TTermWindow : public TTermRequests, public IWindowClient, public IHistoryC
   IDialogHost* Dialogs;
   IEventLoop* Loop;
 
-  TStatusReport Status;        // the status line, brought up to date by every poll
-  TScreenSave ScreenSave;      // remembers the last saved path for the next save
-  bool SessionEnding = false;  // set by EndSession
-  bool DumpRunning = false;    // a File dump is on the call stack
+  TStatusReport Status;         // the status line, brought up to date by every poll
+  TScreenSave ScreenSave;       // remembers the last saved path for the next save
+  bool SessionEnding = false;   // set by EndSession
+  bool DumpRunning = false;     // a File dump is on the call stack
   bool CloseAfterDump = false;  // a close arrived during the dump: it stops, then the close goes on
 
   IClipboard* Clipboard;
@@ -267,7 +265,7 @@ class TTermWindow : public TTermRequests, public IWindowClient, public IHistoryC
   std::string LineUtf8(const Byte* text) const;
   std::function<std::unique_ptr<IHistoryView>(IHistoryClient&)> MakeHistoryView;
   std::unique_ptr<IHistoryView> HistoryView;
-  uint64_t HistoryViewKept = 0;    // History.Kept() when the view last heard
+  uint64_t HistoryViewKept = 0;      // History.Kept() when the view last heard
   std::size_t HistoryViewLines = 0;  // history lines the view holds
   bool HistoryViewStale = false;
   std::chrono::steady_clock::time_point HistoryViewSynced{};

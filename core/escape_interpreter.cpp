@@ -100,9 +100,7 @@ int16_t TEscapeInterpreter::ConvertDigits(int16_t& field) {
 
 void TEscapeInterpreter::InterpretCsi(Byte ch) {
   switch (ch) {
-    case ';':
-      ConvertDigits(CsiParam1);
-      break;
+    case ';': ConvertDigits(CsiParam1); break;
     case 'H':
     case 'f':
       if (CsiParam1 == NoParam) {
@@ -115,18 +113,10 @@ void TEscapeInterpreter::InterpretCsi(Byte ch) {
       }
       Lines.TrimCursorLine(false);
       break;
-    case 'A':
-      Lines.CurRow = ClampRow(Lines.CurRow - ConvertDigits(CsiParam1));
-      break;
-    case 'B':
-      Lines.CurRow = ClampRow(Lines.CurRow + ConvertDigits(CsiParam1));
-      break;
-    case 'C':
-      Lines.CurCol = ClampCol(Lines.CurCol + ConvertDigits(CsiParam1));
-      break;
-    case 'D':
-      Lines.CurCol = ClampCol(Lines.CurCol - ConvertDigits(CsiParam1));
-      break;
+    case 'A': Lines.CurRow = ClampRow(Lines.CurRow - ConvertDigits(CsiParam1)); break;
+    case 'B': Lines.CurRow = ClampRow(Lines.CurRow + ConvertDigits(CsiParam1)); break;
+    case 'C': Lines.CurCol = ClampCol(Lines.CurCol + ConvertDigits(CsiParam1)); break;
+    case 'D': Lines.CurCol = ClampCol(Lines.CurCol - ConvertDigits(CsiParam1)); break;
     case 'J': {
       const int16_t v = ConvertDigits(CsiParam1);
       if (v == 1 || v == 2) {
@@ -138,18 +128,14 @@ void TEscapeInterpreter::InterpretCsi(Byte ch) {
       }
       break;
     }
-    case 'K':
-      Lines.TrimCursorLine(true);
-      break;
+    case 'K': Lines.TrimCursorLine(true); break;
     case 'h':
       if (ConvertDigits(CsiParam1) == 7) Modes.AutoWrap = true;
       break;
     case 'l':
       if (ConvertDigits(CsiParam1) == 7) Modes.AutoWrap = false;
       break;
-    case 'm':
-      Lines.SetRendition(ConvertDigits(CsiParam1));
-      break;
+    case 'm': Lines.SetRendition(ConvertDigits(CsiParam1)); break;
     default:
       if (IsDigit(ch) && CsiDigits.size() < kMaxDigits) CsiDigits.push_back(static_cast<char>(ch));
       break;

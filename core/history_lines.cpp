@@ -31,7 +31,9 @@ int CopyText(const TScreenLine& line, char* to) {
   _mm_storeu_si128(into + 3, v3);
   _mm_storeu_si128(into + 4, v4);
   const __m128i zero = _mm_setzero_si128();
-  auto nuls = [&](__m128i v) { return static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)))); };
+  auto nuls = [&](__m128i v) {
+    return static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero))));
+  };
   // Bit 80 stands for the terminator after the last column, so the search always ends.
   const uint64_t low = nuls(v0) | nuls(v1) << 16 | nuls(v2) << 32 | nuls(v3) << 48;
   const uint64_t high = nuls(v4) | uint64_t{1} << 16;

@@ -2,9 +2,9 @@
 // The lines that scrolled off the top of the screen, oldest first, up to a capacity. Each is kept
 // as its bytes and its inverse-video spans, packed into blocks of lines, so a short line costs what
 // it holds and not a whole screen line.
+#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <array>
 #include <deque>
 #include <memory>
 #include <span>
@@ -68,7 +68,7 @@ class THistoryLines {
   std::size_t Skip = 0;  // lines of the first block already gone
   uint64_t Kept_ = 0;
   std::deque<std::unique_ptr<TBlock>> Blocks;
-  TBlock* Tail = nullptr;  // Blocks.back(), held here: the deque's way to it cost a cache miss a line
+  TBlock* Tail = nullptr;         // Blocks.back(), held here: the deque's way to it cost a cache miss a line
   std::unique_ptr<TBlock> Spare;  // the last block that went, to be filled again
 };
 

@@ -42,22 +42,14 @@ std::optional<std::string> EncodeKeyDown(int virtualKey, bool ctrlDown) {
   if (ctrlDown) return std::nullopt;
   auto sequence = [](char letter) { return std::string{'\x1b', '[', letter}; };
   switch (virtualKey) {
-    case VK_END:
-      return sequence('K');
-    case VK_HOME:
-      return sequence('H');
-    case VK_LEFT:
-      return sequence('D');
-    case VK_UP:
-      return sequence('A');
-    case VK_RIGHT:
-      return sequence('C');
-    case VK_DOWN:
-      return sequence('B');
-    case VK_DELETE:
-      return OneByte(kDelete);
-    default:
-      return std::nullopt;
+    case VK_END: return sequence('K');
+    case VK_HOME: return sequence('H');
+    case VK_LEFT: return sequence('D');
+    case VK_UP: return sequence('A');
+    case VK_RIGHT: return sequence('C');
+    case VK_DOWN: return sequence('B');
+    case VK_DELETE: return OneByte(kDelete);
+    default: return std::nullopt;
   }
 }
 

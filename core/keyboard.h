@@ -10,8 +10,8 @@
 namespace tavlin {
 
 // Virtual-key codes of the keys that send sequences.
-inline constexpr int VK_END = 35, VK_HOME = 36, VK_LEFT = 37, VK_UP = 38, VK_RIGHT = 39,
-                     VK_DOWN = 40, VK_DELETE = 46;
+inline constexpr int VK_END = 35, VK_HOME = 36, VK_LEFT = 37, VK_UP = 38, VK_RIGHT = 39, VK_DOWN = 40,
+                     VK_DELETE = 46;
 
 // The writes, in order, for one typed code. Empty strings are left out: they write nothing.
 // modes.AutoHzAfterReturn adds "~{" after a carriage return.

@@ -32,7 +32,8 @@ size_t PrintablePrefix(const Byte* bytes, size_t count) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + n));
     // A byte is 31 or less when the unsigned minimum with 31 is the byte itself.
     const __m128i stop = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(v, below32), v), _mm_cmpeq_epi8(v, del));
-    if (const int mask = _mm_movemask_epi8(stop)) return n + static_cast<size_t>(std::countr_zero(static_cast<unsigned>(mask)));
+    if (const int mask = _mm_movemask_epi8(stop))
+      return n + static_cast<size_t>(std::countr_zero(static_cast<unsigned>(mask)));
   }
 #endif
   if constexpr (std::endian::native == std::endian::little) {
@@ -103,18 +104,10 @@ bool TScreenLines::PutChar(Byte ch) {
   if (IsPrintable(ch) && StorePrintableFast(ch)) return false;
   bool scrolled = false;
   switch (ch) {
-    case kBell:
-      Bell.MessageBeep(0);
-      break;
-    case kReturn:
-      CarriageReturn();
-      break;
-    case kLineFeed:
-      scrolled = InsertLineBelowCursor();
-      break;
-    case kTab:
-      PutTab();
-      break;
+    case kBell: Bell.MessageBeep(0); break;
+    case kReturn: CarriageReturn(); break;
+    case kLineFeed: scrolled = InsertLineBelowCursor(); break;
+    case kTab: PutTab(); break;
     case kBackspace:
     case kDelete:
       if (CurCol > 0) {

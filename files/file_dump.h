@@ -61,7 +61,7 @@ class TFileDump {
  private:
   TFilePtr File;
   std::unique_ptr<TDumpLineReader> Reader;
-  std::string Pending;  // the bytes of the current line not yet accepted
+  std::string Pending;       // the bytes of the current line not yet accepted
   bool LineStarted = false;  // some of the current line was accepted
   uint64_t Size = 0;
 };

@@ -30,8 +30,8 @@ bool TScreenSave::Run(const TScreenLines& lines, IDialogHost& host, IMessageBox&
   SaveFileName_ = WithDefaultExtension(path, ExtensionOf(SaveFileName_));
   std::string reason;
   if (WriteScreenFile(lines, SaveFileName_, reason)) return true;
-  box.MessageBox("Cannot save the screen to " + SaveFileName_ + ":\n" + reason + ".\nNothing was saved.", "Message",
-                 MB_OK | MB_ICONEXCLAMATION);
+  box.MessageBox("Cannot save the screen to " + SaveFileName_ + ":\n" + reason + ".\nNothing was saved.",
+                 "Message", MB_OK | MB_ICONEXCLAMATION);
   return false;
 }
 

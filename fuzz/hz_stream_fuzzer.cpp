@@ -34,7 +34,8 @@ TResult Convert(std::string_view input, TErrorMode errors, std::uint32_t seed) {
     const size_t room = last ? TConverter::kFinishRoom : TConverter::MaxOutput(piece.size());
     auto buffer = std::make_unique<char[]>(room);
     size_t written = 0;
-    const bool ok = last ? converter.Finish(buffer.get(), written) : converter.Convert(piece, buffer.get(), written);
+    const bool ok =
+        last ? converter.Finish(buffer.get(), written) : converter.Convert(piece, buffer.get(), written);
     if (written > room) std::abort();
     result.Out.append(buffer.get(), written);
     if (!ok) result.ErrorAt = converter.Error().Offset;
@@ -54,7 +55,11 @@ TResult Convert(std::string_view input, TErrorMode errors, std::uint32_t seed) {
 bool IsUtf8(std::string_view s) {
   for (size_t i = 0; i < s.size();) {
     const auto b = static_cast<unsigned char>(s[i]);
-    const int length = b < 0x80 ? 1 : b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+    const int length = b < 0x80                 ? 1
+                       : b >= 0xC2 && b <= 0xDF ? 2
+                       : b >= 0xE0 && b <= 0xEF ? 3
+                       : b >= 0xF0 && b <= 0xF4 ? 4
+                                                : 0;
     if (length == 0 || i + static_cast<size_t>(length) > s.size()) return false;
     for (int k = 1; k < length; ++k)
       if ((static_cast<unsigned char>(s[i + static_cast<size_t>(k)]) & 0xC0) != 0x80) return false;
@@ -93,7 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Even cut short by an error, what the encoder wrote is whole HZ, back in ASCII mode.
     const TResult read = Convert<THzToUtf8>(encoded.Out, TErrorMode::Strict, 0);
     Check(!read.ErrorAt);
-    if (errors == TErrorMode::Strict) Check(read.Out == input.substr(0, encoded.ErrorAt.value_or(input.size())));
+    if (errors == TErrorMode::Strict)
+      Check(read.Out == input.substr(0, encoded.ErrorAt.value_or(input.size())));
   }
   return 0;
 }

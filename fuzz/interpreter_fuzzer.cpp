@@ -1,8 +1,8 @@
 // The escape interpreter and screen buffer fed arbitrary bytes, with the buffer's invariants checked
 // after every byte. The first byte picks the starting AutoWrap mode.
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 
 #include "core/escape_interpreter.h"
 #include "core/screen_invariants.h"

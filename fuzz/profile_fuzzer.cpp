@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)tavlin::GetPrivateProfileInt(section, key, 7, file);
 
   if (!tavlin::WritePrivateProfileString(section, key, value, file)) return 0;
-  const std::string readBack = tavlin::GetPrivateProfileString(section, key, "<none>", value.size() + 1, file);
+  const std::string readBack =
+      tavlin::GetPrivateProfileString(section, key, "<none>", value.size() + 1, file);
   if (readBack != value) {
     std::fprintf(stderr, "wrote [%.*s] %.*s=%.*s, read back %s\n", int(section.size()), section.data(),
                  int(key.size()), key.data(), int(value.size()), value.data(), readBack.c_str());

@@ -47,9 +47,9 @@ std::string Describe(const TTerminal& t) {
     s += '\n';
   });
   const auto& i = t.Interpreter;
-  s += std::to_string(t.Lines.CurRow) + ',' + std::to_string(t.Lines.CurCol) + ' ' + std::to_string(i.EscSeen) +
-       std::to_string(i.InCsi) + ' ' + i.CsiDigits + ' ' + std::to_string(i.CsiParam1) + ' ' +
-       std::to_string(i.CsiParam2) + '\n';
+  s += std::to_string(t.Lines.CurRow) + ',' + std::to_string(t.Lines.CurCol) + ' ' +
+       std::to_string(i.EscSeen) + std::to_string(i.InCsi) + ' ' + i.CsiDigits + ' ' +
+       std::to_string(i.CsiParam1) + ' ' + std::to_string(i.CsiParam2) + '\n';
   for (const auto& entry : t.Window.Log) s += entry + '\n';
   return s;
 }

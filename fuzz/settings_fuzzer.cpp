@@ -72,7 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint16_t savedBaud = static_cast<uint16_t>(std::stoul(std::to_string(saved.BaudCode).substr(0, 3)));
   if (back.CommPort != saved.CommPort || back.BaudCode != savedBaud || back.ParityChar != saved.ParityChar ||
       back.StopBitsChar != saved.StopBitsChar || back.DataBitsChar != saved.DataBitsChar ||
-      back.ModemInit != saved.ModemInit || back.DialPrefix != saved.DialPrefix || back.PhoneNumber != saved.PhoneNumber) {
+      back.ModemInit != saved.ModemInit || back.DialPrefix != saved.DialPrefix ||
+      back.PhoneNumber != saved.PhoneNumber) {
     std::fprintf(stderr, "saved %s|%u|%s|%s, read back %s|%u|%s|%s\n", saved.ModemInit.c_str(), savedBaud,
                  saved.DialPrefix.c_str(), saved.PhoneNumber.c_str(), back.ModemInit.c_str(), back.BaudCode,
                  back.DialPrefix.c_str(), back.PhoneNumber.c_str());

@@ -3,8 +3,9 @@
 // bit set. Byte i lands in the cell at x + i * CharWidth; a byte below 128 is one cell of the fixed
 // font. High-bit bytes pair up from the first of each stretch of them: a valid GB2312 pair is one
 // glyph over its two cells, any other pair two replacement marks, and a high-bit byte left without
-// a partner one mark; so the pairs of an HZ run stay at its even offsets. A NUL shows a blank cell. Cells are painted whole, glyph and background, because
-// repaints of received text do not erase first. Accepts up to 81 bytes.
+// a partner one mark; so the pairs of an HZ run stay at its even offsets. A NUL shows a blank cell. Cells are
+// painted whole, glyph and background, because repaints of received text do not erase first. Accepts up to 81
+// bytes.
 #include "platform/device_context.h"
 
 namespace tavlin {

@@ -12,7 +12,10 @@ namespace tavlin {
 
 // The baud rate a two-character code stands for, 0 for a code that is not one of the rates.
 constexpr uint32_t BaudFromCode(char a, char b) {
-  struct TEntry { char A, B; uint32_t Baud; };
+  struct TEntry {
+    char A, B;
+    uint32_t Baud;
+  };
   constexpr TEntry table[] = {{'1', '1', 110},  {'1', '5', 150},  {'3', '0', 300},
                               {'6', '0', 600},  {'1', '2', 1200}, {'2', '4', 2400},
                               {'4', '8', 4800}, {'9', '6', 9600}, {'1', '9', 19200}};
@@ -25,8 +28,7 @@ constexpr uint32_t BaudFromCode(char a, char b) {
 inline int ParseCommDefinition(std::string_view text, DCB& dcb) {
   if (text.size() != 13) return -1;
   if (!EqualsIgnoringAsciiCase(text.substr(0, 3), "com")) return -1;
-  if (text[3] < '1' || text[3] > '4' || text[4] != ':' || text[7] != ',' || text[9] != ',' ||
-      text[11] != ',')
+  if (text[3] < '1' || text[3] > '4' || text[4] != ':' || text[7] != ',' || text[9] != ',' || text[11] != ',')
     return -1;
   uint32_t baud = BaudFromCode(text[5], text[6]);
   if (baud == 0) return -1;

@@ -21,10 +21,10 @@ enum class TParity : uint8_t { None, Odd, Even };
 enum class TFlowControl : uint8_t { None, RtsCts, XonXoff };
 
 // The speeds a serial line can be set to, in bit/s.
-inline constexpr uint32_t LineSpeeds[] = {50,     75,     110,     134,     150,     200,     300,    600,
-                                          1200,   1800,   2400,    4800,    9600,    19200,   38400,  57600,
-                                          115200, 230400, 460800,  500000,  576000,  921600,  1000000,
-                                          1152000, 1500000, 2000000, 2500000, 3000000, 3500000, 4000000};
+inline constexpr uint32_t LineSpeeds[] = {
+    50,     75,     110,     134,     150,     200,     300,     600,     1200,    1800,
+    2400,   4800,   9600,    19200,   38400,   57600,   115200,  230400,  460800,  500000,
+    576000, 921600, 1000000, 1152000, 1500000, 2000000, 2500000, 3000000, 3500000, 4000000};
 constexpr bool IsLineSpeed(uint32_t speed) {
   for (uint32_t s : LineSpeeds)
     if (s == speed) return true;
@@ -33,11 +33,11 @@ constexpr bool IsLineSpeed(uint32_t speed) {
 
 // The device control block: the line settings a definition string describes.
 struct DCB {
-  uint8_t Id = 0;           // low byte of the port id
-  uint32_t BaudRate = 0;    // in baud
-  uint8_t ByteSize = 8;     // data bits, 5 to 8
+  uint8_t Id = 0;         // low byte of the port id
+  uint32_t BaudRate = 0;  // in baud
+  uint8_t ByteSize = 8;   // data bits, 5 to 8
   TParity Parity = TParity::None;
-  uint8_t StopBits = 1;     // 1 or 2
+  uint8_t StopBits = 1;  // 1 or 2
   TFlowControl Flow = TFlowControl::None;
 };
 
@@ -49,14 +49,14 @@ struct COMSTAT {
 // Why an open failed.
 enum class TOpenFailure : uint8_t {
   None,
-  NoDevice,        // the port names no device
+  NoDevice,  // the port names no device
   NoSuchDevice,
-  InUse,           // another program (HolderPid, when known) or this one holds it
+  InUse,  // another program (HolderPid, when known) or this one holds it
   PermissionDenied,
-  SystemConsole,   // refused: the kernel's console
-  OwnTerminal,     // refused: the terminal this program was started from
-  NotATerminal,    // a file, a folder, a device that is no tty
-  Other,           // Detail says what
+  SystemConsole,  // refused: the kernel's console
+  OwnTerminal,    // refused: the terminal this program was started from
+  NotATerminal,   // a file, a folder, a device that is no tty
+  Other,          // Detail says what
 };
 
 struct TOpenError {
@@ -71,11 +71,11 @@ enum class TPortState : uint8_t { NotOpen, Open, OpenFailed, Gone };
 
 struct TPortCondition {
   TPortState State = TPortState::NotOpen;
-  std::string Device;          // the device the port's name stands for
-  TOpenError Error;            // OpenFailed: why
-  uint64_t OpenAttempts = 0;   // counts the opens of this port name, failed ones included
-  std::optional<DCB> Line;     // Open: the line settings in effect, once set
-  uint64_t LostBytes = 0;      // Open or Gone: received bytes the device lost (overruns it counted)
+  std::string Device;         // the device the port's name stands for
+  TOpenError Error;           // OpenFailed: why
+  uint64_t OpenAttempts = 0;  // counts the opens of this port name, failed ones included
+  std::optional<DCB> Line;    // Open: the line settings in effect, once set
+  uint64_t LostBytes = 0;     // Open or Gone: received bytes the device lost (overruns it counted)
 };
 
 class ICommDriver {

@@ -65,8 +65,7 @@ struct TDialogTemplate {
     std::vector<const TControlTemplate*> stops;
     for (const auto& c : Controls)
       if (c.TabOrder > 0) stops.push_back(&c);
-    std::stable_sort(stops.begin(), stops.end(),
-                     [](auto* a, auto* b) { return a->TabOrder < b->TabOrder; });
+    std::stable_sort(stops.begin(), stops.end(), [](auto* a, auto* b) { return a->TabOrder < b->TabOrder; });
     return stops;
   }
 };
@@ -92,8 +91,8 @@ class TTransferRecord {
     std::stable_sort(bound.begin(), bound.end(), [](auto* a, auto* b) { return a->Id < b->Id; });
     std::size_t offset = 0;
     for (const auto* c : bound) {
-      const std::size_t size = c->Kind == TControlKind::Edit ? static_cast<std::size_t>(c->FieldSize)
-                                                              : sizeof(uint16_t);
+      const std::size_t size =
+          c->Kind == TControlKind::Edit ? static_cast<std::size_t>(c->FieldSize) : sizeof(uint16_t);
       if (size == 0) throw std::invalid_argument("edit " + std::to_string(c->Id) + " has no field size");
       Fields_.push_back({c->Id, c->Kind, offset, size});
       offset += size;

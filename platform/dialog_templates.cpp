@@ -24,9 +24,9 @@ bool Quoted(const TScriptToken& t) { return t.Kind == TScriptToken::Text; }
 
 std::optional<TControlKind> KindNamed(std::string_view word) {
   static const std::map<std::string_view, TControlKind> kinds{
-      {"groupbox", TControlKind::GroupBox}, {"label", TControlKind::Label},
-      {"edit", TControlKind::Edit},         {"radio", TControlKind::RadioButton},
-      {"button", TControlKind::PushButton}, {"hline", TControlKind::HorizontalLine},
+      {"groupbox", TControlKind::GroupBox},  {"label", TControlKind::Label},
+      {"edit", TControlKind::Edit},          {"radio", TControlKind::RadioButton},
+      {"button", TControlKind::PushButton},  {"hline", TControlKind::HorizontalLine},
       {"vline", TControlKind::VerticalLine}, {"icon", TControlKind::Icon}};
   auto it = kinds.find(word);
   if (it == kinds.end()) return std::nullopt;
@@ -117,10 +117,14 @@ class TTemplateParser {
       if (eq != std::string::npos) {
         const int value = Number(TScriptToken{TScriptToken::Word, opt.substr(eq + 1), LineNo}, key);
         if (value <= 0) Fail(key + " must be positive");
-        if (key == "group") c.Group = value;
-        else if (key == "tab") c.TabOrder = value;
-        else if (key == "size") c.FieldSize = value;
-        else Fail("unknown option '" + key + "'");
+        if (key == "group")
+          c.Group = value;
+        else if (key == "tab")
+          c.TabOrder = value;
+        else if (key == "size")
+          c.FieldSize = value;
+        else
+          Fail("unknown option '" + key + "'");
       } else if (opt == "default") {
         c.Default = true;
       } else if (opt == "centre") {

@@ -8,11 +8,11 @@
 namespace tavlin {
 
 struct TMenuItem {
-  std::string Text;             // as shown, & marking the access key
-  int Command = 0;              // 0 for a pop-up or a separator
+  std::string Text;  // as shown, & marking the access key
+  int Command = 0;   // 0 for a pop-up or a separator
   bool Separator = false;
-  bool RightJustify = false;    // a pop-up placed at the right end of the menu bar
-  std::vector<TMenuItem> Items; // a pop-up's items
+  bool RightJustify = false;     // a pop-up placed at the right end of the menu bar
+  std::vector<TMenuItem> Items;  // a pop-up's items
   friend bool operator==(const TMenuItem&, const TMenuItem&) = default;
 };
 

@@ -77,7 +77,9 @@ class TParser {
   bool AtEnd() const { return Pos == Tokens.size(); }
   const TScriptToken& Next() { return Tokens[Pos++]; }
   bool Is(TScriptToken::TKind kind) const { return !AtEnd() && Tokens[Pos].Kind == kind; }
-  bool IsWord(const char* w) const { return Is(TScriptToken::Word) && EqualsIgnoringAsciiCase(Tokens[Pos].Value, w); }
+  bool IsWord(const char* w) const {
+    return Is(TScriptToken::Word) && EqualsIgnoringAsciiCase(Tokens[Pos].Value, w);
+  }
   bool IsMark(char mark) const { return Is(TScriptToken::Mark) && Tokens[Pos].Value[0] == mark; }
   // A fault at the end of the script is on the line of its last token.
   [[noreturn]] void Fail(const std::string& what) const {
@@ -100,7 +102,9 @@ class TParser {
 
 }  // namespace
 
-TMenu ParseMenu(std::string_view script, std::string_view resource) { return TParser(script, resource).Menu(); }
+TMenu ParseMenu(std::string_view script, std::string_view resource) {
+  return TParser(script, resource).Menu();
+}
 
 TMenu LoadMenu(std::string_view name) {
   const std::string path = ResourcePath("menu", name, "rc");

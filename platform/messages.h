@@ -5,13 +5,12 @@
 
 namespace tavlin {
 
-inline constexpr unsigned WM_CREATE = 0x0001, WM_DESTROY = 0x0002, WM_SIZE = 0x0005,
-                          WM_SETFOCUS = 0x0007, WM_KILLFOCUS = 0x0008, WM_PAINT = 0x000F,
-                          WM_CLOSE = 0x0010, WM_QUIT = 0x0012, WM_KEYDOWN = 0x0100,
-                          WM_CHAR = 0x0102, WM_COMMAND = 0x0111, WM_HSCROLL = 0x0114,
+inline constexpr unsigned WM_CREATE = 0x0001, WM_DESTROY = 0x0002, WM_SIZE = 0x0005, WM_SETFOCUS = 0x0007,
+                          WM_KILLFOCUS = 0x0008, WM_PAINT = 0x000F, WM_CLOSE = 0x0010, WM_QUIT = 0x0012,
+                          WM_KEYDOWN = 0x0100, WM_CHAR = 0x0102, WM_COMMAND = 0x0111, WM_HSCROLL = 0x0114,
                           WM_VSCROLL = 0x0115, WM_MOUSEMOVE = 0x0200, WM_LBUTTONDOWN = 0x0201,
-                          WM_LBUTTONUP = 0x0202, WM_LBUTTONDBLCLK = 0x0203,
-                          WM_RBUTTONDOWN = 0x0204, WM_MBUTTONDOWN = 0x0207;
+                          WM_LBUTTONUP = 0x0202, WM_LBUTTONDBLCLK = 0x0203, WM_RBUTTONDOWN = 0x0204,
+                          WM_MBUTTONDOWN = 0x0207;
 
 // The mouse messages carry the pointer in client coordinates in lParam, x in the low word and y
 // in the high word, each a signed 16-bit value (a drag may leave the window). WM_LBUTTONDOWN
@@ -26,10 +25,9 @@ inline constexpr unsigned WM_USER = 0x0400;
 inline constexpr unsigned WM_CHARSNOTSENT = WM_USER + 1;
 
 // Scroll-bar requests (wParam of WM_HSCROLL and WM_VSCROLL).
-inline constexpr int SB_LINEUP = 0, SB_LINELEFT = 0, SB_LINEDOWN = 1, SB_LINERIGHT = 1,
-                     SB_PAGEUP = 2, SB_PAGELEFT = 2, SB_PAGEDOWN = 3, SB_PAGERIGHT = 3,
-                     SB_THUMBPOSITION = 4, SB_THUMBTRACK = 5, SB_TOP = 6, SB_BOTTOM = 7,
-                     SB_ENDSCROLL = 8;
+inline constexpr int SB_LINEUP = 0, SB_LINELEFT = 0, SB_LINEDOWN = 1, SB_LINERIGHT = 1, SB_PAGEUP = 2,
+                     SB_PAGELEFT = 2, SB_PAGEDOWN = 3, SB_PAGERIGHT = 3, SB_THUMBPOSITION = 4,
+                     SB_THUMBTRACK = 5, SB_TOP = 6, SB_BOTTOM = 7, SB_ENDSCROLL = 8;
 // Scroll bars.
 inline constexpr int SB_HORZ = 0, SB_VERT = 1;
 

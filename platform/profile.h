@@ -33,8 +33,7 @@ std::string GetPrivateProfileString(std::string_view section, std::string_view k
                                     std::string_view defaultValue, std::size_t size,
                                     const TProfileText& profile);
 std::string GetPrivateProfileString(std::string_view section, std::string_view key,
-                                    std::string_view defaultValue, std::size_t size,
-                                    const std::string& file);
+                                    std::string_view defaultValue, std::size_t size, const std::string& file);
 
 // The leading decimal digits of the key's value (0 when there are none, the largest unsigned when they
 // overflow); the default when file, section or key is missing.

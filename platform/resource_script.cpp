@@ -3,7 +3,8 @@
 namespace tavlin {
 
 TResourceError::TResourceError(std::string_view resource, int line, std::string_view what)
-    : std::runtime_error(std::string(resource) + ", line " + std::to_string(line) + ": " + std::string(what)) {}
+    : std::runtime_error(std::string(resource) + ", line " + std::to_string(line) + ": " +
+                         std::string(what)) {}
 
 namespace {
 

@@ -13,6 +13,8 @@ std::string ResourcePath(std::string_view folder, std::string_view name, std::st
   return path;
 }
 
-std::string_view LoadIcon(std::string_view name) { return EmbeddedResource(ResourcePath("icons", name, "xpm")); }
+std::string_view LoadIcon(std::string_view name) {
+  return EmbeddedResource(ResourcePath("icons", name, "xpm"));
+}
 
 }  // namespace tavlin

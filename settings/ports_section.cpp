@@ -43,13 +43,17 @@ TPortMap LoadPortMap(const TProfileText& iniFile, std::vector<std::string>& prob
     const std::string where = iniFile.Path + ": [" + PortsSection + "] ";
     const std::string speed = GetPrivateProfileString(PortsSection, port + " Speed", Absent, 64, iniFile);
     if (speed != Absent) {
-      if (auto s = ParseLineSpeed(speed)) map.Speeds[i] = *s;
-      else problems.push_back(where + port + " Speed=" + speed + ": " + SpeedProblem + "; the key is left out");
+      if (auto s = ParseLineSpeed(speed))
+        map.Speeds[i] = *s;
+      else
+        problems.push_back(where + port + " Speed=" + speed + ": " + SpeedProblem + "; the key is left out");
     }
     const std::string flow = GetPrivateProfileString(PortsSection, port + " Flow", Absent, 64, iniFile);
     if (flow != Absent) {
-      if (auto f = ParseFlowWord(flow)) map.Flows[i] = *f;
-      else problems.push_back(where + port + " Flow=" + flow + ": " + FlowProblem + "; the key is left out");
+      if (auto f = ParseFlowWord(flow))
+        map.Flows[i] = *f;
+      else
+        problems.push_back(where + port + " Flow=" + flow + ": " + FlowProblem + "; the key is left out");
     }
   }
   return map;

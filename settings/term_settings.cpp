@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <string_view>
 
-#include "platform/working_directory.h"
 #include "platform/profile.h"
+#include "platform/working_directory.h"
 
 namespace tavlin {
 namespace {
@@ -28,7 +28,9 @@ std::string MakeIniPath(const std::string& workingDirectory) {
 
 std::string CurrentIniPath() { return MakeIniPath(CurrentDirectory()); }
 
-void LoadSettings(TTermSettings& s, const std::string& iniPath) { LoadSettings(s, ReadPrivateProfile(iniPath)); }
+void LoadSettings(TTermSettings& s, const std::string& iniPath) {
+  LoadSettings(s, ReadPrivateProfile(iniPath));
+}
 
 void LoadSettings(TTermSettings& s, const TProfileText& file) {
   if (file.State == TProfileText::TState::NotTaken)

@@ -11,13 +11,13 @@ namespace tavlin {
 inline constexpr std::size_t SettingsTextRoom = 50;  // characters of ModemInit, DialPrefix, PhoneNumber
 
 struct TTermSettings {
-  char CommPort = '1';      // '1'..'4'; '\0' means no character (a present but empty value)
-  uint16_t BaudCode = 24;   // baud in hundreds; only the first two digits reach the line
+  char CommPort = '1';     // '1'..'4'; '\0' means no character (a present but empty value)
+  uint16_t BaudCode = 24;  // baud in hundreds; only the first two digits reach the line
   char ParityChar = 'n';
   char StopBitsChar = '1';
   char DataBitsChar = '8';
-  std::string ModemInit = "ATZ";    // at most SettingsTextRoom characters
-  std::string DialPrefix = "ATDT";  // at most SettingsTextRoom characters
+  std::string ModemInit = "ATZ";        // at most SettingsTextRoom characters
+  std::string DialPrefix = "ATDT";      // at most SettingsTextRoom characters
   std::string PhoneNumber = "5550123";  // at most SettingsTextRoom characters
 };
 

@@ -1,8 +1,8 @@
 // The program: options, the Qt application, the real port driver and clock, and the terminal's
 // application object with its window on the Qt layer.
+#include <sys/prctl.h>
 #include <QApplication>
 #include <QProcess>
-#include <sys/prctl.h>
 
 #include <csignal>
 #include <cstdio>
@@ -22,8 +22,8 @@
 #include "platform/qt/qt_event_loop.h"
 #include "platform/qt/qt_history_view.h"
 #include "platform/qt/qt_message_box.h"
-#include "platform/qt/qt_status_line.h"
 #include "platform/qt/qt_session_end.h"
+#include "platform/qt/qt_status_line.h"
 #include "platform/qt/qt_window_host.h"
 #include "settings/ports_section.h"
 #include "settings/term_settings.h"
@@ -156,7 +156,8 @@ int main(int argc, char** argv) {
   host.SetStatusBar(statusLine.Bar());
   TQtDialogHost dialogs(nullptr, box);
   auto warn = [](const std::string& text) { std::fprintf(stderr, "tavlin: %s\n", text.c_str()); };
-  TTermWindowDeps deps{host, comm, clock, box, bell, settings, &dialogs, &loop, &statusLine, warn, &iniFile, &clipboard};
+  TTermWindowDeps deps{host,     comm,  clock,       box,  bell,     settings,
+                       &dialogs, &loop, &statusLine, warn, &iniFile, &clipboard};
   deps.HistoryLines = line.HistoryLines;
   deps.MakeHistoryView = [&host](IHistoryClient& client) -> std::unique_ptr<IHistoryView> {
     return std::make_unique<TQtHistoryView>(client, host.FrameWindow());

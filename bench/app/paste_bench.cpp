@@ -48,7 +48,8 @@ struct TFigures {
 
 TFigures Run(std::size_t textBytes, double pace) {
   std::string text;
-  for (int i = 0; text.size() < textBytes; ++i) text += "第" + std::to_string(i) + "行 line of a paste ~ 中文\n";
+  for (int i = 0; text.size() < textBytes; ++i)
+    text += "第" + std::to_string(i) + "行 line of a paste ~ 中文\n";
   const std::size_t pasted = EncodePaste(text, true).Bytes.size();
 
   int master = -1, slave = -1;
@@ -73,7 +74,9 @@ TFigures Run(std::size_t textBytes, double pace) {
   deps.Clipboard = &clipboard;
   TTermApp app("Comm", deps, loop);
   app.InitInstance();
-  loop.WatchPort(comm, [&app] { return app.MainWindow && !app.MainWindow->Destroyed() ? app.MainWindow->PortId() : NoPort; });
+  loop.WatchPort(comm, [&app] {
+    return app.MainWindow && !app.MainWindow->Destroyed() ? app.MainWindow->PortId() : NoPort;
+  });
   QGuiApplication::clipboard()->setText(QString::fromStdString(text));
   // The far end gets the modem's initial sequence first, then the paste.
   const std::size_t expected = pasted + (settings.ModemInit.empty() ? 0 : settings.ModemInit.size() + 1);
@@ -89,7 +92,9 @@ TFigures Run(std::size_t textBytes, double pace) {
         const auto due = start + std::chrono::duration<double>(static_cast<double>(received) / pace);
         std::this_thread::sleep_until(due);
       }
-      const std::size_t want = pace > 0 ? std::min<std::size_t>(buffer.size(), static_cast<std::size_t>(pace / 100) + 1) : buffer.size();
+      const std::size_t want =
+          pace > 0 ? std::min<std::size_t>(buffer.size(), static_cast<std::size_t>(pace / 100) + 1)
+                   : buffer.size();
       const ssize_t n = read(master, buffer.data(), want);
       if (n > 0) received += static_cast<std::size_t>(n);
     }
@@ -144,13 +149,14 @@ int main(int argc, char** argv) {
   }
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication qapp(argc, argv);
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("bench-paste-" + std::to_string(getpid()));
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("bench-paste-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   std::filesystem::current_path(dir);  // the window reads and saves its settings here
   bool ok = true;
   std::printf("paste of %zu bytes of UTF-8 text (Off HZ), the window's 5 ms timer while it goes\n", bytes);
-  std::printf("%-14s %10s %10s %10s %10s %10s %10s %8s\n", "far end", "command", "total", "MB/s", "late max", "late p99",
-              "late med", "ticks");
+  std::printf("%-14s %10s %10s %10s %10s %10s %10s %8s\n", "far end", "command", "total", "MB/s", "late max",
+              "late p99", "late med", "ticks");
   for (double pace : paces) {
     const tavlin::TFigures f = tavlin::Run(bytes, pace);
     char label[32];
@@ -158,8 +164,8 @@ int main(int argc, char** argv) {
       std::snprintf(label, sizeof label, "%.0f B/s", pace);
     else
       std::snprintf(label, sizeof label, "unpaced");
-    std::printf("%-14s %8.2fms %8.0fms %10.2f %8.2fms %8.2fms %8.2fms %8zu%s\n", label, f.CommandMs, f.TotalMs,
-                f.Bytes / f.TotalMs / 1e3, f.MaxLateMs, f.P99LateMs, f.MedianLateMs, f.Ticks,
+    std::printf("%-14s %8.2fms %8.0fms %10.2f %8.2fms %8.2fms %8.2fms %8zu%s\n", label, f.CommandMs,
+                f.TotalMs, f.Bytes / f.TotalMs / 1e3, f.MaxLateMs, f.P99LateMs, f.MedianLateMs, f.Ticks,
                 f.Whole ? "" : "  (not all bytes arrived)");
     ok = ok && f.Whole && f.CommandMs <= 50 && f.MaxLateMs <= 50;
   }

@@ -22,6 +22,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <termios.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -31,10 +32,9 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <sstream>
 #include <set>
+#include <sstream>
 #include <string>
-#include <termios.h>
 #include <thread>
 #include <vector>
 
@@ -126,7 +126,8 @@ struct TServer {
     const bool words = img->bits_per_pixel == 32 && img->byte_order == LSBFirst;
     for (int y = 0; y < img->height && !found; ++y) {
       int run = 0, longest = 0;
-      const auto* line = reinterpret_cast<const uint32_t*>(img->data + static_cast<ptrdiff_t>(y) * img->bytes_per_line);
+      const auto* line =
+          reinterpret_cast<const uint32_t*>(img->data + static_cast<ptrdiff_t>(y) * img->bytes_per_line);
       for (int x = 0; x < img->width; ++x) {
         const unsigned long p = words ? line[x] : XGetPixel(img, x, y);
         const int sum = static_cast<int>(((p >> 16) & 255) + ((p >> 8) & 255) + (p & 255));
@@ -163,8 +164,8 @@ double CpuSeconds(pid_t pid) {
   return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-std::optional<double> RunTavlin(TServer& x, const std::string& bin, const std::string& stream, double idleSeconds,
-                                std::optional<double>& idleCpu) {
+std::optional<double> RunTavlin(TServer& x, const std::string& bin, const std::string& stream,
+                                double idleSeconds, std::optional<double>& idleCpu) {
   int master = -1, slave = -1;
   if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return std::nullopt;
   char name[256];
@@ -195,17 +196,21 @@ std::optional<double> RunTavlin(TServer& x, const std::string& bin, const std::s
       if (n <= 0) break;
       sent += static_cast<size_t>(n);
     }
-    if (auto t1 = x.WaitForMarker(120)) seconds = *t1 - t0;
-    else std::fprintf(stderr, "tavlin: the end of the stream never showed (%zu of %zu bytes sent)\n", sent, stream.size());
-    if (getenv("BENCH_VERBOSE")) std::printf("tavlin used %.3f s of CPU for the stream\n", CpuSeconds(pid) - cpu0);
+    if (auto t1 = x.WaitForMarker(120))
+      seconds = *t1 - t0;
+    else
+      std::fprintf(stderr, "tavlin: the end of the stream never showed (%zu of %zu bytes sent)\n", sent,
+                   stream.size());
+    if (getenv("BENCH_VERBOSE"))
+      std::printf("tavlin used %.3f s of CPU for the stream\n", CpuSeconds(pid) - cpu0);
     if (idleSeconds > 0) {
       std::this_thread::sleep_for(std::chrono::seconds(1));
       const double c0 = CpuSeconds(pid), w0 = Now();
       std::this_thread::sleep_for(std::chrono::duration<double>(idleSeconds));
       idleCpu = (CpuSeconds(pid) - c0) / (Now() - w0) * 100.0;
     }
-  }
-  else std::fprintf(stderr, "tavlin: the port never opened\n");
+  } else
+    std::fprintf(stderr, "tavlin: the port never opened\n");
   Stop(pid);
   close(master);
   fs::remove_all(dir);
@@ -278,10 +283,9 @@ std::optional<double> RunCat(TServer& x, const std::string& program, const std::
   return seconds;
 }
 
-
 struct TContender {
-  std::string Name;     // as printed
-  std::string Key;      // for --only
+  std::string Name;  // as printed
+  std::string Key;   // for --only
   std::vector<double> Times;
   std::vector<std::optional<double>> ByRun;  // the same, by turn (none: the run failed)
   std::optional<double> Median() const {
@@ -326,11 +330,16 @@ int main(int argc, char** argv) {
   std::string streamChoice;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--bytes" && i + 1 < argc) bytes = std::stoul(argv[++i]);
-    else if (a == "--runs" && i + 1 < argc) runs = std::max(1, std::stoi(argv[++i]));
-    else if (a == "--idle-seconds" && i + 1 < argc) idleSeconds = std::stod(argv[++i]);
-    else if (a == "--only" && i + 1 < argc) only.insert(argv[++i]);
-    else if (a == "--stream" && i + 1 < argc) streamChoice = argv[++i];
+    if (a == "--bytes" && i + 1 < argc)
+      bytes = std::stoul(argv[++i]);
+    else if (a == "--runs" && i + 1 < argc)
+      runs = std::max(1, std::stoi(argv[++i]));
+    else if (a == "--idle-seconds" && i + 1 < argc)
+      idleSeconds = std::stod(argv[++i]);
+    else if (a == "--only" && i + 1 < argc)
+      only.insert(argv[++i]);
+    else if (a == "--stream" && i + 1 < argc)
+      streamChoice = argv[++i];
     else {
       std::fprintf(stderr,
                    "usage: bench-terminals [--bytes N] [--runs R] [--idle-seconds S] [--stream ascii|hz]\n"
@@ -341,11 +350,17 @@ int main(int argc, char** argv) {
   const std::string bin = fs::canonical("/proc/self/exe").parent_path().string();
   std::vector<TStreamRun> streams;
   if (streamChoice.empty() || streamChoice == "ascii")
-    streams.push_back({"ascii", tavlin::bench::ScrollingTextStream(bytes) + EndMarker,
-                       {{"pty", "pty", {}, {}}, {"tavlin", "tavlin", {}, {}}, {"rxvt-unicode", "urxvt", {}, {}}, {"xterm", "xterm", {}, {}}}});
+    streams.push_back({"ascii",
+                       tavlin::bench::ScrollingTextStream(bytes) + EndMarker,
+                       {{"pty", "pty", {}, {}},
+                        {"tavlin", "tavlin", {}, {}},
+                        {"rxvt-unicode", "urxvt", {}, {}},
+                        {"xterm", "xterm", {}, {}}}});
   if (streamChoice.empty() || streamChoice == "hz")
-    streams.push_back({"hz", tavlin::bench::ScrollingHzStream(bytes) + EndMarker,
-                       {{"pty", "pty", {}, {}}, {"tavlin", "tavlin", {}, {}}, {"mlterm -E HZ", "mlterm", {}, {}}}});
+    streams.push_back(
+        {"hz",
+         tavlin::bench::ScrollingHzStream(bytes) + EndMarker,
+         {{"pty", "pty", {}, {}}, {"tavlin", "tavlin", {}, {}}, {"mlterm -E HZ", "mlterm", {}, {}}}});
   for (auto& st : streams)
     std::erase_if(st.Contenders, [&](const TContender& c) { return !only.empty() && !only.count(c.Key); });
 
@@ -375,8 +390,10 @@ int main(int argc, char** argv) {
           t = RunCat(x, c.Key, st.Bytes);
         }
         c.ByRun.push_back(t);
-        if (t) c.Times.push_back(*t);
-        else std::fprintf(stderr, "%s on %s: failed\n", c.Name.c_str(), st.Name.c_str());
+        if (t)
+          c.Times.push_back(*t);
+        else
+          std::fprintf(stderr, "%s on %s: failed\n", c.Name.c_str(), st.Name.c_str());
       }
     }
   }

@@ -117,8 +117,16 @@ void BM_PollScrolling(benchmark::State& state, bool hz) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(chunk));
 }
-BENCHMARK_CAPTURE(BM_PollScrolling, text, false)->Arg(4096)->Arg(65536)->Arg(262144)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_PollScrolling, hz, true)->Arg(4096)->Arg(65536)->Arg(262144)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_PollScrolling, text, false)
+    ->Arg(4096)
+    ->Arg(65536)
+    ->Arg(262144)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_PollScrolling, hz, true)
+    ->Arg(4096)
+    ->Arg(65536)
+    ->Arg(262144)
+    ->Unit(benchmark::kMicrosecond);
 
 // The first draw of each character of GB2312's first level (3755 of them, rows 16 to 55) with
 // nothing taken ahead: what a session's first screens of Chinese would cost. Qt keeps the font's
@@ -141,7 +149,8 @@ void BM_FirstDrawOfEachCharacter(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.SetItemsProcessed(glyphs);
-  state.counters["per_glyph"] = benchmark::Counter(static_cast<double>(glyphs), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["per_glyph"] = benchmark::Counter(static_cast<double>(glyphs),
+                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_FirstDrawOfEachCharacter)->Unit(benchmark::kMillisecond);
 

@@ -199,7 +199,8 @@ int main(int argc, char** argv) {
   // shown beside it: a byte at a time, the window's ScrollToCursor after every byte costs about as
   // much as the byte itself.
   bool budgetMissed = false;
-  std::printf("\n%-16s %-14s %12s %15s %8s\n", "stream", "core call", "core MiB/s", "libvterm MiB/s", "ratio");
+  std::printf("\n%-16s %-14s %12s %15s %8s\n", "stream", "core call", "core MiB/s", "libvterm MiB/s",
+              "ratio");
   for (const char* stream : {"scrolling_text", "bbs_hz"}) {
     const auto vterm = reporter.Rates.find(std::string("VtermReceive/") + stream);
     if (vterm == reporter.Rates.end() || vterm->second <= 0) continue;
@@ -237,9 +238,10 @@ int main(int argc, char** argv) {
     } else {
       const double rate = static_cast<double>(ScrollingText().size()) / *seconds;
       const double ratio = rate / vterm->second;
-      std::printf("\ntavlin-replay, whole process, %zu bytes of scrolling text: %.1f ms (median of %d), "
-                  "%.1f MiB/s, %.1fx libvterm\n",
-                  ScrollingText().size(), *seconds * 1000, kReplayRuns, rate / (1 << 20), ratio);
+      std::printf(
+          "\ntavlin-replay, whole process, %zu bytes of scrolling text: %.1f ms (median of %d), "
+          "%.1f MiB/s, %.1fx libvterm\n",
+          ScrollingText().size(), *seconds * 1000, kReplayRuns, rate / (1 << 20), ratio);
       const bool met = ratio >= kReplayBudgetRatio;
       std::printf("budget: tavlin-replay >= %.0fx libvterm on scrolling_text: %s\n", kReplayBudgetRatio,
                   met ? "met" : "MISSED");

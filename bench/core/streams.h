@@ -23,7 +23,9 @@ class TStreamRandom {
     State ^= State << 17;
     return static_cast<uint32_t>(State >> 11);
   }
-  int Between(int low, int high) { return low + static_cast<int>(Next() % static_cast<uint32_t>(high - low + 1)); }
+  int Between(int low, int high) {
+    return low + static_cast<int>(Next() % static_cast<uint32_t>(high - low + 1));
+  }
 
  private:
   uint64_t State;
@@ -66,7 +68,8 @@ inline void AppendHzPhrase(std::string& s, TStreamRandom& random, int pairs, int
 // CR LF, so that it scrolls as (a) does. No ~ but in the delimiters, so that every HZ decoder
 // reads it the same way.
 inline std::string ScrollingHzStream(size_t bytes = kScrollingTextBytes, uint64_t seed = 4) {
-  static constexpr char kWordBytes[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.,:;!?()-";
+  static constexpr char kWordBytes[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.,:;!?()-";
   TStreamRandom random(seed);
   std::string s;
   s.reserve(bytes + 96);
@@ -77,7 +80,8 @@ inline std::string ScrollingHzStream(size_t bytes = kScrollingTextBytes, uint64_
       const size_t left = columns - (s.size() - start);
       if (left >= 6 && random.Between(0, 1) == 0) {
         // Trail bytes stop short of ~, which some decoders take for an escape inside a run.
-        detail::AppendHzPhrase(s, random, std::min(random.Between(1, 12), static_cast<int>(left - 4) / 2), 0x7D);
+        detail::AppendHzPhrase(s, random, std::min(random.Between(1, 12), static_cast<int>(left - 4) / 2),
+                               0x7D);
       } else {
         const int word = std::min(random.Between(1, 12), static_cast<int>(left));
         for (int i = 0; i < word; ++i) s += kWordBytes[random.Between(0, sizeof kWordBytes - 2)];

@@ -43,7 +43,8 @@ class TChineseSource {
       for (int column = 0x21; column <= 0x7E; ++column)
         if (table.Decode(static_cast<std::uint8_t>(row), static_cast<std::uint8_t>(column)))
           Pairs.push_back({static_cast<char>(row), static_cast<char>(column)});
-    for (const char* punctuation : {"!#", "!\"", "#,", "#.", "#!", "#?", "#:", "#;", "!<", "!="}) Pairs.push_back(punctuation);
+    for (const char* punctuation : {"!#", "!\"", "#,", "#.", "#!", "#?", "#:", "#;", "!<", "!="})
+      Pairs.push_back(punctuation);
     std::shuffle(Pairs.begin(), Pairs.end(), Random);
     std::vector<double> weights(Pairs.size());
     for (size_t i = 0; i < weights.size(); ++i) weights[i] = 1.0 / static_cast<double>(i + 1);
@@ -61,8 +62,10 @@ std::string MakeHzText(size_t bytes, const TGb2312Table& table) {
   std::mt19937 random(1843);
   TChineseSource chinese(table, random);
   const std::vector<std::string> words = {
-      "the", "and", "of", "to", "HZ", "GB2312", "mail", "news", "Subject:", "Re:", "From:", "1993",
-      "1995", "alt.chinese.text", "is", "in", "for", "on", "with", "at", "~~", "(c)", "...", "--", "3.5%"};
+      "the",  "and",      "of",  "to",    "HZ",   "GB2312", "mail",
+      "news", "Subject:", "Re:", "From:", "1993", "1995",   "alt.chinese.text",
+      "is",   "in",       "for", "on",    "with", "at",     "~~",
+      "(c)",  "...",      "--",  "3.5%"};
   auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
   std::string text;
   text.reserve(bytes + 128);
@@ -74,16 +77,19 @@ std::string MakeHzText(size_t bytes, const TGb2312Table& table) {
     while (line.size() < width) {
       // Chinese while the share is short of its mark, then English up to it; one ASCII byte at
       // least between two runs.
-      const double share = static_cast<double>(chineseBytes) / static_cast<double>(text.size() + line.size() + 1);
+      const double share =
+          static_cast<double>(chineseBytes) / static_cast<double>(text.size() + line.size() + 1);
       if (share < kChineseShare && (line.empty() || line.back() != '}')) {
         std::string run = "~{";
         const int characters = pick(2, 24);
-        for (int i = 0; i < characters && line.size() + run.size() + 4 <= width + 8; ++i) run += chinese.Next();
+        for (int i = 0; i < characters && line.size() + run.size() + 4 <= width + 8; ++i)
+          run += chinese.Next();
         run += "~}";
         chineseBytes += run.size();
         line += run;
       } else {
-        line += pick(0, 3) == 0 ? std::to_string(pick(0, 9999)) : words[static_cast<size_t>(pick(0, static_cast<int>(words.size()) - 1))];
+        line += pick(0, 3) == 0 ? std::to_string(pick(0, 9999))
+                                : words[static_cast<size_t>(pick(0, static_cast<int>(words.size()) - 1))];
         line += pick(0, 5) == 0 ? ", " : " ";
       }
     }
@@ -138,9 +144,12 @@ int main(int argc, char** argv) {
   bool keep = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--bytes" && i + 1 < argc) bytes = std::stoul(argv[++i]);
-    else if (a == "--runs" && i + 1 < argc) runs = std::max(1, std::stoi(argv[++i]));
-    else if (a == "--keep") keep = true;
+    if (a == "--bytes" && i + 1 < argc)
+      bytes = std::stoul(argv[++i]);
+    else if (a == "--runs" && i + 1 < argc)
+      runs = std::max(1, std::stoi(argv[++i]));
+    else if (a == "--keep")
+      keep = true;
     else {
       std::fprintf(stderr, "usage: bench-hz [--bytes N] [--runs R] [--keep]\n");
       return 2;
@@ -171,11 +180,14 @@ int main(int argc, char** argv) {
   // Both decodings the same, and the encoding back where it started.
   int status = 0;
   const std::optional<double> ours = Time({tool, hzPath}, utf8Path);
-  const std::optional<double> theirs = Time({"uconv", "-f", "HZ", "-t", "UTF-8", hzPath}, (dir / "icu.utf8").string());
+  const std::optional<double> theirs =
+      Time({"uconv", "-f", "HZ", "-t", "UTF-8", hzPath}, (dir / "icu.utf8").string());
   const std::optional<double> back = Time({tool, "--encode", utf8Path}, (dir / "back.hz").string());
   if (!ours || !theirs || !back) {
     std::fprintf(stderr, "bench-hz: %s failed (is icu-devtools installed?)\n",
-                 !ours ? "tavlin-hz" : !theirs ? "uconv" : "tavlin-hz --encode");
+                 !ours     ? "tavlin-hz"
+                 : !theirs ? "uconv"
+                           : "tavlin-hz --encode");
     status = 1;
   } else if (ReadAll(utf8Path) != ReadAll(dir / "icu.utf8")) {
     std::fprintf(stderr, "bench-hz: tavlin-hz and uconv decode the text differently\n");
@@ -194,7 +206,12 @@ int main(int argc, char** argv) {
 
   std::vector<TContest> contests = {
       {"decode", hz.size(), {tool, hzPath}, {"uconv", "-f", "HZ", "-t", "UTF-8", hzPath}, {}, {}},
-      {"encode", utf8Bytes, {tool, "--encode", utf8Path}, {"uconv", "-f", "UTF-8", "-t", "HZ", utf8Path}, {}, {}},
+      {"encode",
+       utf8Bytes,
+       {tool, "--encode", utf8Path},
+       {"uconv", "-f", "UTF-8", "-t", "HZ", utf8Path},
+       {},
+       {}},
   };
   bool met = true;
   for (TContest& c : contests) {
@@ -211,12 +228,15 @@ int main(int argc, char** argv) {
     }
     const double input = static_cast<double>(c.InputBytes) / 1e6;
     const double a = Median(c.OurTimes), b = Median(c.TheirTimes);
-    std::printf("%s  tavlin-hz %.3f s (%.0f MB/s)  uconv %.3f s (%.0f MB/s)  %.1f x uconv's rate (budget >= %.0f)\n",
-                c.Name, a, input / a, b, input / b, b / a, kBudget);
+    std::printf(
+        "%s  tavlin-hz %.3f s (%.0f MB/s)  uconv %.3f s (%.0f MB/s)  %.1f x uconv's rate (budget >= %.0f)\n",
+        c.Name, a, input / a, b, input / b, b / a, kBudget);
     if (b / a < kBudget) met = false;
   }
-  if (keep) std::printf("kept: %s and %s\n", hzPath.c_str(), utf8Path.c_str());
-  else fs::remove_all(dir);
+  if (keep)
+    std::printf("kept: %s and %s\n", hzPath.c_str(), utf8Path.c_str());
+  else
+    fs::remove_all(dir);
   std::printf("budgets: %s\n", met ? "met" : "NOT met");
   return met ? 0 : 1;
 }

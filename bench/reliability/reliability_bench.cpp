@@ -22,8 +22,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -125,14 +125,16 @@ void Flood(std::size_t mib) {
     }
   }
   const double secs = Seconds(TClock::now() - t0);
-  std::printf("flood: %zu MiB of random bytes in %.1f s (%.1f MiB/s), tavlin %s, peak RSS %.1f MiB\n", mib, secs,
-              static_cast<double>(mib) / secs, s.Run->Process().Running() ? "running" : "GONE",
+  std::printf("flood: %zu MiB of random bytes in %.1f s (%.1f MiB/s), tavlin %s, peak RSS %.1f MiB\n", mib,
+              secs, static_cast<double>(mib) / secs, s.Run->Process().Running() ? "running" : "GONE",
               static_cast<double>(s.Run->Process().PeakRssKiB()) / 1024);
-  std::printf("flood: keys pressed %s\n", keys.Direct() ? "through XTest from this process" : "with xdotool (its start included)");
-  std::printf("flood: key to line during the flood: %zu keys, median %.0f ms, 90%% %.0f ms, worst %.0f ms, "
-              "over 250 ms: %ld, never arrived: %d\n",
-              latency.size(), Percentile(latency, 0.5), Percentile(latency, 0.9), Percentile(latency, 1.0),
-              std::count_if(latency.begin(), latency.end(), [](double ms) { return ms > 250; }), lost);
+  std::printf("flood: keys pressed %s\n",
+              keys.Direct() ? "through XTest from this process" : "with xdotool (its start included)");
+  std::printf(
+      "flood: key to line during the flood: %zu keys, median %.0f ms, 90%% %.0f ms, worst %.0f ms, "
+      "over 250 ms: %ld, never arrived: %d\n",
+      latency.size(), Percentile(latency, 0.5), Percentile(latency, 0.9), Percentile(latency, 1.0),
+      std::count_if(latency.begin(), latency.end(), [](double ms) { return ms > 250; }), lost);
 }
 
 void Idle() {
@@ -158,7 +160,8 @@ void Dialog(std::size_t total) {
   }
   s.X.Key("alt+h");
   s.X.Key("a");
-  if (!s.X.WaitWindow("About Tavlin", milliseconds(10000))) return (void)std::puts("dialog: About did not open");
+  if (!s.X.WaitWindow("About Tavlin", milliseconds(10000)))
+    return (void)std::puts("dialog: About did not open");
   const auto t0 = TClock::now();
   std::size_t sentWhileOpen = 0;
   double seconds = 0;
@@ -182,9 +185,10 @@ void Dialog(std::size_t total) {
     if (token[7] == ' ' && std::all_of(token.begin(), token.begin() + 7, ::isdigit)) last = std::stol(token);
   }
   const std::size_t shown = last < 0 ? 0 : 4 + static_cast<std::size_t>(last + 1) * 8;
-  std::printf("dialog: %zu bytes while About was open 10 s: %zu taken while it was open, all sent after %.1f s; "
-              "%zu reached the screen, %zu lost\n",
-              stream.size(), sentWhileOpen, seconds, shown, stream.size() - shown);
+  std::printf(
+      "dialog: %zu bytes while About was open 10 s: %zu taken while it was open, all sent after %.1f s; "
+      "%zu reached the screen, %zu lost\n",
+      stream.size(), sentWhileOpen, seconds, shown, stream.size() - shown);
 }
 
 void Dump(std::size_t bytesPerSecond) {
@@ -192,7 +196,8 @@ void Dump(std::size_t bytesPerSecond) {
   if (!s.Start()) return (void)std::puts("dump: tavlin did not start");
   std::string file, wire;
   for (int i = 0; file.size() < 5'000'000; ++i) {
-    std::string line = "line " + std::to_string(i) + " of the dump, " + std::string(static_cast<std::size_t>(i % 50), '=');
+    std::string line =
+        "line " + std::to_string(i) + " of the dump, " + std::string(static_cast<std::size_t>(i % 50), '=');
     file += line + "\r\n";
     wire += line + "\r";
   }
@@ -214,7 +219,8 @@ void Dump(std::size_t bytesPerSecond) {
     ::poll(&p, 1, 20);
     std::size_t room = 1 << 16;
     if (bytesPerSecond) {
-      const double allowed = Seconds(TClock::now() - t0) * static_cast<double>(bytesPerSecond) - static_cast<double>(got.size());
+      const double allowed =
+          Seconds(TClock::now() - t0) * static_cast<double>(bytesPerSecond) - static_cast<double>(got.size());
       if (allowed < 1) {
         std::this_thread::sleep_for(milliseconds(5));
         continue;
@@ -241,8 +247,10 @@ int main(int argc, char** argv) {
   std::size_t floodMiB = 100;
   std::string only;
   for (int i = 1; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "--flood-mib") && i + 1 < argc) floodMiB = std::stoul(argv[++i]);
-    else if (!std::strcmp(argv[i], "--only") && i + 1 < argc) only = argv[++i];
+    if (!std::strcmp(argv[i], "--flood-mib") && i + 1 < argc)
+      floodMiB = std::stoul(argv[++i]);
+    else if (!std::strcmp(argv[i], "--only") && i + 1 < argc)
+      only = argv[++i];
     else {
       std::fprintf(stderr, "usage: bench-reliability [--flood-mib N] [--only flood|idle|dialog|dump]\n");
       return 2;

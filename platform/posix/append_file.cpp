@@ -47,9 +47,9 @@ std::unique_ptr<IAppendFile> OpenAppendFile(const std::string& path, std::string
   if (!FindWriteTarget(path, target, why)) return nullptr;
   // O_NONBLOCK so that a FIFO put in its place meanwhile cannot hang the open; O_NOFOLLOW because
   // the target's links are already followed.
-  TUniqueFd fd(FileCalls().Open(target.Path.c_str(),
-                                O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW,
-                                0666));
+  TUniqueFd fd(
+      FileCalls().Open(target.Path.c_str(),
+                       O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW, 0666));
   if (!fd.Valid()) {
     why = std::strerror(errno);
     return nullptr;

@@ -213,7 +213,8 @@ bool FindWriteTarget(const std::string& path, TWriteTarget& target, std::string&
       continue;
     }
     if (!S_ISREG(status.st_mode)) {
-      why = links == 0 ? "it is not a regular file" : "it is a symbolic link to something that is not a regular file";
+      why = links == 0 ? "it is not a regular file"
+                       : "it is a symbolic link to something that is not a regular file";
       return false;
     }
     if (!WritableByMode(status)) {

@@ -18,7 +18,7 @@
 namespace tavlin {
 
 struct TWriteTarget {
-  std::string Path;     // the file to write: the path given, or where its links lead
+  std::string Path;  // the file to write: the path given, or where its links lead
   bool Exists = false;
   struct stat Status {};  // the existing file's, when it exists
 };

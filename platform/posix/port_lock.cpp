@@ -43,7 +43,8 @@ bool Alive(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
 // fast where pid_max is 32768). A lock a moment old is honoured all the same: its owner may be about
 // to open the device.
 bool NamesAnotherProgram(pid_t pid, const std::string& lockPath, const std::string& devicePath) {
-  struct stat lock {}, device {};
+  struct stat lock {
+  }, device{};
   if (::stat(lockPath.c_str(), &lock) != 0 || ::stat(devicePath.c_str(), &device) != 0) return false;
   if (::time(nullptr) - lock.st_mtime < 10) return false;
   const std::string folder = "/proc/" + std::to_string(pid) + "/fd";
@@ -105,9 +106,8 @@ pid_t TUucpLock::ParseLockPid(std::string_view contents) {
     constexpr int32_t PidLimit = 1 << 22;
     int32_t binary = 0;
     std::memcpy(&binary, contents.data(), 4);
-    const bool text = std::all_of(contents.begin(), contents.end(), [](char c) {
-      return c == ' ' || c == '\n' || (c >= '0' && c <= '9');
-    });
+    const bool text = std::all_of(contents.begin(), contents.end(),
+                                  [](char c) { return c == ' ' || c == '\n' || (c >= '0' && c <= '9'); });
     if (!text) return binary > 0 && binary <= PidLimit ? binary : 0;
   }
   while (!contents.empty() && contents.front() == ' ') contents.remove_prefix(1);
@@ -212,7 +212,8 @@ pid_t FlockHolder(std::string_view procLocks, dev_t fileSystem, ino_t inode) {
     unsigned major = 0, minor = 0;
     unsigned long long node = 0;
     if (std::sscanf(file.c_str(), "%x:%x:%llu", &major, &minor, &node) != 3) continue;
-    if (major == ::major(fileSystem) && minor == ::minor(fileSystem) && node == inode) return std::atoi(pid.c_str());
+    if (major == ::major(fileSystem) && minor == ::minor(fileSystem) && node == inode)
+      return std::atoi(pid.c_str());
   }
   return 0;
 }

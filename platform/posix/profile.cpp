@@ -32,14 +32,16 @@ std::string_view Trim(std::string_view s) {
 constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 
 // Where the lines start: after a byte-order mark, which editors on other systems put there.
-std::size_t FirstLine(std::string_view text) { return text.starts_with(ByteOrderMark) ? ByteOrderMark.size() : 0; }
+std::size_t FirstLine(std::string_view text) {
+  return text.starts_with(ByteOrderMark) ? ByteOrderMark.size() : 0;
+}
 
 // One line of the file, as offsets into its text.
 struct TLine {
   enum class TKind { Other, Section, Entry };
-  std::size_t Begin = 0;       // first byte of the line
-  std::size_t End = 0;         // end of its content, before its line end
-  std::size_t Next = 0;        // first byte of the next line
+  std::size_t Begin = 0;  // first byte of the line
+  std::size_t End = 0;    // end of its content, before its line end
+  std::size_t Next = 0;   // first byte of the next line
   TKind Kind = TKind::Other;
   std::string_view Name;       // section name or key, trimmed
   std::size_t ValueBegin = 0;  // the value as stored (quotes included), trimmed
@@ -153,7 +155,8 @@ std::optional<std::string> LookUp(std::string_view section, std::string_view key
   const std::string& text = profile.Text;
   std::optional<std::string> found;
   ForEachLine(text, section, [&](const TLine& line, bool inSection) {
-    if (!inSection || line.Kind != TLine::TKind::Entry || !EqualsIgnoringAsciiCase(line.Name, key)) return true;
+    if (!inSection || line.Kind != TLine::TKind::Entry || !EqualsIgnoringAsciiCase(line.Name, key))
+      return true;
     std::string_view value(text.data() + line.ValueBegin, line.ValueEnd - line.ValueBegin);
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
       value = value.substr(1, value.size() - 2);
@@ -219,15 +222,16 @@ namespace {
 
 // Sets section/key to value in the file's text, as WritePrivateProfileString does on disk. False,
 // with the text unchanged, for a name or value that cannot be stored.
-bool SetProfileString(std::string& text, std::string_view section, std::string_view key, std::string_view value) {
+bool SetProfileString(std::string& text, std::string_view section, std::string_view key,
+                      std::string_view value) {
   // A value is a C string: what follows a NUL is not part of it.
   value = value.substr(0, value.find('\0'));
   section = Trim(section.substr(0, section.find('\0')));
   key = Trim(key.substr(0, key.find('\0')));
   // Names and values that would read back as other lines, or not at all, are refused.
   if (HasLineEnd(section) || HasLineEnd(key) || HasLineEnd(value)) return false;
-  if (section.find(']') != std::string_view::npos || key.empty() ||
-      key.find('=') != std::string_view::npos || key.front() == ';' || key.front() == '[')
+  if (section.find(']') != std::string_view::npos || key.empty() || key.find('=') != std::string_view::npos ||
+      key.front() == ';' || key.front() == '[')
     return false;
 
   // New lines take the line end the file already uses.
@@ -236,8 +240,8 @@ bool SetProfileString(std::string& text, std::string_view section, std::string_v
     eol = text.compare(end, 2, "\r\n") == 0 ? "\r\n" : "\r";
   const std::string stored = StoredValue(value);
 
-  std::optional<TLine> entry;       // the key's line, when present
-  std::optional<TLine> lastInFirst; // last entry (or header) of the first section with that name
+  std::optional<TLine> entry;        // the key's line, when present
+  std::optional<TLine> lastInFirst;  // last entry (or header) of the first section with that name
   bool firstSectionSeen = false, inFirst = false;
   ForEachLine(text, section, [&](const TLine& line, bool inSection) {
     if (line.Kind == TLine::TKind::Section) {

@@ -72,7 +72,8 @@ TTerminalsToAvoid SystemTerminalsToAvoid() {
   if (auto own = ControllingTerminal(Slurp("/proc/self/stat"))) avoid.OwnTerminals.push_back(*own);
   for (int fd = 0; fd <= 2; ++fd) {
     struct stat st {};
-    if (::isatty(fd) && ::fstat(fd, &st) == 0 && S_ISCHR(st.st_mode)) avoid.OwnTerminals.push_back(st.st_rdev);
+    if (::isatty(fd) && ::fstat(fd, &st) == 0 && S_ISCHR(st.st_mode))
+      avoid.OwnTerminals.push_back(st.st_rdev);
   }
   return avoid;
 }

@@ -120,7 +120,8 @@ std::optional<uint64_t> Overruns(int fd) {
 // The group that may open the device, when its members may read and write it and it is not root's.
 std::string DeviceGroup(const std::string& path) {
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || st.st_gid == 0 || (st.st_mode & (S_IRGRP | S_IWGRP)) != (S_IRGRP | S_IWGRP))
+  if (::stat(path.c_str(), &st) != 0 || st.st_gid == 0 ||
+      (st.st_mode & (S_IRGRP | S_IWGRP)) != (S_IRGRP | S_IWGRP))
     return {};
   std::vector<char> buffer(16384);
   group entry{};
@@ -175,11 +176,11 @@ struct TTermiosComm::TPort {
   bool Gone = false;
   TByteRing Rx;
   TByteRing Tx;
-  termios Found{};                       // the device's settings at open, given back at close
+  termios Found{};  // the device's settings at open, given back at close
   TUucpLock Lock;
   std::optional<uint64_t> OverrunsAtOpen;
-  mutable uint64_t Lost = 0;             // the last count of overruns since open
-  std::optional<DCB> Line;               // the line settings in effect, once set
+  mutable uint64_t Lost = 0;  // the last count of overruns since open
+  std::optional<DCB> Line;    // the line settings in effect, once set
 };
 
 TTermiosComm::TTermiosComm(TPortMap map, TTermiosOptions options)
@@ -220,7 +221,8 @@ int TTermiosComm::OpenComm(std::string_view name, std::size_t inQueue, std::size
   if (::stat(path.c_str(), &st) != 0) return fail(ErrorFromErrno(errno, path));
   // Only a terminal device is a port: a regular file or a folder is refused here, /dev/null below.
   if (!S_ISCHR(st.st_mode)) return fail(Because(TOpenFailure::NotATerminal));
-  if (TOpenFailure refused = RefusalFor(st.st_rdev, Avoid); refused != TOpenFailure::None) return fail(Because(refused));
+  if (TOpenFailure refused = RefusalFor(st.st_rdev, Avoid); refused != TOpenFailure::None)
+    return fail(Because(refused));
 
   TUucpLock lock;
   pid_t holder = 0;
@@ -237,7 +239,8 @@ int TTermiosComm::OpenComm(std::string_view name, std::size_t inQueue, std::size
   // The path may have been pointed elsewhere between the look and the open.
   struct stat opened {};
   if (::fstat(fd, &opened) != 0 || !S_ISCHR(opened.st_mode)) return fail(Because(TOpenFailure::NotATerminal));
-  if (TOpenFailure refused = RefusalFor(opened.st_rdev, Avoid); refused != TOpenFailure::None) return fail(Because(refused));
+  if (TOpenFailure refused = RefusalFor(opened.st_rdev, Avoid); refused != TOpenFailure::None)
+    return fail(Because(refused));
   termios found{};
   if (::tcgetattr(fd, &found) != 0) return fail(Because(TOpenFailure::NotATerminal));
   // The flock stops a second open by anyone who asks, root included; TIOCEXCL also stops those who
@@ -340,9 +343,12 @@ int TTermiosComm::EscapeCommFunction(int id, int function) {
   TPort* port = Find(id);
   if (!port || !port->Fd.Valid()) return -1;
   unsigned long request;
-  if (function == SETDTR) request = TIOCMBIS;
-  else if (function == CLRDTR) request = TIOCMBIC;
-  else return -1;
+  if (function == SETDTR)
+    request = TIOCMBIS;
+  else if (function == CLRDTR)
+    request = TIOCMBIC;
+  else
+    return -1;
   int bits = TIOCM_DTR;
   if (::ioctl(port->Fd.Get(), request, &bits) != 0) {
     // A pseudo-terminal has no modem lines; that is not a failure of the command.
@@ -453,7 +459,8 @@ bool TTermiosComm::DeviceGone(int id) const {
 
 uint64_t TTermiosComm::LostBytes(const TPort& port) const {
   if (port.OverrunsAtOpen && port.Fd.Valid())
-    if (auto now = Overruns(port.Fd.Get()); now && *now >= *port.OverrunsAtOpen) port.Lost = *now - *port.OverrunsAtOpen;
+    if (auto now = Overruns(port.Fd.Get()); now && *now >= *port.OverrunsAtOpen)
+      port.Lost = *now - *port.OverrunsAtOpen;
   return port.Lost;
 }
 

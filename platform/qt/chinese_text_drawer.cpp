@@ -15,16 +15,23 @@ int TCellScale::DeviceSize(int logical, double ratio) {
 
 TChineseTextDrawer::TChineseTextDrawer(const QFont& fixedFont, const QFont& chineseFont, int cellWidth,
                                        int cellHeight, double ratio, QColor text, QColor background)
-    : Fixed(fixedFont), Chinese(chineseFont),
+    : Fixed(fixedFont),
+      Chinese(chineseFont),
       X{cellWidth, TCellScale::DeviceSize(cellWidth, ratio)},
-      Y{cellHeight, TCellScale::DeviceSize(cellHeight, ratio)}, DeviceRatio(ratio), Text(text),
-      Background(background), Pairs(94 * 94), PairBits(94 * 94), PairState(94 * 94, TPairState::Unknown),
+      Y{cellHeight, TCellScale::DeviceSize(cellHeight, ratio)},
+      DeviceRatio(ratio),
+      Text(text),
+      Background(background),
+      Pairs(94 * 94),
+      PairBits(94 * 94),
+      PairState(94 * 94, TPairState::Unknown),
       Coverage(94 * 94),
       Characters(94 * 94) {
   const QRgb fg = Text.rgb(), bg = Background.rgb();
   for (int k = 0; k < 256; ++k) {
     const auto mix = [k](int from, int to) { return from + (to - from) * k / 255; };
-    Shades[static_cast<size_t>(k)] = qRgb(mix(qRed(bg), qRed(fg)), mix(qGreen(bg), qGreen(fg)), mix(qBlue(bg), qBlue(fg)));
+    Shades[static_cast<size_t>(k)] =
+        qRgb(mix(qRed(bg), qRed(fg)), mix(qGreen(bg), qGreen(fg)), mix(qBlue(bg), qBlue(fg)));
   }
   // Scaled to fit the two cells by the line height, at device pixels.
   const int logicalSize = std::max(6, std::min(2 * cellWidth, cellHeight - 2));
@@ -77,7 +84,8 @@ bool TChineseTextDrawer::WarmUp(int count) {
   // so a first draw is a blit; on a HiDPI screen, where they take four or nine times as much,
   // only the coverage, and the cell is made at the first draw.
   constexpr qsizetype readyCellsBudget = 8 << 20;
-  const bool makeCells = static_cast<qsizetype>(WarmUpPlaces) * 2 * X.Device * Y.Device * 4 <= readyCellsBudget;
+  const bool makeCells =
+      static_cast<qsizetype>(WarmUpPlaces) * 2 * X.Device * Y.Device * 4 <= readyCellsBudget;
   for (; count > 0 && WarmedUpTo < WarmUpPlaces; ++WarmedUpTo) {
     const size_t at = WarmUpPlace(WarmedUpTo);
     if (PairState[at] != TPairState::Unknown) continue;
@@ -102,11 +110,13 @@ void TChineseTextDrawer::TakeCoverage(size_t at) {
   Characters[at] = *ch;
   PairState[at] = TPairState::Covered;
   const QString text = QString::fromUcs4(&*ch, 1);
-  const QList<quint32> glyphs = ChineseGlyphs.isValid() ? ChineseGlyphs.glyphIndexesForString(text) : QList<quint32>();
+  const QList<quint32> glyphs =
+      ChineseGlyphs.isValid() ? ChineseGlyphs.glyphIndexesForString(text) : QList<quint32>();
   if (glyphs.size() != 1 || glyphs[0] == 0) return;  // the cell is drawn with a painter instead
   TCoverage& cover = Coverage[at];
   cover.Alpha = ChineseGlyphs.alphaMapForGlyph(glyphs[0], QRawFont::PixelAntialiasing);
-  if (cover.Alpha.format() != QImage::Format_Alpha8) cover.Alpha = cover.Alpha.convertToFormat(QImage::Format_Alpha8);
+  if (cover.Alpha.format() != QImage::Format_Alpha8)
+    cover.Alpha = cover.Alpha.convertToFormat(QImage::Format_Alpha8);
   const QRectF box = ChineseGlyphs.boundingRect(glyphs[0]);
   const qreal advance = ChineseGlyphs.advancesForGlyphIndexes(glyphs).value(0).x();
   // Centred in the two cells as a centred line of text would be: the advance across, the font's

@@ -11,8 +11,9 @@ TChineseTextDrawer& TQtDrawerCache::For(const TLogFont& font) {
   auto key = std::make_tuple(font.FaceName, font.Height, font.Width);
   auto& drawer = Drawers[key];
   if (!drawer)
-    drawer = std::make_unique<TChineseTextDrawer>(FontFromLog(font), ChineseFont(), std::max(1, font.Width),
-                                                  std::max(1, font.Height + 4), DeviceRatio, Text, Background);
+    drawer =
+        std::make_unique<TChineseTextDrawer>(FontFromLog(font), ChineseFont(), std::max(1, font.Width),
+                                             std::max(1, font.Height + 4), DeviceRatio, Text, Background);
   return *drawer;
 }
 
@@ -27,14 +28,16 @@ TQtDeviceContext::TQtDeviceContext(QImage& image, const QRegion& clip, TQtDrawer
   const QRegion inside = clip.intersected(image.rect());
   for (const QRect& r : inside) Clip.push_back(TBox{r.left(), r.top(), r.right() + 1, r.bottom() + 1});
   const QRect bounds = inside.boundingRect();
-  Bounds = bounds.isEmpty() ? TBox{} : TBox{bounds.left(), bounds.top(), bounds.right() + 1, bounds.bottom() + 1};
+  Bounds =
+      bounds.isEmpty() ? TBox{} : TBox{bounds.left(), bounds.top(), bounds.right() + 1, bounds.bottom() + 1};
   // One detach for the whole paint; the cells are then written through the raw pixels.
   Bits = image.isNull() ? nullptr : image.bits();
   Line = image.bytesPerLine();
 }
 
 void TQtDeviceContext::EnumFonts(std::string_view faceName, const TEnumFontsProc& proc) {
-  for (const TQtFont& f : EnumerateFixedFonts(QString::fromUtf8(faceName.data(), static_cast<int>(faceName.size()))))
+  for (const TQtFont& f :
+       EnumerateFixedFonts(QString::fromUtf8(faceName.data(), static_cast<int>(faceName.size()))))
     proc(f.Log);
 }
 
@@ -102,7 +105,8 @@ void TQtDeviceContext::Fill(int x, int y, int w, int h, uint32_t pixel) {
     const int l = std::max(x, c.L), r = std::min(x + w, c.R);
     const int t = std::max(y, c.T), b = std::min(y + h, c.B);
     if (l >= r || t >= b) continue;
-    for (int row = t; row < b; ++row) std::fill_n(reinterpret_cast<uint32_t*>(Bits + row * Line) + l, r - l, pixel);
+    for (int row = t; row < b; ++row)
+      std::fill_n(reinterpret_cast<uint32_t*>(Bits + row * Line) + l, r - l, pixel);
   }
 }
 
@@ -157,7 +161,8 @@ int TQtDeviceContext::ChnTextOut(int x, int y, const Byte* text, int count) {
 void TQtDeviceContext::InvertRect(const TRect& rect) {
   if (rect.Right <= rect.Left || rect.Bottom <= rect.Top) return;
   const TChineseTextDrawer& d = Drawer();
-  const int x = DeviceX(d, rect.Left), y = DeviceY(d, rect.Top), xr = DeviceX(d, rect.Right), yb = DeviceY(d, rect.Bottom);
+  const int x = DeviceX(d, rect.Left), y = DeviceY(d, rect.Top), xr = DeviceX(d, rect.Right),
+            yb = DeviceY(d, rect.Bottom);
   for (const TBox& c : Clip) {
     const int l = std::max(x, c.L), r = std::min(xr, c.R);
     const int t = std::max(y, c.T), b = std::min(yb, c.B);

@@ -86,7 +86,8 @@ bool TQtDialogHost::RunFileDialog(const TFileDialogRequest& request, std::string
   box.setOption(QFileDialog::DontUseNativeDialog);
   // The save replaces an existing file, as the command always has.
   box.setOption(QFileDialog::DontConfirmOverwrite);
-  box.setAcceptMode(request.Form == TFileDialogForm::Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  box.setAcceptMode(request.Form == TFileDialogForm::Save ? QFileDialog::AcceptSave
+                                                          : QFileDialog::AcceptOpen);
   // A typed name that does not exist still comes back, so the command can say "File not Found!".
   box.setFileMode(QFileDialog::AnyFile);
   box.setIconProvider(&icons);

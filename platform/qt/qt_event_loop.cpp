@@ -7,7 +7,8 @@
 
 namespace tavlin {
 
-TQtPortWatch::TQtPortWatch(ICommDriver& comm, std::function<int()> portId) : Comm(comm), PortId(std::move(portId)) {
+TQtPortWatch::TQtPortWatch(ICommDriver& comm, std::function<int()> portId)
+    : Comm(comm), PortId(std::move(portId)) {
   // Checked again each time Qt is about to sleep, in this loop and in every modal one.
   if (auto* d = QAbstractEventDispatcher::instance())
     AboutToBlock = QObject::connect(d, &QAbstractEventDispatcher::aboutToBlock, [this] { Rearm(); });
@@ -72,7 +73,8 @@ bool TQtEventLoop::PeekMessage() {
 void TQtEventLoop::WaitMessage() {
   if (PortWatch) PortWatch->Rearm();
   ++Waits;
-  if (auto* d = QAbstractEventDispatcher::instance()) d->processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  if (auto* d = QAbstractEventDispatcher::instance())
+    d->processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
 void TQtEventLoop::WaitMessageFor(std::chrono::milliseconds longest) {

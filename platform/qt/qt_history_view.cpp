@@ -1,7 +1,6 @@
 #include "platform/qt/qt_history_view.h"
 
 #include <QHBoxLayout>
-#include <functional>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
@@ -14,6 +13,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QVBoxLayout>
+#include <functional>
 
 #include "platform/qt/qt_fonts.h"
 
@@ -82,7 +82,8 @@ TQtHistoryWindow::TQtHistoryWindow(IHistoryClient& client, QWidget* parent)
   findRow->addWidget(FindState);
   FindBar->hide();
   edit->OnFind = [this](bool backward) {
-    FindState->setText(Find(FindEdit->text(), backward) || FindEdit->text().isEmpty() ? QString() : "not found");
+    FindState->setText(Find(FindEdit->text(), backward) || FindEdit->text().isEmpty() ? QString()
+                                                                                      : "not found");
   };
   edit->OnEscape = [this] {
     FindBar->hide();
@@ -175,7 +176,8 @@ void TQtHistoryWindow::Update(std::size_t dropped, const std::vector<std::string
   bar->setValue(following ? bar->maximum() : std::min(oldValue, bar->maximum()));
 }
 
-TQtHistoryView::TQtHistoryView(IHistoryClient& client, QWidget* parent) : Win(new TQtHistoryWindow(client, parent)) {}
+TQtHistoryView::TQtHistoryView(IHistoryClient& client, QWidget* parent)
+    : Win(new TQtHistoryWindow(client, parent)) {}
 
 TQtHistoryView::~TQtHistoryView() { delete Win; }
 

@@ -19,7 +19,8 @@ class TQtHistoryWindow final : public QWidget {
  public:
   TQtHistoryWindow(IHistoryClient& client, QWidget* parent);
 
-  void Update(std::size_t dropped, const std::vector<std::string>& added, const std::vector<std::string>& screen);
+  void Update(std::size_t dropped, const std::vector<std::string>& added,
+              const std::vector<std::string>& screen);
   // Finds text from the cursor on (backward: before it), wrapping round; false when it is nowhere.
   bool Find(const QString& text, bool backward = false);
 

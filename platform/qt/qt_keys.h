@@ -2,8 +2,8 @@
 // A Qt key press as the terminal receives it: the virtual-key code of its WM_KEYDOWN, and the
 // character codes of its WM_CHAR messages (one per byte; a Chinese character is its two GB2312
 // bytes, lead byte first; a character GB2312 lacks gives none, and is counted).
-#include <Qt>
 #include <QString>
+#include <Qt>
 #include <cstddef>
 #include <string>
 

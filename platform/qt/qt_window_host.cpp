@@ -112,7 +112,8 @@ void TQtTermView::mouseReleaseEvent(QMouseEvent* e) {
 void TQtTermView::wheelEvent(QWheelEvent* e) {
   // The wheel scrolls the view by lines, as clicks on the bar's arrows would.
   const int notches = e->angleDelta().y() / 120;
-  for (int i = 0; i < std::abs(notches) * 3; ++i) Host.Deliver(WM_VSCROLL, notches > 0 ? SB_LINEUP : SB_LINEDOWN);
+  for (int i = 0; i < std::abs(notches) * 3; ++i)
+    Host.Deliver(WM_VSCROLL, notches > 0 ? SB_LINEUP : SB_LINEDOWN);
   e->accept();
 }
 
@@ -190,7 +191,8 @@ void TQtWindowHost::BuildMenu() {
       QAction* action = menu->addAction(QString::fromStdString(item.Text));
       const int command = item.Command;
       action->setProperty("command", command);
-      QObject::connect(action, &QAction::triggered, [this, command] { Deliver(WM_COMMAND, static_cast<uint32_t>(command)); });
+      QObject::connect(action, &QAction::triggered,
+                       [this, command] { Deliver(WM_COMMAND, static_cast<uint32_t>(command)); });
     }
   }
 }
@@ -317,8 +319,9 @@ QRect TQtWindowHost::DeviceCover(const QRect& logical) const {
 }
 
 void TQtWindowHost::InvalidateRect(const TRect* rect, bool erase) {
-  const QRect r = rect ? DeviceRect(QRect(QPoint(rect->Left, rect->Top), QPoint(rect->Right - 1, rect->Bottom - 1)))
-                       : Image.rect();
+  const QRect r =
+      rect ? DeviceRect(QRect(QPoint(rect->Left, rect->Top), QPoint(rect->Right - 1, rect->Bottom - 1)))
+           : Image.rect();
   CatchUpRegions();
   Invalid += r;
   if (erase) Erase += r;
@@ -531,23 +534,26 @@ void TQtWindowHost::ViewResized(QSize size) {
   // chosen the character cell by then.
   if (!CreateDelivered) return;
   int kind = SIZE_RESTORED;
-  if (Frame && Frame->isMinimized()) kind = SIZE_MINIMIZED;
-  else if (Frame && Frame->isMaximized()) kind = SIZE_MAXIMIZED;
-  Deliver(WM_SIZE, static_cast<uint32_t>(kind), MakeLong(static_cast<uint16_t>(size.width()), static_cast<uint16_t>(size.height())));
+  if (Frame && Frame->isMinimized())
+    kind = SIZE_MINIMIZED;
+  else if (Frame && Frame->isMaximized())
+    kind = SIZE_MAXIMIZED;
+  Deliver(WM_SIZE, static_cast<uint32_t>(kind),
+          MakeLong(static_cast<uint16_t>(size.width()), static_cast<uint16_t>(size.height())));
   Flush();  // the paint that follows the size change
 }
 
 namespace {
 // A drag may go past the window's edges, also beyond what a 16-bit coordinate holds.
 uint32_t PointerParam(QPoint at) {
-  const auto clamp = [](int v) { return static_cast<uint16_t>(static_cast<int16_t>(std::clamp(v, -32768, 32767))); };
+  const auto clamp = [](int v) {
+    return static_cast<uint16_t>(static_cast<int16_t>(std::clamp(v, -32768, 32767)));
+  };
   return MakeLong(clamp(at.x()), clamp(at.y()));
 }
 }  // namespace
 
-void TQtWindowHost::Pointer(unsigned message, QPoint at) {
-  Deliver(message, 0, PointerParam(at));
-}
+void TQtWindowHost::Pointer(unsigned message, QPoint at) { Deliver(message, 0, PointerParam(at)); }
 
 void TQtWindowHost::LeftPressed(QPoint at, bool doubleClick) {
   if (doubleClick) {
@@ -557,9 +563,10 @@ void TQtWindowHost::LeftPressed(QPoint at, bool doubleClick) {
     return;
   }
   // Qt tells the second click of a series; the third is a press soon after it at the same place.
-  const bool third = SinceDoubleClick.isValid() &&
-                     SinceDoubleClick.elapsed() < QGuiApplication::styleHints()->mouseDoubleClickInterval() &&
-                     (at - DoubleClickAt).manhattanLength() <= QGuiApplication::styleHints()->startDragDistance();
+  const bool third =
+      SinceDoubleClick.isValid() &&
+      SinceDoubleClick.elapsed() < QGuiApplication::styleHints()->mouseDoubleClickInterval() &&
+      (at - DoubleClickAt).manhattanLength() <= QGuiApplication::styleHints()->startDragDistance();
   SinceDoubleClick.invalidate();
   Deliver(WM_LBUTTONDOWN, MakeLong(0, third ? 3 : 1), PointerParam(at));
 }
@@ -715,7 +722,8 @@ void TQtWindowHost::BarAction(int bar, int action) {
     default: break;
   }
   const int thumb = b->sliderPosition();
-  if (request >= 0) Deliver(message, static_cast<uint32_t>(request), MakeLong(static_cast<uint16_t>(thumb), 0));
+  if (request >= 0)
+    Deliver(message, static_cast<uint32_t>(request), MakeLong(static_cast<uint16_t>(thumb), 0));
   // The bar shows what the scroller decided, not what Qt would have done by itself.
   if (Bar(bar)) Bar(bar)->setSliderPosition(BarPos[bar]);
 }

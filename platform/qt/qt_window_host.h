@@ -16,10 +16,10 @@
 #include <memory>
 
 #include "platform/event_loop.h"
-#include "platform/text/gb2312_codec.h"
 #include "platform/qt/qt_device_context.h"
 #include "platform/qt/qt_keys.h"
 #include "platform/qt/qt_preedit.h"
+#include "platform/text/gb2312_codec.h"
 #include "platform/window_host.h"
 
 class QScrollBar;
@@ -175,7 +175,7 @@ class TQtWindowHost final : public IWindowHost {
   int BatchDx = 0, BatchDy = 0;    // the pixel move a batch has yet to make
   int RegionDx = 0, RegionDy = 0;  // the move Invalid and Erase have yet to make
   bool BatchScrolled = false;
-  QRect Survivors;                 // in a batch: where old pixels remain, in current coordinates
+  QRect Survivors;  // in a batch: where old pixels remain, in current coordinates
   TQtDrawerCache Drawers;
   // The client owes a repaint (DeferPaint said yes): asked for it before the screen is shown.
   bool PaintOwed = false;

@@ -129,9 +129,12 @@ QWidget* TTemplateDialog::MakeControl(const TControlTemplate& c) {
       auto* button = new QPushButton(text, this);
       button->setAutoDefault(true);
       button->setFocusPolicy(Qt::ClickFocus);
-      if (c.Id == 1) connect(button, &QPushButton::clicked, this, &QDialog::accept);
-      else if (c.Id == 2) connect(button, &QPushButton::clicked, this, &QDialog::reject);
-      else connect(button, &QPushButton::clicked, this, [this, id = c.Id] { done(id); });
+      if (c.Id == 1)
+        connect(button, &QPushButton::clicked, this, &QDialog::accept);
+      else if (c.Id == 2)
+        connect(button, &QPushButton::clicked, this, &QDialog::reject);
+      else
+        connect(button, &QPushButton::clicked, this, [this, id = c.Id] { done(id); });
       return button;
     }
     case TControlKind::HorizontalLine:
@@ -203,8 +206,10 @@ void TTemplateDialog::Fill(const TTransferRecord& record) {
   for (auto& [id, group] : Groups) group->setExclusive(false);
   for (const auto& field : record.Fields()) {
     QWidget* w = Control(field.Id);
-    if (auto* edit = qobject_cast<QLineEdit*>(w)) edit->setText(FromBytes(record.Text(field.Id)));
-    else if (auto* radio = qobject_cast<QRadioButton*>(w)) radio->setChecked(record.Word(field.Id) == 1);
+    if (auto* edit = qobject_cast<QLineEdit*>(w))
+      edit->setText(FromBytes(record.Text(field.Id)));
+    else if (auto* radio = qobject_cast<QRadioButton*>(w))
+      radio->setChecked(record.Word(field.Id) == 1);
   }
   for (auto& [id, group] : Groups) group->setExclusive(true);
 }

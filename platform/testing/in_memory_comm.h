@@ -16,35 +16,35 @@ namespace tavlin {
 class TInMemoryComm : public ICommDriver {
  public:
   // --- set by the test ---
-  bool OpenFails = false;                    // every OpenComm fails
-  std::array<bool, 4> Missing{};             // OpenComm of that port fails: no such device
+  bool OpenFails = false;                                 // every OpenComm fails
+  std::array<bool, 4> Missing{};                          // OpenComm of that port fails: no such device
   std::array<std::optional<TOpenError>, 4> OpenErrors{};  // OpenComm of that port fails so
   std::array<std::string, 4> Devices{"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyS2", "/dev/ttyS3"};
-  uint64_t LostBytes = 0;                    // what PortCondition tells of an open port
-  bool RefuseDefinitions = false;            // BuildCommDCB refuses every string
-  std::size_t TxCapacity = 4096;             // the transmit queue's size
-  bool HoldTransmit = false;                 // accepted bytes stay queued until PumpTransmit
-  std::size_t DrainPerPump = SIZE_MAX;       // bytes PumpTransmit hands on per call
-  uint32_t PhantomWaiting = 0;               // added to cbInQue: more reported than ReadComm yields
-  int FakeDescriptor = -1;                   // what Descriptor gives for an open port
+  uint64_t LostBytes = 0;               // what PortCondition tells of an open port
+  bool RefuseDefinitions = false;       // BuildCommDCB refuses every string
+  std::size_t TxCapacity = 4096;        // the transmit queue's size
+  bool HoldTransmit = false;            // accepted bytes stay queued until PumpTransmit
+  std::size_t DrainPerPump = SIZE_MAX;  // bytes PumpTransmit hands on per call
+  uint32_t PhantomWaiting = 0;          // added to cbInQue: more reported than ReadComm yields
+  int FakeDescriptor = -1;              // what Descriptor gives for an open port
 
   // Bytes as if they had arrived on the line (one receive queue, whichever port is open).
   void Receive(std::string_view bytes);
 
   // --- recorded ---
-  std::string Written;                       // every byte accepted, in order, on any port
-  std::vector<std::string> Writes;           // one entry per WriteComm that accepted bytes
-  std::vector<int> DtrCalls;                 // SETDTR / CLRDTR, in order
-  bool Dtr = true;                           // the DTR line as the calls left it
-  std::optional<DCB> LastDcb;                // the last block given to SetCommState
-  std::vector<std::string> Definitions;      // strings given to BuildCommDCB
+  std::string Written;                   // every byte accepted, in order, on any port
+  std::vector<std::string> Writes;       // one entry per WriteComm that accepted bytes
+  std::vector<int> DtrCalls;             // SETDTR / CLRDTR, in order
+  bool Dtr = true;                       // the DTR line as the calls left it
+  std::optional<DCB> LastDcb;            // the last block given to SetCommState
+  std::vector<std::string> Definitions;  // strings given to BuildCommDCB
   int SetCommStateCalls = 0;
-  std::vector<std::string> OpenCalls;        // names given to OpenComm, failed ones included
+  std::vector<std::string> OpenCalls;  // names given to OpenComm, failed ones included
   std::size_t LastInQueue = 0, LastOutQueue = 0;
-  std::vector<int> CloseCalls;               // ids given to CloseComm
-  int CallsWithoutPort = 0;                  // calls with an id that is not open
-  std::array<bool, 4> Open{};                // which ports are open now
-  std::string Pending;                       // accepted, not yet handed on (HoldTransmit)
+  std::vector<int> CloseCalls;  // ids given to CloseComm
+  int CallsWithoutPort = 0;     // calls with an id that is not open
+  std::array<bool, 4> Open{};   // which ports are open now
+  std::string Pending;          // accepted, not yet handed on (HoldTransmit)
 
   bool IsOpen(int id) const { return id >= 0 && id < 4 && Open[static_cast<std::size_t>(id)]; }
   std::string Unread() const { return std::string(Rx.begin(), Rx.end()); }

@@ -50,7 +50,9 @@ TFontHandle TRecordingDeviceContext::SelectObject(TFontHandle font) {
   return before;
 }
 
-void TRecordingDeviceContext::DeleteObject(TFontHandle font) { Log.push_back(Format("DeleteObject", {font})); }
+void TRecordingDeviceContext::DeleteObject(TFontHandle font) {
+  Log.push_back(Format("DeleteObject", {font}));
+}
 
 void TRecordingDeviceContext::SetWindowOrg(int orgX, int orgY) {
   Log.push_back(Format("SetWindowOrg", {orgX, orgY}));
@@ -69,9 +71,7 @@ int TRecordingDeviceContext::ChnTextOut(int x, int y, const Byte* text, int coun
   return 1;
 }
 
-TRecordingWindowHost::TRecordingWindowHost() {
-  Fonts.push_back(TLogFont{12, 8, 400, true, "Courier"});
-}
+TRecordingWindowHost::TRecordingWindowHost() { Fonts.push_back(TLogFont{12, 8, 400, true, "Courier"}); }
 
 std::vector<std::string> TRecordingWindowHost::CallsStartingWith(std::string_view prefix) const {
   std::vector<std::string> out;
@@ -170,7 +170,9 @@ void TRecordingWindowHost::SetScrollRange(int bar, int minPos, int maxPos) {
   Calls.push_back(Format("SetScrollRange", {bar, minPos, maxPos}));
 }
 
-void TRecordingWindowHost::SetScrollPos(int bar, int pos) { Calls.push_back(Format("SetScrollPos", {bar, pos})); }
+void TRecordingWindowHost::SetScrollPos(int bar, int pos) {
+  Calls.push_back(Format("SetScrollPos", {bar, pos}));
+}
 
 void TRecordingWindowHost::SetScrollPage(int bar, int page) {
   Calls.push_back(Format("SetScrollPage", {bar, page}));

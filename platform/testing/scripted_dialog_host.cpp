@@ -58,7 +58,8 @@ namespace {
 
 class TScriptedProgress : public IProgress {
  public:
-  TScriptedProgress(std::vector<TScriptedDialogHost::TProgressLog>& logs, std::size_t index, const int& cancelAfter)
+  TScriptedProgress(std::vector<TScriptedDialogHost::TProgressLog>& logs, std::size_t index,
+                    const int& cancelAfter)
       : Logs(logs), Index(index), CancelAfter(cancelAfter) {}
   ~TScriptedProgress() override { Logs[Index].Open = false; }
   void SetProgress(uint64_t done) override { Logs[Index].Values.push_back(done); }

@@ -24,7 +24,8 @@ inline const unsigned char* CopyAsciiRun(const unsigned char* p, const unsigned 
   while (end - p >= 16) {
     const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(o), block);
-    const unsigned stops = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(block, _mm_cmpeq_epi8(block, tildes))));
+    const unsigned stops =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(block, _mm_cmpeq_epi8(block, tildes))));
     if (stops) {
       const int n = std::countr_zero(stops);
       o += n;

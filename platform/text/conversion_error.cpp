@@ -6,8 +6,10 @@ namespace tavlin::hz {
 
 std::string DescribeByte(unsigned char b) {
   char text[16];
-  if (b > 0x20 && b < 0x7F) std::snprintf(text, sizeof text, "0x%02X '%c'", b, b);
-  else std::snprintf(text, sizeof text, "0x%02X", b);
+  if (b > 0x20 && b < 0x7F)
+    std::snprintf(text, sizeof text, "0x%02X '%c'", b, b);
+  else
+    std::snprintf(text, sizeof text, "0x%02X", b);
   return text;
 }
 

@@ -51,7 +51,8 @@ std::vector<TDisplayCell> TDisplayText::Cells(const Byte* text, const THzDelimit
   return cells;
 }
 
-std::string TDisplayText::Utf8(const Byte* text, const THzDelimiters& delimiters, int fromCol, int toCol) const {
+std::string TDisplayText::Utf8(const Byte* text, const THzDelimiters& delimiters, int fromCol,
+                               int toCol) const {
   std::string out;
   for (const TDisplayCell& cell : Cells(text, delimiters)) {
     if (cell.Col < fromCol || cell.Col >= toCol || cell.Delimiter) continue;

@@ -14,8 +14,8 @@
 namespace tavlin {
 
 struct TDisplayCell {
-  int16_t Col = 0;        // the first column the cell covers
-  int8_t Width = 1;       // 2 for a Chinese character
+  int16_t Col = 0;         // the first column the cell covers
+  int8_t Width = 1;        // 2 for a Chinese character
   bool Delimiter = false;  // one byte of a recognised delimiter pair ("~{", "~}" or the user's)
   std::string Utf8;
 };

@@ -12,7 +12,8 @@ std::string TGb2312Codec::Encode(char32_t ch) const {
 
 std::optional<char32_t> TGb2312Codec::Decode(Byte lead, Byte trail) const {
   if (!Table || lead < 0x80 || trail < 0x80) return std::nullopt;
-  const char32_t ch = Table->Decode(static_cast<std::uint8_t>(lead & 0x7F), static_cast<std::uint8_t>(trail & 0x7F));
+  const char32_t ch =
+      Table->Decode(static_cast<std::uint8_t>(lead & 0x7F), static_cast<std::uint8_t>(trail & 0x7F));
   if (ch == 0) return std::nullopt;
   return ch;
 }

@@ -52,8 +52,10 @@ bool TGb2312Table::Build() {
       if (ch < 0x80 || ch > 0xFFFF || (ch >= 0xD800 && ch < 0xE000) || Encode(ch) != 0) continue;
       ToUnicode[static_cast<size_t>(r * kSide + c)] = ch;
       ByPair[PairKey(row, column)] = PackedUtf8(ch);
-      if (ch < 0x800) FromNarrow[ch] = static_cast<std::uint16_t>(row << 8 | column);
-      else FromWide[ch] = PairKey(row, column);
+      if (ch < 0x800)
+        FromNarrow[ch] = static_cast<std::uint16_t>(row << 8 | column);
+      else
+        FromWide[ch] = PairKey(row, column);
       ++Filled;
     }
   }

@@ -52,9 +52,9 @@ class TGb2312Table {
   bool Build();
 
   std::array<char32_t, kSide * kSide> ToUnicode{};
-  std::array<std::uint32_t, 0x10000> ByPair{};       // by key
-  std::array<std::uint16_t, 0x800> FromNarrow{};     // row << 8 | column
-  std::array<std::uint16_t, 0x10000> FromWide{};     // keys; every GB2312 character is in the BMP
+  std::array<std::uint32_t, 0x10000> ByPair{};    // by key
+  std::array<std::uint16_t, 0x800> FromNarrow{};  // row << 8 | column
+  std::array<std::uint16_t, 0x10000> FromWide{};  // keys; every GB2312 character is in the BMP
   int Filled = 0;
 };
 

@@ -38,7 +38,9 @@ THzToUtf8::TStep THzToUtf8::Step(const unsigned char* p, const unsigned char* en
     const unsigned char next = p[1];
     if (Gb) {
       if (next != '}')
-        return Fail(offset, "\"~\" followed by " + DescribeByte(next) + " in GB mode, where only \"~}\" may follow", o);
+        return Fail(offset,
+                    "\"~\" followed by " + DescribeByte(next) + " in GB mode, where only \"~}\" may follow",
+                    o);
       Gb = false;
     } else if (next == '~') {
       *o++ = '~';
@@ -54,7 +56,8 @@ THzToUtf8::TStep THzToUtf8::Step(const unsigned char* p, const unsigned char* en
     *o++ = static_cast<char>(b);
     return TStep::Took1;
   }
-  if (!haveNext) return atEnd ? Fail(offset, "a GB2312 pair cut off by the end of the input", o) : TStep::NeedMore;
+  if (!haveNext)
+    return atEnd ? Fail(offset, "a GB2312 pair cut off by the end of the input", o) : TStep::NeedMore;
   const std::uint32_t utf8 = Table.Utf8OfPair(PairAt(p));
   if (utf8 == 0) {
     std::string reason = "bytes " + DescribeByte(b) + " " + DescribeByte(p[1]) + " are no GB2312 character";
@@ -87,8 +90,10 @@ bool THzToUtf8::Convert(std::string_view in, char* buffer, std::size_t& written)
     const unsigned char unit[2] = {*Held, *p};
     Held.reset();
     const TStep result = step(unit, unit + 2, Position - 1);
-    if (result == TStep::Failed) ok = false;
-    else if (result == TStep::Took2) ++p;
+    if (result == TStep::Failed)
+      ok = false;
+    else if (result == TStep::Took2)
+      ++p;
   }
 
   const TGb2312Table* const table = &Table;
@@ -132,7 +137,10 @@ bool THzToUtf8::Convert(std::string_view in, char* buffer, std::size_t& written)
     switch (step(p, end, Position + static_cast<std::uint64_t>(p - begin))) {
       case TStep::Took1: p += 1; break;
       case TStep::Took2: p += 2; break;
-      case TStep::NeedMore: Held = *p; p = end; break;
+      case TStep::NeedMore:
+        Held = *p;
+        p = end;
+        break;
       case TStep::Failed: ok = false; break;
     }
     gb = Gb;

@@ -113,7 +113,8 @@ bool TUtf8ToHz::Convert(std::string_view in, char* buffer, std::size_t& written)
     std::memcpy(unit + HeldCount, p, more);
     const int held = HeldCount;
     HeldCount = 0;
-    const int took = step(unit, unit + held + static_cast<int>(more), Position - static_cast<std::uint64_t>(held));
+    const int took =
+        step(unit, unit + held + static_cast<int>(more), Position - static_cast<std::uint64_t>(held));
     if (took < 0) {
       ok = false;
     } else if (took == 0) {
@@ -134,7 +135,8 @@ bool TUtf8ToHz::Convert(std::string_view in, char* buffer, std::size_t& written)
     std::uint32_t w;
     std::memcpy(&w, at, 4);
     if ((w & 0xC0C0F0) != 0x8080E0) return 0;
-    return table->KeyOfWide(static_cast<std::uint16_t>((w & 0x0F) << 12 | (w >> 2 & 0xFC0) | (w >> 16 & 0x3F)));
+    return table->KeyOfWide(
+        static_cast<std::uint16_t>((w & 0x0F) << 12 | (w >> 2 & 0xFC0) | (w >> 16 & 0x3F)));
   };
 
   // The mode in a local while the loops run: stores through o could alias the member.

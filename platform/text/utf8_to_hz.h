@@ -43,10 +43,10 @@ class TUtf8ToHz {
 
   const TGb2312Table& Table;
   const TErrorMode Errors;
-  bool Gb = false;              // a "~{" is open
-  unsigned char Held[4] = {};   // the start of a character that the last piece cut
+  bool Gb = false;             // a "~{" is open
+  unsigned char Held[4] = {};  // the start of a character that the last piece cut
   int HeldCount = 0;
-  std::uint64_t Position = 0;   // offset of the next piece's first byte
+  std::uint64_t Position = 0;  // offset of the next piece's first byte
   bool Failed = false;
   TConversionError Fault;
 };

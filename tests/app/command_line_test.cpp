@@ -7,14 +7,24 @@ namespace tavlin::testing {
 namespace {
 
 TEST(CommandLine, OptionsAndTheirErrors) {
-  struct Case { std::vector<std::string> args; bool demo, help, version; std::vector<std::string> devices; std::string error; };
+  struct Case {
+    std::vector<std::string> args;
+    bool demo, help, version;
+    std::vector<std::string> devices;
+    std::string error;
+  };
   const std::vector<Case> cases = {
       {{}, false, false, false, {}, ""},
       {{"--demo"}, true, false, false, {}, ""},
       {{"--help"}, false, true, false, {}, ""},
       {{"-h"}, false, true, false, {}, ""},
       {{"--version"}, false, false, true, {}, ""},
-      {{"--device", "COM2=/dev/pts/7", "--device=com4=/dev/ttyUSB0"}, false, false, false, {"COM2=/dev/pts/7", "com4=/dev/ttyUSB0"}, ""},
+      {{"--device", "COM2=/dev/pts/7", "--device=com4=/dev/ttyUSB0"},
+       false,
+       false,
+       false,
+       {"COM2=/dev/pts/7", "com4=/dev/ttyUSB0"},
+       ""},
       {{"--device"}, false, false, false, {}, "--device needs a value"},
       {{"--device", "COM5=/dev/x"}, false, false, false, {}, "bad --device value 'COM5=/dev/x'"},
       {{"--device", "COM1="}, false, false, false, {}, "bad --device value"},
@@ -36,7 +46,12 @@ TEST(CommandLine, OptionsAndTheirErrors) {
 }
 
 TEST(CommandLine, CaptureAndHistory) {
-  struct Case { std::vector<std::string> args; std::optional<std::string> capture; size_t history; std::string error; };
+  struct Case {
+    std::vector<std::string> args;
+    std::optional<std::string> capture;
+    size_t history;
+    std::string error;
+  };
   const std::vector<Case> cases = {
       {{}, std::nullopt, 10000, ""},
       {{"--capture", "s.cap"}, "s.cap", 10000, ""},
@@ -68,7 +83,9 @@ TEST(CommandLine, CaptureAndHistory) {
 
 TEST(CommandLine, DevicesOverrideThePortMapInOrder) {
   TPortMap map;
-  ApplyDevices(ParseCommandLine({"--device", "COM1=/dev/a", "--device", "COM3=/dev/b", "--device", "COM1=/dev/c"}), map);
+  ApplyDevices(
+      ParseCommandLine({"--device", "COM1=/dev/a", "--device", "COM3=/dev/b", "--device", "COM1=/dev/c"}),
+      map);
   EXPECT_EQ(map.Devices[0], "/dev/c");
   EXPECT_EQ(map.Devices[1], "/dev/ttyS1");
   EXPECT_EQ(map.Devices[2], "/dev/b");

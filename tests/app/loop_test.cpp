@@ -10,7 +10,8 @@ namespace {
 // The application with its polls in the loop's log.
 class TLoggingApp final : public TTermApp {
  public:
-  TLoggingApp(const TTermWindowDeps& deps, TRecordingEventLoop& loop) : TTermApp("Comm", deps, loop), Log(loop.Log) {}
+  TLoggingApp(const TTermWindowDeps& deps, TRecordingEventLoop& loop)
+      : TTermApp("Comm", deps, loop), Log(loop.Log) {}
   bool IdleTick() override {
     const bool took = TTermApp::IdleTick();
     Log.push_back(took ? "Poll+" : "Poll");
@@ -55,9 +56,9 @@ TEST_F(LoopTest, PollsAfterEachBatchAndWhenIdleThenSleeps) {
   App->Run();
   // Every batch of messages is followed by a poll; a poll that took bytes by a look at the queue and
   // another poll before the loop sleeps.
-  EXPECT_EQ(Loop.Log, (std::vector<std::string>{"Peek", "Poll", "Wait", "Peek", "Dispatch", "Poll", "Peek", "Poll",
-                                                "Wait", "Peek", "Dispatch", "Poll+", "Peek", "Poll", "Wait",
-                                                "PostQuitMessage"}));
+  EXPECT_EQ(Loop.Log, (std::vector<std::string>{"Peek", "Poll", "Wait", "Peek", "Dispatch", "Poll", "Peek",
+                                                "Poll", "Wait", "Peek", "Dispatch", "Poll+", "Peek", "Poll",
+                                                "Wait", "PostQuitMessage"}));
   EXPECT_EQ(Row(1), "hello");
 }
 

@@ -13,6 +13,7 @@ struct TPasteCase {
 };
 
 TEST(PasteText, EachModeEncodesTextLineEndsAndMissingCharacters) {
+  // clang-format off
   const std::vector<TPasteCase> cases = {
       {"", "", ""},
       {"abc 123", "abc 123", "abc 123"},
@@ -33,6 +34,7 @@ TEST(PasteText, EachModeEncodesTextLineEndsAndMissingCharacters) {
       {"\xed\xa0\x80", "?", "?", 1},         // a surrogate
       {"\xc0\xaf", "??", "??", 2},           // an overlong form: two bad bytes
   };
+  // clang-format on
   for (const TPasteCase& c : cases) {
     SCOPED_TRACE(c.Text);
     const TPasteBytes off = EncodePaste(c.Text, true);
@@ -52,7 +54,8 @@ TEST(PasteText, AMegabyteOfMixedTextEncodesWhole) {
   // Every line comes out the same, ending in ASCII mode with its CR.
   const std::string line = "~{5ZR;PP~} line one ~~ ~{5Z6~~}\r";
   ASSERT_EQ(hz.Bytes.size() % line.size(), 0u);
-  for (std::size_t at = 0; at < hz.Bytes.size(); at += line.size()) ASSERT_EQ(hz.Bytes.compare(at, line.size(), line), 0) << at;
+  for (std::size_t at = 0; at < hz.Bytes.size(); at += line.size())
+    ASSERT_EQ(hz.Bytes.compare(at, line.size(), line), 0) << at;
 }
 
 }  // namespace

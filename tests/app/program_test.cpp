@@ -1,7 +1,7 @@
 // The tavlin program itself: its options, and a start on a pseudo-terminal (offscreen) that opens
 // the port and sends the modem initial sequence.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -64,7 +64,11 @@ TRun RunTavlin(const std::vector<std::string>& args) {
 }
 
 TEST(Program, OptionsTellAndExit) {
-  struct Case { std::vector<std::string> args; int status; std::string out, err; };
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out, err;
+  };
   const std::vector<Case> cases = {
       {{"--version"}, 0, "tavlin 2.0", ""},
       {{"--help"}, 0, "--device COMn=PATH", ""},

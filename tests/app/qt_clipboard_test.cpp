@@ -13,9 +13,10 @@ class QtClipboardTest : public QtWindowTest {
  protected:
   QPoint CellPoint(int col, int row) const { return QPoint(col * W0() + 1, row * H0() + H0() / 2); }
   void Mouse(QEvent::Type type, Qt::MouseButton button, QPoint at) {
-    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
-    QMouseEvent e(type, QPointF(at), QPointF(Host->View()->mapToGlobal(at)), button == Qt::NoButton ? Qt::LeftButton : button,
-                  held, Qt::NoModifier);
+    const Qt::MouseButtons held =
+        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+    QMouseEvent e(type, QPointF(at), QPointF(Host->View()->mapToGlobal(at)),
+                  button == Qt::NoButton ? Qt::LeftButton : button, held, Qt::NoModifier);
     QApplication::sendEvent(Host->View(), &e);
   }
   void Drag(QPoint from, QPoint to) {

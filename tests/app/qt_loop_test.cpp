@@ -37,9 +37,11 @@ class QtLoopTest : public ::testing::Test {
     map.Devices[0] = name;
     Comm = std::make_unique<TTermiosComm>(map, Options);
     Host = std::make_unique<TQtWindowHost>(Loop);
-    App = std::make_unique<TCountingApp>("Comm", TTermWindowDeps{*Host, *Comm, Clock, Box, Bell, Settings}, Loop);
+    App = std::make_unique<TCountingApp>("Comm", TTermWindowDeps{*Host, *Comm, Clock, Box, Bell, Settings},
+                                         Loop);
     App->InitInstance();
-    Loop.WatchPort(*Comm, [this] { return App->MainWindow->Destroyed() ? NoPort : App->MainWindow->PortId(); });
+    Loop.WatchPort(*Comm,
+                   [this] { return App->MainWindow->Destroyed() ? NoPort : App->MainWindow->PortId(); });
     ASSERT_GE(TTermWindowView(*App->MainWindow).CommId, 0);
   }
   void TearDown() override {
@@ -50,7 +52,9 @@ class QtLoopTest : public ::testing::Test {
     if (Master >= 0) close(Master);
     if (Slave >= 0) close(Slave);
   }
-  void HostSends(const std::string& s) { ASSERT_EQ(write(Master, s.data(), s.size()), static_cast<ssize_t>(s.size())); }
+  void HostSends(const std::string& s) {
+    ASSERT_EQ(write(Master, s.data(), s.size()), static_cast<ssize_t>(s.size()));
+  }
   std::string Row(int r) const {
     return reinterpret_cast<const char*>(TTermWindowView(*App->MainWindow).Lines->At(r).Text().data());
   }
@@ -92,7 +96,8 @@ TEST_F(QtLoopTest, IdleLoopSleepsBetweenPollsAndWakesForTheHost) {
 
 TEST_F(QtLoopTest, BytesKeepArrivingWhileAModalDialogIsOpen) {
   std::string big;
-  for (int i = 0; i < 2000; ++i) big += "row " + std::to_string(i) + " of a long page\r\n";  // well over a pty's buffer
+  for (int i = 0; i < 2000; ++i)
+    big += "row " + std::to_string(i) + " of a long page\r\n";  // well over a pty's buffer
   QTimer::singleShot(100, [this, &big] {
     QDialog dialog;
     QTimer::singleShot(50, [&] {
@@ -159,7 +164,8 @@ TEST_F(QtLoopSmallQueueTest, ADialogHoldsTheHostBackAndNothingIsLost) {
   std::size_t sent = 0;
   auto sendMore = [&] {
     while (sent < stream.size()) {
-      const ssize_t n = write(Master, stream.data() + sent, std::min<std::size_t>(65536, stream.size() - sent));
+      const ssize_t n =
+          write(Master, stream.data() + sent, std::min<std::size_t>(65536, stream.size() - sent));
       if (n <= 0) return;
       sent += static_cast<std::size_t>(n);
     }
@@ -187,7 +193,8 @@ TEST_F(QtLoopSmallQueueTest, ADialogHoldsTheHostBackAndNothingIsLost) {
   QTimer feeder;
   QObject::connect(&feeder, &QTimer::timeout, [&] {
     sendMore();
-    if (sent == stream.size() && Row(TTermWindowView(*App->MainWindow).Lines->CurRow - 1).find("<END>") != std::string::npos)
+    if (sent == stream.size() &&
+        Row(TTermWindowView(*App->MainWindow).Lines->CurRow - 1).find("<END>") != std::string::npos)
       Loop.PostQuitMessage(0);
   });
   QTimer::singleShot(200, [&] { feeder.start(5); });

@@ -27,7 +27,9 @@ class QtPreeditTest : public QtWindowTest {
   }
   // What the desktop is shown: the image with the caret and the pre-edit over it.
   QImage Shown() const { return Host->View()->grab().toImage().convertToFormat(QImage::Format_RGB32); }
-  QImage ShownCells(int row, int col, int n = 1) const { return Shown().copy(col * W0(), row * H0(), n * W0(), H0()); }
+  QImage ShownCells(int row, int col, int n = 1) const {
+    return Shown().copy(col * W0(), row * H0(), n * W0(), H0());
+  }
   QColor Ink() const { return QApplication::palette().color(QPalette::Text); }
   // A pixel row of an image is all of one colour.
   static bool RowIs(const QImage& img, int y, QColor c) {
@@ -68,7 +70,8 @@ TEST_F(QtPreeditTest, ThePreeditCoversTheCellsFromTheCaretUnderlinedWithItsCurso
     }
     // Underlined across the five letters, and not beyond.
     EXPECT_TRUE(RowIs(cells.copy(0, 0, 5 * W0(), H0()), H0() - 2, Ink()));
-    EXPECT_EQ(cells.copy(5 * W0(), 0, W0(), H0()), before.copy(5 * W0(), 0, W0(), H0())) << "the sixth cell shows its digit";
+    EXPECT_EQ(cells.copy(5 * W0(), 0, W0(), H0()), before.copy(5 * W0(), 0, W0(), H0()))
+        << "the sixth cell shows its digit";
     // None of it is in the image, the buffer or on the line.
     EXPECT_EQ(Screen(), before);
     EXPECT_EQ(V().Lines->At(0).Text(), row0);
@@ -100,9 +103,9 @@ TEST_F(QtPreeditTest, WideCharactersTakeTwoCellsAndAHiddenCursorIsNotDrawn) {
   };
   const std::vector<Case> cases = {
       {QString::fromUtf8("中a"), -1, 3, -1},
-      {QString::fromUtf8("中a"), 1, 3, 2},        // after the wide character
-      {QString::fromUtf8("a😢b"), 3, 4, 3},       // UTF-16 units: the emoji is two
-      {QString::fromUtf8("ni好"), 3, 4, 4},       // at the end: past the last cell
+      {QString::fromUtf8("中a"), 1, 3, 2},   // after the wide character
+      {QString::fromUtf8("a😢b"), 3, 4, 3},   // UTF-16 units: the emoji is two
+      {QString::fromUtf8("ni好"), 3, 4, 4},  // at the end: past the last cell
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text.toStdString());
@@ -114,7 +117,8 @@ TEST_F(QtPreeditTest, WideCharactersTakeTwoCellsAndAHiddenCursorIsNotDrawn) {
   }
   Compose(QString::fromUtf8("中a"));
   const QImage pair = Drawer().Pair(0xD6, 0xD0)->copy();
-  EXPECT_EQ(GlyphRows(ShownCells(0, 0, 2)), GlyphRows(pair)) << "中 as the screen draws it, and no cursor on it";
+  EXPECT_EQ(GlyphRows(ShownCells(0, 0, 2)), GlyphRows(pair))
+      << "中 as the screen draws it, and no cursor on it";
   EXPECT_EQ(GlyphRows(ShownCells(0, 2)), GlyphRows(Drawer().Single('a')));
 }
 
@@ -139,7 +143,8 @@ TEST_F(QtPreeditTest, ItFollowsTheCaretAndIsClippedToTheView) {
   EXPECT_EQ(GlyphRows(shown.copy(W0(), H0(), W0(), H0())), GlyphRows(Drawer().Single('h')));
   // The input method's window goes under the cell of its cursor.
   Compose("zhongwen", 3);
-  EXPECT_EQ(Host->View()->inputMethodQuery(Qt::ImCursorRectangle).toRect(), QRect(3 * W0(), H0(), W0(), H0()));
+  EXPECT_EQ(Host->View()->inputMethodQuery(Qt::ImCursorRectangle).toRect(),
+            QRect(3 * W0(), H0(), W0(), H0()));
 }
 
 TEST_F(QtPreeditTest, LosingTheFocusEndsTheComposition) {

@@ -30,7 +30,9 @@ class QtScaleTest : public QtWindowTest {
   int DW() const { return TCellScale::DeviceSize(W0(), Scale); }
   int DH() const { return TCellScale::DeviceSize(H0(), Scale); }
   // Device pixels of cells [col, col + n) of the view's row.
-  QImage DeviceCells(int row, int col, int n = 1) const { return Screen().copy(col * DW(), row * DH(), n * DW(), DH()); }
+  QImage DeviceCells(int row, int col, int n = 1) const {
+    return Screen().copy(col * DW(), row * DH(), n * DW(), DH());
+  }
   // What the view shows, in device pixels.
   QImage Shown() const { return Host->View()->grab().toImage().convertToFormat(QImage::Format_RGB32); }
 
@@ -102,10 +104,12 @@ TEST_F(TAVLIN_SCALE_SUITE, ScrollingMovesWholeDeviceCellsAndLeavesWhatARedrawWou
   const QImage before = Screen().copy();
   Host->Bar(SB_VERT)->triggerAction(QAbstractSlider::SliderSingleStepSub);
   const int rows2 = Screen().height() / DH() - 1;
-  EXPECT_EQ(Screen().copy(0, DH(), Screen().width(), rows2 * DH()), before.copy(0, 0, Screen().width(), rows2 * DH()));
+  EXPECT_EQ(Screen().copy(0, DH(), Screen().width(), rows2 * DH()),
+            before.copy(0, 0, Screen().width(), rows2 * DH()));
   const QImage afterScroll = Screen().copy();
   Host->Deliver(WM_COMMAND, CM_REDRAW);
-  EXPECT_EQ(afterScroll.copy(0, 0, Screen().width(), (rows2 + 1) * DH()), Screen().copy(0, 0, Screen().width(), (rows2 + 1) * DH()));
+  EXPECT_EQ(afterScroll.copy(0, 0, Screen().width(), (rows2 + 1) * DH()),
+            Screen().copy(0, 0, Screen().width(), (rows2 + 1) * DH()));
 }
 
 }  // namespace

@@ -34,7 +34,8 @@ TEST_F(QtStatusLineTest, UnderTheClientAreaWhichKeepsItsSize) {
   TQtWindowHost host(Loop);
   host.InitialRows = 10;
   host.SetStatusBar(line.Bar());
-  TTermApp app("Comm", TTermWindowDeps{host, Comm, Clock, Box, Bell, Settings, nullptr, nullptr, &line}, Loop);
+  TTermApp app("Comm", TTermWindowDeps{host, Comm, Clock, Box, Bell, Settings, nullptr, nullptr, &line},
+               Loop);
   app.InitInstance();
   TInMemoryComm plainComm;
   TQtWindowHost plain(Loop);
@@ -88,7 +89,8 @@ TEST_F(QtStatusLineTest, TheLineOutlivesItsWindow) {
   {
     TQtWindowHost host(Loop);
     host.SetStatusBar(line.Bar());
-    TTermApp app("Comm", TTermWindowDeps{host, Comm, Clock, Box, Bell, Settings, nullptr, nullptr, &line}, Loop);
+    TTermApp app("Comm", TTermWindowDeps{host, Comm, Clock, Box, Bell, Settings, nullptr, nullptr, &line},
+                 Loop);
     app.InitInstance();
     Settle();
   }

@@ -31,7 +31,8 @@ TEST_F(QtWindowTest, TheWindowHasItsCaptionMenuScrollBarsAndACell) {
   ASSERT_NE(right, nullptr);
   ASSERT_EQ(right->actions().size(), 1);
   EXPECT_EQ(right->actions()[0]->text(), "&Help");
-  EXPECT_GT(right->mapTo(Host->FrameWindow(), QPoint(0, 0)).x(), bar->actionGeometry(bar->actions().last()).right())
+  EXPECT_GT(right->mapTo(Host->FrameWindow(), QPoint(0, 0)).x(),
+            bar->actionGeometry(bar->actions().last()).right())
       << "Help sits right of the other pop-ups";
   EXPECT_TRUE(Host->Bar(SB_HORZ)->isVisible());
   EXPECT_TRUE(Host->Bar(SB_VERT)->isVisible());
@@ -91,8 +92,12 @@ TEST_F(QtWindowTest, APairThatIsNoCharacterIsTwoMarksAndTheRunStaysInStep) {
 }
 
 TEST(CellScale, CellBoundariesMapExactlyAtEveryRatio) {
-  struct Case { double ratio; int logical, device; };
-  for (const Case& c : std::vector<Case>{{1, 8, 8}, {1.5, 8, 12}, {1.5, 21, 31}, {2, 21, 42}, {3, 8, 24}, {1.25, 9, 11}}) {
+  struct Case {
+    double ratio;
+    int logical, device;
+  };
+  for (const Case& c :
+       std::vector<Case>{{1, 8, 8}, {1.5, 8, 12}, {1.5, 21, 31}, {2, 21, 42}, {3, 8, 24}, {1.25, 9, 11}}) {
     SCOPED_TRACE(::testing::Message() << c.ratio << " " << c.logical);
     EXPECT_EQ(TCellScale::DeviceSize(c.logical, c.ratio), c.device);
     const TCellScale scale{c.logical, c.device};
@@ -121,7 +126,8 @@ TEST_F(QtWindowTest, CellsAreRenderedAtTheDevicePixelRatioNotEnlarged) {
     EXPECT_EQ(zhong->size(), QSize(2 * cw, ch));
     EXPECT_EQ(d.Single('M').size(), QSize(cw, ch));
     EXPECT_EQ(d.Replacement().size(), QSize(cw, ch));
-    for (const auto& [big, little] : {std::pair{*zhong, *one.Pair(0xD6, 0xD0)}, std::pair{d.Single('g'), one.Single('g')}}) {
+    for (const auto& [big, little] :
+         {std::pair{*zhong, *one.Pair(0xD6, 0xD0)}, std::pair{d.Single('g'), one.Single('g')}}) {
       EXPECT_NE(big, little.scaled(big.size())) << "not the small cell enlarged";
       if (ratio == std::floor(ratio)) {
         const int n = static_cast<int>(ratio);
@@ -223,7 +229,10 @@ TEST_F(QtWindowTest, MergedPollsLeaveThePixelsTheUnmergedCallsWould) {
     app.MainWindow->PollComm();
     EXPECT_EQ(V().Scroller.YPos, TTermWindowView(*app.MainWindow).Scroller.YPos);
     EXPECT_EQ(Screen(), host.Framebuffer());
-    if (getenv("TAVLIN_DUMP")) { Screen().save("/tmp/merged.png"); host.Framebuffer().save("/tmp/unmerged.png"); }
+    if (getenv("TAVLIN_DUMP")) {
+      Screen().save("/tmp/merged.png");
+      host.Framebuffer().save("/tmp/unmerged.png");
+    }
   }
   EXPECT_LT(Host->Stats.PixelMoves, host.Stats.PixelMoves);
   EXPECT_LT(Host->Stats.Paints, host.Stats.Paints);
@@ -250,7 +259,8 @@ TEST_F(QtWindowTest, PollsWithinAFrameRepaintOnceWhenTheFrameIsShown) {
   EXPECT_FALSE(Host->CaretVisible());
   // The frame comes by itself: its timer has the owed repaint done before the screen is shown.
   const QDeadlineTimer deadline(10000);
-  while (Host->Stats.Paints == paints && !deadline.hasExpired()) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  while (Host->Stats.Paints == paints && !deadline.hasExpired())
+    QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
   EXPECT_EQ(Host->Stats.Paints, paints + 1);
   EXPECT_FALSE(V().PaintOwed);
   EXPECT_TRUE(Host->CaretVisible());
@@ -355,7 +365,12 @@ class QtKeysTest : public QtWindowTest {
 };
 
 TEST_F(QtKeysTest, KeysReachThePortAsTheRightBytesInEachMode) {
-  struct Case { int key; Qt::KeyboardModifiers mods; QString text; std::string offHz, hzOn; };
+  struct Case {
+    int key;
+    Qt::KeyboardModifiers mods;
+    QString text;
+    std::string offHz, hzOn;
+  };
   const std::vector<Case> cases = {
       {Qt::Key_A, Qt::NoModifier, "a", "a", "#a"},
       {Qt::Key_A, Qt::ShiftModifier, "A", "A", "#A"},
@@ -368,17 +383,18 @@ TEST_F(QtKeysTest, KeysReachThePortAsTheRightBytesInEachMode) {
       {Qt::Key_Left, Qt::NoModifier, "", "\x1b[D", "\x1b[D"},
       {Qt::Key_Left, Qt::ControlModifier, "", "", ""},
       {Qt::Key_Left, Qt::ShiftModifier, "", "\x1b[D", "\x1b[D"},
-      {Qt::Key_Delete, Qt::NoModifier, "\x7f", "\x7f", "\x7f"},   // once: Delete types no character
+      {Qt::Key_Delete, Qt::NoModifier, "\x7f", "\x7f", "\x7f"},  // once: Delete types no character
       {Qt::Key_Home, Qt::NoModifier, "", "\x1b[H", "\x1b[H"},
       {Qt::Key_F1, Qt::NoModifier, "", "", ""},
-      {Qt::Key_X, Qt::AltModifier, "x", "", ""},                  // the menu's
+      {Qt::Key_X, Qt::AltModifier, "x", "", ""},  // the menu's
       {Qt::Key_unknown, Qt::NoModifier, QString::fromUtf8("中"), "\xd6\xd0", "VP"},
       {Qt::Key_unknown, Qt::NoModifier, QString::fromUtf8("€"), "", ""},  // not in GB2312
   };
   for (bool hzOn : {false, true}) {
     Host->Deliver(WM_COMMAND, hzOn ? CM_HZON : CM_OFFHZ);
     for (const auto& c : cases) {
-      SCOPED_TRACE(::testing::Message() << c.key << " " << c.text.toStdString() << (hzOn ? " HZ on" : " Off HZ"));
+      SCOPED_TRACE(::testing::Message()
+                   << c.key << " " << c.text.toStdString() << (hzOn ? " HZ on" : " Off HZ"));
       EXPECT_EQ(Press(c.key, c.mods, c.text), hzOn ? c.hzOn : c.offHz);
     }
   }

@@ -27,16 +27,16 @@ class SessionEndTest : public WindowTest, public ::testing::WithParamInterface<T
  public:
   // For the cases' set-ups.
   using WindowTest::Box;
-  using WindowTest::Command;
   using WindowTest::Comm;
+  using WindowTest::Command;
   using WindowTest::Dir;
 
   void SetUp() override {
     WindowTest::SetUp();
     Host.Loop = &Loop;
     Host.ClientRect = TRect{0, 0, 640, 480};
-    App = std::make_unique<TTermApp>("Comm", TTermWindowDeps{Host, Comm, Clock, Box, Bell, Settings, &Dialogs, &Loop},
-                                     Loop);
+    App = std::make_unique<TTermApp>(
+        "Comm", TTermWindowDeps{Host, Comm, Clock, Box, Bell, Settings, &Dialogs, &Loop}, Loop);
   }
   void EndSession() { App->EndSession(); }
   void LongDumpFile() {
@@ -67,35 +67,37 @@ TEST_P(SessionEndTest, ClosesAsQuitWithNo) {
 
 INSTANTIATE_TEST_SUITE_P(
     Places, SessionEndTest,
-    ::testing::Values(
-        TWhere{"WhileIdle", [](SessionEndTest& t) { t.Loop.Arriving.push_back([&t] { t.EndSession(); }); }, 0},
-        // The close query's box is closed by the ending session, as Cancel would close it.
-        TWhere{"WhileTheCloseQueryIsOpen",
-               [](SessionEndTest& t) {
-                 t.Box.Answer = IDCANCEL;
-                 t.Box.WhileOpen = [&t] { t.EndSession(); };
-                 t.Loop.Waiting.push_back([&t] { t.Command(CM_QUIT); });
-               },
-               1},
-        TWhere{"WhileADialogIsOpen",
-               [](SessionEndTest& t) {
-                 t.Dialogs.ExpectDialog("DIAL", false, [&t](TDialogEdits&) { t.EndSession(); });
-                 t.Loop.Waiting.push_back([&t] { t.Command(CM_DIAL); });
-               },
-               0},
-        TWhere{"DuringAFileDump",
-               [](SessionEndTest& t) {
-                 t.LongDumpFile();
-                 t.Comm.HoldTransmit = true;
-                 t.Comm.DrainPerPump = 0;  // the dump waits for room
-                 t.Dialogs.ExpectFileDialog(TFileDialogForm::Open, (t.Dir.Path / "big.txt").string());
-                 t.Loop.Waiting.push_back([&t] { t.Command(CM_FILEDUMP); });
-                 t.Loop.Arriving.push_back([&t] {
-                   EXPECT_TRUE(TTermWindowView(*t.App->MainWindow).DumpRunning);
-                   t.EndSession();
-                 });
-               },
-               0}),
+    ::testing::Values(TWhere{"WhileIdle",
+                             [](SessionEndTest& t) { t.Loop.Arriving.push_back([&t] { t.EndSession(); }); },
+                             0},
+                      // The close query's box is closed by the ending session, as Cancel would close it.
+                      TWhere{"WhileTheCloseQueryIsOpen",
+                             [](SessionEndTest& t) {
+                               t.Box.Answer = IDCANCEL;
+                               t.Box.WhileOpen = [&t] { t.EndSession(); };
+                               t.Loop.Waiting.push_back([&t] { t.Command(CM_QUIT); });
+                             },
+                             1},
+                      TWhere{"WhileADialogIsOpen",
+                             [](SessionEndTest& t) {
+                               t.Dialogs.ExpectDialog("DIAL", false, [&t](TDialogEdits&) { t.EndSession(); });
+                               t.Loop.Waiting.push_back([&t] { t.Command(CM_DIAL); });
+                             },
+                             0},
+                      TWhere{"DuringAFileDump",
+                             [](SessionEndTest& t) {
+                               t.LongDumpFile();
+                               t.Comm.HoldTransmit = true;
+                               t.Comm.DrainPerPump = 0;  // the dump waits for room
+                               t.Dialogs.ExpectFileDialog(TFileDialogForm::Open,
+                                                          (t.Dir.Path / "big.txt").string());
+                               t.Loop.Waiting.push_back([&t] { t.Command(CM_FILEDUMP); });
+                               t.Loop.Arriving.push_back([&t] {
+                                 EXPECT_TRUE(TTermWindowView(*t.App->MainWindow).DumpRunning);
+                                 t.EndSession();
+                               });
+                             },
+                             0}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // Yes in the close query stays Yes: a session that ends just then does not undo the hang-up.

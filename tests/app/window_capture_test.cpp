@@ -142,7 +142,8 @@ TEST_F(CaptureTest, AFailedWriteEndsTheCaptureWithAMessageAndTheTerminalGoesOn) 
   EXPECT_FALSE(Window->Capturing());
   EXPECT_EQ(ItemText(CM_CAPTURE), "&Capture to File ...");
   ASSERT_EQ(Box.Shown.size(), 1u);
-  EXPECT_NE(Box.Shown[0].find("Cannot write the capture to full.cap:\nNo space left on device."), std::string::npos)
+  EXPECT_NE(Box.Shown[0].find("Cannot write the capture to full.cap:\nNo space left on device."),
+            std::string::npos)
       << Box.Shown[0];
   EXPECT_NE(Box.Shown[0].find("The capture has stopped"), std::string::npos);
   Receive("more");

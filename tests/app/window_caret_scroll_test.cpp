@@ -8,20 +8,24 @@ namespace {
 class CaretTest : public WindowTest {};
 
 TEST_F(CaretTest, ShapeAndPlaceFollowModeCursorAndView) {
-  struct Case { int col, row, scrollCol, scrollRow; bool hzOff; bool made; int w, h, x, y; };
+  struct Case {
+    int col, row, scrollCol, scrollRow;
+    bool hzOff;
+    bool made;
+    int w, h, x, y;
+  };
   const std::vector<Case> cases = {
-      {0, 1, 0, 0, true, true, 8, 2, 0, 16},
-      {0, 1, 0, 0, false, true, 2, 16, 0, 0},
-      {20, 31, 5, 10, false, true, 2, 16, 120, 320},
-      {20, 31, 5, 10, true, true, 8, 2, 120, 336},
-      {3, 1, 5, 0, true, false, 0, 0, 0, 0},      // left of the view: no caret
-      {0, 5, 0, 10, true, false, 0, 0, 0, 0},     // above the view
-      {0, 10, 0, 10, true, true, 8, 2, 0, 0},     // the line just above the view: dy 0
+      {0, 1, 0, 0, true, true, 8, 2, 0, 16},         {0, 1, 0, 0, false, true, 2, 16, 0, 0},
+      {20, 31, 5, 10, false, true, 2, 16, 120, 320}, {20, 31, 5, 10, true, true, 8, 2, 120, 336},
+      {3, 1, 5, 0, true, false, 0, 0, 0, 0},   // left of the view: no caret
+      {0, 5, 0, 10, true, false, 0, 0, 0, 0},  // above the view
+      {0, 10, 0, 10, true, true, 8, 2, 0, 0},  // the line just above the view: dy 0
       {0, 10, 0, 10, false, true, 2, 16, 0, -16},
   };
   Run(960);
   for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.col << "," << c.row << " view " << c.scrollCol << "," << c.scrollRow);
+    SCOPED_TRACE(::testing::Message()
+                 << c.col << "," << c.row << " view " << c.scrollCol << "," << c.scrollRow);
     L().CurCol = static_cast<int16_t>(c.col);
     L().CurRow = static_cast<int16_t>(c.row);
     V().Scroller.XPos = c.scrollCol;
@@ -33,25 +37,30 @@ TEST_F(CaretTest, ShapeAndPlaceFollowModeCursorAndView) {
       EXPECT_TRUE(Host.Calls.empty());
       continue;
     }
-    EXPECT_EQ(Host.Calls, (std::vector<std::string>{
-                              "CreateCaret(" + std::to_string(c.w) + "," + std::to_string(c.h) + ")",
-                              "SetCaretPos(" + std::to_string(c.x) + "," + std::to_string(c.y) + ")", "ShowCaret"}));
+    EXPECT_EQ(Host.Calls,
+              (std::vector<std::string>{
+                  "CreateCaret(" + std::to_string(c.w) + "," + std::to_string(c.h) + ")",
+                  "SetCaretPos(" + std::to_string(c.x) + "," + std::to_string(c.y) + ")", "ShowCaret"}));
   }
 }
 
 TEST_F(CaretTest, NoCaretWithoutThePlatformWindow) {
-  Window = std::make_unique<TTermWindow>(TTermWindowDeps{Host, Comm, Clock, Box, Bell, Settings}, Modes, TermCaption);
+  Window = std::make_unique<TTermWindow>(TTermWindowDeps{Host, Comm, Clock, Box, Bell, Settings}, Modes,
+                                         TermCaption);
   Window->ShowTermCaret();
   EXPECT_EQ(Host.Count("CreateCaret"), 0);
 }
 
 TEST_F(CaretTest, ScrollToCursorBringsTheCursorLineIntoView) {
-  struct Case { int clientHeight, scrollRow, cursorRow, wantRow; std::vector<std::string> scrolls; };
+  struct Case {
+    int clientHeight, scrollRow, cursorRow, wantRow;
+    std::vector<std::string> scrolls;
+  };
   const std::vector<Case> cases = {
-      {320, 0, 60, 40, {"ScrollWindow(0,-640)"}},   // rows 41..60 shown, the cursor line last
-      {480, 10, 5, 4, {"ScrollWindow(0,96)"}},       // by -6 lines: the cursor line on top
-      {480, 0, 12, 0, {}},                           // inside the view
-      {10, 0, 1, 1, {"ScrollWindow(0,-16)"}},        // V = 0: the line lies just above the view
+      {320, 0, 60, 40, {"ScrollWindow(0,-640)"}},  // rows 41..60 shown, the cursor line last
+      {480, 10, 5, 4, {"ScrollWindow(0,96)"}},     // by -6 lines: the cursor line on top
+      {480, 0, 12, 0, {}},                         // inside the view
+      {10, 0, 1, 1, {"ScrollWindow(0,-16)"}},      // V = 0: the line lies just above the view
       {10, 3, 9, 9, {"ScrollWindow(0,-96)"}},
   };
   for (const auto& c : cases) {
@@ -83,7 +92,12 @@ TEST_F(CaretTest, ACursorJumpOutOfTheViewDrawsEveryUncoveredRowAtOnce) {
   for (int i = 1; i <= 60; ++i) text += "row " + std::to_string(i) + (i < 60 ? "\r\n" : "");
   Feed(text);
   ASSERT_EQ(V().Scroller.YPos, 30);
-  struct Case { std::string jump; int wantRow; std::string firstRow; int firstY; };
+  struct Case {
+    std::string jump;
+    int wantRow;
+    std::string firstRow;
+    int firstY;
+  };
   for (const Case& c : std::vector<Case>{{"\x1b[H", 0, "row 1", 0}, {"\x1b[60;1H", 30, "row 31", 480}}) {
     SCOPED_TRACE(c.jump);
     L().MarkAllDrawn();  // as after the poll that showed the rows
@@ -93,14 +107,18 @@ TEST_F(CaretTest, ACursorJumpOutOfTheViewDrawsEveryUncoveredRowAtOnce) {
     // Outside a poll the scroll paints at once: all 30 rows of the new view, not the cursor's alone.
     const auto drawn = Host.CallsStartingWith("CHNTEXTOUT");
     ASSERT_GE(drawn.size(), 30u);
-    EXPECT_NE(std::find(drawn.begin(), drawn.end(), "CHNTEXTOUT(0," + std::to_string(c.firstY) + "," +
-                            std::to_string(c.firstRow.size()) + ") \"" + c.firstRow + "\""),
+    EXPECT_NE(std::find(drawn.begin(), drawn.end(),
+                        "CHNTEXTOUT(0," + std::to_string(c.firstY) + "," + std::to_string(c.firstRow.size()) +
+                            ") \"" + c.firstRow + "\""),
               drawn.end());
   }
 }
 
 TEST_F(CaretTest, SizeSetsTheVerticalRangeFromTheWholeLinesThatFit) {
-  struct Case { int height; int range; };
+  struct Case {
+    int height;
+    int range;
+  };
   for (const auto& c : std::vector<Case>{{250, 45}, {320, 40}, {959, 1}, {960, 0}, {2000, 0}}) {
     SCOPED_TRACE(c.height);
     Window.reset();
@@ -109,7 +127,8 @@ TEST_F(CaretTest, SizeSetsTheVerticalRangeFromTheWholeLinesThatFit) {
     Run(480);
     Host.ClientRect.Bottom = c.height;
     Host.Send(WM_SIZE, SIZE_RESTORED, MakeLong(640, static_cast<uint16_t>(c.height)));
-    EXPECT_EQ(Host.CallsStartingWith("SetScrollRange(1,"), std::vector<std::string>{"SetScrollRange(1,0," + std::to_string(c.range) + ")"});
+    EXPECT_EQ(Host.CallsStartingWith("SetScrollRange(1,"),
+              std::vector<std::string>{"SetScrollRange(1,0," + std::to_string(c.range) + ")"});
     EXPECT_EQ(V().ClientRect.Bottom, c.height);
     EXPECT_EQ(V().Scroller.YPage, (c.height + 1) / 16 - 1);
     for (int r = 0; r < 60; ++r) ASSERT_EQ(L().At(r).Drawn, 0);
@@ -155,12 +174,17 @@ TEST_F(CaretTest, FocusMakesTheCaretOnlyOnceTheLoopRuns) {
 }
 
 TEST_F(CaretTest, ScrollBarRequests) {
-  struct Case { unsigned msg; int request; int thumb; int wantX, wantY; };
+  struct Case {
+    unsigned msg;
+    int request;
+    int thumb;
+    int wantX, wantY;
+  };
   const std::vector<Case> cases = {
-      {WM_VSCROLL, SB_LINEDOWN, 0, 0, 1},   {WM_VSCROLL, SB_LINEUP, 0, 0, 0},
-      {WM_VSCROLL, SB_PAGEDOWN, 0, 0, 29},  {WM_VSCROLL, SB_THUMBPOSITION, 7, 0, 7},
+      {WM_VSCROLL, SB_LINEDOWN, 0, 0, 1},     {WM_VSCROLL, SB_LINEUP, 0, 0, 0},
+      {WM_VSCROLL, SB_PAGEDOWN, 0, 0, 29},    {WM_VSCROLL, SB_THUMBPOSITION, 7, 0, 7},
       {WM_VSCROLL, SB_THUMBTRACK, 99, 0, 30}, {WM_VSCROLL, SB_ENDSCROLL, 3, 0, 0},
-      {WM_HSCROLL, SB_LINERIGHT, 0, 1, 0},  {WM_HSCROLL, SB_PAGERIGHT, 0, 79, 0},
+      {WM_HSCROLL, SB_LINERIGHT, 0, 1, 0},    {WM_HSCROLL, SB_PAGERIGHT, 0, 79, 0},
       {WM_HSCROLL, SB_THUMBTRACK, 12, 12, 0}, {WM_HSCROLL, SB_TOP, 12, 0, 0},
   };
   for (const auto& c : cases) {
@@ -194,7 +218,8 @@ TEST_F(CaretTest, ColumnRightDrawsTheUncoveredColumnAtOnceAfterAPoll) {
   auto calls = Host.Calls;
   auto scroll = std::find(calls.begin(), calls.end(), "ScrollWindow(-8,0)");
   ASSERT_NE(scroll, calls.end());
-  EXPECT_NE(std::find(scroll, calls.end(), "CHNTEXTOUT(0,0,80) \"" + std::string(80, 'w') + "\""), calls.end());
+  EXPECT_NE(std::find(scroll, calls.end(), "CHNTEXTOUT(0,0,80) \"" + std::string(80, 'w') + "\""),
+            calls.end());
   EXPECT_EQ(L().At(0).Drawn, 0) << "and every line is drawn again at the next paint";
   EXPECT_EQ(Host.Count("CreateCaret"), 0) << "scrolling does not move the caret";
 }

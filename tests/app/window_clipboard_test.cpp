@@ -4,11 +4,11 @@
 #include <fstream>
 
 #include "app/term_app.h"
+#include "app/term_window_view.h"
 #include "platform/testing/fake_clipboard.h"
 #include "platform/testing/recording_event_loop.h"
-#include "platform/testing/scripted_dialog_host.h"
 #include "platform/testing/recording_status_line.h"
-#include "app/term_window_view.h"
+#include "platform/testing/scripted_dialog_host.h"
 #include "tests/app/window_fixture.h"
 
 namespace tavlin::testing {
@@ -31,7 +31,9 @@ class ClipboardTest : public WindowTest {
     Host.Clear();
   }
   // The mouse over cell (col, row) of the view, at its left edge plus dx pixels.
-  static uint32_t At(int col, int row, int dx = 1) { return MakeLong(static_cast<uint16_t>(col * 8 + dx), static_cast<uint16_t>(row * 16 + 3)); }
+  static uint32_t At(int col, int row, int dx = 1) {
+    return MakeLong(static_cast<uint16_t>(col * 8 + dx), static_cast<uint16_t>(row * 16 + 3));
+  }
   void Drag(uint32_t from, uint32_t to) {
     Host.Send(WM_LBUTTONDOWN, MakeLong(0, 1), from);
     Host.Send(WM_MOUSEMOVE, 0, to);

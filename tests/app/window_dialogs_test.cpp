@@ -85,8 +85,7 @@ TEST_F(WindowDialogsTest, FileDumpLargerThanTheQueueSendsEverything) {
   }
   Comm.HoldTransmit = true;
   Comm.DrainPerPump = 1000;
-  for (int i = 0; i < 10000; ++i)
-    Loop.Arriving.push_back([this] { Comm.PumpTransmit(V().CommId); });
+  for (int i = 0; i < 10000; ++i) Loop.Arriving.push_back([this] { Comm.PumpTransmit(V().CommId); });
   Dialogs.ExpectFileDialog(TFileDialogForm::Open, (Dir.Path / "big.txt").string());
   Command(CM_FILEDUMP);
   Comm.HoldTransmit = false;

@@ -85,14 +85,13 @@ class TempDir {
 
 class WindowTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    Comm.Log = &Host.Calls;
-  }
+  void SetUp() override { Comm.Log = &Host.Calls; }
 
   // Constructs the window and creates its platform window (WM_CREATE runs the set-up step).
   void Make(int clientHeight = 480) {
     Host.ClientRect = TRect{0, 0, 640, clientHeight};
-    Window = std::make_unique<TTermWindow>(TTermWindowDeps{Host, Comm, Clock, Box, Bell, Settings}, Modes, TermCaption);
+    Window = std::make_unique<TTermWindow>(TTermWindowDeps{Host, Comm, Clock, Box, Bell, Settings}, Modes,
+                                           TermCaption);
     Host.Create();
   }
   // As after the platform showed the window and the loop started: size, focus, loop flag.

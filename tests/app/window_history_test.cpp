@@ -34,7 +34,8 @@ class TModelView final : public IHistoryView {
     Model.Visible = true;
   }
   bool Visible() const override { return Model.Visible; }
-  void Update(std::size_t dropped, const std::vector<std::string>& added, const std::vector<std::string>& screen) override {
+  void Update(std::size_t dropped, const std::vector<std::string>& added,
+              const std::vector<std::string>& screen) override {
     ASSERT_LE(dropped, Model.History.size());
     Model.History.erase(Model.History.begin(), Model.History.begin() + static_cast<std::ptrdiff_t>(dropped));
     Model.History.insert(Model.History.end(), added.begin(), added.end());
@@ -151,8 +152,8 @@ TEST_F(HistoryTest, TheOldestLinesGoAtTheLimitAlsoFromTheWindow) {
 struct TSaveCase {
   const char* Name;
   std::size_t HistoryLines;
-  int Lines;   // streamed, numbered from 1
-  int First;   // the first line the saved text holds
+  int Lines;  // streamed, numbered from 1
+  int First;  // the first line the saved text holds
 };
 
 class HistorySave : public HistoryTest, public ::testing::WithParamInterface<TSaveCase> {};
@@ -175,12 +176,12 @@ TEST_P(HistorySave, TheSavedTextIsTheStreamInUtf8) {
   EXPECT_EQ(shown, Expected(c.First, c.Lines)) << "the window shows what is saved";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    HistoryTest, HistorySave,
-    ::testing::Values(TSaveCase{"ScreenOnly", 10000, 30, 1}, TSaveCase{"WithHistory", 10000, 2000, 1},
-                      TSaveCase{"AtTheLimit", 500, 2000, 2000 - 59 - 500 + 1},
-                      TSaveCase{"NoHistory", 0, 2000, 2000 - 59 + 1}),
-    [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(HistoryTest, HistorySave,
+                         ::testing::Values(TSaveCase{"ScreenOnly", 10000, 30, 1},
+                                           TSaveCase{"WithHistory", 10000, 2000, 1},
+                                           TSaveCase{"AtTheLimit", 500, 2000, 2000 - 59 - 500 + 1},
+                                           TSaveCase{"NoHistory", 0, 2000, 2000 - 59 + 1}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(HistoryTest, ASaveThatFailsIsToldAndACancelWritesNothing) {
   Start();
@@ -188,7 +189,8 @@ TEST_F(HistoryTest, ASaveThatFailsIsToldAndACancelWritesNothing) {
   Receive(Stream(1, 5));
   SaveTo("/nonexistent/dir/history.txt");
   ASSERT_EQ(Box.Shown.size(), 1u);
-  EXPECT_EQ(Box.Shown[0].rfind("Cannot save the history to /nonexistent/dir/history.txt:\n", 0), 0u) << Box.Shown[0];
+  EXPECT_EQ(Box.Shown[0].rfind("Cannot save the history to /nonexistent/dir/history.txt:\n", 0), 0u)
+      << Box.Shown[0];
   // A cancelled dialog writes nothing.
   Dialogs.ExpectFileDialog(TFileDialogForm::Save, std::nullopt);
   Client->SaveHistoryAs();

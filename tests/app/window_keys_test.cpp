@@ -27,11 +27,17 @@ class KeysTest : public WindowTest {
 };
 
 TEST_F(KeysTest, ModeCommandsRunTheirStepsAndSetTheFlags) {
-  struct Case { int command; bool hzOff; bool autoHz; std::string caret; std::string sent; };
+  struct Case {
+    int command;
+    bool hzOff;
+    bool autoHz;
+    std::string caret;
+    std::string sent;
+  };
   const std::vector<Case> cases = {
       {CM_HZON, false, false, "CreateCaret(2,16)", ""},
       {CM_AUTOHZ, false, true, "CreateCaret(2,16)", "~{"},
-      {CM_HZON, false, true, "CreateCaret(2,16)", ""},   // HZ on keeps Auto HZ
+      {CM_HZON, false, true, "CreateCaret(2,16)", ""},      // HZ on keeps Auto HZ
       {CM_AUTOHZ, false, true, "CreateCaret(2,16)", "~{"},  // chosen twice: sent twice
       {CM_OFFHZ, true, false, "CreateCaret(8,2)", ""},
   };

@@ -39,11 +39,15 @@ TEST_F(PaintTest, OnlyUndrawnLinesAreDrawnAtTheirRow) {
 }
 
 TEST_F(PaintTest, LineLengthsDecideTheBlanks) {
-  struct Case { std::string text; std::vector<std::string> calls; };
+  struct Case {
+    std::string text;
+    std::vector<std::string> calls;
+  };
   const std::vector<Case> cases = {
       {"abc", {"CHNTEXTOUT(0,0,3) \"abc\"", "TextOut(24,0,77) \"" + std::string(77, ' ') + "\""}},
       {std::string(80, 'q'), {"CHNTEXTOUT(0,0,80) \"" + std::string(80, 'q') + "\""}},
-      {std::string(79, 'q'), {"CHNTEXTOUT(0,0,79) \"" + std::string(79, 'q') + "\"", "TextOut(632,0,1) \" \""}},
+      {std::string(79, 'q'),
+       {"CHNTEXTOUT(0,0,79) \"" + std::string(79, 'q') + "\"", "TextOut(632,0,1) \" \""}},
       // An empty undrawn line is drawn as 80 blanks, so text erased at column 0 goes away.
       {"", {"TextOut(0,0,80) \"" + std::string(80, ' ') + "\""}},
   };
@@ -62,8 +66,8 @@ TEST_F(PaintTest, ThePaintSelectsTheFontFromFontInfoAndPutsBackTheOldOne) {
   std::vector<std::string> fontCalls;
   for (const auto& c : Host.Calls)
     if (c.find("Font") != std::string::npos || c.find("Object") != std::string::npos) fontCalls.push_back(c);
-  EXPECT_EQ(fontCalls, (std::vector<std::string>{"CreateFontIndirect(12,8)", "SelectObject(100)", "SelectObject(1)",
-                                                 "DeleteObject(100)"}));
+  EXPECT_EQ(fontCalls, (std::vector<std::string>{"CreateFontIndirect(12,8)", "SelectObject(100)",
+                                                 "SelectObject(1)", "DeleteObject(100)"}));
 }
 
 TEST_F(PaintTest, HzRunsAreDecodedOnACopyInTheMode) {
@@ -104,13 +108,17 @@ std::set<int> InvertedColumns(const std::vector<std::string>& calls) {
 }
 
 TEST_F(PaintTest, SpansInvertTheirColumnsAndOverlapsCancel) {
-  struct Case { std::vector<std::pair<int16_t, int16_t>> spans; std::set<int> inverted; int rects; };
+  struct Case {
+    std::vector<std::pair<int16_t, int16_t>> spans;
+    std::set<int> inverted;
+    int rects;
+  };
   const std::vector<Case> cases = {
       {{{5, 9}}, {5, 6, 7, 8}, 1},
-      {{{5, -1}}, {}, 0},                              // open: not shown
-      {{{2, 6}, {4, 8}}, {2, 3, 6, 7}, 2},             // the overlap shows normal
+      {{{5, -1}}, {}, 0},                   // open: not shown
+      {{{2, 6}, {4, 8}}, {2, 3, 6, 7}, 2},  // the overlap shows normal
       {{{1, 3}, {5, -1}, {6, 7}}, {1, 2, 6}, 2},
-      {{{9, 4}}, {}, 0},                               // closed left of its start: nothing
+      {{{9, 4}}, {}, 0},  // closed left of its start: nothing
       {{{3, 3}}, {}, 0},
   };
   for (const auto& c : cases) {

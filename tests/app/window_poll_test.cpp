@@ -123,7 +123,8 @@ TEST_F(PollTest, AnEraseRepaintsTheWholeErasedWindowAtOnce) {
   EXPECT_EQ(*(erase + 1), "UpdateWindow");
   // Every line is drawn after the erase, empty ones as blanks.
   auto end = std::find(erase, c.end(), "EndPaint");
-  EXPECT_EQ(std::count_if(erase, end, [](const std::string& s) { return s.rfind("TextOut(0,", 0) == 0; }), 60);
+  EXPECT_EQ(std::count_if(erase, end, [](const std::string& s) { return s.rfind("TextOut(0,", 0) == 0; }),
+            60);
   EXPECT_EQ(Host.Count("BeginBatch"), 1);
   EXPECT_EQ(Host.Count("EndBatch"), 1);
 }

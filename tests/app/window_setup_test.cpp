@@ -15,7 +15,8 @@ std::string ReadFile(const std::filesystem::path& p) {
 }
 
 TEST_F(WindowTest, ConstructionSetsFieldsCaptionIconAndMenu) {
-  Window = std::make_unique<TTermWindow>(TTermWindowDeps{Host, Comm, Clock, Box, Bell, Settings}, Modes, TermCaption);
+  Window = std::make_unique<TTermWindow>(TTermWindowDeps{Host, Comm, Clock, Box, Bell, Settings}, Modes,
+                                         TermCaption);
   EXPECT_EQ(Host.CaptionText, "Tavlin 1.5 for Ost");
   EXPECT_EQ(Host.IconName, "Icon_1");
   EXPECT_TRUE(V().HzOff);
@@ -39,14 +40,35 @@ TEST_F(WindowTest, MenuHasTheFivePopupsWithExactTextsAndHelpAtTheRight) {
   Make();
   const TMenu& m = Host.Menu;
   ASSERT_EQ(m.Popups.size(), 5u);
-  struct Want { const char* popup; std::vector<std::pair<std::string, int>> items; bool right; };
+  struct Want {
+    const char* popup;
+    std::vector<std::pair<std::string, int>> items;
+    bool right;
+  };
   const std::vector<Want> want = {
-      {"&Communication", {{"&Configure ...", 202}, {"&Initialize Modem", 204}, {"&Dial ...", 201}, {"&Hang Up", 203}, {"", 0}, {"&Quit ...", 209}}, false},
-      {"&Screen", {{"&Redraw Screen", 111}, {"&Screen save to File ...", 113}, {"&File dump to Screen ...", 114},
-                   {"", 0}, {"&Capture to File ...", 115}, {"&History ...", 116},
-                   {"", 0}, {"C&opy", 117}, {"&Paste", 118}}, false},
+      {"&Communication",
+       {{"&Configure ...", 202},
+        {"&Initialize Modem", 204},
+        {"&Dial ...", 201},
+        {"&Hang Up", 203},
+        {"", 0},
+        {"&Quit ...", 209}},
+       false},
+      {"&Screen",
+       {{"&Redraw Screen", 111},
+        {"&Screen save to File ...", 113},
+        {"&File dump to Screen ...", 114},
+        {"", 0},
+        {"&Capture to File ...", 115},
+        {"&History ...", 116},
+        {"", 0},
+        {"C&opy", 117},
+        {"&Paste", 118}},
+       false},
       {"&HZ delimiter", {{"&Change HZ delimiter ...", 112}, {"&Reset HZ delimiter", 119}}, false},
-      {"&Input Mode", {{"&Off HZ", 102}, {"&HZ on", 101}, {"", 0}, {"&Auto HZ on with ~{ after RETURN ", 103}}, false},
+      {"&Input Mode",
+       {{"&Off HZ", 102}, {"&HZ on", 101}, {"", 0}, {"&Auto HZ on with ~{ after RETURN ", 103}},
+       false},
       {"&Help", {{"&Topics ...", 901}, {"&About ...", 909}}, true},
   };
   for (size_t p = 0; p < want.size(); ++p) {
@@ -172,7 +194,8 @@ TEST_F(WindowTest, SavedSettingsHoldWhatTheRunChanged) {
 
 TEST_F(WindowTest, AForcedPortIsNotSavedOverTheUsersOwn) {
   std::ofstream(Dir.Path / "Tavlin.ini") << "[Terminal Setting]\nComm Port=3\n";
-  Window = std::make_unique<TTermWindow>(TTermWindowDeps{Host, Comm, Clock, Box, Bell, Settings}, Modes, TermCaption);
+  Window = std::make_unique<TTermWindow>(TTermWindowDeps{Host, Comm, Clock, Box, Bell, Settings}, Modes,
+                                         TermCaption);
   Window->ForceCommPort('1');
   Host.Create();
   ASSERT_FALSE(Comm.OpenCalls.empty());
@@ -186,11 +209,12 @@ TEST_F(WindowTest, NumbersWithoutAHandlerAreLeftAlone) {
   Run();
   Comm.Writes.clear();
   // Beside and between the menu's numbers, and a number whose low word is no command.
-  for (uint32_t id : {0u, 100u, 104u, 110u, 120u, 200u, 205u, 208u, 210u, 900u, 902u, 908u, 910u,
-                      MakeLong(0, CM_HZON)})
+  for (uint32_t id :
+       {0u, 100u, 104u, 110u, 120u, 200u, 205u, 208u, 210u, 900u, 902u, 908u, 910u, MakeLong(0, CM_HZON)})
     Host.Send(WM_COMMAND, id);
   // Messages the window leaves to the default handling.
-  for (unsigned message : {WM_DESTROY, WM_PAINT, WM_QUIT, 0x0205u, 0x0206u, 0x0208u, 0xFFFFu}) Host.Send(message);
+  for (unsigned message : {WM_DESTROY, WM_PAINT, WM_QUIT, 0x0205u, 0x0206u, 0x0208u, 0xFFFFu})
+    Host.Send(message);
   EXPECT_TRUE(Host.Calls.empty());
   EXPECT_TRUE(Comm.Writes.empty());
   EXPECT_TRUE(V().HzOff);
@@ -228,7 +252,8 @@ TEST_F(WindowTest, ResetDelimiterRestoresTheDefaultsAndRedraws) {
 TEST_F(WindowTest, DialogCommandsDoNothingYet) {
   Run();
   Comm.Writes.clear();
-  for (int id : {CM_DIAL, CM_CONFIGURE, CM_CHANGEDELIMITER, CM_SCREENSAVE, CM_FILEDUMP, CM_HELPTOPICS, CM_ABOUT})
+  for (int id :
+       {CM_DIAL, CM_CONFIGURE, CM_CHANGEDELIMITER, CM_SCREENSAVE, CM_FILEDUMP, CM_HELPTOPICS, CM_ABOUT})
     Command(id);
   EXPECT_TRUE(Host.Calls.empty());
   EXPECT_TRUE(Comm.Writes.empty());

@@ -19,8 +19,9 @@ class StatusTest : public ::testing::Test {
  protected:
   void Start() {
     Host.ClientRect = TRect{0, 0, 640, 480};
-    TTermWindowDeps deps{Host, Comm, Clock, Box, Bell, Settings, &Dialogs, &Loop, &Line,
-                         [this](const std::string& text) { Warnings.push_back(text); }};
+    TTermWindowDeps deps{
+        Host,     Comm,     Clock, Box,   Bell,
+        Settings, &Dialogs, &Loop, &Line, [this](const std::string& text) { Warnings.push_back(text); }};
     Window = std::make_unique<TTermWindow>(deps, Modes, TermCaption);
     Host.Create();
     Window->PollComm();

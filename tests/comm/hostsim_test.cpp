@@ -87,15 +87,19 @@ class THostSim {
     return ::tcsetattr(Fd, TCSANOW, &t) == 0;
   }
 
-  void Send(const std::string& bytes) { ASSERT_EQ(::write(Fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+  void Send(const std::string& bytes) {
+    ASSERT_EQ(::write(Fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
 
   // Reads until `want` has arrived (then returns all read so far) or the time is up.
   std::string Expect(const std::string& want, std::chrono::milliseconds limit = 5000ms) {
     auto end = std::chrono::steady_clock::now() + limit;
     while (Seen.find(want) == std::string::npos && std::chrono::steady_clock::now() < end) ReadFor(20ms);
     std::string got = Seen;
-    if (Seen.find(want) != std::string::npos) Seen.erase(0, Seen.find(want) + want.size());
-    else ADD_FAILURE() << "no \"" << want << "\" in: " << got.substr(0, 400);
+    if (Seen.find(want) != std::string::npos)
+      Seen.erase(0, Seen.find(want) + want.size());
+    else
+      ADD_FAILURE() << "no \"" << want << "\" in: " << got.substr(0, 400);
     return got;
   }
 
@@ -156,9 +160,16 @@ TEST(HostSim, AnswersCommandsAsAModemDoes) {
   ASSERT_TRUE(sim.Open());
   struct TCase {
     std::string Command, Reply;
-  } cases[] = {{"AT", "OK"},      {"ATZ", "OK"},       {"at&f", "OK"},     {"ATE1", "OK"},
-               {"ATY", "ERROR"},   {"hello", "ERROR"},  {"ATDT", "ERROR"},  {"ATH", "OK"},
-               {"AT&F&C1&D2 S0=0 E1 V1 Q0 X4 M0 L0", "OK"}, {"ATS0?", "000\r\n\r\nOK"}};
+  } cases[] = {{"AT", "OK"},
+               {"ATZ", "OK"},
+               {"at&f", "OK"},
+               {"ATE1", "OK"},
+               {"ATY", "ERROR"},
+               {"hello", "ERROR"},
+               {"ATDT", "ERROR"},
+               {"ATH", "OK"},
+               {"AT&F&C1&D2 S0=0 E1 V1 Q0 X4 M0 L0", "OK"},
+               {"ATS0?", "000\r\n\r\nOK"}};
   for (const TCase& c : cases) {
     sim.Send(c.Command + "\r");
     sim.Expect(c.Command + "\r\r\n" + c.Reply + "\r\n");

@@ -18,9 +18,9 @@ TEST(HostSimHz, EncodesAsRfc1843) {
       {"HZ 中文 text", "HZ ~{VPND~} text"},
       {"a~b", "a~~b"},
       {"中\n文", "~{VP~}\r\n~{ND~}"},  // every line closes its own run
-      {"塔", "~{K~~}"},                 // a second byte of 0x7E stays as it is inside a run
-      {"\xF0\x9F\x98\x80", "?"},        // no GB2312 form
-      {"\xE4", "?"},                     // cut sequence
+      {"塔", "~{K~~}"},                // a second byte of 0x7E stays as it is inside a run
+      {"\xF0\x9F\x98\x80", "?"},       // no GB2312 form
+      {"\xE4", "?"},                   // cut sequence
       {"", ""},
   };
   for (const TCase& c : cases) EXPECT_EQ(EncodeHz(c.Utf8), c.Hz) << c.Utf8;

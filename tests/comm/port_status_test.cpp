@@ -19,7 +19,8 @@ TEST(PortStatus, WhyAnOpenFailed) {
   const std::pair<TOpenError, std::string> cases[] = {
       {Error(TOpenFailure::NoSuchDevice), "no such device"},
       {Error(TOpenFailure::InUse, 1234), "in use by PID 1234"},
-      {Error(TOpenFailure::InUse, 0, "", "/run/lock/LCK..ttyUSB0"), "in use: lock file /run/lock/LCK..ttyUSB0"},
+      {Error(TOpenFailure::InUse, 0, "", "/run/lock/LCK..ttyUSB0"),
+       "in use: lock file /run/lock/LCK..ttyUSB0"},
       {Error(TOpenFailure::InUse), "in use by another program"},
       {Error(TOpenFailure::PermissionDenied, 0, "dialout"), "permission denied: join the group dialout"},
       {Error(TOpenFailure::PermissionDenied), "permission denied"},

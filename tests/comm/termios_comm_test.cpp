@@ -54,8 +54,12 @@ class TPty {
     std::size_t done = 0;
     while (done < bytes.size()) {
       ssize_t n = ::write(Master, bytes.data() + done, bytes.size() - done);
-      if (n > 0) done += static_cast<std::size_t>(n);
-      else if (errno != EAGAIN && errno != EINTR) { ADD_FAILURE() << "write: " << errno; return; }
+      if (n > 0)
+        done += static_cast<std::size_t>(n);
+      else if (errno != EAGAIN && errno != EINTR) {
+        ADD_FAILURE() << "write: " << errno;
+        return;
+      }
     }
   }
 
@@ -65,7 +69,10 @@ class TPty {
     for (int waited = 0; got.size() < want && waited < 100;) {
       char buf[65536];
       ssize_t n = ::read(Master, buf, sizeof buf);
-      if (n > 0) { got.append(buf, static_cast<std::size_t>(n)); continue; }
+      if (n > 0) {
+        got.append(buf, static_cast<std::size_t>(n));
+        continue;
+      }
       pollfd p{Master, POLLIN, 0};
       ::poll(&p, 1, 10);
       ++waited;
@@ -128,11 +135,10 @@ struct TLineCase {
 };
 
 const TLineCase LineCases[] = {
-    {24, 'n', '8', '1', B2400, CS8},   {48, 'e', '7', '2', B4800, CS7},
-    {96, 'o', '8', '1', B9600, CS8},   {9600, 'n', '8', '2', B9600, CS8},
-    {19, 'e', '5', '1', B19200, CS5},  {11, 'n', '6', '1', B110, CS6},
-    {12, 'o', '7', '1', B1200, CS7},   {15, 'n', '8', '1', B150, CS8},
-    {30, 'n', '8', '1', B300, CS8},    {60, 'n', '8', '1', B600, CS8},
+    {24, 'n', '8', '1', B2400, CS8},   {48, 'e', '7', '2', B4800, CS7},  {96, 'o', '8', '1', B9600, CS8},
+    {9600, 'n', '8', '2', B9600, CS8}, {19, 'e', '5', '1', B19200, CS5}, {11, 'n', '6', '1', B110, CS6},
+    {12, 'o', '7', '1', B1200, CS7},   {15, 'n', '8', '1', B150, CS8},   {30, 'n', '8', '1', B300, CS8},
+    {60, 'n', '8', '1', B600, CS8},
 };
 
 // A pseudo-terminal keeps the speed and stop bits it is given but always reports 8 data bits and no
@@ -446,7 +452,8 @@ TEST(TermiosComm, AFloodWhileNobodyReadsWaitsAndArrivesWhole) {
   for (std::size_t i = 0; i < total; ++i) data[i] = static_cast<char>(i * 7 + i / 251);
   std::size_t written = 0;
   for (int refused = 0; written < total && refused < 20;) {
-    const ssize_t n = ::write(pty.Master, data.data() + written, std::min<std::size_t>(65536, total - written));
+    const ssize_t n =
+        ::write(pty.Master, data.data() + written, std::min<std::size_t>(65536, total - written));
     if (n > 0) {
       written += static_cast<std::size_t>(n);
       refused = 0;
@@ -464,7 +471,8 @@ TEST(TermiosComm, AFloodWhileNobodyReadsWaitsAndArrivesWhole) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (got.size() < total && std::chrono::steady_clock::now() < until) {
     if (written < total) {
-      const ssize_t n = ::write(pty.Master, data.data() + written, std::min<std::size_t>(65536, total - written));
+      const ssize_t n =
+          ::write(pty.Master, data.data() + written, std::min<std::size_t>(65536, total - written));
       if (n > 0) written += static_cast<std::size_t>(n);
     }
     comm.GetCommError(id, &status);
@@ -501,8 +509,13 @@ TEST(TermiosComm, MissingDeviceGivesNoPort) {
 
 // Not permitted as a serial port, even for root: a regular file, a folder, a device that is no tty.
 TEST(TermiosComm, DevicesThatAreNoPortsAreRefused) {
-  std::string file = (std::filesystem::temp_directory_path() / ("tavlin-notatty-" + std::to_string(::getpid()))).string();
-  { FILE* f = std::fopen(file.c_str(), "w"); ASSERT_TRUE(f); std::fclose(f); }
+  std::string file =
+      (std::filesystem::temp_directory_path() / ("tavlin-notatty-" + std::to_string(::getpid()))).string();
+  {
+    FILE* f = std::fopen(file.c_str(), "w");
+    ASSERT_TRUE(f);
+    std::fclose(f);
+  }
   for (const std::string& path : {file, std::string("/tmp"), std::string("/dev/null")}) {
     TTermiosComm comm(MapCom1(path), Private());
     EXPECT_LT(comm.OpenComm("Com1", 1024, 4096), 0) << path;

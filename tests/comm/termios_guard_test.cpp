@@ -73,7 +73,9 @@ std::string Slurp(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-void Write(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+void Write(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
 
 // A process that lived and is gone: its PID names nobody (until reused, long after this test).
 pid_t DeadPid() {
@@ -127,7 +129,8 @@ TEST(TerminalGuard, WhatTheSystemFilesSay) {
   EXPECT_EQ(ParseConsoleList(""), std::vector<std::string>{});
   EXPECT_EQ(ParseDeviceNumber("4:64\n"), ::makedev(4, 64));
   EXPECT_EQ(ParseDeviceNumber("136:1048575"), ::makedev(136, 1048575));
-  for (std::string_view bad : {"", "4", ":64", "4:", "a:b", "4:64x"}) EXPECT_FALSE(ParseDeviceNumber(bad)) << bad;
+  for (std::string_view bad : {"", "4", ":64", "4:", "a:b", "4:64x"})
+    EXPECT_FALSE(ParseDeviceNumber(bad)) << bad;
   // tty_nr is field 7; the command name may hold blanks and parentheses.
   EXPECT_EQ(ControllingTerminal("4242 (tav lin) (x)) S 1 4242 4242 34816 4242 4194560"), ::makedev(136, 0));
   EXPECT_EQ(ControllingTerminal("4242 (tavlin) S 1 4242 4242 34821 4242"), ::makedev(136, 5));
@@ -192,7 +195,8 @@ TEST(TerminalGuard, TheSystemConsoleIsRefused) {
     EXPECT_LT(comm.OpenComm("Com1", 1024, 4096), 0) << device;
     const TPortCondition c = comm.PortCondition("Com1");
     EXPECT_EQ(c.State, TPortState::OpenFailed) << device;
-    EXPECT_TRUE(c.Error.Failure == TOpenFailure::SystemConsole || c.Error.Failure == TOpenFailure::OwnTerminal)
+    EXPECT_TRUE(c.Error.Failure == TOpenFailure::SystemConsole ||
+                c.Error.Failure == TOpenFailure::OwnTerminal)
         << device;
   }
 }
@@ -212,9 +216,16 @@ TEST(UucpLock, NamesAndContents) {
   fs::remove(link);
 
   const std::string binary("\x39\x30\x00\x00", 4);  // 12345 as the four bytes of old programs
-  const std::pair<std::string, pid_t> pids[] = {
-      {"      1234\n", 1234}, {"1234\n", 1234}, {"1234", 1234}, {binary, 12345}, {"", 0},
-      {"abc\n", 0},         {"-5\n", 0},      {std::string("\xff\xff\xff\x7f", 4), 0},      {"0\n", 0},     {"  99999999999\n", 0}};
+  const std::pair<std::string, pid_t> pids[] = {{"      1234\n", 1234},
+                                                {"1234\n", 1234},
+                                                {"1234", 1234},
+                                                {binary, 12345},
+                                                {"", 0},
+                                                {"abc\n", 0},
+                                                {"-5\n", 0},
+                                                {std::string("\xff\xff\xff\x7f", 4), 0},
+                                                {"0\n", 0},
+                                                {"  99999999999\n", 0}};
   for (const auto& [text, pid] : pids) EXPECT_EQ(TUucpLock::ParseLockPid(text), pid) << text;
 }
 
@@ -232,7 +243,8 @@ TEST(UucpLock, TheLockHoldsOurPidWhileOpenAndGoesAtClose) {
   struct stat st {};
   ASSERT_EQ(::stat(lock.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0644u);
-  EXPECT_EQ(std::distance(fs::directory_iterator(locks.Path), fs::directory_iterator()), 1) << "no temporary left";
+  EXPECT_EQ(std::distance(fs::directory_iterator(locks.Path), fs::directory_iterator()), 1)
+      << "no temporary left";
   comm.CloseComm(id);
   EXPECT_FALSE(fs::exists(lock));
 }
@@ -361,7 +373,9 @@ TEST(UucpLock, ALiveLockCountsWhereNoLockCanBeWritten) {
   // Root writes anywhere but into an immutable folder; others are stopped by the mode bits.
   const bool root = ::geteuid() == 0;
   auto writable = [&](bool yes) {
-    if (root) return std::system(("chattr " + std::string(yes ? "-i " : "+i ") + locks.Path + " 2>/dev/null").c_str()) == 0;
+    if (root)
+      return std::system(
+                 ("chattr " + std::string(yes ? "-i " : "+i ") + locks.Path + " 2>/dev/null").c_str()) == 0;
     return ::chmod(locks.Path.c_str(), yes ? 0755 : 0555) == 0;
   };
   if (!writable(false)) GTEST_SKIP() << "no immutable folders on this file system";

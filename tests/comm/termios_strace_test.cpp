@@ -61,8 +61,8 @@ TEST(TermiosUnderStrace, HangUpHoldsDtrLowForASecondAndTheCloseLeavesHupclClear)
   char folder[] = "/tmp/tavlin-strace-XXXXXX";
   ASSERT_NE(::mkdtemp(folder), nullptr);
   const std::string trace = std::string(folder) + "/trace";
-  ASSERT_EQ(RunQuietly({"strace", "-f", "-ttt", "-e", "trace=ioctl", "-o", trace, Bin() + "/comm-hangup-probe", device,
-                 folder}),
+  ASSERT_EQ(RunQuietly({"strace", "-f", "-ttt", "-e", "trace=ioctl", "-o", trace,
+                        Bin() + "/comm-hangup-probe", device, folder}),
             0);
   std::ifstream in(trace);
   double dropped = -1, raised = -1;

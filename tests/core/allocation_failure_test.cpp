@@ -56,7 +56,8 @@ TEST_F(AllocationFailure, TextLinesAndSequencesNeedNoMemory) {
   // Lines that scroll off or come in, text, wraps and parameters all reuse what the buffer holds.
   std::string stream;
   for (int i = 0; i < 200; ++i) stream += "line " + std::to_string(i) + "\r\n";
-  stream += "\x1b[7h" + std::string(100, 'w') + "\x1b[10;5H\n\n\x1b[1J\x1b[2J\x1b[" + std::string(300, '1') + "C";
+  stream +=
+      "\x1b[7h" + std::string(100, 'w') + "\x1b[10;5H\n\n\x1b[1J\x1b[2J\x1b[" + std::string(300, '1') + "C";
   gFailAllocations = true;
   Feed(stream);
   gFailAllocations = false;

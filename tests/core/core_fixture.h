@@ -44,8 +44,7 @@ class CoreFixture : public ::testing::Test {
   // Rows count from 1, as the cursor does.
   std::string TextOf(int row) const {
     const TScreenLine& line = Lines.At(row - 1);
-    return std::string(reinterpret_cast<const char*>(line.Text().data()),
-                       static_cast<size_t>(line.Length()));
+    return std::string(reinterpret_cast<const char*>(line.Text().data()), static_cast<size_t>(line.Length()));
   }
   void SetText(int row, std::string_view text) { Lines.SetLineText(row - 1, text); }
   TSpanList SpansOf(int row) const {

@@ -29,6 +29,7 @@ TEST_P(CursorSequence, MovesTheCursorWithinTheScreen) {
   for (int row = 1; row <= ScreenRows; ++row) EXPECT_EQ(TextOf(row), "") << "nothing shown";
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     EscapeInterpreter, CursorSequence,
     ::testing::Values(
@@ -61,6 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
         TCursorCase{"EscMIsCarriageReturn", 5, 7, "\x1bM", 5, 0},
         TCursorCase{"UnknownLetterEndsSequence", 5, 7, "\x1b[5x", 5, 7}),
     [](const auto& info) { return std::string(info.param.Name); });
+// clang-format on
 
 struct TShownCase {
   const char* Name;
@@ -79,6 +81,7 @@ TEST_P(ShownBytes, ReachTheScreenAsCharacters) {
   EXPECT_EQ(Lines.CurCol, c.ExpectedCol);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     EscapeInterpreter, ShownBytes,
     ::testing::Values(TShownCase{"LoneEscapeDropsOnlyItself", "\x1b" "D", "D", 1},
@@ -88,6 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TShownCase{"SwallowedEqualsThenHome", "abcdef\x1b[2=Hello", "elloef", 4},
                       TShownCase{"EscapeBeforeBracketInText", "a\x1b\x1b" "b", "ab", 2}),
     [](const auto& info) { return std::string(info.param.Name); });
+// clang-format on
 
 TEST_F(EscapeInterpreter, NulOutsideASequenceAsksNothing) {
   Feed(std::string("\0\0", 2));
@@ -119,7 +123,9 @@ TEST_F(EscapeInterpreter, LineFeedOnTheBottomRowScrollsBeforeTheNextByte) {
 }
 
 TEST_F(EscapeInterpreter, CursorMovesLeaveTheTextAlone) {
+  // clang-format off
   Feed("hello\x1b[3D" "J");
+  // clang-format on
   EXPECT_EQ(TextOf(1), "heJlo");
   Feed("\x1b[2;4H!");
   EXPECT_EQ(TextOf(2), "   !");
@@ -154,8 +160,7 @@ INSTANTIATE_TEST_SUITE_P(EscapeInterpreter, EraseSequence,
                                            TEraseCase{"TwoIsAll", "\x1b[2J", true, true, "RC"},
                                            TEraseCase{"ZeroDoesNothing", "\x1b[0J", false, false, "C"},
                                            TEraseCase{"ThreeDoesNothing", "\x1b[3J", false, false, "C"},
-                                           TEraseCase{"LastParameterCounts", "\x1b[2;1J", true, false,
-                                                      "RC"}),
+                                           TEraseCase{"LastParameterCounts", "\x1b[2;1J", true, false, "RC"}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(EscapeInterpreter, EraseLineCutsTextAndSpansAtTheCursorWhateverTheParameter) {
@@ -220,8 +225,7 @@ struct TRenditionSequenceCase {
   TSpanList Expected;
 };
 
-class RenditionSequence : public CoreFixture,
-                          public ::testing::WithParamInterface<TRenditionSequenceCase> {};
+class RenditionSequence : public CoreFixture, public ::testing::WithParamInterface<TRenditionSequenceCase> {};
 
 TEST_P(RenditionSequence, OpensOrClosesASpanAtTheCursor) {
   const TRenditionSequenceCase& c = GetParam();
@@ -236,8 +240,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TRenditionSequenceCase{"EmptyCloses", "ab\x1b[7mTitle\x1b[m", {{2, 7}}},
                       TRenditionSequenceCase{"SevenThenZeroCloses", "ab\x1b[7mTi\x1b[7;0m", {{2, 4}}},
                       TRenditionSequenceCase{"ZeroWithoutSpanIsNothing", "ab\x1b[0m", {}},
-                      TRenditionSequenceCase{"TwoTitles", "\x1b[7mA\x1b[0m \x1b[7mB\x1b[m",
-                                             {{0, 1}, {2, 3}}}),
+                      TRenditionSequenceCase{
+                          "TwoTitles", "\x1b[7mA\x1b[0m \x1b[7mB\x1b[m", {{0, 1}, {2, 3}}}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 struct TConvertCase {
@@ -255,9 +259,8 @@ TEST_P(ConvertDigits, GivesTheParameterValue) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EscapeInterpreter, ConvertDigits,
-                         ::testing::Values(TConvertCase{"", 1}, TConvertCase{"0", 0},
-                                           TConvertCase{"007", 7}, TConvertCase{"32767", 32767},
-                                           TConvertCase{"32768", 32767},
+                         ::testing::Values(TConvertCase{"", 1}, TConvertCase{"0", 0}, TConvertCase{"007", 7},
+                                           TConvertCase{"32767", 32767}, TConvertCase{"32768", 32767},
                                            TConvertCase{std::string(255, '9'), 32767}));
 
 TEST_F(EscapeInterpreter, SequenceStateCarriesAcrossCalls) {

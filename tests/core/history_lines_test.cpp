@@ -78,8 +78,7 @@ TEST_P(HistoryCapacity, HoldsTheNewestLinesUpToTheCapacity) {
 INSTANTIATE_TEST_SUITE_P(
     HistoryFixture, HistoryCapacity,
     ::testing::Values(TCapacityCase{"NoneKept", 0, 100}, TCapacityCase{"OneLine", 1, 100},
-                      TCapacityCase{"BelowTheCapacity", 500, 300},
-                      TCapacityCase{"ExactlyFull", 300, 359},
+                      TCapacityCase{"BelowTheCapacity", 500, 300}, TCapacityCase{"ExactlyFull", 300, 359},
                       TCapacityCase{"FullAcrossBlocks", 300, 1000},
                       TCapacityCase{"DefaultCapacity", THistoryLines::DefaultCapacity, 12345}),
     [](const auto& info) { return std::string(info.param.Name); });

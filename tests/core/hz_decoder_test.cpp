@@ -41,6 +41,7 @@ TEST_P(DecodeWithDefaults, GivesTheDrawnBytes) {
   EXPECT_EQ(Decode(c.Text, THzDelimiters{}, c.HzOff), c.Expected);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     HzDecoder, DecodeWithDefaults,
     ::testing::Values(
@@ -68,6 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
         THzCase{"RunAfterStoppedRun", "~{0!\xC1~{0!", true,
                 Bytes({0x20, 0x20, 0xB0, 0xA1, 0xC1, 0x20, 0x20, 0xB0, 0xA1})}),
     [](const auto& info) { return std::string(info.param.Name); });
+// clang-format on
 
 struct THzDelimiterCase {
   const char* Name;
@@ -93,16 +95,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         THzDelimiterCase{"LetterFrontAfterBlanks", "GBGE    ", "  GB0!", true,
                          Bytes({0x20, 0x20, 0x20, 0x20, 0xB0, 0xA1})},
-        THzDelimiterCase{"LetterFrontAfterText", "GBGE    ", "xGB0!", true,
-                         Bytes({'x', 'G', 'B', '0', '!'})},
+        THzDelimiterCase{"LetterFrontAfterText", "GBGE    ", "xGB0!", true, Bytes({'x', 'G', 'B', '0', '!'})},
         THzDelimiterCase{"DisplayFormsUsed", "~{~}<<>>", "a~{0!~}b", true,
                          Bytes({'a', '<', '<', 0xB0, 0xA1, '>', '>', 'b'})},
         THzDelimiterCase{"OldFrontIsTextAfterAChange", "{{}}    ", "~{0!~}{{0!}}", true,
                          Bytes({'~', '{', '0', '!', '~', '}', 0x20, 0x20, 0xB0, 0xA1, 0x20, 0x20})},
         THzDelimiterCase{"NulDisplayEndStopsTheLine", std::string("~{~}  \0 ", 8), "~{0!~}~{0!", true,
                          Bytes({0x20, 0x20, 0xB0, 0xA1, 0x00, 0x20, '~', '{', '0', '!'})},
-        THzDelimiterCase{"NulSecondDisplayEndStopsTheLine", std::string("~{~}   \0", 8), "~{0!~}~{0!",
-                         true, Bytes({0x20, 0x20, 0xB0, 0xA1, 0x20, 0x00, '~', '{', '0', '!'})},
+        THzDelimiterCase{"NulSecondDisplayEndStopsTheLine", std::string("~{~}   \0", 8), "~{0!~}~{0!", true,
+                         Bytes({0x20, 0x20, 0xB0, 0xA1, 0x20, 0x00, '~', '{', '0', '!'})},
         THzDelimiterCase{"NulDisplayFrontDecodesToTheEnd", std::string("~{~}\0   ", 8), "~{0!0!", true,
                          Bytes({0x00, 0x20, 0xB0, 0xA1, 0xB0, 0xA1})},
         THzDelimiterCase{"NulInSystemFrontNeverMatches", std::string("\0{~}    ", 8), "~{0!", true,

@@ -83,7 +83,8 @@ std::string RandomText(std::mt19937& random, size_t count) {
 std::string ScrollingText(std::mt19937& random, int lines) {
   std::string s;
   for (int i = 0; i < lines; ++i) {
-    for (int k = 10 + static_cast<int>(random() % 70); k > 0; --k) s += static_cast<char>(0x20 + random() % 95);
+    for (int k = 10 + static_cast<int>(random() % 70); k > 0; --k)
+      s += static_cast<char>(0x20 + random() % 95);
     s += "\r\n";
   }
   return s;
@@ -99,7 +100,8 @@ std::vector<TStreamCase> StreamCases() {
   std::mt19937 random(42);
   std::vector<TStreamCase> cases = {
       {"TextThatScrolls", false, ScrollingText(random, 200)},
-      {"LongLinesWithoutWrap", false, std::string(200, 'a') + "\r\n" + std::string(79, 'b') + "\x80\xff" + "cd"},
+      {"LongLinesWithoutWrap", false,
+       std::string(200, 'a') + "\r\n" + std::string(79, 'b') + "\x80\xff" + "cd"},
       {"LongLinesWithWrap", true, std::string(250, 'w') + "\r\n" + std::string(81, 'x')},
       {"OverwriteInsideAndPastTheEnd", false, "abcdefgh\rXY\x1b[3CZ\x1b[10Cq\b\bRS\tT\x7fUV"},
       {"BracketAndMAsText", false, "a[b]M[x\x1b[7mMM[\x1b[m\x1bMz\x1b[2Cy"},
@@ -122,7 +124,8 @@ TEST_P(ReceiveBytes, LeavesTheScreenAsReceiveByteDoesInAnyChunks) {
   const TSnapshot want = one.Snapshot();
   const std::string wantRequests = OneRequestPerRun(one.Window.Log);
 
-  for (size_t chunk : {size_t{1}, size_t{2}, size_t{3}, size_t{7}, size_t{80}, size_t{1024}, c.Bytes.size()}) {
+  for (size_t chunk :
+       {size_t{1}, size_t{2}, size_t{3}, size_t{7}, size_t{80}, size_t{1024}, c.Bytes.size()}) {
     TTerminal many(c.AutoWrap);
     for (size_t at = 0; at < c.Bytes.size(); at += chunk)
       many.Term.ReceiveBytes(bytes + at, std::min(chunk, c.Bytes.size() - at));
@@ -156,6 +159,7 @@ TEST_P(ReceiveBytesRun, WritesTheRunAndAsksForTheCursorOnce) {
   EXPECT_EQ(Window.Log, c.Requests);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Core, ReceiveBytesRun,
     ::testing::Values(
@@ -173,6 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
         TRunCase{"EscapeInsideTheRun", "", "ab\x1bMcd", "cd", 2, "CCC"},
         TRunCase{"EmptyChangesNothing", "abc", "", "abc", 3, ""}),
     [](const auto& info) { return std::string(info.param.Name); });
+// clang-format on
 
 // The rows are kept in a ring once the top line has been dropped; a line opened above the bottom
 // row must still land below the cursor with every line in order and each line on one row only.

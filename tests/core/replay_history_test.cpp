@@ -62,25 +62,31 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TWholeCase{"WithoutHistoryOnlyTheScreen", {}, kHundred, Numbered(42, 100, "\n")},
         TWholeCase{"HistoryThenTheScreen", {"--history"}, kHundred, Numbered(1, 100, "\n")},
-        TWholeCase{"HistoryKeepsEmptyLines", {"--history"}, "a\r\n" + std::string(60, '\n') + "z",
+        TWholeCase{"HistoryKeepsEmptyLines",
+                   {"--history"},
+                   "a\r\n" + std::string(60, '\n') + "z",
                    "a\n" + std::string(60, '\n') + "z\n"},
-        TWholeCase{"HistoryDecodesHz", {"--history"}, kChinese,
-                   "  \xE4\xBD\xA0\xE5\xA5\xBD  \n\n"},
+        TWholeCase{"HistoryDecodesHz", {"--history"}, kChinese, "  \xE4\xBD\xA0\xE5\xA5\xBD  \n\n"},
         TWholeCase{"NothingScrolledNoHistory", {"--history"}, "one\r\ntwo", "one\ntwo\n"},
         TWholeCase{"LineFeedsAloneMakeAStaircase", {}, "ab\ncd\n", "ab\n  cd\n"},
         TWholeCase{"NewlineTakesLfAsCrLf", {"--newline"}, "ab\ncd\n", "ab\ncd\n"},
         TWholeCase{"NewlineLeavesCrLfAsItWas", {"--newline"}, "ab\r\ncd\r\n", "ab\ncd\n"},
-        TWholeCase{"NewlineAndHistory", {"--newline", "--history"}, Numbered(1, 100, "\n"),
-                   Numbered(1, 100, "\n")},
-        TWholeCase{"JsonHistoryShapedAsLines", {"--json", "--history"},
-                   "\x1b[7mab\x1b[m\r\n" + std::string(60, '\n'),
-                   "{\"cursor\":{\"row\":60,\"col\":0},\"autowrap\":false,\"scrolls\":2,\"repaints\":0,"
-                   "\"lines\":[" + EmptyJsonLines(60).substr(1) + "],\"display\":[\"\"" + EmptyDisplay(59) +
-                       "],\"history\":[{\"text\":\"6162\",\"spans\":[[0,2]]},{\"text\":\"\",\"spans\":[]}]}\n"},
-        TWholeCase{"JsonWithoutHistoryHasNoArray", {"--json"}, "x",
+        TWholeCase{
+            "NewlineAndHistory", {"--newline", "--history"}, Numbered(1, 100, "\n"), Numbered(1, 100, "\n")},
+        TWholeCase{
+            "JsonHistoryShapedAsLines",
+            {"--json", "--history"},
+            "\x1b[7mab\x1b[m\r\n" + std::string(60, '\n'),
+            "{\"cursor\":{\"row\":60,\"col\":0},\"autowrap\":false,\"scrolls\":2,\"repaints\":0,"
+            "\"lines\":[" +
+                EmptyJsonLines(60).substr(1) + "],\"display\":[\"\"" + EmptyDisplay(59) +
+                "],\"history\":[{\"text\":\"6162\",\"spans\":[[0,2]]},{\"text\":\"\",\"spans\":[]}]}\n"},
+        TWholeCase{"JsonWithoutHistoryHasNoArray",
+                   {"--json"},
+                   "x",
                    "{\"cursor\":{\"row\":1,\"col\":1},\"autowrap\":false,\"scrolls\":0,\"repaints\":0,"
-                   "\"lines\":[{\"text\":\"78\",\"spans\":[]}" + EmptyJsonLines(59) + "],\"display\":[\"78\"" +
-                       EmptyDisplay(59) + "]}\n"}),
+                   "\"lines\":[{\"text\":\"78\",\"spans\":[]}" +
+                       EmptyJsonLines(59) + "],\"display\":[\"78\"" + EmptyDisplay(59) + "]}\n"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace

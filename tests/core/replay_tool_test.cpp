@@ -57,8 +57,9 @@ TEST_F(ReplayTool, JsonCountsScrollsRepaintsAndShowsOpenSpans) {
   capture += "\x1b[2J\x1b[1J\x1b[0J\x1b[7m";
   const TRunResult run = Run({"--json", Capture(capture).string()});
   ASSERT_EQ(run.Code, 0) << run.Err;
-  EXPECT_NE(run.Out.find("\"cursor\":{\"row\":60,\"col\":0},\"autowrap\":false,\"scrolls\":2,\"repaints\":2,"),
-            std::string::npos)
+  EXPECT_NE(
+      run.Out.find("\"cursor\":{\"row\":60,\"col\":0},\"autowrap\":false,\"scrolls\":2,\"repaints\":2,"),
+      std::string::npos)
       << run.Out;
   EXPECT_NE(run.Out.find("{\"text\":\"\",\"spans\":[[0,-1]]}],\"display\""), std::string::npos) << run.Out;
 }
@@ -69,18 +70,19 @@ TEST_F(ReplayTool, JsonDisplayFollowsTheModeAndDelimiters) {
     std::vector<std::string> Args;
     std::string Display;
   };
-  for (const TCase& c : std::vector<TCase>{
-           {{}, "782020c4e32020797b7b44637d7d"},
-           {{"--hz-on"}, "787e7bc4e37e7d797b7b44637d7d"},
-           {{"--delimiters", "{{}}<<>>"}, "787e7b44637e7d793c3cc4e33e3e"},
-           {{"--hz-on", "--delimiters", "{{}}<<>>"}, "787e7b44637e7d797b7bc4e37d7d"}}) {
+  for (const TCase& c :
+       std::vector<TCase>{{{}, "782020c4e32020797b7b44637d7d"},
+                          {{"--hz-on"}, "787e7bc4e37e7d797b7b44637d7d"},
+                          {{"--delimiters", "{{}}<<>>"}, "787e7b44637e7d793c3cc4e33e3e"},
+                          {{"--hz-on", "--delimiters", "{{}}<<>>"}, "787e7b44637e7d797b7bc4e37d7d"}}) {
     std::vector<std::string> args = c.Args;
     args.insert(args.begin(), "--json");
     args.push_back(path);
     const TRunResult run = Run(args);
     ASSERT_EQ(run.Code, 0) << run.Err;
     EXPECT_NE(run.Out.find("\"display\":[\"" + c.Display + "\""), std::string::npos)
-        << ::testing::PrintToString(c.Args) << "\n" << run.Out.substr(run.Out.find("display"), 80);
+        << ::testing::PrintToString(c.Args) << "\n"
+        << run.Out.substr(run.Out.find("display"), 80);
   }
 }
 
@@ -92,9 +94,13 @@ TEST_F(ReplayTool, TextIsTheScreenInUtf8) {
 
 TEST_F(ReplayTool, TextReplacesBytesThatAreNoGb2312Pair) {
   // FF is no lead byte, A1 41 is no pair, B0 A1 is 啊, and a lead byte at the end has no partner.
+  // clang-format off
   const TRunResult run = Run({Capture("\xFF" "A\xA1" "A\xB0\xA1\xB0").string()});
+  // clang-format on
   ASSERT_EQ(run.Code, 0) << run.Err;
+  // clang-format off
   EXPECT_EQ(run.Out, "\xEF\xBF\xBD" "A\xEF\xBF\xBD" "A\xE5\x95\x8A\xEF\xBF\xBD\n");
+  // clang-format on
 }
 
 TEST_F(ReplayTool, TextKeepsPairsInStepAfterAPairThatIsNoCharacter) {
@@ -133,7 +139,8 @@ TEST_F(ReplayTool, ReadsStandardInput) {
 TEST_F(ReplayTool, BundledSampleReplays) {
   const TRunResult run = Run({(SourceDir() / "resources/samples/welcome.hz").string()});
   ASSERT_EQ(run.Code, 0) << run.Err;
-  EXPECT_NE(run.Out.find("\xE6\xAC\xA2\xE8\xBF\x8E"), std::string::npos) << "欢迎 on the screen:\n" << run.Out;
+  EXPECT_NE(run.Out.find("\xE6\xAC\xA2\xE8\xBF\x8E"), std::string::npos) << "欢迎 on the screen:\n"
+                                                                         << run.Out;
   EXPECT_EQ(run.Out.find("\xEF\xBF\xBD"), std::string::npos) << "no undecodable bytes:\n" << run.Out;
   EXPECT_EQ(run.Out.find("~{"), std::string::npos) << run.Out;
 }
@@ -150,7 +157,8 @@ class ReplayToolUsage : public ReplayTool, public ::testing::WithParamInterface<
 TEST_P(ReplayToolUsage, ExitsWithItsCodeAndSaysWhy) {
   const TUsageCase& c = GetParam();
   std::vector<std::string> args;
-  for (const auto& a : c.Args) args.push_back(a == "DIR" ? Dir.string() : a == "FILE" ? Capture("x").string() : a);
+  for (const auto& a : c.Args)
+    args.push_back(a == "DIR" ? Dir.string() : a == "FILE" ? Capture("x").string() : a);
   const TRunResult run = Run(args);
   EXPECT_EQ(run.Code, c.Code) << run.Err;
   EXPECT_NE(run.Err.find(c.ErrContains), std::string::npos) << run.Err;
@@ -159,15 +167,16 @@ TEST_P(ReplayToolUsage, ExitsWithItsCodeAndSaysWhy) {
 
 INSTANTIATE_TEST_SUITE_P(
     ReplayTool, ReplayToolUsage,
-    ::testing::Values(
-        TUsageCase{"UnknownOption", {"--bogus", "FILE"}, 2, "Usage: tavlin-replay"},
-        TUsageCase{"ShortDelimiters", {"--delimiters", "~{~}", "FILE"}, 2, "8 bytes"},
-        TUsageCase{"LongDelimiters", {"--delimiters", "~{~}     ", "FILE"}, 2, "8 bytes"},
-        TUsageCase{"MissingDelimiters", {"--delimiters"}, 2, "Usage: tavlin-replay"},
-        TUsageCase{"TwoFiles", {"FILE", "FILE"}, 2, "Usage: tavlin-replay"},
-        TUsageCase{"MissingFile", {"/nonexistent/capture.hz"}, 1,
-                   "/nonexistent/capture.hz: No such file or directory"},
-        TUsageCase{"Directory", {"DIR"}, 1, "Is a directory"}),
+    ::testing::Values(TUsageCase{"UnknownOption", {"--bogus", "FILE"}, 2, "Usage: tavlin-replay"},
+                      TUsageCase{"ShortDelimiters", {"--delimiters", "~{~}", "FILE"}, 2, "8 bytes"},
+                      TUsageCase{"LongDelimiters", {"--delimiters", "~{~}     ", "FILE"}, 2, "8 bytes"},
+                      TUsageCase{"MissingDelimiters", {"--delimiters"}, 2, "Usage: tavlin-replay"},
+                      TUsageCase{"TwoFiles", {"FILE", "FILE"}, 2, "Usage: tavlin-replay"},
+                      TUsageCase{"MissingFile",
+                                 {"/nonexistent/capture.hz"},
+                                 1,
+                                 "/nonexistent/capture.hz: No such file or directory"},
+                      TUsageCase{"Directory", {"DIR"}, 1, "Is a directory"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(ReplayTool, HelpGoesToStandardOutput) {

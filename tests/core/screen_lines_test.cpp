@@ -50,34 +50,33 @@ const std::string k79(79, 'a');
 
 INSTANTIATE_TEST_SUITE_P(
     ScreenBuffer, PutCharOnOneLine,
-    ::testing::Values(
-        TPutCharCase{"ReturnThenOverwrite", "abc", 3, false, "\rX", "Xbc", 1},
-        TPutCharCase{"InsideTheText", "abcdef", 2, false, "Z", "abZdef", 3},
-        TPutCharCase{"PastTheEndFillsBlanks", "abc", 10, false, "Z", "abc       Z", 11},
-        TPutCharCase{"HighBitBytesAreStoredAsReceived", "", 0, false, "\xb0\xa1\xff\x80",
-                     "\xb0\xa1\xff\x80", 4},
-        TPutCharCase{"TabOnEmptyLine", "", 0, false, "\t", "        ", 8},
-        TPutCharCase{"TabCutsTheRest", "abcdefghijkl", 3, false, "\t", "abc     ", 8},
-        TPutCharCase{"TabAtAMultipleOfEightWritesEight", "abcdefgh", 8, false, "\t",
-                     "abcdefgh        ", 16},
-        TPutCharCase{"TabPastTheEndMovesOnly", "abc", 5, false, "\t", "abc", 8},
-        TPutCharCase{"TabFromColumn75GoesTo80", std::string(75, 'x'), 75, false, "\t",
-                     std::string(75, 'x') + "     ", 80},
-        TPutCharCase{"TabAtColumn80ChangesNothing", k80, 80, false, "\t", k80, 80},
-        TPutCharCase{"TabAtColumn80OnShortLine", "abc", 80, false, "\t", "abc", 80},
-        TPutCharCase{"BackspaceInsideBlanks", "abcdef", 3, false, "\b", "ab def", 2},
-        TPutCharCase{"BackspaceOnLastCharacter", "abc", 3, false, "\b", "ab ", 2},
-        TPutCharCase{"BackspaceAtColumnZero", "abc", 0, false, "\b", "abc", 0},
-        TPutCharCase{"BackspacePastTheEndMovesOnly", "abc", 4, false, "\b", "abc", 3},
-        TPutCharCase{"DeleteActsAsBackspace", "abc", 1, false, "\x7f", " bc", 0},
-        TPutCharCase{"BackspaceFromColumn80", k80, 80, false, "\b", k79 + " ", 79},
-        TPutCharCase{"ControlCodesHaveNoEffect", "abc", 1, false,
-                     std::string("\x01\x02\x06\x0b\x0c\x0e\x1a\x1b\x1f\0", 10), "abc", 1},
-        TPutCharCase{"Column80WithoutWrapReplacesColumn79", k80, 80, false, "Z", k79 + "Z", 80},
-        TPutCharCase{"Column80WithoutWrapKeepsReplacing", k80, 80, false, "XYZ", k79 + "Z", 80},
-        TPutCharCase{"Column80OnShortLineWritesColumn79", "abc", 80, false, "Z",
-                     "abc" + std::string(76, ' ') + "Z", 80},
-        TPutCharCase{"FillingTheLastColumn", k79, 79, false, "Z", k79 + "Z", 80}),
+    ::testing::Values(TPutCharCase{"ReturnThenOverwrite", "abc", 3, false, "\rX", "Xbc", 1},
+                      TPutCharCase{"InsideTheText", "abcdef", 2, false, "Z", "abZdef", 3},
+                      TPutCharCase{"PastTheEndFillsBlanks", "abc", 10, false, "Z", "abc       Z", 11},
+                      TPutCharCase{"HighBitBytesAreStoredAsReceived", "", 0, false, "\xb0\xa1\xff\x80",
+                                   "\xb0\xa1\xff\x80", 4},
+                      TPutCharCase{"TabOnEmptyLine", "", 0, false, "\t", "        ", 8},
+                      TPutCharCase{"TabCutsTheRest", "abcdefghijkl", 3, false, "\t", "abc     ", 8},
+                      TPutCharCase{"TabAtAMultipleOfEightWritesEight", "abcdefgh", 8, false, "\t",
+                                   "abcdefgh        ", 16},
+                      TPutCharCase{"TabPastTheEndMovesOnly", "abc", 5, false, "\t", "abc", 8},
+                      TPutCharCase{"TabFromColumn75GoesTo80", std::string(75, 'x'), 75, false, "\t",
+                                   std::string(75, 'x') + "     ", 80},
+                      TPutCharCase{"TabAtColumn80ChangesNothing", k80, 80, false, "\t", k80, 80},
+                      TPutCharCase{"TabAtColumn80OnShortLine", "abc", 80, false, "\t", "abc", 80},
+                      TPutCharCase{"BackspaceInsideBlanks", "abcdef", 3, false, "\b", "ab def", 2},
+                      TPutCharCase{"BackspaceOnLastCharacter", "abc", 3, false, "\b", "ab ", 2},
+                      TPutCharCase{"BackspaceAtColumnZero", "abc", 0, false, "\b", "abc", 0},
+                      TPutCharCase{"BackspacePastTheEndMovesOnly", "abc", 4, false, "\b", "abc", 3},
+                      TPutCharCase{"DeleteActsAsBackspace", "abc", 1, false, "\x7f", " bc", 0},
+                      TPutCharCase{"BackspaceFromColumn80", k80, 80, false, "\b", k79 + " ", 79},
+                      TPutCharCase{"ControlCodesHaveNoEffect", "abc", 1, false,
+                                   std::string("\x01\x02\x06\x0b\x0c\x0e\x1a\x1b\x1f\0", 10), "abc", 1},
+                      TPutCharCase{"Column80WithoutWrapReplacesColumn79", k80, 80, false, "Z", k79 + "Z", 80},
+                      TPutCharCase{"Column80WithoutWrapKeepsReplacing", k80, 80, false, "XYZ", k79 + "Z", 80},
+                      TPutCharCase{"Column80OnShortLineWritesColumn79", "abc", 80, false, "Z",
+                                   "abc" + std::string(76, ' ') + "Z", 80},
+                      TPutCharCase{"FillingTheLastColumn", k79, 79, false, "Z", k79 + "Z", 80}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(ScreenBuffer, BellSoundsTheDefaultAlertAndChangesNothing) {
@@ -138,10 +137,8 @@ TEST_P(LineFeed, MarksTheLinesThatMovedDownUndrawn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ScreenBuffer, LineFeed,
-                         ::testing::Values(TLineFeedCase{60, true, 60, 61},
-                                           TLineFeedCase{59, false, 60, 61},
-                                           TLineFeedCase{10, false, 11, 12},
-                                           TLineFeedCase{1, false, 2, 3}),
+                         ::testing::Values(TLineFeedCase{60, true, 60, 61}, TLineFeedCase{59, false, 60, 61},
+                                           TLineFeedCase{10, false, 11, 12}, TLineFeedCase{1, false, 2, 3}),
                          [](const auto& info) { return "Row" + std::to_string(info.param.Row); });
 
 TEST_F(LineInsertion, DroppingTheTopLineKeepsEachLinesOwnFlag) {
@@ -234,8 +231,7 @@ INSTANTIATE_TEST_SUITE_P(
         TRenditionCase{"CloseWithoutSpans", {}, {{4, 0}}, {}},
         TRenditionCase{"ClosedLastStaysClosed", {{2, 5}}, {{8, 3}}, {{2, 5}}},
         TRenditionCase{"CloseBeforeTheStart", {}, {{5, 7}, {2, 0}}, {{5, 2}}},
-        TRenditionCase{"OpenSpanNotLastStaysOpen", {}, {{2, 7}, {4, 7}, {6, 0}, {8, 0}},
-                       {{2, -1}, {4, 6}}},
+        TRenditionCase{"OpenSpanNotLastStaysOpen", {}, {{2, 7}, {4, 7}, {6, 0}, {8, 0}}, {{2, -1}, {4, 6}}},
         TRenditionCase{"OpenAfterClosedAppends", {{1, 3}}, {{3, 7}}, {{1, 3}, {3, -1}}},
         TRenditionCase{"OpenAtColumn80", {}, {{80, 7}, {80, 1}}, {{80, 80}}}),
     [](const auto& info) { return std::string(info.param.Name); });
@@ -398,16 +394,17 @@ TEST_P(OneLineMix, LeavesTheTextAsWrittenOneByOne) {
 
 INSTANTIATE_TEST_SUITE_P(
     ScreenBuffer, OneLineMix,
-    ::testing::Values(TMixCase{"TabThenText", "abc\tx", "abc     x", 9},
-                      TMixCase{"TabPastTheEndThenText", "abc\x1b[2C\tx", "abc     x", 9},
-                      TMixCase{"BackspaceThenOverwriteAndAppend", "abc\b\bXYZ", "aXYZ", 4},
-                      TMixCase{"ReturnOverwriteThenPastTheEnd", "abcdef\rXY\x1b[6Cz", "XYcdef  z", 9},
-                      TMixCase{"EraseToEndThenAppend", "abcdef\x1b[3D\x1b[Kxy", "abcxy", 5},
-                      TMixCase{"EraseBelowThenAppend", "abcdef\x1b[4D\x1b[Jz", "abz", 3},
-                      TMixCase{"EraseAllThenAppend", "abcdef\x1b[2Jz", "      z", 7},
-                      TMixCase{"LeaveTheLineAndComeBack", "abc\x1b[B\x1b[Aq", "abcq", 4},
-                      TMixCase{"TabToColumn80ThenText", std::string(75, 'a') + "\tZ", std::string(75, 'a') + "    Z", 80},
-                      TMixCase{"RightToTheEndThenTwoBytes", "ab\x1b[99CYZ", "ab" + std::string(77, ' ') + "Z", 80}),
+    ::testing::Values(
+        TMixCase{"TabThenText", "abc\tx", "abc     x", 9},
+        TMixCase{"TabPastTheEndThenText", "abc\x1b[2C\tx", "abc     x", 9},
+        TMixCase{"BackspaceThenOverwriteAndAppend", "abc\b\bXYZ", "aXYZ", 4},
+        TMixCase{"ReturnOverwriteThenPastTheEnd", "abcdef\rXY\x1b[6Cz", "XYcdef  z", 9},
+        TMixCase{"EraseToEndThenAppend", "abcdef\x1b[3D\x1b[Kxy", "abcxy", 5},
+        TMixCase{"EraseBelowThenAppend", "abcdef\x1b[4D\x1b[Jz", "abz", 3},
+        TMixCase{"EraseAllThenAppend", "abcdef\x1b[2Jz", "      z", 7},
+        TMixCase{"LeaveTheLineAndComeBack", "abc\x1b[B\x1b[Aq", "abcq", 4},
+        TMixCase{"TabToColumn80ThenText", std::string(75, 'a') + "\tZ", std::string(75, 'a') + "    Z", 80},
+        TMixCase{"RightToTheEndThenTwoBytes", "ab\x1b[99CYZ", "ab" + std::string(77, ' ') + "Z", 80}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(ScreenBuffer, MeasuresTheLineAgainWhenItsTextChangedUnderneath) {

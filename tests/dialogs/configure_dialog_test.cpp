@@ -48,8 +48,8 @@ class ConfigureDialog : public ::testing::Test {
   std::vector<int> ShownSelection() const {
     const TTransferRecord& shown = Host.Opened.back().Shown;
     std::vector<int> selected;
-    for (auto group : std::vector<std::vector<int>>{{101, 102, 103, 104}, {105, 106, 107}, {108, 109, 110, 111},
-                                                    {112, 113}, {114, 115}}) {
+    for (auto group : std::vector<std::vector<int>>{
+             {101, 102, 103, 104}, {105, 106, 107}, {108, 109, 110, 111}, {112, 113}, {114, 115}}) {
       int id = 0;
       for (int b : group)
         if (shown.Word(b) == 1) id = id ? -1 : b;  // -1 would be two selected in one group
@@ -75,7 +75,8 @@ TEST_F(ConfigureDialog, OpensWithTheSettingsSelected) {
   };
   const std::vector<Case> cases{
       {"defaults", TTermSettings{}, {102, 107, 108, 113, 114}},
-      {"every other button", with([](TTermSettings& s) {
+      {"every other button",
+       with([](TTermSettings& s) {
          s.BaudCode = 96;
          s.ParityChar = 'e';
          s.CommPort = '4';
@@ -83,14 +84,16 @@ TEST_F(ConfigureDialog, OpensWithTheSettingsSelected) {
          s.StopBitsChar = '2';
        }),
        {104, 106, 111, 112, 115}},
-      {"1200 odd com3", with([](TTermSettings& s) {
+      {"1200 odd com3",
+       with([](TTermSettings& s) {
          s.BaudCode = 12;
          s.ParityChar = 'o';
          s.CommPort = '3';
        }),
        {101, 105, 110, 113, 114}},
       // Exact comparisons: what has no button leaves its whole group empty.
-      {"values the dialog cannot show", with([](TTermSettings& s) {
+      {"values the dialog cannot show",
+       with([](TTermSettings& s) {
          s.BaudCode = 9600;
          s.ParityChar = 'N';
          s.CommPort = '5';

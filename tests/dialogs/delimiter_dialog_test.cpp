@@ -12,7 +12,9 @@ namespace {
 
 class DelimiterDialog : public ::testing::Test {
  protected:
-  bool Run() { return RunDelimiterDialog(Host, Delimiters, [this] { ++Redraws; }); }
+  bool Run() {
+    return RunDelimiterDialog(Host, Delimiters, [this] { ++Redraws; });
+  }
 
   THzDelimiters Delimiters;
   TScriptedDialogHost Host;

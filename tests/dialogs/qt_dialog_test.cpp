@@ -142,7 +142,8 @@ TEST_F(QtDialogs, EachTemplateBuildsItsControlsInPlace) {
         case TControlKind::VerticalLine:
           ASSERT_TRUE(qobject_cast<QFrame*>(w)) << what;
           EXPECT_EQ(qobject_cast<QFrame*>(w)->frameShape(),
-                    c->Kind == TControlKind::HorizontalLine ? QFrame::HLine : QFrame::VLine) << what;
+                    c->Kind == TControlKind::HorizontalLine ? QFrame::HLine : QFrame::VLine)
+              << what;
           break;
         case TControlKind::Icon:
           ASSERT_TRUE(qobject_cast<QLabel*>(w)) << what;
@@ -185,7 +186,8 @@ TEST_F(QtDialogs, FilledStatesAreShownAndComeBackUnchanged) {
   settings.BaudCode = 9600;
   TTemplateDialog d2(conf);
   d2.Fill(FillConfigureRecord(conf, settings));
-  for (int id = 101; id <= 104; ++id) EXPECT_FALSE(qobject_cast<QRadioButton*>(d2.Control(id))->isChecked()) << id;
+  for (int id = 101; id <= 104; ++id)
+    EXPECT_FALSE(qobject_cast<QRadioButton*>(d2.Control(id))->isChecked()) << id;
   d2.ReadBack(back);
   for (int id = 101; id <= 104; ++id) EXPECT_EQ(back.Word(id), 0) << id;
 
@@ -195,7 +197,8 @@ TEST_F(QtDialogs, FilledStatesAreShownAndComeBackUnchanged) {
   hz[4] = 0;  // an emptied box
   d3.Fill(FillDelimiterRecord(delim, hz));
   const char* shown[] = {"~", "{", "~", "}", "", " ", " ", " "};
-  for (int i = 0; i < 8; ++i) EXPECT_EQ(Utf8(qobject_cast<QLineEdit*>(d3.Control(101 + i))->text()), shown[i]) << i;
+  for (int i = 0; i < 8; ++i)
+    EXPECT_EQ(Utf8(qobject_cast<QLineEdit*>(d3.Control(101 + i))->text()), shown[i]) << i;
 
   const TDialogTemplate& dial = DialogTemplate("DIAL");
   TTemplateDialog d4(dial);
@@ -327,10 +330,14 @@ struct TClose {
 
 std::vector<TClose> Closings() {
   return {
-      {"OK button", [](QDialog* d) { QTest::mouseClick(d->findChild<QPushButton*>("1"), Qt::LeftButton); }, true},
-      {"Cancel button", [](QDialog* d) { QTest::mouseClick(d->findChild<QPushButton*>("2"), Qt::LeftButton); }, false},
-      {"Enter", [](QDialog* d) { QTest::keyClick(d->focusWidget() ? d->focusWidget() : d, Qt::Key_Return); }, true},
-      {"Escape", [](QDialog* d) { QTest::keyClick(d->focusWidget() ? d->focusWidget() : d, Qt::Key_Escape); }, false},
+      {"OK button", [](QDialog* d) { QTest::mouseClick(d->findChild<QPushButton*>("1"), Qt::LeftButton); },
+       true},
+      {"Cancel button",
+       [](QDialog* d) { QTest::mouseClick(d->findChild<QPushButton*>("2"), Qt::LeftButton); }, false},
+      {"Enter", [](QDialog* d) { QTest::keyClick(d->focusWidget() ? d->focusWidget() : d, Qt::Key_Return); },
+       true},
+      {"Escape", [](QDialog* d) { QTest::keyClick(d->focusWidget() ? d->focusWidget() : d, Qt::Key_Escape); },
+       false},
       {"closed", [](QDialog* d) { d->close(); }, false},
   };
 }
@@ -441,8 +448,8 @@ TEST_F(QtDialogs, HelpOpensAtTheIndexBesideTheProgram) {
   QTextBrowser* browser = host.HelpWindow()->Browser();
   EXPECT_EQ(Utf8(browser->source().fragment()), "index");
   const std::string text = Utf8(browser->toPlainText());
-  for (const char* topic : {"The menus", "The input modes", "The HZ delimiters", "The settings file", "\"Ports\"",
-                            "The command line", "--device"})
+  for (const char* topic : {"The menus", "The input modes", "The HZ delimiters", "The settings file",
+                            "\"Ports\"", "The command line", "--device"})
     EXPECT_NE(text.find(topic), std::string::npos) << topic;
   // Shown again, the same window comes back.
   THelpViewer* first = host.HelpWindow();
@@ -455,7 +462,8 @@ TEST_F(QtDialogs, HelpClosesWithEscapeAndCtrlW) {
   ASSERT_NE(bin, nullptr);
   TRecordingBox box;
   TQtDialogHost host(nullptr, box, QString::fromLocal8Bit(bin));
-  for (const QKeyCombination keys : {QKeyCombination(Qt::Key_Escape), QKeyCombination(Qt::CTRL | Qt::Key_W)}) {
+  for (const QKeyCombination keys :
+       {QKeyCombination(Qt::Key_Escape), QKeyCombination(Qt::CTRL | Qt::Key_W)}) {
     SCOPED_TRACE(Utf8(QKeySequence(keys).toString()));
     host.ShowHelp(HelpDocumentName);
     ASSERT_NE(host.HelpWindow(), nullptr);
@@ -474,8 +482,9 @@ TEST_F(QtDialogs, HelpClosesWithEscapeAndCtrlW) {
 
 TEST_F(QtDialogs, MissingHelpFileGivesAMessage) {
   TRecordingBox box;
-  TQtDialogHost host(nullptr, box, QString::fromStdString(std::filesystem::temp_directory_path().string() +
-                                                          "/no-such-tavlin-dir"));
+  TQtDialogHost host(
+      nullptr, box,
+      QString::fromStdString(std::filesystem::temp_directory_path().string() + "/no-such-tavlin-dir"));
   host.ShowHelp(HelpDocumentName);
   ASSERT_EQ(box.Shown.size(), 1u);
   EXPECT_NE(box.Shown[0].find("tavlin-help.html"), std::string::npos) << box.Shown[0];

@@ -89,32 +89,32 @@ TEST(BuiltInTemplates, ConfigureAsDescribed) {
   EXPECT_EQ(d.Caption, "Configuration");
   EXPECT_EQ(d.Rect, (TDialogRect{18, 18, 186, 140}));
   ExpectControls(d, {
-      {K::GroupBox, -1, "Baud Rate", {13, 12, 77, 47}, 1, 0},
-      {K::GroupBox, -1, "Parity", {96, 12, 77, 47}, 2, 0},
-      {K::GroupBox, -1, "Comunication Port", {13, 63, 77, 35}, 3, 0},
-      {K::GroupBox, -1, "Stop Bits", {96, 63, 77, 29}, 4, 0},
-      {K::GroupBox, -1, "Data Bits", {13, 99, 77, 29}, 5, 0},
-      {K::RadioButton, 101, "1200", {19, 23, 28, 12}, 1, 1},
-      {K::RadioButton, 102, "2400", {52, 23, 28, 12}, 1, 2},
-      {K::RadioButton, 103, "4800", {19, 37, 28, 12}, 1, 3},
-      {K::RadioButton, 104, "9600", {52, 37, 28, 12}, 1, 4},
-      {K::RadioButton, 105, "Odd", {106, 23, 28, 12}, 2, 5},
-      {K::RadioButton, 106, "Even", {139, 23, 28, 12}, 2, 6},
-      {K::RadioButton, 107, "None", {106, 37, 28, 12}, 2, 7},
-      {K::RadioButton, 108, "Com1", {18, 72, 28, 12}, 3, 8},
-      {K::RadioButton, 109, "Com2", {52, 72, 28, 12}, 3, 9},
-      {K::RadioButton, 110, "Com3", {18, 84, 28, 12}, 3, 10},
-      {K::RadioButton, 111, "Com4", {52, 84, 28, 12}, 3, 11},
-      {K::RadioButton, 112, "7", {19, 109, 28, 12}, 5, 14},
-      {K::RadioButton, 113, "8", {52, 109, 28, 12}, 5, 15},
-      {K::RadioButton, 114, "1", {105, 73, 28, 12}, 4, 12},
-      {K::RadioButton, 115, "2", {138, 73, 28, 12}, 4, 13},
-      {K::PushButton, 1, "O&k", {96, 107, 30, 14}, 0, 16},
-      {K::PushButton, 2, "&Cancel", {143, 107, 30, 14}, 0, 17},
-  });
+                        {K::GroupBox, -1, "Baud Rate", {13, 12, 77, 47}, 1, 0},
+                        {K::GroupBox, -1, "Parity", {96, 12, 77, 47}, 2, 0},
+                        {K::GroupBox, -1, "Comunication Port", {13, 63, 77, 35}, 3, 0},
+                        {K::GroupBox, -1, "Stop Bits", {96, 63, 77, 29}, 4, 0},
+                        {K::GroupBox, -1, "Data Bits", {13, 99, 77, 29}, 5, 0},
+                        {K::RadioButton, 101, "1200", {19, 23, 28, 12}, 1, 1},
+                        {K::RadioButton, 102, "2400", {52, 23, 28, 12}, 1, 2},
+                        {K::RadioButton, 103, "4800", {19, 37, 28, 12}, 1, 3},
+                        {K::RadioButton, 104, "9600", {52, 37, 28, 12}, 1, 4},
+                        {K::RadioButton, 105, "Odd", {106, 23, 28, 12}, 2, 5},
+                        {K::RadioButton, 106, "Even", {139, 23, 28, 12}, 2, 6},
+                        {K::RadioButton, 107, "None", {106, 37, 28, 12}, 2, 7},
+                        {K::RadioButton, 108, "Com1", {18, 72, 28, 12}, 3, 8},
+                        {K::RadioButton, 109, "Com2", {52, 72, 28, 12}, 3, 9},
+                        {K::RadioButton, 110, "Com3", {18, 84, 28, 12}, 3, 10},
+                        {K::RadioButton, 111, "Com4", {52, 84, 28, 12}, 3, 11},
+                        {K::RadioButton, 112, "7", {19, 109, 28, 12}, 5, 14},
+                        {K::RadioButton, 113, "8", {52, 109, 28, 12}, 5, 15},
+                        {K::RadioButton, 114, "1", {105, 73, 28, 12}, 4, 12},
+                        {K::RadioButton, 115, "2", {138, 73, 28, 12}, 4, 13},
+                        {K::PushButton, 1, "O&k", {96, 107, 30, 14}, 0, 16},
+                        {K::PushButton, 2, "&Cancel", {143, 107, 30, 14}, 0, 17},
+                    });
   // Groups in the order baud, parity, port, stop bits, data bits, then the buttons.
-  EXPECT_EQ(TabIds(d), (std::vector<int>{101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 114, 115,
-                                         112, 113, 1, 2}));
+  EXPECT_EQ(TabIds(d), (std::vector<int>{101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 114, 115, 112,
+                                         113, 1, 2}));
 }
 
 TEST(BuiltInTemplates, DelimitationAsDescribed) {
@@ -122,28 +122,28 @@ TEST(BuiltInTemplates, DelimitationAsDescribed) {
   EXPECT_EQ(d.Caption, "HZ Delimiter");
   EXPECT_EQ(d.Rect, (TDialogRect{17, 29, 202, 116}));
   ExpectControls(d, {
-      {K::Label, -1, "Symbol ", {20, 19, 31, 8}, 0, 0},
-      {K::Label, -1, "front", {80, 13, 32, 8}, 0, 0},
-      {K::Label, -1, "end", {142, 13, 19, 8}, 0, 0},
-      {K::Label, -1, "1", {72, 26, 7, 8}, 0, 0},
-      {K::Label, -1, "2", {99, 26, 16, 9}, 0, 0},
-      {K::Label, -1, "1", {133, 26, 16, 8}, 0, 0},
-      {K::Label, -1, "2", {156, 26, 16, 8}, 0, 0},
-      {K::Label, -1, "System use ", {12, 40, 46, 8}, 0, 0},
-      {K::Label, -1, " Display as ", {13, 63, 41, 8}, 0, 0},
-      {K::HorizontalLine, -1, "", {13, 36, 173, 1}, 0, 0},
-      {K::VerticalLine, -1, "", {58, 16, 2, 63}, 0, 0},
-      {K::Edit, 101, "", {68, 39, 12, 12}, 0, 1},
-      {K::Edit, 102, "", {94, 39, 12, 12}, 0, 2},
-      {K::Edit, 105, "", {68, 61, 12, 12}, 0, 3},
-      {K::Edit, 106, "", {94, 61, 12, 12}, 0, 4},
-      {K::Edit, 103, "", {129, 39, 12, 12}, 0, 5},
-      {K::Edit, 104, "", {153, 39, 12, 12}, 0, 6},
-      {K::Edit, 107, "", {129, 61, 12, 12}, 0, 7},
-      {K::Edit, 108, "", {153, 61, 12, 12}, 0, 8},
-      {K::PushButton, 1, "OK", {47, 86, 24, 14}, 0, 9},
-      {K::PushButton, 2, "Cancel", {139, 86, 24, 14}, 0, 10},
-  });
+                        {K::Label, -1, "Symbol ", {20, 19, 31, 8}, 0, 0},
+                        {K::Label, -1, "front", {80, 13, 32, 8}, 0, 0},
+                        {K::Label, -1, "end", {142, 13, 19, 8}, 0, 0},
+                        {K::Label, -1, "1", {72, 26, 7, 8}, 0, 0},
+                        {K::Label, -1, "2", {99, 26, 16, 9}, 0, 0},
+                        {K::Label, -1, "1", {133, 26, 16, 8}, 0, 0},
+                        {K::Label, -1, "2", {156, 26, 16, 8}, 0, 0},
+                        {K::Label, -1, "System use ", {12, 40, 46, 8}, 0, 0},
+                        {K::Label, -1, " Display as ", {13, 63, 41, 8}, 0, 0},
+                        {K::HorizontalLine, -1, "", {13, 36, 173, 1}, 0, 0},
+                        {K::VerticalLine, -1, "", {58, 16, 2, 63}, 0, 0},
+                        {K::Edit, 101, "", {68, 39, 12, 12}, 0, 1},
+                        {K::Edit, 102, "", {94, 39, 12, 12}, 0, 2},
+                        {K::Edit, 105, "", {68, 61, 12, 12}, 0, 3},
+                        {K::Edit, 106, "", {94, 61, 12, 12}, 0, 4},
+                        {K::Edit, 103, "", {129, 39, 12, 12}, 0, 5},
+                        {K::Edit, 104, "", {153, 39, 12, 12}, 0, 6},
+                        {K::Edit, 107, "", {129, 61, 12, 12}, 0, 7},
+                        {K::Edit, 108, "", {153, 61, 12, 12}, 0, 8},
+                        {K::PushButton, 1, "OK", {47, 86, 24, 14}, 0, 9},
+                        {K::PushButton, 2, "Cancel", {139, 86, 24, 14}, 0, 10},
+                    });
   for (int id = 101; id <= 108; ++id) EXPECT_EQ(d.Find(id)->FieldSize, 2) << id;  // one character each
   EXPECT_TRUE(d.Find(1)->Default);
   EXPECT_FALSE(d.Find(2)->Default);
@@ -154,13 +154,13 @@ TEST(BuiltInTemplates, DialAsDescribed) {
   EXPECT_EQ(d.Caption, "Dial");
   EXPECT_EQ(d.Rect, (TDialogRect{18, 18, 134, 110}));
   ExpectControls(d, {
-      {K::Label, -1, "Phone Number", {8, 50, 51, 8}, 0, 0},
-      {K::Edit, 102, "", {8, 60, 117, 12}, 0, 1},
-      {K::PushButton, 1, "&Ok", {25, 86, 34, 14}, 0, 2},
-      {K::PushButton, 2, "&Cancel", {73, 86, 34, 14}, 0, 3},
-      {K::Label, -1, "Dial String", {8, 14, 38, 8}, 0, 0},
-      {K::Edit, 101, "", {8, 25, 117, 12}, 0, 4},
-  });
+                        {K::Label, -1, "Phone Number", {8, 50, 51, 8}, 0, 0},
+                        {K::Edit, 102, "", {8, 60, 117, 12}, 0, 1},
+                        {K::PushButton, 1, "&Ok", {25, 86, 34, 14}, 0, 2},
+                        {K::PushButton, 2, "&Cancel", {73, 86, 34, 14}, 0, 3},
+                        {K::Label, -1, "Dial String", {8, 14, 38, 8}, 0, 0},
+                        {K::Edit, 101, "", {8, 25, 117, 12}, 0, 4},
+                    });
   EXPECT_EQ(d.Find(101)->FieldSize, 51);
   EXPECT_EQ(d.Find(102)->FieldSize, 51);
 }
@@ -239,8 +239,8 @@ TEST(TransferRecord, LaidOutInIdOrderWithFieldSizes) {
 
 TEST(TransferRecord, BuiltInSizes) {
   EXPECT_EQ(TTransferRecord(DialogTemplate("CONFIGURE")).Size(), 15u * 2);  // fifteen 16-bit words
-  EXPECT_EQ(TTransferRecord(DialogTemplate("DELIMITATION")).Size(), 16u);    // eight pairs
-  EXPECT_EQ(TTransferRecord(DialogTemplate("DIAL")).Size(), 2u * 51);        // two 51-byte texts
+  EXPECT_EQ(TTransferRecord(DialogTemplate("DELIMITATION")).Size(), 16u);   // eight pairs
+  EXPECT_EQ(TTransferRecord(DialogTemplate("DIAL")).Size(), 2u * 51);       // two 51-byte texts
   EXPECT_EQ(TTransferRecord(DialogTemplate("ABOUT")).Size(), 0u);
 }
 

@@ -15,15 +15,17 @@ class TClipboardE2E : public TTavlinSession {
   std::string Win() const { return std::to_string(Main); }
 
   void Drag(int row1, int col1, int row2, int col2) {
-    ASSERT_TRUE(Desktop.Xdo({"mousemove", "--window", Win(), std::to_string(X(col1)), std::to_string(Y(row1)),
-                             "mousedown", "1", "sleep", "0.05", "mousemove", "--window", Win(),
-                             std::to_string(X(col2)), std::to_string(Y(row2)), "sleep", "0.05", "mouseup", "1"}))
+    ASSERT_TRUE(
+        Desktop.Xdo({"mousemove", "--window", Win(), std::to_string(X(col1)), std::to_string(Y(row1)),
+                     "mousedown", "1", "sleep", "0.05", "mousemove", "--window", Win(),
+                     std::to_string(X(col2)), std::to_string(Y(row2)), "sleep", "0.05", "mouseup", "1"}))
         << Desktop.Error();
   }
   void Clicks(int row, int col, int count) {
     // Apart from the clicks before, so that they do not count as one series.
     ASSERT_TRUE(Desktop.Xdo({"sleep", "0.6", "mousemove", "--window", Win(), std::to_string(X(col)),
-                             std::to_string(Y(row)), "click", "--repeat", std::to_string(count), "--delay", "60", "1"}))
+                             std::to_string(Y(row)), "click", "--repeat", std::to_string(count), "--delay",
+                             "60", "1"}))
         << Desktop.Error();
   }
   // What X holds in the selection ("primary" or "clipboard"), waited for until it is `want`.
@@ -62,7 +64,8 @@ class TClipboardE2E : public TTavlinSession {
   std::pair<int, int> Find(const std::string& text) {
     const TScreenModel model = Model();
     for (int row = 0; row < static_cast<int>(model.Lines.size()); ++row)
-      if (auto col = model.Lines[row].Text.find(text); col != std::string::npos) return {row, static_cast<int>(col)};
+      if (auto col = model.Lines[row].Text.find(text); col != std::string::npos)
+        return {row, static_cast<int>(col)};
     return {-1, -1};
   }
   void Paste(const std::function<void()>& how, const std::string& bytes) {
@@ -112,7 +115,8 @@ TEST_F(TClipboardE2E, DragsAndClicksSelectAndCopyGivesTheTextAsShownInHzOn) {
   EXPECT_EQ(WaitSelection("clipboard", line), line);
   // Over two lines: joined by a line feed.
   Drag(row - 2, 0, row, col + 16);
-  const std::string lines = AsShown(Model().Lines[row - 2].Text) + "\n" + AsShown(Model().Lines[row - 1].Text) + "\n" + line;
+  const std::string lines =
+      AsShown(Model().Lines[row - 2].Text) + "\n" + AsShown(Model().Lines[row - 1].Text) + "\n" + line;
   EXPECT_EQ(WaitSelection("primary", lines), lines);
   EXPECT_EQ(HostRecord(), record) << "selecting and copying sent something";
 }
@@ -132,7 +136,8 @@ TEST_F(TClipboardE2E, PastesReachTheHostInEachInputModesBytes) {
   Paste([&] { ASSERT_NO_FATAL_FAILURE(ChooseMenu("alt+s", "p")); }, "a~~b ~{VPND~}\rnext");
   // The middle button pastes PRIMARY.
   ASSERT_NO_FATAL_FAILURE(Offer("primary", "文 x"));
-  Paste([&] { ASSERT_TRUE(Desktop.Click(Main, X(40), Y(Cells.Rows - 2), 2)) << Desktop.Error(); }, "~{ND~} x");
+  Paste([&] { ASSERT_TRUE(Desktop.Click(Main, X(40), Y(Cells.Rows - 2), 2)) << Desktop.Error(); },
+        "~{ND~} x");
   // Ctrl with a letter still sends its control code.
   Paste([&] { ASSERT_TRUE(Desktop.Key("ctrl+c")) << Desktop.Error(); }, "\x03");
 }
@@ -149,7 +154,8 @@ TEST_F(TClipboardE2E, AMegabytePasteArrivesWholeAndInOrderWithTypingAfterIt) {
   const std::string before = HostRecord();
   ASSERT_TRUE(Desktop.Key("ctrl+shift+v")) << Desktop.Error();
   ASSERT_TRUE(Desktop.Type("Z")) << Desktop.Error();
-  ASSERT_TRUE(WaitRecordSize(before.size() + bytes.size() + 1, 120s)) << "the host got " << HostRecord().size() - before.size();
+  ASSERT_TRUE(WaitRecordSize(before.size() + bytes.size() + 1, 120s))
+      << "the host got " << HostRecord().size() - before.size();
   const std::string got = HostRecord().substr(before.size());
   ASSERT_EQ(got.size(), bytes.size() + 1);
   EXPECT_TRUE(got == bytes + "Z") << "the paste came out of order or changed";

@@ -23,7 +23,8 @@ TEST_F(TConfigE2E, NewLineSettingsTakeEffectAtOnceOnTheOpenPortAndAreSaved) {
     ASSERT_TRUE(Desktop.Key(key)) << Desktop.Error();
   WaitDialogGone("Configuration");
   // A pseudo-terminal keeps the speed and stop bits it is given; its parity is always none.
-  EXPECT_TRUE(WaitUntil([&] { return Tap.TerminalBaud() == 9600 && Tap.TerminalFraming() == "8N2"; }, Patience))
+  EXPECT_TRUE(
+      WaitUntil([&] { return Tap.TerminalBaud() == 9600 && Tap.TerminalFraming() == "8N2"; }, Patience))
       << "the device has " << Tap.TerminalBaud() << " baud " << Tap.TerminalFraming();
 
   // The port stayed open: what is typed still reaches the host.

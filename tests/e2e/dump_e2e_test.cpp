@@ -13,7 +13,8 @@ constexpr int DumpLines = 20000;
 // Lines of every length from 0 to 80, CR LF ended, numbered so that a lost or doubled line shows; one
 // line longer than 80 characters, whose rest is not sent. No line is one of the host's commands.
 void MakeDump(std::string& file, std::string& sent) {
-  const std::string filler = "the quick brown fox jumps over the lazy dog 0123456789 THE QUICK BROWN FOX JUMPS";
+  const std::string filler =
+      "the quick brown fox jumps over the lazy dog 0123456789 THE QUICK BROWN FOX JUMPS";
   for (int i = 0; i < DumpLines; ++i) {
     std::string line;
     if (i == 777) {
@@ -33,10 +34,11 @@ void MakeDump(std::string& file, std::string& sent) {
 std::string FirstDifference(const std::string& got, const std::string& want) {
   size_t at = 0;
   while (at < got.size() && at < want.size() && got[at] == want[at]) ++at;
-  const size_t line = static_cast<size_t>(std::count(want.begin(), want.begin() + static_cast<long>(at), '\r'));
-  return "first difference at byte " + std::to_string(at) + " (line " + std::to_string(line) + " of the dump); got " +
-         std::to_string(got.size()) + " bytes, want " + std::to_string(want.size()) + ": got \"" +
-         got.substr(at, 40) + "\", want \"" + want.substr(at, 40) + "\"";
+  const size_t line =
+      static_cast<size_t>(std::count(want.begin(), want.begin() + static_cast<long>(at), '\r'));
+  return "first difference at byte " + std::to_string(at) + " (line " + std::to_string(line) +
+         " of the dump); got " + std::to_string(got.size()) + " bytes, want " + std::to_string(want.size()) +
+         ": got \"" + got.substr(at, 40) + "\", want \"" + want.substr(at, 40) + "\"";
 }
 
 class TDumpE2E : public TTavlinSession {
@@ -89,11 +91,13 @@ TEST_F(TDumpE2E, TwentyThousandLinesReachTheHostWholeAndInOrder) {
       3 * Patience, 50ms);
   const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(TClock::now() - start);
   std::cerr << "The dump of " << sent.size() << " bytes took " << took.count() << " ms; " << shots
-            << " screenshots, " << changes << " changes, progress box " << (sawProgress ? "seen" : "not seen") << "\n";
+            << " screenshots, " << changes << " changes, progress box " << (sawProgress ? "seen" : "not seen")
+            << "\n";
   const std::string record = HostRecord();
   const bool complete = record.size() >= before.size() + sent.size();
-  ASSERT_TRUE(complete) << (stalled ? "the dump stalled: " : "") << "the host got " << record.size() - before.size()
-                        << " of " << sent.size() << " bytes; " << FirstDifference(record.substr(before.size()), sent);
+  ASSERT_TRUE(complete) << (stalled ? "the dump stalled: " : "") << "the host got "
+                        << record.size() - before.size() << " of " << sent.size() << " bytes; "
+                        << FirstDifference(record.substr(before.size()), sent);
   ASSERT_EQ(record.substr(0, before.size()), before);
   const std::string dumped = record.substr(before.size());
   EXPECT_TRUE(dumped == sent) << FirstDifference(dumped, sent);
@@ -171,8 +175,8 @@ TEST_P(TLineEndsE2E, EveryLineReachesTheHostWithItsCr) {
   ASSERT_TRUE(WriteFile(path, file));
   const std::string before = HostRecord();
   ASSERT_NO_FATAL_FAILURE(StartDump(path));
-  ASSERT_TRUE(WaitRecordSize(before.size() + sent.size())) << "the host got " << HostRecord().size() - before.size()
-                                                           << " of " << sent.size() << " bytes";
+  ASSERT_TRUE(WaitRecordSize(before.size() + sent.size()))
+      << "the host got " << HostRecord().size() - before.size() << " of " << sent.size() << " bytes";
   WaitHostQuiet();
   const std::string dumped = HostRecord().substr(before.size());
   EXPECT_TRUE(dumped == sent) << FirstDifference(dumped, sent);

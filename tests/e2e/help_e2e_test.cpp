@@ -33,7 +33,8 @@ TEST_F(THelpE2E, TopicsShowsTheHelpDocumentAndAboutClosesWithOk) {
       Patience))
       << "the help window shows no text";
   // With no window manager the help window lies over the terminal's menu bar: move it aside.
-  ASSERT_TRUE(Desktop.Xdo({"windowmove", "--sync", std::to_string(help), std::to_string(MainWidth + 10), "0"}))
+  ASSERT_TRUE(
+      Desktop.Xdo({"windowmove", "--sync", std::to_string(help), std::to_string(MainWidth + 10), "0"}))
       << Desktop.Error();
 
   ChooseHelp("a");

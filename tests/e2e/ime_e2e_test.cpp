@@ -92,7 +92,8 @@ class TImeE2E : public ::testing::TestWithParam<TInputMethodKind> {
     // the input method's plugin leaks (tests/lsan-suppressions.txt) finds the plugin in them; the
     // quick unwinder stops at the first frame of a library built without frame pointers.
     const char* asan = std::getenv("ASAN_OPTIONS");
-    env.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "fast_unwind_on_malloc=0");
+    env.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") +
+                  "fast_unwind_on_malloc=0");
     Tavlin = std::make_unique<TTavlinRun>(Desktop, Dir / "work", Line.SlavePath(),
                                           TTavlinOptions{.Env = env, .Stderr = Dir / "tavlin.err"});
     ASSERT_TRUE(Tavlin->Process().Started()) << Tavlin->Process().Error();
@@ -159,11 +160,14 @@ class TImeE2E : public ::testing::TestWithParam<TInputMethodKind> {
   // nothing less, nothing before it. A step that must send nothing is seen through the Return.
   void Expect(const std::string& step, const std::string& bytes, const std::string& closing = {}) {
     const std::string want = bytes + closing;
-    const bool got = WaitUntil([&] {
-      Line.Drain(milliseconds(10));
-      return Line.Received().size() >= want.size() &&
-             Line.Received().compare(Line.Received().size() - closing.size(), closing.size(), closing) == 0;
-    }, Patience, 10ms);
+    const bool got = WaitUntil(
+        [&] {
+          Line.Drain(milliseconds(10));
+          return Line.Received().size() >= want.size() &&
+                 Line.Received().compare(Line.Received().size() - closing.size(), closing.size(), closing) ==
+                     0;
+        },
+        Patience, 10ms);
     EXPECT_TRUE(got) << step << ": the line got only " << Hex(Line.Received());
     EXPECT_EQ(Hex(Line.Received()), Hex(want)) << step;
     Line.ClearReceived();
@@ -175,7 +179,9 @@ class TImeE2E : public ::testing::TestWithParam<TInputMethodKind> {
     const int py = Cells.Top + row * Cells.CharHeight + y;
     for (int x = Cells.Left + col * Cells.CharWidth; x < Cells.Left + (col + cells) * Cells.CharWidth; ++x) {
       const TRgb& p = shot.At(x, py);
-      n += std::abs(p.R - Cells.Background.R) + std::abs(p.G - Cells.Background.G) + std::abs(p.B - Cells.Background.B) > 96;
+      n += std::abs(p.R - Cells.Background.R) + std::abs(p.G - Cells.Background.G) +
+               std::abs(p.B - Cells.Background.B) >
+           96;
     }
     return n;
   }
@@ -185,25 +191,34 @@ class TImeE2E : public ::testing::TestWithParam<TInputMethodKind> {
   void CheckPreedit(const TMode& mode) {
     SCOPED_TRACE(mode.Name);
     TImage before;
-    ASSERT_TRUE(WaitUntil([&] { before = Shot("before-preedit"); return Ink(before, Cells, 0, 1, 9, false) > 0; }, Patience))
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          before = Shot("before-preedit");
+          return Ink(before, Cells, 0, 1, 9, false) > 0;
+        },
+        Patience))
         << "the host's text never showed";
     ASSERT_TRUE(Method->SwitchOn(Patience)) << Method->Error();
     ASSERT_NO_FATAL_FAILURE(Keys(Letters("zhong")));
     TImage during;
-    const bool shown = WaitUntil([&] {
-      during = Shot("preedit");
-      // Underlined from the caret on, over its first two cells at least (fcitx5 shows the letters,
-      // ibus the first candidate, 中), and the cells past it as they were.
-      return InkInRow(during, 0, 0, 2, Cells.CharHeight - 2) == 2 * Cells.CharWidth &&
-             CellPixels(during, Cells, 0, 1, 1) != CellPixels(before, Cells, 0, 1, 1) &&
-             CellPixels(during, Cells, 0, 7, 8) == CellPixels(before, Cells, 0, 7, 8);
-    }, Patience, 60ms);
+    const bool shown = WaitUntil(
+        [&] {
+          during = Shot("preedit");
+          // Underlined from the caret on, over its first two cells at least (fcitx5 shows the letters,
+          // ibus the first candidate, 中), and the cells past it as they were.
+          return InkInRow(during, 0, 0, 2, Cells.CharHeight - 2) == 2 * Cells.CharWidth &&
+                 CellPixels(during, Cells, 0, 1, 1) != CellPixels(before, Cells, 0, 1, 1) &&
+                 CellPixels(during, Cells, 0, 7, 8) == CellPixels(before, Cells, 0, 7, 8);
+        },
+        Patience, 60ms);
     EXPECT_TRUE(shown) << "the pre-edit never showed at the caret, underlined";
     ASSERT_NO_FATAL_FAILURE(Keys({"Escape"}));
     // The caret blinks in column 0: the cells after it are compared.
-    const bool gone = WaitUntil([&] {
-      return CellPixels(Shot("preedit-gone"), Cells, 0, 1, 15) == CellPixels(before, Cells, 0, 1, 15);
-    }, Patience, 60ms);
+    const bool gone = WaitUntil(
+        [&] {
+          return CellPixels(Shot("preedit-gone"), Cells, 0, 1, 15) == CellPixels(before, Cells, 0, 1, 15);
+        },
+        Patience, 60ms);
     EXPECT_TRUE(gone) << "the cells did not come back as they were after Escape";
     ASSERT_NO_FATAL_FAILURE(Keys({"Return"}));
     Expect("the pre-edit and Escape", "", mode.AfterReturn);
@@ -231,13 +246,14 @@ TEST_P(TImeE2E, EachInputModeSendsWhatThePinyinEngineCommits) {
   }
   const std::vector<TCase> cases = {
       {"ASCII with the engine off", false, {"A", "b", "space", "1"}, "Ab 1", "#A#b!!#1"},
-      {"a committed word", true, Letters("zhongwen") + std::vector<std::string>{"space"}, "\xd6\xd0\xce\xc4", "VPND"},
+      {"a committed word", true, Letters("zhongwen") + std::vector<std::string>{"space"}, "\xd6\xd0\xce\xc4",
+       "VPND"},
       {"punctuation", true, {"comma", "period"}, "\xa3\xac\xa1\xa3", "#,!#"},
       {"Escape during composition", true, Letters("zhong") + std::vector<std::string>{"Escape"}, "", ""},
-      {"BackSpace during composition", true, Letters("zhongwenn") + std::vector<std::string>{"BackSpace", "space"},
-       "\xd6\xd0\xce\xc4", "VPND"},
-      {"Return during composition", true, Letters("zhongwen") + std::vector<std::string>{"Return"}, "zhongwen",
-       "#z#h#o#n#g#w#e#n"},
+      {"BackSpace during composition", true,
+       Letters("zhongwenn") + std::vector<std::string>{"BackSpace", "space"}, "\xd6\xd0\xce\xc4", "VPND"},
+      {"Return during composition", true, Letters("zhongwen") + std::vector<std::string>{"Return"},
+       "zhongwen", "#z#h#o#n#g#w#e#n"},
       {"a character GB2312 lacks", true, outside.Keys, kept.OffHz, kept.Hz, 1},
   };
   // The host's text, for the pre-edit to lie over; the cursor back at column 0.
@@ -266,8 +282,11 @@ TEST_P(TImeE2E, EachInputModeSendsWhatThePinyinEngineCommits) {
   EXPECT_EQ(Tavlin->Quit(Patience), std::optional<int>(0)) << ReadFile(Dir / "tavlin.err");
 }
 
-INSTANTIATE_TEST_SUITE_P(InputMethods, TImeE2E, ::testing::Values(TInputMethodKind::Fcitx5, TInputMethodKind::IBus),
-                         [](const auto& info) { return std::string(info.param == TInputMethodKind::Fcitx5 ? "Fcitx5" : "IBus"); });
+INSTANTIATE_TEST_SUITE_P(InputMethods, TImeE2E,
+                         ::testing::Values(TInputMethodKind::Fcitx5, TInputMethodKind::IBus),
+                         [](const auto& info) {
+                           return std::string(info.param == TInputMethodKind::Fcitx5 ? "Fcitx5" : "IBus");
+                         });
 
 }  // namespace
 }  // namespace tavlin::testing

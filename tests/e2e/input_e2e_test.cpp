@@ -27,8 +27,9 @@ TEST_F(TInputE2E, EachModeSendsItsBytesAndTheRightButtonRedrawsTheDelimiters) {
   auto typed = [&](const std::string& keys, const std::string& bytes, bool isKey = false) {
     expected += bytes;
     ASSERT_TRUE(isKey ? Desktop.Key(keys) : Desktop.Type(keys)) << Desktop.Error();
-    ASSERT_TRUE(WaitRecordSize(expected.size())) << "the host got only " << HostRecord().size() - (expected.size() - bytes.size())
-                                                 << " of the bytes for " << keys;
+    ASSERT_TRUE(WaitRecordSize(expected.size()))
+        << "the host got only " << HostRecord().size() - (expected.size() - bytes.size())
+        << " of the bytes for " << keys;
     ASSERT_EQ(HostRecord(), expected);
   };
 

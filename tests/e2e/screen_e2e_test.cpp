@@ -23,10 +23,11 @@ TEST_F(TScreenE2E, ChangedDelimitersRedrawTheScreenAndResetPutsItBack) {
   ASSERT_NO_FATAL_FAILURE(Dial("5551843"));
   const TReplayOptions defaults;
   TScreenModel original;
-  const TImage originalShot = WaitPicture("greeting", defaults, [&](const TScreenModel& model, const TImage& shot) {
-    original = model;
-    return GlyphProblems(model, shot, Cells, GreetingPairs);
-  });
+  const TImage originalShot =
+      WaitPicture("greeting", defaults, [&](const TScreenModel& model, const TImage& shot) {
+        original = model;
+        return GlyphProblems(model, shot, Cells, GreetingPairs);
+      });
   ASSERT_FALSE(HasFailure());
 
   // HZ delimiter > Change HZ delimiter ...: the " Display as " row becomes "[[" and "]]". The edits'
@@ -34,18 +35,19 @@ TEST_F(TScreenE2E, ChangedDelimitersRedrawTheScreenAndResetPutsItBack) {
   // character, so typing replaces it.
   ChooseMenu("alt+s", "c", 1);
   ASSERT_NE(WaitDialog("HZ Delimiter"), 0u);
-  for (const char* key : {"Tab", "Tab", "bracketleft", "Tab", "bracketleft", "Tab", "Tab", "Tab", "bracketright",
-                          "Tab", "bracketright", "Return"})
+  for (const char* key : {"Tab", "Tab", "bracketleft", "Tab", "bracketleft", "Tab", "Tab", "Tab",
+                          "bracketright", "Tab", "bracketright", "Return"})
     ASSERT_TRUE(Desktop.Key(key)) << Desktop.Error();
   WaitDialogGone("HZ Delimiter");
 
   TReplayOptions brackets;
   brackets.Delimiters = "~{~}[[]]";
   TScreenModel changed;
-  const TImage changedShot = WaitPicture("brackets", brackets, [&](const TScreenModel& model, const TImage& shot) {
-    changed = model;
-    return RedrawProblems(original, originalShot, model, shot, Cells);
-  });
+  const TImage changedShot =
+      WaitPicture("brackets", brackets, [&](const TScreenModel& model, const TImage& shot) {
+        changed = model;
+        return RedrawProblems(original, originalShot, model, shot, Cells);
+      });
   // Where the received "~{" stood, "[[" is drawn now.
   EXPECT_NE(changed.Lines[3].Display.find("[["), std::string::npos);
 
@@ -81,7 +83,8 @@ TEST_F(TScreenE2E, ScreenSaveWritesTheSixtyLinesAsReceived) {
   size_t lines = 0;
   for (size_t at = saved.find("\r\n"); at != std::string::npos; at = saved.find("\r\n", at + 2)) ++lines;
   EXPECT_EQ(lines, 60u);
-  EXPECT_TRUE(std::all_of(saved.begin(), saved.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }));
+  EXPECT_TRUE(
+      std::all_of(saved.begin(), saved.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }));
   EXPECT_NE(saved.find("Tavlin HZ Host"), std::string::npos);
   EXPECT_NE(saved.find("~{"), std::string::npos);
 
@@ -91,7 +94,8 @@ TEST_F(TScreenE2E, ScreenSaveWritesTheSixtyLinesAsReceived) {
   ASSERT_NE(WaitDialog("File Save As"), 0u);
   ASSERT_TRUE(Desktop.Key("Return"));
   WaitDialogGone("File Save As");
-  EXPECT_TRUE(WaitUntil([&] { return ReadFile(path) == expected; }, Patience)) << "the offered path was not saved";
+  EXPECT_TRUE(WaitUntil([&] { return ReadFile(path) == expected; }, Patience))
+      << "the offered path was not saved";
 
   // A name typed without an extension takes the last save's.
   ChooseMenu("alt+s", "s");

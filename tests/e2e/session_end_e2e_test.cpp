@@ -67,17 +67,18 @@ TEST_P(TSessionEndE2E, SavesTheSettingsSendsNothingMoreAndExitsWithZero) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ends, TSessionEndE2E,
-    ::testing::Values(
-        TEndCase{"Sigterm", {}, [](TSessionEndE2E& t) { t.Signal(SIGTERM); }},
-        TEndCase{"Sighup", {}, [](TSessionEndE2E& t) { t.Signal(SIGHUP); }},
-        TEndCase{"Sigint", {}, [](TSessionEndE2E& t) { t.Signal(SIGINT); }},
-        TEndCase{"SigtermWhileTheQuitBoxIsOpen", [](TSessionEndE2E& t) { t.OpenDialog("alt+c", "q", "Exit"); },
-                 [](TSessionEndE2E& t) { t.Signal(SIGTERM); }},
-        TEndCase{"SigtermWhileTheDialDialogIsOpen", [](TSessionEndE2E& t) { t.OpenDialog("alt+c", "d", "Dial"); },
-                 [](TSessionEndE2E& t) { t.Signal(SIGTERM); }},
-        TEndCase{"SighupDuringAFileDump", [](TSessionEndE2E& t) { t.StartSlowDump(); },
-                 [](TSessionEndE2E& t) { t.Signal(SIGHUP); }, false},
-        TEndCase{"TheXServerGoesAway", {}, [](TSessionEndE2E& t) { t.StopTheXServer(); }}),
+    ::testing::Values(TEndCase{"Sigterm", {}, [](TSessionEndE2E& t) { t.Signal(SIGTERM); }},
+                      TEndCase{"Sighup", {}, [](TSessionEndE2E& t) { t.Signal(SIGHUP); }},
+                      TEndCase{"Sigint", {}, [](TSessionEndE2E& t) { t.Signal(SIGINT); }},
+                      TEndCase{"SigtermWhileTheQuitBoxIsOpen",
+                               [](TSessionEndE2E& t) { t.OpenDialog("alt+c", "q", "Exit"); },
+                               [](TSessionEndE2E& t) { t.Signal(SIGTERM); }},
+                      TEndCase{"SigtermWhileTheDialDialogIsOpen",
+                               [](TSessionEndE2E& t) { t.OpenDialog("alt+c", "d", "Dial"); },
+                               [](TSessionEndE2E& t) { t.Signal(SIGTERM); }},
+                      TEndCase{"SighupDuringAFileDump", [](TSessionEndE2E& t) { t.StartSlowDump(); },
+                               [](TSessionEndE2E& t) { t.Signal(SIGHUP); }, false},
+                      TEndCase{"TheXServerGoesAway", {}, [](TSessionEndE2E& t) { t.StopTheXServer(); }}),
     [](const auto& info) { return info.param.Name; });
 
 }  // namespace

@@ -24,8 +24,9 @@ void TTavlinSession::SetUp() {
   for (const char* program : {"tavlin", "tavlin-hostsim", "tavlin-replay"})
     ASSERT_EQ(::access((bin / program).c_str(), X_OK), 0) << (bin / program) << " is not built";
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  WorkDir = (bin.parent_path() / "e2e-artifacts" / (std::string(info->test_suite_name()) + "." + info->name()))
-                .string();
+  WorkDir =
+      (bin.parent_path() / "e2e-artifacts" / (std::string(info->test_suite_name()) + "." + info->name()))
+          .string();
   std::error_code ec;
   fs::remove_all(WorkDir, ec);
   fs::create_directories(WorkDir, ec);
@@ -50,13 +51,15 @@ void TTavlinSession::SetUp() {
 
   TerminalProgram = (bin / "tavlin").string();
   ASSERT_NO_FATAL_FAILURE(BeforeTerminal());
-  Tavlin = std::make_unique<TTavlinRun>(
-      Desktop, WorkDir, Tap.TerminalDevice(),
-      TTavlinOptions{.Program = TerminalProgram, .Args = TerminalArgs, .Stdout = WorkDir + "/tavlin.out", .Stderr = WorkDir + "/tavlin.err"});
+  Tavlin = std::make_unique<TTavlinRun>(Desktop, WorkDir, Tap.TerminalDevice(),
+                                        TTavlinOptions{.Program = TerminalProgram,
+                                                       .Args = TerminalArgs,
+                                                       .Stdout = WorkDir + "/tavlin.out",
+                                                       .Stderr = WorkDir + "/tavlin.err"});
   ASSERT_TRUE(Terminal().Started()) << Terminal().Error();
   auto main = Tavlin->WaitMainWindow(Patience);
-  ASSERT_TRUE(main) << "no window \"" << MainWindowName << "\"; tavlin " << (Terminal().Running() ? "runs" : "ended")
-                    << ": " << ReadFile(WorkDir + "/tavlin.err");
+  ASSERT_TRUE(main) << "no window \"" << MainWindowName << "\"; tavlin "
+                    << (Terminal().Running() ? "runs" : "ended") << ": " << ReadFile(WorkDir + "/tavlin.err");
   Main = *main;
 
   // The set-up step initialises the modem; the modem's answer is on the screen.
@@ -104,14 +107,11 @@ void TTavlinSession::KeepArtifacts() {
     if (entry.path().extension() != ".ppm") continue;
     fs::path png = entry.path();
     png.replace_extension(".png");
-    if (RunProgram({"convert", entry.path().string(), png.string()}).Code == 0)
-      fs::remove(entry.path(), ec);
+    if (RunProgram({"convert", entry.path().string(), png.string()}).Code == 0) fs::remove(entry.path(), ec);
   }
 }
 
-void TTavlinSession::FocusMain() {
-  ASSERT_TRUE(Desktop.Focus(Main)) << Desktop.Error();
-}
+void TTavlinSession::FocusMain() { ASSERT_TRUE(Desktop.Focus(Main)) << Desktop.Error(); }
 
 void TTavlinSession::ChooseMenu(const std::string& altKey, const std::string& itemKey, int rights) {
   FocusMain();
@@ -131,7 +131,8 @@ void TTavlinSession::ChooseMenu(const std::string& altKey, const std::string& it
   for (int i = 0; i < rights; ++i) {
     const unsigned long previous = popup;
     ASSERT_TRUE(Desktop.Key("Right")) << Desktop.Error();
-    ASSERT_TRUE(WaitUntil([&] { return (popup = popupOf(Desktop.VisibleWindows(), previous)) != 0; }, Patience))
+    ASSERT_TRUE(
+        WaitUntil([&] { return (popup = popupOf(Desktop.VisibleWindows(), previous)) != 0; }, Patience))
         << "the menu to the right did not open";
   }
   ASSERT_TRUE(Desktop.Key(itemKey)) << Desktop.Error();
@@ -217,8 +218,8 @@ void TTavlinSession::WaitHostQuiet(std::chrono::milliseconds quiet) {
 TScreenModel TTavlinSession::Model(const TReplayOptions& options) {
   TScreenModel model;
   std::string error;
-  EXPECT_TRUE(
-      Replay(BinDir() / "tavlin-replay", WorkDir + "/line-from-host.bin", Tap.FromHost(), options, model, error))
+  EXPECT_TRUE(Replay(BinDir() / "tavlin-replay", WorkDir + "/line-from-host.bin", Tap.FromHost(), options,
+                     model, error))
       << error;
   return model;
 }
@@ -229,8 +230,8 @@ TImage TTavlinSession::Shot(const std::string& label) {
   return Desktop.Shot(Main, WorkDir + "/" + number + "-" + label + ".ppm");
 }
 
-TImage TTavlinSession::WaitPicture(const std::string& label, const TReplayOptions& options, const TCheck& check,
-                                   std::chrono::milliseconds limit) {
+TImage TTavlinSession::WaitPicture(const std::string& label, const TReplayOptions& options,
+                                   const TCheck& check, std::chrono::milliseconds limit) {
   std::vector<std::string> problems;
   TImage shot;
   const auto deadline = TClock::now() + limit;
@@ -239,7 +240,8 @@ TImage TTavlinSession::WaitPicture(const std::string& label, const TReplayOption
     const TScreenModel model = Model(options);
     // The first picture, and the latest of the retries, are kept.
     shot = attempt ? Desktop.Shot(Main, WorkDir + "/" + label + "-latest.ppm") : Shot(label);
-    problems = shot.Empty() ? std::vector<std::string>{"no screenshot: " + Desktop.Error()} : check(model, shot);
+    problems =
+        shot.Empty() ? std::vector<std::string>{"no screenshot: " + Desktop.Error()} : check(model, shot);
     if (problems.empty()) return shot;
     if (TClock::now() >= deadline) break;
     std::this_thread::sleep_for(100ms);
@@ -289,7 +291,8 @@ std::vector<std::string> GlyphProblems(const TScreenModel& model, const TImage& 
           if (ink < minInk)
             problems.push_back("GB2312 pair at " + CellName(r, c) + " holds " + std::to_string(ink) +
                                " pixels of ink, fewer than " + std::to_string(minInk));
-          const std::string code = model.Lines[static_cast<size_t>(r)].Display.substr(static_cast<size_t>(c), 2);
+          const std::string code =
+              model.Lines[static_cast<size_t>(r)].Display.substr(static_cast<size_t>(c), 2);
           picturesOf[{code, inverted}].insert(CellPixels(shot, g, r, c, 2));
         }
         ++c;
@@ -299,22 +302,27 @@ std::vector<std::string> GlyphProblems(const TScreenModel& model, const TImage& 
       const unsigned char b = model.DisplayByte(r, c);
       const int ink = Ink(shot, g, r, c, 1, inverted);
       if ((b <= 32 || b == 127) && ink != 0)
-        problems.push_back("blank cell at " + CellName(r, c) + " holds " + std::to_string(ink) + " pixels of ink");
+        problems.push_back("blank cell at " + CellName(r, c) + " holds " + std::to_string(ink) +
+                           " pixels of ink");
       else if (b > 32 && b < 127 && ink == 0)
-        problems.push_back("'" + std::string(1, static_cast<char>(b)) + "' at " + CellName(r, c) + " holds no ink");
+        problems.push_back("'" + std::string(1, static_cast<char>(b)) + "' at " + CellName(r, c) +
+                           " holds no ink");
     }
   }
   if (pairs < minPairs)
-    problems.push_back("only " + std::to_string(pairs) + " GB2312 pairs in view, expected " + std::to_string(minPairs));
+    problems.push_back("only " + std::to_string(pairs) + " GB2312 pairs in view, expected " +
+                       std::to_string(minPairs));
   std::set<std::string> distinct;
   for (const auto& [key, pictures] : picturesOf) {
     if (pictures.size() != 1)
-      problems.push_back("one GB2312 character is drawn " + std::to_string(pictures.size()) + " different ways");
+      problems.push_back("one GB2312 character is drawn " + std::to_string(pictures.size()) +
+                         " different ways");
     distinct.insert(*pictures.begin());
   }
   if (distinct.size() != picturesOf.size())
-    problems.push_back(std::to_string(picturesOf.size()) + " different GB2312 characters are drawn with only " +
-                       std::to_string(distinct.size()) + " different pictures (missing glyphs?)");
+    problems.push_back(std::to_string(picturesOf.size()) +
+                       " different GB2312 characters are drawn with only " + std::to_string(distinct.size()) +
+                       " different pictures (missing glyphs?)");
   return problems;
 }
 
@@ -325,7 +333,8 @@ std::string CaretShape(const TScreenModel& model, const TImage& shot, const TCel
     for (int y = top; y < top + height; ++y)
       for (int x = left; x < left + width; ++x) {
         const TRgb& p = shot.At(x, y);
-        if (std::abs(p.R - g.Background.R) + std::abs(p.G - g.Background.G) + std::abs(p.B - g.Background.B) < 96)
+        if (std::abs(p.R - g.Background.R) + std::abs(p.G - g.Background.G) + std::abs(p.B - g.Background.B) <
+            96)
           return false;
       }
     return true;

@@ -31,7 +31,7 @@ class TTavlinSession : public ::testing::Test {
   void TearDown() override;
   // Runs when the working folder exists, before tavlin starts: a test may set TerminalProgram here.
   virtual void BeforeTerminal() {}
-  std::string TerminalProgram;  // default: build/bin/tavlin
+  std::string TerminalProgram;            // default: build/bin/tavlin
   std::vector<std::string> TerminalArgs;  // more options for tavlin, after --device
 
   // --- driving ---

@@ -62,6 +62,7 @@ TEST_F(FileDump, LinesAreSentAsTheirTextAndCrAlone) {
     std::string File;
     std::string Sent;
   };
+  // clang-format off
   const std::vector<Case> cases{
       {"CR LF lines", "one\r\ntwo\r\n", "one\rtwo\r"},
       {"empty line", "\r\n", "\r"},
@@ -87,6 +88,7 @@ TEST_F(FileDump, LinesAreSentAsTheirTextAndCrAlone) {
       {"empty file", "", ""},
       {"8-bit bytes pass", "\xb0\xa1~{\r\n", "\xb0\xa1~{\r"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     Comm.Written.clear();
     EXPECT_EQ(Dump(c.File), TDumpOutcome::Completed) << c.What;
@@ -135,11 +137,12 @@ TEST_F(FileDump, AnythingButARegularFileGivesFileNotFoundAtOnce) {
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
   const std::string socketPath = Dir / "socket.txt";
   TListeningSocket socket(socketPath);
-  for (const std::string& answer : {Dir / "missing.txt", Dir / "missing", Dir / "folder.txt", fifo, socketPath,
-                                    std::string("/dev/zero"), std::string("/dev/null")}) {
+  for (const std::string& answer : {Dir / "missing.txt", Dir / "missing", Dir / "folder.txt", fifo,
+                                    socketPath, std::string("/dev/zero"), std::string("/dev/null")}) {
     Box.Shown.clear();
     Host.ExpectFileDialog(TFileDialogForm::Open, answer);
-    const TDumpOutcome outcome = WithoutHangingOn(fifo, [&] { return RunFileDump(Host, Box, Comm, CommId, Hooks); });
+    const TDumpOutcome outcome =
+        WithoutHangingOn(fifo, [&] { return RunFileDump(Host, Box, Comm, CommId, Hooks); });
     EXPECT_EQ(outcome, TDumpOutcome::NotFound) << answer;
     ASSERT_EQ(Box.Shown.size(), 1u) << answer;
     EXPECT_EQ(Box.Shown[0].Text, "File not Found!");
@@ -161,8 +164,8 @@ TEST_F(FileDump, WithoutAPortTheFileIsReadToItsEnd) {
   if (got == want) return ::testing::AssertionSuccess();
   std::size_t at = 0;
   while (at < got.size() && at < want.size() && got[at] == want[at]) ++at;
-  return ::testing::AssertionFailure() << "got " << got.size() << " bytes, want " << want.size()
-                                       << "; first difference at byte " << at;
+  return ::testing::AssertionFailure()
+         << "got " << got.size() << " bytes, want " << want.size() << "; first difference at byte " << at;
 }
 
 // 20 000 numbered lines of at most 80 characters: far more than the 4096-byte queue holds.
@@ -170,7 +173,8 @@ std::string BigFile(std::string& sent) {
   std::string file;
   sent.clear();
   for (int i = 0; i < 20000; ++i) {
-    const std::string line = "line " + std::to_string(i) + " ~{<V:C~} " + std::string(static_cast<size_t>(i % 50), '.');
+    const std::string line =
+        "line " + std::to_string(i) + " ~{<V:C~} " + std::string(static_cast<size_t>(i % 50), '.');
     file += line + "\r\n";
     sent += line + "\r";
   }
@@ -293,7 +297,8 @@ TEST_F(FileDump, CancelStopsAtTheEndOfTheLineBeingSent) {
     EXPECT_LT(delivered.size(), sent.size()) << c.What;
     ASSERT_FALSE(delivered.empty()) << c.What;
     EXPECT_EQ(delivered.back(), '\r') << c.What << ": a half line was left";
-    EXPECT_TRUE(SameBytes(delivered, sent.substr(0, delivered.size()))) << c.What << ": not the file's beginning";
+    EXPECT_TRUE(SameBytes(delivered, sent.substr(0, delivered.size())))
+        << c.What << ": not the file's beginning";
     ASSERT_EQ(Host.Progress.size(), 1u) << c.What;
     EXPECT_FALSE(Host.Progress[0].Open) << c.What;
   }

@@ -11,8 +11,9 @@ TEST(FileNames, ExtensionOfTheLastComponent) {
     const char* Path;
     const char* Extension;
   };
-  for (const Case c : {Case{"/a/b.txt", ".txt"}, Case{"/a/b", ""}, Case{"/a.d/b", ""}, Case{"/a/.profile", ""},
-                       Case{"b.tar.gz", ".gz"}, Case{"", ""}, Case{"Screen.TXT", ".TXT"}})
+  for (const Case c :
+       {Case{"/a/b.txt", ".txt"}, Case{"/a/b", ""}, Case{"/a.d/b", ""}, Case{"/a/.profile", ""},
+        Case{"b.tar.gz", ".gz"}, Case{"", ""}, Case{"Screen.TXT", ".TXT"}})
     EXPECT_EQ(ExtensionOf(c.Path), c.Extension) << c.Path;
 }
 

@@ -55,7 +55,8 @@ TEST_F(ScreenSave, EmptyScreenIsSixtyBareLineEnds) {
   ASSERT_TRUE(Save(Dir / "empty.txt"));
   const std::string saved = ReadAll(Dir / "empty.txt");
   EXPECT_EQ(saved.size(), 120u);
-  for (std::size_t i = 0; i + 1 < saved.size(); i += 2) EXPECT_EQ(saved.substr(i, 2), "\r\n") << "at byte " << i;
+  for (std::size_t i = 0; i + 1 < saved.size(); i += 2)
+    EXPECT_EQ(saved.substr(i, 2), "\r\n") << "at byte " << i;
 }
 
 TEST_F(ScreenSave, RowsAreWrittenAsStoredTopToBottom) {
@@ -117,7 +118,8 @@ TEST_F(ScreenSave, FailedWriteLeavesTheOldFileWhole) {
   EXPECT_GT(failing.Written, 0u) << "the write was never tried";
   EXPECT_EQ(ReadAll(old), oldBytes);
   ExpectFailureBox(old, "Input/output error");
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Dir.Path), {}), 1) << "a temporary file was left";
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Dir.Path), {}), 1)
+      << "a temporary file was left";
 }
 
 // A full disk: the old file stays as it was; with room again the next save works.
@@ -132,7 +134,8 @@ TEST_F(ScreenSave, FullDiskLeavesTheOldFileWhole) {
   EXPECT_FALSE(Save(old));
   EXPECT_EQ(ReadAll(old), oldBytes);
   ExpectFailureBox(old, "No space left on device");
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(disk.Path()), {}), 2) << "a temporary file was left";
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(disk.Path()), {}), 2)
+      << "a temporary file was left";
   disk.Unfill();
   Box.Shown.clear();
   EXPECT_TRUE(Save(old));
@@ -180,7 +183,8 @@ TEST_F(ScreenSave, CancelWritesNothingAndKeepsTheLastPath) {
 // What is not a regular file the user may write is refused at once, never opened: a FIFO would wait
 // for a reader, a device would take the screen.
 TEST_F(ScreenSave, FailureNamesTheFileAndTheReasonAndTheTerminalGoesOn) {
-  const std::string fifo = Dir / "fifo.txt", readOnly = Dir / "read-only.txt", socketPath = Dir / "socket.txt";
+  const std::string fifo = Dir / "fifo.txt", readOnly = Dir / "read-only.txt",
+                    socketPath = Dir / "socket.txt";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
   TListeningSocket socket(socketPath);
   WriteAll(readOnly, "keep");
@@ -214,7 +218,8 @@ TEST_F(ScreenSave, FailureNamesTheFileAndTheReasonAndTheTerminalGoesOn) {
 
 // A link is followed only when it is the user's own; one planted by someone else is not.
 TEST_F(ScreenSave, FollowsOnlyTheUsersOwnLinks) {
-  const std::string target = Dir / "target.txt", own = Dir / "own-link.txt", planted = Dir / "planted-link.txt";
+  const std::string target = Dir / "target.txt", own = Dir / "own-link.txt",
+                    planted = Dir / "planted-link.txt";
   WriteAll(target, "old");
   std::filesystem::create_symlink(target, own);
   const std::string expected = FilledScreen();

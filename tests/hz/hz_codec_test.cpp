@@ -29,8 +29,11 @@ struct TResult {
 std::ostream& operator<<(std::ostream& os, const TResult& r) {
   os << '"';
   for (unsigned char c : r.Out) {
-    if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') os << c;
-    else os << "\\x" << "0123456789ABCDEF"[c >> 4] << "0123456789ABCDEF"[c & 15];
+    if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\')
+      os << c;
+    else
+      os << "\\x"
+         << "0123456789ABCDEF"[c >> 4] << "0123456789ABCDEF"[c & 15];
   }
   os << '"';
   if (r.ErrorAt) os << " error at " << *r.ErrorAt;
@@ -80,7 +83,10 @@ const std::string kFffd = "\xEF\xBF\xBD";
 
 const TDecodeCase kDecodeCases[] = {
     {"Ascii", "Hello, world\r\n", {"Hello, world\r\n", {}}, "Hello, world\r\n"},
-    {"ControlBytesPass", std::string("a\0\x01\x7F", 4), {std::string("a\0\x01\x7F", 4), {}}, std::string("a\0\x01\x7F", 4)},
+    {"ControlBytesPass",
+     std::string("a\0\x01\x7F", 4),
+     {std::string("a\0\x01\x7F", 4), {}},
+     std::string("a\0\x01\x7F", 4)},
     {"TildeTilde", "a~~b", {"a~b", {}}, "a~b"},
     {"LineContinuation", "ab~\ncd", {"abcd", {}}, "abcd"},
     {"Run", "~{VPND~}", {"中文", {}}, "中文"},
@@ -108,7 +114,10 @@ const TDecodeCase kDecodeCases[] = {
     {"ContinuationInRun", "~{~\n0!~}", {"", 2}, kFffd + kFffd + "啊"},
     {"OpenInRun", "~{~{0!~}", {"", 2}, kFffd + kFffd + "啊"},
     {"TildeAtEndOfRun", "~{0!~", {"啊", 4}, "啊" + kFffd},
-    {"ErrorAfterLongAscii", std::string(100, 'x') + "~?", {std::string(100, 'x'), 100}, std::string(100, 'x') + kFffd + "?"},
+    {"ErrorAfterLongAscii",
+     std::string(100, 'x') + "~?",
+     {std::string(100, 'x'), 100},
+     std::string(100, 'x') + kFffd + "?"},
 };
 
 class HzDecode : public ::testing::TestWithParam<TDecodeCase> {};
@@ -136,6 +145,7 @@ struct TEncodeCase {
   std::string Replaced;
 };
 
+// clang-format off
 const TEncodeCase kEncodeCases[] = {
     {"Ascii", "Hello\r\n", {"Hello\r\n", {}}, "Hello\r\n"},
     {"Tilde", "a~b~", {"a~~b~~", {}}, "a~~b~~"},
@@ -157,6 +167,7 @@ const TEncodeCase kEncodeCases[] = {
     {"AboveUnicode", "\xF4\x90\x80\x80", {"", 0}, "????"},
     {"LoneContinuation", "\x80\x80", {"", 0}, "??"},
 };
+// clang-format on
 
 class HzEncode : public ::testing::TestWithParam<TEncodeCase> {};
 
@@ -181,7 +192,8 @@ TEST(HzErrors, SayWhatIsWrong) {
       {"~x", "\"~\" followed by 0x78 'x' is no HZ escape"},
       {"~{~x", "\"~\" followed by 0x78 'x' in GB mode, where only \"~}\" may follow"},
       {"\xC1", "byte 0xC1 is not 7-bit"},
-      {"~{0\n", "bytes 0x30 '0' 0x0A are no GB2312 character (a newline in GB mode: a \"~}\" missing before it?)"},
+      {"~{0\n",
+       "bytes 0x30 '0' 0x0A are no GB2312 character (a newline in GB mode: a \"~}\" missing before it?)"},
       {"~", "\"~\" at the end of the input"},
       {"~{0", "a GB2312 pair cut off by the end of the input"},
   };

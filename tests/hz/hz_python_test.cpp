@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/text/gb2312_table.h"
 #include "tests/support/files.h"
 #include "tests/support/processes.h"
-#include "platform/text/gb2312_table.h"
 
 namespace tavlin::testing {
 namespace {
@@ -47,7 +47,8 @@ class TInputs {
     const TGb2312Table& table = *TGb2312Table::Get();
     for (int row = 0x21; row <= 0x7E; ++row)
       for (int column = 0x21; column <= 0x7E; ++column)
-        if (const char32_t ch = table.Decode(static_cast<std::uint8_t>(row), static_cast<std::uint8_t>(column))) {
+        if (const char32_t ch =
+                table.Decode(static_cast<std::uint8_t>(row), static_cast<std::uint8_t>(column))) {
           Pairs.push_back({static_cast<char>(row), static_cast<char>(column)});
           Characters.push_back(ch);
         }
@@ -65,17 +66,25 @@ class TInputs {
       }
       if (gb) {
         const int pick = Pick(0, 9);
-        if (pick < 7) s += Pairs[Index(Pairs.size())];
-        else if (pick < 9) s += "~}", gb = false;
-        else s += "~}~{";
+        if (pick < 7)
+          s += Pairs[Index(Pairs.size())];
+        else if (pick < 9)
+          s += "~}", gb = false;
+        else
+          s += "~}~{";
         continue;
       }
       const int pick = Pick(0, 19);
-      if (pick < 8) s += Word();
-      else if (pick < 10) s += Chance(0.5) ? "\n" : "\r\n";
-      else if (pick < 11) s += "~~";
-      else if (pick < 12) s += "~\n";
-      else s += "~{", gb = true;
+      if (pick < 8)
+        s += Word();
+      else if (pick < 10)
+        s += Chance(0.5) ? "\n" : "\r\n";
+      else if (pick < 11)
+        s += "~~";
+      else if (pick < 12)
+        s += "~\n";
+      else
+        s += "~{", gb = true;
     }
     if (gb && Chance(0.7)) s += "~}";  // else it ends in GB mode, which Python accepts
     return s;
@@ -84,18 +93,26 @@ class TInputs {
   // UTF-8 text of ASCII and GB2312 characters; with faults, characters GB2312 lacks and bytes
   // that are no UTF-8.
   std::string Text(size_t length, bool faults) {
-    static const char* const kBadUtf8[] = {"\xFF", "\x80", "\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80",
-                                           "\xF4\x90\x80\x80", "\xE4\xB8", "\xF0\x9F\x98", "\xC2"};
+    static const char* const kBadUtf8[] = {"\xFF",         "\x80",         "\xC0\xAF",
+                                           "\xE0\x80\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80",
+                                           "\xE4\xB8",     "\xF0\x9F\x98", "\xC2"};
     std::string s;
     while (s.size() < length) {
       const int pick = Pick(0, 99);
-      if (faults && pick < 3) s += kBadUtf8[Index(std::size(kBadUtf8))];
-      else if (faults && pick < 6) s += Utf8(Chance(0.5) ? U'\u20AC' : static_cast<char32_t>(Pick(0x1F300, 0x1F64F)));
-      else if (faults && pick < 8) s += Utf8(static_cast<char32_t>(Pick(0xAC00, 0xD7A3)));  // Hangul: no GB2312
-      else if (pick < 45) s += Word();
-      else if (pick < 50) s += Chance(0.5) ? "\n" : "~";
-      else if (pick < 52) s += static_cast<char>(Pick(0, 31));
-      else s += Utf8(Characters[Index(Characters.size())]);
+      if (faults && pick < 3)
+        s += kBadUtf8[Index(std::size(kBadUtf8))];
+      else if (faults && pick < 6)
+        s += Utf8(Chance(0.5) ? U'\u20AC' : static_cast<char32_t>(Pick(0x1F300, 0x1F64F)));
+      else if (faults && pick < 8)
+        s += Utf8(static_cast<char32_t>(Pick(0xAC00, 0xD7A3)));  // Hangul: no GB2312
+      else if (pick < 45)
+        s += Word();
+      else if (pick < 50)
+        s += Chance(0.5) ? "\n" : "~";
+      else if (pick < 52)
+        s += static_cast<char>(Pick(0, 31));
+      else
+        s += Utf8(Characters[Index(Characters.size())]);
     }
     return s;
   }
@@ -117,7 +134,9 @@ class TInputs {
       case 0: return std::string("~") + static_cast<char>(Pick(0, 255));
       case 1: return std::string(1, static_cast<char>(Pick(0x80, 0xFF)));
       case 2: return gb ? "\n" : "~}";
-      case 3: return gb ? std::string{static_cast<char>(Pick(0x21, 0x7E)), static_cast<char>(Pick(0x21, 0x7E))} : "x";
+      case 3:
+        return gb ? std::string{static_cast<char>(Pick(0x21, 0x7E)), static_cast<char>(Pick(0x21, 0x7E))}
+                  : "x";
       case 4: return gb ? "*!" : "~";  // an empty row of GB2312; a lone "~"
       case 5: return gb ? "~~" : "~\r\n";
       case 6: return gb ? "0" : "\x1B";
@@ -134,7 +153,9 @@ class HzPython : public ::testing::Test {
  protected:
   void SetUp() override {
     Python = FindProgram("python3");
-    if (Python.empty()) GTEST_SKIP() << "no python3 on PATH: the test against Python's hz codec needs it (scripts/setup installs it)";
+    if (Python.empty())
+      GTEST_SKIP()
+          << "no python3 on PATH: the test against Python's hz codec needs it (scripts/setup installs it)";
     ASSERT_NE(TGb2312Table::Get(), nullptr);
     Tmp.emplace("hz-python");
     Dir = Tmp->Path();
@@ -159,9 +180,11 @@ class HzPython : public ::testing::Test {
   }
 
   // The tool's run on one input against Python's expectation for it; counts Python's verdicts.
-  void Compare(const fs::path& input, const std::string& direction, const std::string& errors, TRunResult* strictRun = nullptr) {
+  void Compare(const fs::path& input, const std::string& direction, const std::string& errors,
+               TRunResult* strictRun = nullptr) {
     const TRunResult run = Tool({"--" + direction, "--errors", errors}, input);
-    std::string expected = ReadFile(fs::path(input).replace_extension("." + direction + "-" + errors + ".expected"));
+    std::string expected =
+        ReadFile(fs::path(input).replace_extension("." + direction + "-" + errors + ".expected"));
     long offset = -1;
     if (errors == "strict") {
       const size_t newline = expected.find('\n');
@@ -169,8 +192,8 @@ class HzPython : public ::testing::Test {
       expected.erase(0, newline + 1);
     }
     const std::string what = input.filename().string() + " --" + direction + " --errors " + errors;
-    EXPECT_EQ(run.Out == expected, true) << what << ": output differs from Python's ("
-                                         << run.Out.size() << " bytes, Python " << expected.size() << ")";
+    EXPECT_EQ(run.Out == expected, true) << what << ": output differs from Python's (" << run.Out.size()
+                                         << " bytes, Python " << expected.size() << ")";
     ++(offset < 0 ? Accepted : Refused)[direction];
     if (offset < 0) {
       EXPECT_EQ(run.Code, 0) << what << ": " << run.Err;
@@ -195,7 +218,8 @@ TEST_F(HzPython, BothWaysOnRandomInputs) {
   std::vector<fs::path> hz, text;
   for (int i = 0; i < 150; ++i) {
     // A few of them long, to cross the program's read buffer of 64 KiB.
-    const size_t length = i % 50 == 49 ? 150000 + static_cast<size_t>(inputs.Pick(0, 50000)) : static_cast<size_t>(inputs.Pick(0, 300));
+    const size_t length = i % 50 == 49 ? 150000 + static_cast<size_t>(inputs.Pick(0, 50000))
+                                       : static_cast<size_t>(inputs.Pick(0, 300));
     const bool faults = i % 2 == 1;
     const std::string name = "case" + std::to_string(i);
     hz.push_back(Dir / "inputs" / (name + ".hz"));

@@ -37,7 +37,8 @@ class HzTool : public ::testing::Test {
   }
 
   // Runs the built program on args; stdinBytes become its standard input, a file or a pipe.
-  TRunResult Run(const std::vector<std::string>& args, const std::string& stdinBytes = "", bool pipe = false) {
+  TRunResult Run(const std::vector<std::string>& args, const std::string& stdinBytes = "",
+                 bool pipe = false) {
     std::vector<std::string> argv{(BinDir() / "tavlin-hz").string()};
     argv.insert(argv.end(), args.begin(), args.end());
     if (pipe) return RunProgram(argv, {}, 30s, stdinBytes);
@@ -129,8 +130,9 @@ TEST_F(HzTool, StrictStopsAtTheFirstBadByteReplaceGoesOn) {
   TRunResult run = Run({good.string(), bad.string(), good.string()});
   EXPECT_EQ(run.Code, 1);
   EXPECT_TRUE(Same(run.Out, "fine" + before + "啊"));
-  EXPECT_EQ(run.Err, "tavlin-hz: " + bad.string() + ": byte 100004: bytes 0x0A 0x7E '~' are no GB2312 "
-                     "character (a newline in GB mode: a \"~}\" missing before it?)\n");
+  EXPECT_EQ(run.Err, "tavlin-hz: " + bad.string() +
+                         ": byte 100004: bytes 0x0A 0x7E '~' are no GB2312 "
+                         "character (a newline in GB mode: a \"~}\" missing before it?)\n");
 
   run = Run({"--errors", "replace", bad.string()});
   EXPECT_EQ(run.Code, 0);
@@ -153,8 +155,10 @@ TEST_F(HzTool, NamesFilesItCannotReadAndConvertsTheRest) {
   const TRunResult run = Run({missing.string(), good.string(), folder.string()});
   EXPECT_EQ(run.Code, 1);
   EXPECT_EQ(run.Out, "啊");
-  EXPECT_EQ(run.Err, "tavlin-hz: " + missing.string() + ": No such file or directory\n"
-                     "tavlin-hz: " + folder.string() + ": Is a directory\n");
+  EXPECT_EQ(run.Err, "tavlin-hz: " + missing.string() +
+                         ": No such file or directory\n"
+                         "tavlin-hz: " +
+                         folder.string() + ": Is a directory\n");
 }
 
 TEST_F(HzTool, WritesTheOutputFileOnlyWhenAllWentWell) {

@@ -32,7 +32,7 @@ class Installed : public ::testing::Test {
  protected:
   void SetUp() override {
     const TRunResult r = RunProgram({TAVLIN_CMAKE, "--install", TAVLIN_BUILD_DIR, "--prefix", "/usr"},
-                             {.Env = {"DESTDIR=" + Root.string()}}, milliseconds(60000));
+                                    {.Env = {"DESTDIR=" + Root.string()}}, milliseconds(60000));
     ASSERT_EQ(r.Code, 0) << r.Out << r.Err;
   }
   fs::path Bin(const std::string& program) const { return Usr / "bin" / program; }
@@ -74,7 +74,8 @@ TEST_F(Installed, TreeHoldsEachFileInItsPlaceAndNothingElse) {
     if (!entry.is_directory()) found.insert(fs::relative(entry.path(), Usr).string());
   EXPECT_EQ(found, expected);
   for (const std::string& program : Programs())
-    EXPECT_EQ(fs::status(Bin(program)).permissions() & fs::perms::others_exec, fs::perms::others_exec) << program;
+    EXPECT_EQ(fs::status(Bin(program)).permissions() & fs::perms::others_exec, fs::perms::others_exec)
+        << program;
 }
 
 TEST_F(Installed, ProgramsRunFromTheTreeWithTheirData) {
@@ -88,7 +89,8 @@ TEST_F(Installed, ProgramsRunFromTheTreeWithTheirData) {
   }
   // tavlin-replay names the samples of its own installation, and the sample there replays.
   const fs::path samples = Usr / "share/tavlin/samples";
-  EXPECT_NE(RunProgram({Bin("tavlin-replay").string(), "--help"}).Out.find(samples.string()), std::string::npos);
+  EXPECT_NE(RunProgram({Bin("tavlin-replay").string(), "--help"}).Out.find(samples.string()),
+            std::string::npos);
   const TRunResult replay = RunProgram({Bin("tavlin-replay").string(), (samples / "welcome.hz").string()});
   EXPECT_EQ(replay.Code, 0) << replay.Err;
   EXPECT_NE(replay.Out.find("欢迎光临"), std::string::npos) << replay.Out;
@@ -120,9 +122,9 @@ TEST_F(Installed, DemoFindsItsHostAndHelpTopicsItsDocument) {
   TTavlinRun run(x, Dir.Sub("work"), "", {.Program = Bin("tavlin"), .Args = {"--demo"}});
   ASSERT_TRUE(run.WaitMainWindow()) << run.Errors();
   const std::vector<fs::path> children = ChildPrograms(run.Process().Pid());
-  EXPECT_TRUE(std::any_of(children.begin(), children.end(),
-                          [&](const fs::path& p) { return fs::equivalent(p, Bin("tavlin-hostsim")); }))
-      << "no tavlin-hostsim of the installed tree under tavlin";
+  EXPECT_TRUE(std::any_of(children.begin(), children.end(), [&](const fs::path& p) {
+    return fs::equivalent(p, Bin("tavlin-hostsim"));
+  })) << "no tavlin-hostsim of the installed tree under tavlin";
   x.Key("alt+h");
   x.Key("t");
   EXPECT_TRUE(x.WaitWindow("Tavlin Help", milliseconds(10000))) << run.Errors();
@@ -184,8 +186,8 @@ TEST_F(Installed, ManPagesHaveTheirSectionsAndNoWarnings) {
         RunProgram({"man", "--warnings", "-l", page.string()}, {.Env = {"LC_ALL=C.UTF-8", "MANWIDTH=80"}});
     EXPECT_EQ(r.Code, 0);
     EXPECT_EQ(r.Err, "");
-    for (const char* section : {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "EXIT STATUS", "FILES",
-                                "EXAMPLES", "SEE ALSO"})
+    for (const char* section :
+         {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "EXIT STATUS", "FILES", "EXAMPLES", "SEE ALSO"})
       EXPECT_NE(r.Out.find(std::string("\n") + section + "\n"), std::string::npos) << section;
   }
 }

@@ -37,7 +37,12 @@ class TScratch {
 };
 
 TEST(DataDirectory, TheInstalledFolderWhenThereElseBesideTheProgram) {
-  struct Case { const char* name; const char* make; bool file; const char* expected; };
+  struct Case {
+    const char* name;
+    const char* make;
+    bool file;
+    const char* expected;
+  };
   const Case cases[] = {
       {"installed", "usr/share/tavlin", false, "usr/share/tavlin"},
       {"build tree", nullptr, false, "usr/bin"},
@@ -62,7 +67,11 @@ TEST(DataDirectory, TheProgramIsWhereItsExecutableLies) {
 }
 
 TEST(SettingsFolder, DefaultFollowsTheXdgRules) {
-  struct Case { const char* xdg; const char* home; std::string expected; };
+  struct Case {
+    const char* xdg;
+    const char* home;
+    std::string expected;
+  };
   const Case cases[] = {
       {"/cfg", "/home/u", "/cfg/tavlin"},
       {nullptr, "/home/u", "/home/u/.config/tavlin"},
@@ -123,7 +132,13 @@ TEST_F(EnterSettingsFolderTest, AnExistingDefaultKeepsItsMode) {
 
 TEST_F(EnterSettingsFolderTest, FailuresSayWhichFolderAndWhy) {
   const fs::path file = Tree.File("a-file");
-  struct Case { const char* name; std::string folder; const char* xdg; bool noHome; std::string said; };
+  struct Case {
+    const char* name;
+    std::string folder;
+    const char* xdg;
+    bool noHome;
+    std::string said;
+  };
   const Case cases[] = {
       {"named and missing", (Tree.Root / "missing").string(), nullptr, false,
        "cannot use the settings folder " + (Tree.Root / "missing").string() + ": No such file or directory"},
@@ -144,7 +159,12 @@ TEST_F(EnterSettingsFolderTest, FailuresSayWhichFolderAndWhy) {
 }
 
 TEST(CommandLine, SettingsDirTakesAnOptionalFolder) {
-  struct Case { std::vector<std::string> args; std::optional<std::string> folder; bool demo; std::string error; };
+  struct Case {
+    std::vector<std::string> args;
+    std::optional<std::string> folder;
+    bool demo;
+    std::string error;
+  };
   const Case cases[] = {
       {{}, std::nullopt, false, ""},
       {{"--settings-dir"}, "", false, ""},

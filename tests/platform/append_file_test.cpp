@@ -27,8 +27,8 @@ TEST(AppendFile, RefusesWhatIsNoRegularFileAtOnce) {
   TTempDir tmp{"append"};
   const std::string fifo = (tmp.Path() / "fifo").string();
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  for (const std::string& path : {fifo, tmp.Path().string(), std::string("/dev/null"),
-                                  std::string("/nonexistent/folder/cap")}) {
+  for (const std::string& path :
+       {fifo, tmp.Path().string(), std::string("/dev/null"), std::string("/nonexistent/folder/cap")}) {
     SCOPED_TRACE(path);
     std::string why;
     EXPECT_FALSE(OpenAppendFile(path, why));

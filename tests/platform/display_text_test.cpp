@@ -40,7 +40,8 @@ TEST_F(DisplayTextTest, LinesAndColumnRangesAsTheyRead) {
       {"a character counts from its first column", "~{VPND~}", 4, 80, "\u6587"},
       {"an empty line", "", 0, 80, ""},
   };
-  for (const TTextCase& c : cases) EXPECT_EQ(Text.Utf8(Bytes(c.Line), Delimiters, c.From, c.To), c.Utf8) << c.Name;
+  for (const TTextCase& c : cases)
+    EXPECT_EQ(Text.Utf8(Bytes(c.Line), Delimiters, c.From, c.To), c.Utf8) << c.Name;
 }
 
 TEST_F(DisplayTextTest, CellsCoverTheColumnsTheWindowDraws) {

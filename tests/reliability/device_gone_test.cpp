@@ -41,7 +41,8 @@ class TPullableComm final : public TInMemoryComm {
 struct TWindowRig {
   explicit TWindowRig(ICommDriver& comm) : Dir("device-gone"), Old(fs::current_path()) {
     fs::current_path(Dir.Path());
-    Window = std::make_unique<TTermWindow>(TTermWindowDeps{Host, comm, Clock, Box, Bell, Settings}, Modes, TermCaption);
+    Window = std::make_unique<TTermWindow>(TTermWindowDeps{Host, comm, Clock, Box, Bell, Settings}, Modes,
+                                           TermCaption);
     Host.Create();
   }
   ~TWindowRig() {

@@ -1,8 +1,8 @@
 // Floods and loss with the real terminal on a private X server: random bytes from the host at full
 // speed while keys are typed, numbered lines while the user types, resizes the window, keeps a
-// dialog or a menu open, and a long File dump to a host that reads slowly. These tests hold the program to correctness with generous bounds (no
-// crash, every byte, bounded memory); the budgets (a key within a quarter of a second, 100 MiB) are
-// measured by bench/reliability.
+// dialog or a menu open, and a long File dump to a host that reads slowly. These tests hold the program to
+// correctness with generous bounds (no crash, every byte, bounded memory); the budgets (a key within a
+// quarter of a second, 100 MiB) are measured by bench/reliability.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -76,8 +76,8 @@ TEST_F(Floods, RandomBytesAtFullSpeedKeysStillReachTheHostAndMemoryStaysBounded)
   EXPECT_LT(peak, 400 * 1024) << "peak RSS " << peak << " KiB";
   ASSERT_FALSE(latencies.empty());
   std::sort(latencies.begin(), latencies.end());
-  std::printf("[ figures  ] %zu MiB flood: peak RSS %ld KiB; %zu keys, median %.0f ms, worst %.0f ms\n", Total, peak,
-              latencies.size(), 1000 * latencies[latencies.size() / 2], 1000 * latencies.back());
+  std::printf("[ figures  ] %zu MiB flood: peak RSS %ld KiB; %zu keys, median %.0f ms, worst %.0f ms\n",
+              Total, peak, latencies.size(), 1000 * latencies[latencies.size() / 2], 1000 * latencies.back());
 }
 
 // Numbered lines: autowrap on and 8-character numbers, ten to a row, with no line ends, so that a byte
@@ -170,18 +170,19 @@ TEST_P(FloodOfNumberedLines, TheScreenIsTheReplayOfTheWholeStream) {
               static_cast<double>(stream.size()) / seconds / (1 << 20));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Meanwhile, FloodOfNumberedLines,
-    ::testing::Values(TFloodCase{TMeanwhile::Typing, 20u << 20}, TFloodCase{TMeanwhile::Resizing, 20u << 20},
-                      TFloodCase{TMeanwhile::DialogOpen, 4u << 20}, TFloodCase{TMeanwhile::MenuHeldOpen, 4u << 20}),
-    [](const auto& info) {
-      switch (info.param.Meanwhile) {
-        case TMeanwhile::Typing: return "WhileTyping";
-        case TMeanwhile::Resizing: return "WhileResizing";
-        case TMeanwhile::DialogOpen: return "WhileADialogIsOpenTenSeconds";
-        default: return "WhileAMenuIsHeldOpen";
-      }
-    });
+INSTANTIATE_TEST_SUITE_P(Meanwhile, FloodOfNumberedLines,
+                         ::testing::Values(TFloodCase{TMeanwhile::Typing, 20u << 20},
+                                           TFloodCase{TMeanwhile::Resizing, 20u << 20},
+                                           TFloodCase{TMeanwhile::DialogOpen, 4u << 20},
+                                           TFloodCase{TMeanwhile::MenuHeldOpen, 4u << 20}),
+                         [](const auto& info) {
+                           switch (info.param.Meanwhile) {
+                             case TMeanwhile::Typing: return "WhileTyping";
+                             case TMeanwhile::Resizing: return "WhileResizing";
+                             case TMeanwhile::DialogOpen: return "WhileADialogIsOpenTenSeconds";
+                             default: return "WhileAMenuIsHeldOpen";
+                           }
+                         });
 
 // A host that reads about a MiB a second keeps the dump waiting for room; one that reads as fast as
 // it can leaves the queue empty between lines, and the dump must not sleep then.
@@ -258,7 +259,8 @@ TEST_P(FileDump, FiveMegabytesArriveWholeAndInOrder) {
 TEST_F(Floods, DumpToALineThatTakesNothingShowsItsProgressAndCancelsAtALineEnd) {
   std::string file, wire;
   for (int i = 0; file.size() < 1'000'000; ++i) {
-    const std::string line = "line " + std::to_string(i) + " " + std::string(static_cast<std::size_t>(i % 70), '.');
+    const std::string line =
+        "line " + std::to_string(i) + " " + std::string(static_cast<std::size_t>(i % 70), '.');
     file += line + "\n";
     wire += line + "\r";
   }
@@ -286,7 +288,9 @@ TEST_F(Floods, DumpToALineThatTakesNothingShowsItsProgressAndCancelsAtALineEnd) 
 }
 
 INSTANTIATE_TEST_SUITE_P(Hosts, FileDump, ::testing::Values(milliseconds(0), milliseconds(10)),
-                         [](const auto& info) { return info.param.count() ? "ReadingSlowly" : "ReadingAtFullSpeed"; });
+                         [](const auto& info) {
+                           return info.param.count() ? "ReadingSlowly" : "ReadingAtFullSpeed";
+                         });
 
 }  // namespace
 }  // namespace tavlin::testing

@@ -22,7 +22,8 @@ TEST_P(HelpTopics, ShowTheDocumentOrSayWhyNot) {
   TTempDir tmp("help-missing");
   const fs::path install = tmp.Sub("bin");
   fs::copy_file(BinDir() / "tavlin", install / "tavlin");
-  if (GetParam() == THelp::Present) fs::copy_file(BinDir() / "tavlin-help.html", install / "tavlin-help.html");
+  if (GetParam() == THelp::Present)
+    fs::copy_file(BinDir() / "tavlin-help.html", install / "tavlin-help.html");
   if (GetParam() == THelp::FolderInItsPlace) fs::create_directory(install / "tavlin-help.html");
   TPty pty;
   TTavlinRun run(x, tmp.Sub("work"), pty.SlavePath(), {.Program = install / "tavlin"});
@@ -67,7 +68,8 @@ TEST(MissingSample, ReplaySaysWhichFileAndWhy) {
     EXPECT_NE(r.Err.find(c.Reason), std::string::npos) << r.Err;
   }
   // The sample that is installed replays.
-  const TRunResult ok = RunProgram({(BinDir() / "tavlin-replay").string(), (SourceDir() / "resources/samples/welcome.hz").string()});
+  const TRunResult ok = RunProgram(
+      {(BinDir() / "tavlin-replay").string(), (SourceDir() / "resources/samples/welcome.hz").string()});
   EXPECT_EQ(ok.Code, 0) << ok.Err;
   EXPECT_FALSE(ok.Out.empty());
 }

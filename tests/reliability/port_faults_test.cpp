@@ -98,8 +98,11 @@ TEST_F(PortFaults, PortsSectionSpeedAndFlowReachTheDevice) {
     std::vector<std::string> Told;
   } cases[] = {
       {"Com1 Speed=115200\nCom1 Flow=rtscts\n", B115200, true, {}},
-      {"Com1 Speed=115201\nCom1 Flow=hardware\n", B2400, false,
-       {"[Ports] Com1 Speed=115201: not a speed a serial line takes", "[Ports] Com1 Flow=hardware: not a flow control"}},
+      {"Com1 Speed=115201\nCom1 Flow=hardware\n",
+       B2400,
+       false,
+       {"[Ports] Com1 Speed=115201: not a speed a serial line takes",
+        "[Ports] Com1 Flow=hardware: not a flow control"}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Keys);
@@ -141,7 +144,9 @@ TEST_P(UnopenablePort, RunsWithoutAPortSaysWhyAndQuitsWithCodeZero) {
     case TUnopenable::Busy:
       // Another program holds the device with a flock, as picocom does.
       holder = TChild({"flock", "--exclusive", "--nonblock", device, "sleep", "60"});
-      for (int i = 0; i < 200 && ReadFile("/proc/locks").find(" " + std::to_string(holder.Pid()) + " ") == std::string::npos; ++i)
+      for (int i = 0; i < 200 && ReadFile("/proc/locks").find(" " + std::to_string(holder.Pid()) + " ") ==
+                                     std::string::npos;
+           ++i)
         std::this_thread::sleep_for(milliseconds(10));
       ASSERT_TRUE(holder.Running());
       why = "in use by PID " + std::to_string(holder.Pid());
@@ -242,7 +247,8 @@ TEST_P(RefusedPort, IsNotOpenedAndIsLeftAsItWas) {
   X.Key("x");
   EXPECT_EQ(own.Drain(milliseconds(500)), "") << "no modem string, no keys in the user's own terminal";
   EXPECT_EQ(run.Quit(), 0) << run.Errors();
-  EXPECT_NE(run.Errors().find("tavlin: Com1 " + device + ": not open: " + why), std::string::npos) << run.Errors();
+  EXPECT_NE(run.Errors().find("tavlin: Com1 " + device + ": not open: " + why), std::string::npos)
+      << run.Errors();
   termios after{};
   ASSERT_EQ(::tcgetattr(own.MasterFd(), &after), 0);
   EXPECT_EQ(after.c_lflag, before.c_lflag) << "not left raw";

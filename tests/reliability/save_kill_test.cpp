@@ -10,9 +10,9 @@
 
 #include "platform/profile.h"
 #include "settings/term_settings.h"
+#include "tests/reliability/save_records.h"
 #include "tests/support/files.h"
 #include "tests/support/processes.h"
-#include "tests/reliability/save_records.h"
 
 namespace tavlin::testing {
 namespace {
@@ -69,14 +69,15 @@ TEST(KilledWhileSaving, SettingsFileIsAlwaysTheOldOneOrTheNewOne) {
   // Both outcomes seen: the kills did land in the middle of saving, not only before or after it.
   EXPECT_GT(sawA, 0);
   EXPECT_GT(sawB, 0);
-  std::printf("[ figures  ] %d kills: old/new file %d/%d (first save %lld us after start)\n", Kills, sawA, sawB,
-              static_cast<long long>(startUs));
+  std::printf("[ figures  ] %d kills: old/new file %d/%d (first save %lld us after start)\n", Kills, sawA,
+              sawB, static_cast<long long>(startUs));
 }
 
 TEST(KilledWhileSaving, OneWriteOfSeveralKeysStoresWhatItCanAndSaysSo) {
   TTempDir tmp("save-batch");
   const std::string file = (tmp / IniFileName).string();
-  EXPECT_FALSE(WritePrivateProfileStrings({{"A", "One", "1"}, {"A", "Two", "line\nend"}, {"B", "Three", "3"}}, file));
+  EXPECT_FALSE(
+      WritePrivateProfileStrings({{"A", "One", "1"}, {"A", "Two", "line\nend"}, {"B", "Three", "3"}}, file));
   EXPECT_EQ(ReadFile(file), "[A]\nOne=1\n\n[B]\nThree=3\n");
   // Nothing storable: the file is not touched.
   EXPECT_FALSE(WritePrivateProfileStrings({{"A", "=", "x"}}, file));

@@ -44,7 +44,8 @@ std::size_t Count(const std::string& text, const std::string& what) {
 std::string FiftyMebibytes() {
   std::string big;
   big.reserve((50u << 20) + 100);
-  for (int i = 0; big.size() < (50u << 20); ++i) big += "junk line " + std::to_string(i) + " = of no section\n";
+  for (int i = 0; big.size() < (50u << 20); ++i)
+    big += "junk line " + std::to_string(i) + " = of no section\n";
   return big + "[Terminal Setting]\nModem Initial Sequence=ATQ0\n";
 }
 
@@ -61,7 +62,8 @@ void PrintTo(const TSettingsCase& c, std::ostream* os) { *os << c.Name; }
 
 const std::vector<TSettingsCase>& Cases() {
   static const std::vector<TSettingsCase> cases = {
-      {"BinaryGarbage", [](const fs::path& ini) { WriteFile(ini, RandomBytes(64 * 1024, 1843)); }, "ATZ\r", "",
+      {"BinaryGarbage", [](const fs::path& ini) { WriteFile(ini, RandomBytes(64 * 1024, 1843)); }, "ATZ\r",
+       "",
        [](const fs::path& ini) {
          const std::string now = ReadFile(ini);
          EXPECT_EQ(now.substr(0, 64 * 1024), RandomBytes(64 * 1024, 1843)) << "the other bytes stay";
@@ -70,14 +72,17 @@ const std::vector<TSettingsCase>& Cases() {
          EXPECT_EQ(s.PhoneNumber, TTermSettings{}.PhoneNumber);
        }},
       // A real setting at its end, which is not taken: the file is no settings file.
-      {"FiftyMebibytes", [](const fs::path& ini) { WriteFile(ini, FiftyMebibytes()); }, "ATZ\r", "larger than 1 MiB",
+      {"FiftyMebibytes", [](const fs::path& ini) { WriteFile(ini, FiftyMebibytes()); }, "ATZ\r",
+       "larger than 1 MiB",
        [](const fs::path& ini) { EXPECT_TRUE(ReadFile(ini) == FiftyMebibytes()) << "the file was changed"; }},
-      {"FolderInItsPlace", [](const fs::path& ini) { fs::create_directory(ini); }, "ATZ\r", "not a regular file",
-       [](const fs::path& ini) { EXPECT_TRUE(fs::is_directory(ini)); }},
+      {"FolderInItsPlace", [](const fs::path& ini) { fs::create_directory(ini); }, "ATZ\r",
+       "not a regular file", [](const fs::path& ini) { EXPECT_TRUE(fs::is_directory(ini)); }},
       {"FifoInItsPlace", [](const fs::path& ini) { ASSERT_EQ(::mkfifo(ini.c_str(), 0644), 0); }, "ATZ\r",
        "not a regular file", [](const fs::path& ini) { EXPECT_TRUE(fs::is_fifo(ini)); }},
       {"ByteOrderMark",
-       [](const fs::path& ini) { WriteFile(ini, "\xEF\xBB\xBF[Terminal Setting]\r\nModem Initial Sequence=ATQ0\r\n"); },
+       [](const fs::path& ini) {
+         WriteFile(ini, "\xEF\xBB\xBF[Terminal Setting]\r\nModem Initial Sequence=ATQ0\r\n");
+       },
        "ATQ0\r", "",
        [](const fs::path& ini) {
          const std::string now = ReadFile(ini);
@@ -86,7 +91,9 @@ const std::vector<TSettingsCase>& Cases() {
          EXPECT_EQ(Loaded(ini).ModemInit, "ATQ0");
        }},
       {"CrOnlyLineEnds",
-       [](const fs::path& ini) { WriteFile(ini, "[Terminal Setting]\rModem Initial Sequence=ATQ0\r[Dialing]\rPhoneNumber=42\r"); },
+       [](const fs::path& ini) {
+         WriteFile(ini, "[Terminal Setting]\rModem Initial Sequence=ATQ0\r[Dialing]\rPhoneNumber=42\r");
+       },
        "ATQ0\r", "",
        [](const fs::path& ini) {
          const std::string now = ReadFile(ini);
@@ -96,8 +103,8 @@ const std::vector<TSettingsCase>& Cases() {
        }},
       // "" is the empty text: the modem is sent nothing at all, not two quotes and CR.
       {"QuotedEmptyModemInitialSequence",
-       [](const fs::path& ini) { WriteFile(ini, "[Terminal Setting]\nModem Initial Sequence=\"\"\n"); }, "", "",
-       [](const fs::path& ini) { EXPECT_EQ(Loaded(ini).ModemInit, ""); }},
+       [](const fs::path& ini) { WriteFile(ini, "[Terminal Setting]\nModem Initial Sequence=\"\"\n"); }, "",
+       "", [](const fs::path& ini) { EXPECT_EQ(Loaded(ini).ModemInit, ""); }},
   };
   return cases;
 }
@@ -137,13 +144,13 @@ const std::string OldFile = "[Terminal Setting]\nModem Initial Sequence=ATI\n\n[
 
 struct TSaveRun {
   fs::path Work;
-  fs::path Ini;         // the path the terminal saves to, work/Tavlin.ini
-  fs::path Saved;       // where the keys must land; empty: nothing is written anywhere
+  fs::path Ini;    // the path the terminal saves to, work/Tavlin.ini
+  fs::path Saved;  // where the keys must land; empty: nothing is written anywhere
   std::optional<uid_t> User;
   fs::path Program = BinDir() / "tavlin";
   std::function<std::string()> WhileRunning;  // done once the window is up; why the test skips, if it must
-  std::string ErrorSays;               // with the path, on standard error
-  bool SameFile = false;               // the saved file is the old one rewritten, not a new one
+  std::string ErrorSays;                      // with the path, on standard error
+  bool SameFile = false;                      // the saved file is the old one rewritten, not a new one
 };
 
 struct TSaveCase {
@@ -253,7 +260,8 @@ TEST_P(SaveAtExit, WritesWhatTheUserMeansAndNothingElse) {
   EXPECT_EQ(names, std::vector<std::string>{IniFileName}) << "a temporary file was left";
   if (r.Saved.empty()) {
     EXPECT_EQ(ReadFile(r.Ini), oldTarget) << "a file the user did not mean was written";
-    EXPECT_NE(run.Errors().find(r.Ini.string() + ": the settings are not saved"), std::string::npos) << run.Errors();
+    EXPECT_NE(run.Errors().find(r.Ini.string() + ": the settings are not saved"), std::string::npos)
+        << run.Errors();
     EXPECT_NE(run.Errors().find(r.ErrorSays), std::string::npos) << run.Errors();
   } else {
     const std::string now = ReadFile(r.Saved);
@@ -279,13 +287,15 @@ TEST(FullDisk, SettingsAreSavedInPlace) {
   const fs::path work = disk.Path();
   const fs::path ini = work / IniFileName;
   // The file as a save writes it, with room for the number to change within its size.
-  WriteFile(ini, "[Terminal Setting]\nComm Port=1\nBaud=24\nParity=n\nStop Bits=1\nData Bits=8\n"
-                 "Modem Initial Sequence=ATI\n\n[Dialing]\nDialStart=ATDT\nPhoneNumber=1234\n");
+  WriteFile(ini,
+            "[Terminal Setting]\nComm Port=1\nBaud=24\nParity=n\nStop Bits=1\nData Bits=8\n"
+            "Modem Initial Sequence=ATI\n\n[Dialing]\nDialStart=ATDT\nPhoneNumber=1234\n");
   disk.Fill();
   {
     const int probe = ::open((work / "probe").c_str(), O_WRONLY | O_CREAT, 0600);
     const std::string bytes(8192, 'x');
-    EXPECT_LT(::write(probe, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())) << "the disk is not full";
+    EXPECT_LT(::write(probe, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()))
+        << "the disk is not full";
     ::close(probe);
     fs::remove(work / "probe");
   }

@@ -53,7 +53,8 @@ TEST(PortMap, SpeedAndFlowKeysSetTheirPortsAndSurviveSave) {
   TTempDir dir;
   const std::string path = dir.File("Tavlin.ini");
   const std::string ports =
-      "[Ports]\nCom1=/dev/ttyUSB0\nCom1 Speed=115200\nCom1 Flow=rtscts\ncom3 speed = 38400\nCOM4 FLOW=XonXoff\n"
+      "[Ports]\nCom1=/dev/ttyUSB0\nCom1 Speed=115200\nCom1 Flow=rtscts\ncom3 speed = 38400\nCOM4 "
+      "FLOW=XonXoff\n"
       "Com2 Flow=none\n";
   WriteFile(path, ports);
   TPortMap map = Load(path);
@@ -90,12 +91,14 @@ TEST(PortMap, UnknownSpeedsAndFlowWordsAreToldAndLeftOut) {
 
 TEST(LineWords, SpeedsAndFlowWords) {
   for (uint32_t speed : LineSpeeds) EXPECT_EQ(ParseLineSpeed(std::to_string(speed)), speed);
-  for (std::string_view bad : {"", "0", "1152", "115201", "-9600", "9600 ", " 9600", "96OO", "+9600", "4294967296"})
+  for (std::string_view bad :
+       {"", "0", "1152", "115201", "-9600", "9600 ", " 9600", "96OO", "+9600", "4294967296"})
     EXPECT_FALSE(ParseLineSpeed(bad)) << bad;
   EXPECT_EQ(ParseFlowWord("RTSCTS"), TFlowControl::RtsCts);
   EXPECT_EQ(ParseFlowWord("xonxoff"), TFlowControl::XonXoff);
   EXPECT_EQ(ParseFlowWord("None"), TFlowControl::None);
-  for (std::string_view bad : {"", "rts", "hardware", "rts/cts", "xon", " none"}) EXPECT_FALSE(ParseFlowWord(bad)) << bad;
+  for (std::string_view bad : {"", "rts", "hardware", "rts/cts", "xon", " none"})
+    EXPECT_FALSE(ParseFlowWord(bad)) << bad;
 }
 
 TEST(DeviceOption, SpeedAndFlowComeWithThePath) {

@@ -40,7 +40,7 @@ struct TRuleCase {
   std::function<void(const TTempDir& dir)> Make;
   bool AsNobody = false;  // the save runs as nobody, in a child process (root only)
   bool NeedsRoot = false;
-  std::string Written;  // the file that takes the new key; empty: nothing is written
+  std::string Written;      // the file that takes the new key; empty: nothing is written
   const char* Reason = "";  // part of the reason when nothing is written
 };
 
@@ -55,16 +55,20 @@ std::map<std::string, std::string> Snapshot(const fs::path& dir) {
   std::map<std::string, std::string> files;
   for (const auto& e : fs::recursive_directory_iterator(dir)) {
     const std::string name = fs::relative(e.path(), dir).string();
-    if (e.is_symlink()) files[name] = "-> " + fs::read_symlink(e.path()).string();
-    else if (e.is_regular_file()) files[name] = ReadFile(e.path().string());
-    else files[name] = "(other)";
+    if (e.is_symlink())
+      files[name] = "-> " + fs::read_symlink(e.path()).string();
+    else if (e.is_regular_file())
+      files[name] = ReadFile(e.path().string());
+    else
+      files[name] = "(other)";
   }
   return files;
 }
 
 const std::vector<TRuleCase>& RuleCases() {
   static const std::vector<TRuleCase> cases = {
-      {"OwnFile", [](const TTempDir& d) { WriteFile(d.File("Tavlin.ini"), Old); }, false, false, "Tavlin.ini"},
+      {"OwnFile", [](const TTempDir& d) { WriteFile(d.File("Tavlin.ini"), Old); }, false, false,
+       "Tavlin.ini"},
       {"ReadOnlyFile",  // for root as well: no write bit at all
        [](const TTempDir& d) {
          WriteFile(d.File("Tavlin.ini"), Old);
@@ -115,18 +119,19 @@ const std::vector<TRuleCase>& RuleCases() {
          Chown(d.File("Tavlin.ini"), Nobody());
        },
        true, true, "", "read-only"},
-      {"OwnLinkToNothing", [](const TTempDir& d) { fs::create_symlink(d.File("gone.ini"), d.File("Tavlin.ini")); },
-       false, false, "", "does not exist"},
+      {"OwnLinkToNothing",
+       [](const TTempDir& d) { fs::create_symlink(d.File("gone.ini"), d.File("Tavlin.ini")); }, false, false,
+       "", "does not exist"},
       {"OwnLinkToAFolder",
        [](const TTempDir& d) {
          fs::create_directory(d.Path() / "folder");
          fs::create_symlink(d.File("folder"), d.File("Tavlin.ini"));
        },
        false, false, "", "not a regular file"},
-      {"FolderInItsPlace", [](const TTempDir& d) { fs::create_directory(d.Path() / "Tavlin.ini"); }, false, false, "",
-       "not a regular file"},
-      {"FifoInItsPlace", [](const TTempDir& d) { ::mkfifo(d.File("Tavlin.ini").c_str(), 0666); }, false, false, "",
-       "not a regular file"},
+      {"FolderInItsPlace", [](const TTempDir& d) { fs::create_directory(d.Path() / "Tavlin.ini"); }, false,
+       false, "", "not a regular file"},
+      {"FifoInItsPlace", [](const TTempDir& d) { ::mkfifo(d.File("Tavlin.ini").c_str(), 0666); }, false,
+       false, "", "not a regular file"},
   };
   return cases;
 }
@@ -194,7 +199,9 @@ class TWatchedCalls : public TFileCalls {
     if (Steps.empty() || Steps.back() != "write " + Names[fd]) Steps.push_back("write " + Names[fd]);
     return TFileCalls::Write(fd, data, size);
   }
-  int Fsync(int fd) override { return Step("fsync " + Names[fd], [&] { return TFileCalls::Fsync(fd); }); }
+  int Fsync(int fd) override {
+    return Step("fsync " + Names[fd], [&] { return TFileCalls::Fsync(fd); });
+  }
   int Rename(const char* from, const char* to) override {
     return Step("rename " + Name(from) + " " + Name(to), [&] { return TFileCalls::Rename(from, to); });
   }
@@ -207,8 +214,12 @@ class TWatchedCalls : public TFileCalls {
     if (int error = FailureOf(step)) return error;
     return TFileCalls::Allocate(fd, size);
   }
-  int Close(int fd) override { return Step("close " + Names[fd], [&] { return TFileCalls::Close(fd); }); }
-  int Unlink(const char* path) override { return Step("unlink " + Name(path), [&] { return TFileCalls::Unlink(path); }); }
+  int Close(int fd) override {
+    return Step("close " + Names[fd], [&] { return TFileCalls::Close(fd); });
+  }
+  int Unlink(const char* path) override {
+    return Step("unlink " + Name(path), [&] { return TFileCalls::Unlink(path); });
+  }
 
   std::map<std::string, int> Failures;  // step -> error number
   std::vector<std::string> Steps;
@@ -299,30 +310,38 @@ TEST_P(SaveStepFailures, OldFileStaysOrIsRewrittenInPlace) {
     // What an in-place save does after giving up on the temporary file: room for the new size first,
     // then the new bytes, cut to their length, flushed to the disk; nothing is renamed.
     std::vector<std::string> inPlace;
-    for (auto it = std::find(Calls.Steps.begin(), Calls.Steps.end(), "open Tavlin.ini"); it != Calls.Steps.end(); ++it)
+    for (auto it = std::find(Calls.Steps.begin(), Calls.Steps.end(), "open Tavlin.ini");
+         it != Calls.Steps.end(); ++it)
       inPlace.push_back(*it);
-    EXPECT_EQ(inPlace, (std::vector<std::string>{"open Tavlin.ini", "allocate Tavlin.ini", "write Tavlin.ini",
-                                                 "ftruncate Tavlin.ini", "fsync Tavlin.ini", "close Tavlin.ini"}));
+    EXPECT_EQ(inPlace,
+              (std::vector<std::string>{"open Tavlin.ini", "allocate Tavlin.ini", "write Tavlin.ini",
+                                        "ftruncate Tavlin.ini", "fsync Tavlin.ini", "close Tavlin.ini"}));
   }
   if (!c.Failures.count("rename temp Tavlin.ini")) {
-    for (const std::string& step : Calls.Steps) EXPECT_NE(step, "rename temp Tavlin.ini") << "renamed after a failure";
+    for (const std::string& step : Calls.Steps)
+      EXPECT_NE(step, "rename temp Tavlin.ini") << "renamed after a failure";
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, SaveStepFailures,
-    ::testing::Values(TStepFailure{"NoTemporaryFileAllowed", {{"open temp", EACCES}}, true, true, ""},
-                      TStepFailure{"NoInodeLeft", {{"open temp", ENOSPC}}, true, true, ""},
-                      TStepFailure{"DiskFullWhileWritingTheTemporaryFile", {{"write temp", ENOSPC}}, true, true, ""},
-                      TStepFailure{"TemporaryFileFailsToReachTheDisk", {{"fsync temp", EIO}}, false, false,
-                                   "Input/output error"},
-                      TStepFailure{"RenameFails", {{"rename temp Tavlin.ini", EXDEV}}, false, false, "device"},
-                      TStepFailure{"NoTemporaryAndNoRoomToGrowInPlace",
-                                   {{"open temp", ENOSPC}, {"allocate Tavlin.ini", ENOSPC}}, false, false,
-                                   "No space left on device"},
-                      TStepFailure{"NoTemporaryAndInPlaceFailsToReachTheDisk",
-                                   {{"open temp", EACCES}, {"fsync Tavlin.ini", EIO}}, false, true,
-                                   "Input/output error"}),
+    ::testing::Values(
+        TStepFailure{"NoTemporaryFileAllowed", {{"open temp", EACCES}}, true, true, ""},
+        TStepFailure{"NoInodeLeft", {{"open temp", ENOSPC}}, true, true, ""},
+        TStepFailure{"DiskFullWhileWritingTheTemporaryFile", {{"write temp", ENOSPC}}, true, true, ""},
+        TStepFailure{
+            "TemporaryFileFailsToReachTheDisk", {{"fsync temp", EIO}}, false, false, "Input/output error"},
+        TStepFailure{"RenameFails", {{"rename temp Tavlin.ini", EXDEV}}, false, false, "device"},
+        TStepFailure{"NoTemporaryAndNoRoomToGrowInPlace",
+                     {{"open temp", ENOSPC}, {"allocate Tavlin.ini", ENOSPC}},
+                     false,
+                     false,
+                     "No space left on device"},
+        TStepFailure{"NoTemporaryAndInPlaceFailsToReachTheDisk",
+                     {{"open temp", EACCES}, {"fsync Tavlin.ini", EIO}},
+                     false,
+                     true,
+                     "Input/output error"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // --- real folders without room for a temporary file ---

@@ -88,9 +88,11 @@ TEST(ProfileRead, CaseOfEveryLetterAndOfNothingElseIsIgnored) {
   for (char upper = 'A'; upper <= 'Z'; ++upper) {
     const char lower = static_cast<char>(upper - 'A' + 'a');
     WriteFile(path, std::string("[S") + upper + "]\nK" + upper + "=v\n");
-    EXPECT_EQ(GetPrivateProfileString(std::string("s") + lower, std::string("k") + lower, "d", 10, path), "v") << upper;
+    EXPECT_EQ(GetPrivateProfileString(std::string("s") + lower, std::string("k") + lower, "d", 10, path), "v")
+        << upper;
     WriteFile(path, std::string("[s") + lower + "]\nk" + lower + "=v\n");
-    EXPECT_EQ(GetPrivateProfileString(std::string("S") + upper, std::string("K") + upper, "d", 10, path), "v") << upper;
+    EXPECT_EQ(GetPrivateProfileString(std::string("S") + upper, std::string("K") + upper, "d", 10, path), "v")
+        << upper;
   }
   for (const char* other : {"@`", "^~", "\\|", "_\x7f", "\xc0\xe0", "\xd6\xf6"}) {
     WriteFile(path, std::string("[S]\nk") + other[0] + "=v\n");
@@ -134,7 +136,8 @@ TEST(ProfileRead, FileLargerThanOneMebibyteIsNotTaken) {
     std::size_t Size;
     bool Taken;
   };
-  for (const Case c : {Case{MaxProfileBytes, true}, Case{MaxProfileBytes + 1, false}, Case{50 << 20, false}}) {
+  for (const Case c :
+       {Case{MaxProfileBytes, true}, Case{MaxProfileBytes + 1, false}, Case{50 << 20, false}}) {
     TTempDir dir;
     std::string path = dir.File("Tavlin.ini");
     const std::string tail = "[S]\nk=found\n";
@@ -176,10 +179,9 @@ TEST_P(ProfileIntTest, TakesLeadingDigits) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, ProfileIntTest,
-                         ::testing::Values(TIntCase{"24", 24}, TIntCase{"9600", 9600},
-                                           TIntCase{"0024", 24}, TIntCase{"12abc", 12},
-                                           TIntCase{" 7 ", 7}, TIntCase{"abc", 0}, TIntCase{"", 0},
-                                           TIntCase{"-5", 0}, TIntCase{"+5", 0},
+                         ::testing::Values(TIntCase{"24", 24}, TIntCase{"9600", 9600}, TIntCase{"0024", 24},
+                                           TIntCase{"12abc", 12}, TIntCase{" 7 ", 7}, TIntCase{"abc", 0},
+                                           TIntCase{"", 0}, TIntCase{"-5", 0}, TIntCase{"+5", 0},
                                            TIntCase{"4294967295", UINT_MAX},
                                            TIntCase{"99999999999999999999", UINT_MAX}));
 
@@ -292,8 +294,8 @@ TEST(ProfileWrite, EmptyValueKeepsTheKey) {
 TEST(ProfileWrite, ValuesReadBackExactly) {
   TTempDir dir;
   std::string path = dir.File("Tavlin.ini");
-  for (std::string value : {"", " lead", "trail ", "  both  ", "\"quoted\"", "\"", "\"\"", " ", "a=b", ";semi",
-                            "[bracket]", "~{hz~}", "tab\there", "\x1b[7m", "\xb0\xa1\xff"}) {
+  for (std::string value : {"", " lead", "trail ", "  both  ", "\"quoted\"", "\"", "\"\"", " ", "a=b",
+                            ";semi", "[bracket]", "~{hz~}", "tab\there", "\x1b[7m", "\xb0\xa1\xff"}) {
     ASSERT_TRUE(WritePrivateProfileString("S", "k", value, path)) << value;
     EXPECT_EQ(GetPrivateProfileString("S", "k", "d", 256, path), value);
     EXPECT_EQ(GetPrivateProfileString("S", "after", "d", 256, path), "d");

@@ -216,8 +216,9 @@ TEST_F(SettingsFile, FileLargerThanOneMebibyteIsNeitherReadNorWritten) {
   std::string big = "[Terminal Setting]\n";
   big.reserve(10'500'000);
   for (int i = 0; big.size() < 10'000'000; ++i) big += "Junk" + std::to_string(i) + "=some value here\n";
-  big += "Comm Port=1\nBaud=48\nParity=n\nStop Bits=1\nData Bits=8\nModem Initial Sequence=ATZ\n"
-         "[Dialing]\nDialStart=ATDT\nPhoneNumber=777\n";
+  big +=
+      "Comm Port=1\nBaud=48\nParity=n\nStop Bits=1\nData Bits=8\nModem Initial Sequence=ATZ\n"
+      "[Dialing]\nDialStart=ATDT\nPhoneNumber=777\n";
   TTermSettings s = LoadFrom(big);
   EXPECT_EQ(s.BaudCode, 24);
   EXPECT_EQ(s.PhoneNumber, TTermSettings{}.PhoneNumber);
@@ -250,7 +251,8 @@ TEST_F(SettingsFile, ByteOrderMarkIsSkippedAndKept) {
 }
 
 TEST_F(SettingsFile, CrOnlyFileReadsAsLines) {
-  TTermSettings s = LoadFrom("[Terminal Setting]\rBaud=48\rModem Initial Sequence=ATQ0\r[Dialing]\rPhoneNumber=42\r");
+  TTermSettings s =
+      LoadFrom("[Terminal Setting]\rBaud=48\rModem Initial Sequence=ATQ0\r[Dialing]\rPhoneNumber=42\r");
   EXPECT_EQ(s.BaudCode, 48);
   EXPECT_EQ(s.ModemInit, "ATQ0");
   EXPECT_EQ(s.PhoneNumber, "42");
@@ -277,9 +279,9 @@ struct TPathCase {
 
 TEST(IniPath, JoinsWithOneSlash) {
   const std::string deep = "/" + std::string(5000, 'd');
-  for (const TPathCase& c : {TPathCase{"/a/b", "/a/b/Tavlin.ini"}, TPathCase{"/", "/Tavlin.ini"},
-                             TPathCase{"/home/user/", "/home/user/Tavlin.ini"},
-                             TPathCase{deep, deep + "/Tavlin.ini"}})
+  for (const TPathCase& c :
+       {TPathCase{"/a/b", "/a/b/Tavlin.ini"}, TPathCase{"/", "/Tavlin.ini"},
+        TPathCase{"/home/user/", "/home/user/Tavlin.ini"}, TPathCase{deep, deep + "/Tavlin.ini"}})
     EXPECT_EQ(MakeIniPath(c.Directory), c.Expected) << c.Directory.substr(0, 40);
 }
 

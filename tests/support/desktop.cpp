@@ -82,8 +82,8 @@ bool TDesktop::Start(const fs::path& folder) {
   TSpawn spawn;
   spawn.Stderr = Folder / "xvfb.log";
   spawn.PassFd = pipeFds[1];
-  const bool started =
-      Server.Start({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"}, spawn);
+  const bool started = Server.Start(
+      {"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"}, spawn);
   ::close(pipeFds[1]);
   if (!started) {
     ::close(pipeFds[0]);
@@ -201,7 +201,8 @@ bool TDesktop::Click(unsigned long window, int x, int y, int button) {
 
 TImage TDesktop::Shot(unsigned long window, const std::string& path) {
   // -silent: import rings the X bell for each picture otherwise, and the bell is something tests count.
-  const TRunResult r = RunProgram({"import", "-silent", "-window", std::to_string(window), "ppm:" + path}, {.Env = Client});
+  const TRunResult r =
+      RunProgram({"import", "-silent", "-window", std::to_string(window), "ppm:" + path}, {.Env = Client});
   if (r.Code != 0) {
     Failure = "import failed: " + r.Err;
     return {};

@@ -23,7 +23,9 @@ struct TRgb {
 struct TImage {
   int Width = 0, Height = 0;
   std::vector<TRgb> Pixels;  // row by row
-  const TRgb& At(int x, int y) const { return Pixels[static_cast<size_t>(y) * static_cast<size_t>(Width) + static_cast<size_t>(x)]; }
+  const TRgb& At(int x, int y) const {
+    return Pixels[static_cast<size_t>(y) * static_cast<size_t>(Width) + static_cast<size_t>(x)];
+  }
   bool Empty() const { return Pixels.empty(); }
 };
 

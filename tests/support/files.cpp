@@ -14,7 +14,8 @@ namespace tavlin::testing {
 
 TTempDir::TTempDir(std::string_view tag) {
   std::string pattern = (fs::temp_directory_path() / ("tavlin-" + std::string(tag) + "-XXXXXX")).string();
-  if (!::mkdtemp(pattern.data())) throw std::system_error(errno, std::generic_category(), "mkdtemp " + pattern);
+  if (!::mkdtemp(pattern.data()))
+    throw std::system_error(errno, std::generic_category(), "mkdtemp " + pattern);
   Dir = pattern;
 }
 

@@ -92,8 +92,9 @@ TRunResult TInputMethod::Remote(const std::vector<std::string>& args) const {
 }
 
 bool TInputMethod::NameOwned(const std::string& name) const {
-  const TRunResult r = Remote({"dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
-                               "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner", "string:" + name});
+  const TRunResult r =
+      Remote({"dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+              "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner", "string:" + name});
   return r.Code == 0 && r.Out.find("boolean true") != std::string::npos;
 }
 
@@ -102,7 +103,8 @@ bool TInputMethod::WriteFcitxProfile() {
   std::error_code ec;
   fs::create_directories(home / ".config/fcitx5", ec);
   fs::create_directories(home / ".local/share/fcitx5/data/quickphrase.d", ec);
-  return WriteFile(home / ".config/fcitx5/profile", FcitxProfile) && WriteFile(home / ".config/fcitx5/config", FcitxConfig) &&
+  return WriteFile(home / ".config/fcitx5/profile", FcitxProfile) &&
+         WriteFile(home / ".config/fcitx5/config", FcitxConfig) &&
          WriteFile(home / ".local/share/fcitx5/data/quickphrase.d/tavlin.mb", FcitxQuickPhrases);
 }
 
@@ -126,7 +128,8 @@ bool TInputMethod::Start(TDesktop& desktop, const fs::path& logFolder, milliseco
     Failure = Bus.Error();
     return false;
   }
-  if (!WaitUntil([&] { return fs::exists(Home->Path() / "bus") && NameOwned("org.freedesktop.DBus"); }, limit)) {
+  if (!WaitUntil([&] { return fs::exists(Home->Path() / "bus") && NameOwned("org.freedesktop.DBus"); },
+                 limit)) {
     Failure = "the private bus never came up: " + ReadFile(logFolder / "dbus.log");
     return false;
   }
@@ -140,7 +143,8 @@ bool TInputMethod::Start(TDesktop& desktop, const fs::path& logFolder, milliseco
     Failure = Daemon.Error();
     return false;
   }
-  if (!WaitUntil([&] { return NameOwned("org.fcitx.Fcitx5") || !Daemon.Running(); }, limit) || !Daemon.Running()) {
+  if (!WaitUntil([&] { return NameOwned("org.fcitx.Fcitx5") || !Daemon.Running(); }, limit) ||
+      !Daemon.Running()) {
     Failure = "fcitx5 never took its name on the bus: " + Log();
     return false;
   }
@@ -191,8 +195,9 @@ bool TInputMethod::WaitFocusedClient(milliseconds limit) {
   }
   const bool focused = WaitUntil(
       [&] {
-        const TRunResult r = Remote({"dbus-send", "--bus=" + IBusAddress, "--print-reply", "--dest=org.freedesktop.IBus",
-                                     "/org/freedesktop/IBus", "org.freedesktop.IBus.CurrentInputContext"});
+        const TRunResult r =
+            Remote({"dbus-send", "--bus=" + IBusAddress, "--print-reply", "--dest=org.freedesktop.IBus",
+                    "/org/freedesktop/IBus", "org.freedesktop.IBus.CurrentInputContext"});
         return r.Code == 0 && r.Out.find("InputContext_") != std::string::npos;
       },
       limit, 100ms);

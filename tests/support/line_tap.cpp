@@ -114,16 +114,19 @@ void TLineTap::Relay() {
     int timeout = -1;
     if (speed) {
       const auto now = std::chrono::steady_clock::now();
-      budget = std::min(static_cast<double>(speed) / 10,
-                        budget + std::chrono::duration<double>(now - refilled).count() * static_cast<double>(speed));
+      budget = std::min(
+          static_cast<double>(speed) / 10,
+          budget + std::chrono::duration<double>(now - refilled).count() * static_cast<double>(speed));
       refilled = now;
       allowed = std::min(allowed, static_cast<size_t>(budget));
-      if (allowed == 0) timeout = std::max(1, static_cast<int>((1 - budget) * 1000 / static_cast<double>(speed)) + 1);
+      if (allowed == 0)
+        timeout = std::max(1, static_cast<int>((1 - budget) * 1000 / static_cast<double>(speed)) + 1);
     }
     const bool takeFromTerminal = allowed > 0;
-    pollfd fds[3] = {{master, static_cast<short>((takeFromTerminal ? POLLIN : 0) | (toTerminal.empty() ? 0 : POLLOUT)), 0},
-                     {Host, static_cast<short>(POLLIN | (toHost.empty() ? 0 : POLLOUT)), 0},
-                     {Wake[0], POLLIN, 0}};
+    pollfd fds[3] = {
+        {master, static_cast<short>((takeFromTerminal ? POLLIN : 0) | (toTerminal.empty() ? 0 : POLLOUT)), 0},
+        {Host, static_cast<short>(POLLIN | (toHost.empty() ? 0 : POLLOUT)), 0},
+        {Wake[0], POLLIN, 0}};
     if (::poll(fds, 3, timeout) < 0) {
       if (errno == EINTR) continue;
       return;

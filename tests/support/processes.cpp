@@ -55,7 +55,8 @@ TEnvironment::TEnvironment(std::initializer_list<std::string_view> entries) : TE
 
 void TEnvironment::Put(std::string_view entry) {
   const auto eq = entry.find('=');
-  if (eq != std::string_view::npos) Values[std::string(entry.substr(0, eq))] = std::string(entry.substr(eq + 1));
+  if (eq != std::string_view::npos)
+    Values[std::string(entry.substr(0, eq))] = std::string(entry.substr(eq + 1));
 }
 
 std::vector<std::string> TEnvironment::Entries() const {
@@ -93,8 +94,8 @@ int Encode(int status) {
 }
 
 // Only async-signal-safe calls between fork and exec: the test process has threads.
-[[noreturn]] void ExecChild(const char* program, const TCStrings& argv, const TCStrings& envp, const TSpawn& how,
-                            const TStdFds& fds, pid_t parent) {
+[[noreturn]] void ExecChild(const char* program, const TCStrings& argv, const TCStrings& envp,
+                            const TSpawn& how, const TStdFds& fds, pid_t parent) {
   // The child goes when the test goes, also when the test is killed (or died before this line).
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (::getppid() != parent) ::_exit(126);
@@ -139,8 +140,9 @@ pid_t Spawn(const std::vector<std::string>& argv, const TSpawn& how, TStdFds fds
     fds.Close();
     return -1;
   }
-  for (auto [fd, path, output] : {std::tuple(&fds.In, &how.Stdin, false), std::tuple(&fds.Out, &how.Stdout, true),
-                                  std::tuple(&fds.Err, &how.Stderr, true)}) {
+  for (auto [fd, path, output] :
+       {std::tuple(&fds.In, &how.Stdin, false), std::tuple(&fds.Out, &how.Stdout, true),
+        std::tuple(&fds.Err, &how.Stderr, true)}) {
     if (*fd >= 0 || (*fd = OpenForChild(*path, output)) >= 0) continue;
     const std::string name = path->empty() ? "/dev/null" : path->string();
     failure = "cannot open " + name + ": " + std::strerror(errno);
@@ -314,7 +316,8 @@ TRunResult RunProgram(const std::vector<std::string>& argv, const TSpawn& how, m
       }
     }
     if (fds[2] >= 0 && (polled[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
-      const ssize_t n = WriteWithoutSigpipe(fds[2], toWrite.data(), std::min<std::size_t>(toWrite.size(), 65536));
+      const ssize_t n =
+          WriteWithoutSigpipe(fds[2], toWrite.data(), std::min<std::size_t>(toWrite.size(), 65536));
       if (n > 0) toWrite.remove_prefix(static_cast<std::size_t>(n));
       if (toWrite.empty() || (n < 0 && errno != EAGAIN && errno != EINTR)) {
         ::close(fds[2]);
@@ -326,8 +329,10 @@ TRunResult RunProgram(const std::vector<std::string>& argv, const TSpawn& how, m
     if (fd >= 0) ::close(fd);
   // A program that closed its output may still run for a moment; it has until the deadline.
   while (!code && !timedOut && !reap(WNOHANG)) {
-    if (TClock::now() >= deadline) timedOut = true;
-    else std::this_thread::sleep_for(1ms);
+    if (TClock::now() >= deadline)
+      timedOut = true;
+    else
+      std::this_thread::sleep_for(1ms);
   }
   if (timedOut) {
     ::kill(-pid, SIGKILL);  // its group: a hung tool's own children go too

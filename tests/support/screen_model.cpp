@@ -22,7 +22,9 @@ bool TScreenModel::Inverted(int row, int col) const {
 unsigned char TScreenModel::DisplayByte(int row, int col) const {
   if (row < 0 || row >= static_cast<int>(Lines.size())) return ' ';
   const std::string& d = Lines[static_cast<size_t>(row)].Display;
-  return col >= 0 && col < static_cast<int>(d.size()) ? static_cast<unsigned char>(d[static_cast<size_t>(col)]) : ' ';
+  return col >= 0 && col < static_cast<int>(d.size())
+             ? static_cast<unsigned char>(d[static_cast<size_t>(col)])
+             : ' ';
 }
 
 bool TScreenModel::PairAt(int row, int col) const {
@@ -147,8 +149,9 @@ bool MeasureView(const TImage& shot, int viewRows, TCellGeometry& g, std::string
   constexpr int caretStrip = 2;
   if (width % ScreenCols != 0 || height % viewRows != caretStrip) {
     why = "the view of " + std::to_string(width) + " x " + std::to_string(height) + " pixels at " +
-          std::to_string(left) + ", " + std::to_string(top) + " is not " + std::to_string(ScreenCols) + " x " +
-          std::to_string(viewRows) + " whole cells and the caret's " + std::to_string(caretStrip) + " pixel rows";
+          std::to_string(left) + ", " + std::to_string(top) + " is not " + std::to_string(ScreenCols) +
+          " x " + std::to_string(viewRows) + " whole cells and the caret's " + std::to_string(caretStrip) +
+          " pixel rows";
     return false;
   }
   g = TCellGeometry{left, top, width / ScreenCols, height / viewRows, viewRows, bg};
@@ -164,9 +167,10 @@ bool Differs(const TRgb& a, const TRgb& b) {
 }  // namespace
 
 int Ink(const TImage& shot, const TCellGeometry& g, int row, int col, int cells, bool inverted) {
-  const TRgb bg = inverted ? TRgb{static_cast<uint8_t>(255 - g.Background.R), static_cast<uint8_t>(255 - g.Background.G),
-                                  static_cast<uint8_t>(255 - g.Background.B)}
-                           : g.Background;
+  const TRgb bg =
+      inverted ? TRgb{static_cast<uint8_t>(255 - g.Background.R), static_cast<uint8_t>(255 - g.Background.G),
+                      static_cast<uint8_t>(255 - g.Background.B)}
+               : g.Background;
   int count = 0;
   for (int y = g.Top + row * g.CharHeight; y < g.Top + (row + 1) * g.CharHeight && y < shot.Height; ++y)
     for (int x = g.Left + col * g.CharWidth; x < g.Left + (col + cells) * g.CharWidth && x < shot.Width; ++x)
@@ -177,7 +181,8 @@ int Ink(const TImage& shot, const TCellGeometry& g, int row, int col, int cells,
 std::string CellPixels(const TImage& shot, const TCellGeometry& g, int row, int col, int cells) {
   std::string out;
   for (int y = g.Top + row * g.CharHeight; y < g.Top + (row + 1) * g.CharHeight && y < shot.Height; ++y)
-    for (int x = g.Left + col * g.CharWidth; x < g.Left + (col + cells) * g.CharWidth && x < shot.Width; ++x) {
+    for (int x = g.Left + col * g.CharWidth; x < g.Left + (col + cells) * g.CharWidth && x < shot.Width;
+         ++x) {
       const TRgb& p = shot.At(x, y);
       out += static_cast<char>(p.R);
       out += static_cast<char>(p.G);

@@ -13,8 +13,8 @@ constexpr int ScreenRows = 60, ScreenCols = 80;
 
 struct TScreenModel {
   struct TLine {
-    std::string Text;                       // as stored: 7-bit HZ with its delimiters
-    std::string Display;                    // as drawn: decoded, GB2312 pairs with bit 7 set
+    std::string Text;                        // as stored: 7-bit HZ with its delimiters
+    std::string Display;                     // as drawn: decoded, GB2312 pairs with bit 7 set
     std::vector<std::pair<int, int>> Spans;  // inverse video, [start, end)
   };
   int CursorRow = 1, CursorCol = 0;  // row from 1, column from 0

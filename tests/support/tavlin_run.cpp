@@ -42,7 +42,8 @@ std::optional<int> TTavlinRun::Quit(milliseconds timeout) {
   return Child.Wait(timeout);
 }
 
-bool TTavlinRun::TypeIntoFileDialog(const std::string& itemKey, const std::string& caption, const fs::path& path) {
+bool TTavlinRun::TypeIntoFileDialog(const std::string& itemKey, const std::string& caption,
+                                    const fs::path& path) {
   Desktop.Key("alt+s");
   Desktop.Key(itemKey);
   const auto dialog = Desktop.WaitWindow(caption, milliseconds(10000));

@@ -29,7 +29,8 @@ struct TTavlinOptions {
 class TTavlinRun {
  public:
   // COM1 on com1Device; none ("") gives no --device.
-  TTavlinRun(TDesktop& desktop, const fs::path& workDir, const std::string& com1Device, TTavlinOptions options = {});
+  TTavlinRun(TDesktop& desktop, const fs::path& workDir, const std::string& com1Device,
+             TTavlinOptions options = {});
 
   TChild& Process() { return Child; }
   // Waits for the main window and gives it the focus (without a window manager nobody else gives it

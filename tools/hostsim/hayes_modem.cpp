@@ -28,7 +28,7 @@ void THayesModem::Reset() {
   Registers.fill(0);
   // Rings to answer, rings counted, escape character, CR, LF, BS, dial-tone wait, carrier wait,
   // comma pause, carrier detect time, carrier loss time, tone duration, guard time (50ths of a second).
-  constexpr std::pair<int, uint8_t> defaults[] = {{2, 43}, {3, 13}, {4, 10}, {5, 8},   {6, 2},   {7, 50},
+  constexpr std::pair<int, uint8_t> defaults[] = {{2, 43}, {3, 13}, {4, 10},  {5, 8},   {6, 2},  {7, 50},
                                                   {8, 2},  {9, 6},  {10, 14}, {11, 95}, {12, 50}};
   for (auto [r, v] : defaults) Registers[static_cast<std::size_t>(r)] = v;
 }
@@ -57,8 +57,10 @@ void THayesModem::Report(TResult result) {
 }
 
 void THayesModem::Info(const std::string& text) {
-  if (Verbose) Out.Text("\r\n" + text + "\r\n");
-  else Out.Text(text + "\r\n");
+  if (Verbose)
+    Out.Text("\r\n" + text + "\r\n");
+  else
+    Out.Text(text + "\r\n");
 }
 
 void THayesModem::EndCall() {
@@ -79,7 +81,8 @@ void THayesModem::GoOnline(TClock::time_point now) {
   EscapeAt.reset();
 }
 
-THayesModem::TOutcome THayesModem::RunCommands(std::string_view rest, TClock::time_point now, std::string& info) {
+THayesModem::TOutcome THayesModem::RunCommands(std::string_view rest, TClock::time_point now,
+                                               std::string& info) {
   auto add = [&info](const std::string& text) { info += (info.empty() ? "" : "\r\n") + text; };
   while (!rest.empty()) {
     const char c = rest.front();
@@ -91,19 +94,33 @@ THayesModem::TOutcome THayesModem::RunCommands(std::string_view rest, TClock::ti
         if (!rest.empty() && (rest.front() == 'T' || rest.front() == 'P')) rest.remove_prefix(1);
         bool digit = false;
         for (char d : rest) {
-          if (d >= '0' && d <= '9') digit = true;
-          else if (std::string_view("*#,-()WP!@;").find(d) == std::string_view::npos) return TOutcome::Error;
+          if (d >= '0' && d <= '9')
+            digit = true;
+          else if (std::string_view("*#,-()WP!@;").find(d) == std::string_view::npos)
+            return TOutcome::Error;
         }
         if (!digit) return TOutcome::Error;
         Mode = TState::Dialing;
         ConnectAt = now + Options.DialDelay;
         return TOutcome::Dialing;
       }
-      case 'A':
-        return TOutcome::NoCarrier;  // nobody is ringing
-      case 'E': case 'V': case 'Q': case 'X': case 'M': case 'L': case 'H': case 'O': case 'Z': case 'I': {
+      case 'A': return TOutcome::NoCarrier;  // nobody is ringing
+      case 'E':
+      case 'V':
+      case 'Q':
+      case 'X':
+      case 'M':
+      case 'L':
+      case 'H':
+      case 'O':
+      case 'Z':
+      case 'I': {
         const int n = TakeNumber(rest, 0);
-        const int most = c == 'X' ? 4 : (c == 'M' || c == 'L') ? 3 : c == 'I' ? 9 : (c == 'H' || c == 'Z') ? 0 : 1;
+        const int most = c == 'X'                 ? 4
+                         : (c == 'M' || c == 'L') ? 3
+                         : c == 'I'               ? 9
+                         : (c == 'H' || c == 'Z') ? 0
+                                                  : 1;
         if (n > most) return TOutcome::Error;
         if (c == 'E') Echo = n == 1;
         if (c == 'V') Verbose = n == 1;
@@ -119,7 +136,8 @@ THayesModem::TOutcome THayesModem::RunCommands(std::string_view rest, TClock::ti
         const char what = rest.front();
         rest.remove_prefix(1);
         const int n = TakeNumber(rest, 0);
-        if (what == 'F' && n == 0) Reset();
+        if (what == 'F' && n == 0)
+          Reset();
         else if (!((what == 'C' && n <= 1) || (what == 'D' && n <= 3) || (what == 'K' && n <= 6) ||
                    (what == 'W' && n <= 1)))
           return TOutcome::Error;
@@ -143,8 +161,7 @@ THayesModem::TOutcome THayesModem::RunCommands(std::string_view rest, TClock::ti
         }
         break;
       }
-      default:
-        return TOutcome::Error;
+      default: return TOutcome::Error;
     }
   }
   return TOutcome::Ok;
@@ -231,17 +248,13 @@ void THayesModem::Receive(std::string_view bytes, TClock::time_point now) {
     case TState::Dialing:
       LastReceived = now;  // the LF after the dial's CR, or impatience: ignored
       return;
-    case TState::Online:
-      Online(bytes, now);
-      return;
+    case TState::Online: Online(bytes, now); return;
     case TState::Ended:
       GoOnline(now);
       Host.Start();
       return;
     case TState::Command:
-    case TState::Held:
-      CommandBytes(bytes, now);
-      return;
+    case TState::Held: CommandBytes(bytes, now); return;
   }
 }
 

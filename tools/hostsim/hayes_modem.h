@@ -20,9 +20,9 @@ namespace tavlin::hostsim {
 using TClock = std::chrono::steady_clock;
 
 struct TModemOptions {
-  bool NoModem = false;                                // the host session from the start, no modem
-  std::chrono::milliseconds DialDelay{300};            // from the dial command to CONNECT
-  std::chrono::milliseconds Guard{1000};               // silence around +++
+  bool NoModem = false;                      // the host session from the start, no modem
+  std::chrono::milliseconds DialDelay{300};  // from the dial command to CONNECT
+  std::chrono::milliseconds Guard{1000};     // silence around +++
 };
 
 class THayesModem {

@@ -10,8 +10,8 @@
 namespace tavlin::hostsim {
 
 struct THostOptions {
-  std::string SendFile;      // sent after the greeting and on "file"
-  uint64_t FloodBytes = 0;   // random bytes sent after the greeting; "flood N" sends N on request
+  std::string SendFile;     // sent after the greeting and on "file"
+  uint64_t FloodBytes = 0;  // random bytes sent after the greeting; "flood N" sends N on request
 };
 
 class THostSession {

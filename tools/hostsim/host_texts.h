@@ -13,11 +13,11 @@ struct TMenuEntry {
 
 std::span<const TMenuEntry> MenuEntries();
 
-extern const char* const HostName;      // the banner line, shown in inverse video
-extern const char* const Greeting;      // under the banner
-extern const char* const Prompt;        // before each input line
+extern const char* const HostName;  // the banner line, shown in inverse video
+extern const char* const Greeting;  // under the banner
+extern const char* const Prompt;    // before each input line
 extern const char* const UnknownChoice;
 extern const char* const Goodbye;
-extern const char* const NoFileText;    // "file" chosen without --send-file
+extern const char* const NoFileText;  // "file" chosen without --send-file
 
 }  // namespace tavlin::hostsim

@@ -110,7 +110,8 @@ int Run(int argc, char** argv) {
     } else if (arg == "--no-modem") {
       opt.Modem.NoModem = true;
     } else if (arg == "--speed") {
-      if (!value(v) || !ParseNumber(v, opt.Speed) || opt.Speed == 0) return BadUsage("--speed needs a number of bytes per second above 0");
+      if (!value(v) || !ParseNumber(v, opt.Speed) || opt.Speed == 0)
+        return BadUsage("--speed needs a number of bytes per second above 0");
     } else if (arg == "--record") {
       if (!value(v) || v.empty()) return BadUsage("--record needs a file");
       opt.Record = v;
@@ -119,7 +120,8 @@ int Run(int argc, char** argv) {
       opt.Host.SendFile = v;
       if (::access(opt.Host.SendFile.c_str(), R_OK) != 0) return BadUsage("cannot read " + opt.Host.SendFile);
     } else if (arg == "--flood") {
-      if (!value(v) || !ParseNumber(v, opt.Host.FloodBytes)) return BadUsage("--flood needs a number of bytes");
+      if (!value(v) || !ParseNumber(v, opt.Host.FloodBytes))
+        return BadUsage("--flood needs a number of bytes");
     } else if (arg == "--seed") {
       if (!value(v) || !ParseNumber(v, n)) return BadUsage("--seed needs a number");
       opt.Seed = static_cast<uint32_t>(n);
@@ -186,7 +188,8 @@ int Run(int argc, char** argv) {
   while (!StopRequested) {
     auto now = TClock::now();
     if (opt.Speed) {
-      const double grown = std::chrono::duration<double>(now - lastRefill).count() * static_cast<double>(opt.Speed);
+      const double grown =
+          std::chrono::duration<double>(now - lastRefill).count() * static_cast<double>(opt.Speed);
       budget = std::min(burst, budget + grown);
       readBudget = std::min(burst, readBudget + grown);
       lastRefill = now;
@@ -216,7 +219,8 @@ int Run(int argc, char** argv) {
 
     if (mayRead && (fds[0].revents & POLLIN)) {
       char buf[4096];
-      const std::size_t want = opt.Speed ? std::min(sizeof buf, static_cast<std::size_t>(readBudget)) : sizeof buf;
+      const std::size_t want =
+          opt.Speed ? std::min(sizeof buf, static_cast<std::size_t>(readBudget)) : sizeof buf;
       ssize_t n = ::read(master, buf, want);
       if (n > 0) {
         if (opt.Speed) readBudget -= static_cast<double>(n);
@@ -230,7 +234,8 @@ int Run(int argc, char** argv) {
 
     if (!out.Empty() && (!opt.Speed || budget >= 1)) {
       std::string_view front = out.Front();
-      std::size_t allowed = opt.Speed ? std::min(front.size(), static_cast<std::size_t>(budget)) : front.size();
+      std::size_t allowed =
+          opt.Speed ? std::min(front.size(), static_cast<std::size_t>(budget)) : front.size();
       ssize_t n = ::write(master, front.data(), allowed);
       if (n > 0) {
         out.Consume(static_cast<std::size_t>(n));

@@ -52,9 +52,12 @@ std::string EncodeHz(std::string_view utf8, std::size_t* missing) {
     unsigned char b = static_cast<unsigned char>(utf8[i]);
     if (b < 0x80) {
       close();
-      if (b == '\n') out += "\r\n";
-      else if (b == '~') out += "~~";
-      else out += static_cast<char>(b);
+      if (b == '\n')
+        out += "\r\n";
+      else if (b == '~')
+        out += "~~";
+      else
+        out += static_cast<char>(b);
       ++i;
       continue;
     }

@@ -8,8 +8,10 @@ constexpr std::size_t Chunk = 64 * 1024;
 
 void TOutputQueue::Text(std::string_view bytes) {
   if (bytes.empty()) return;
-  if (!Sources.empty() && !Sources.back().File && Sources.back().Random == 0) Sources.back().Text += bytes;
-  else Sources.push_back(TSource{std::string(bytes), nullptr, 0});
+  if (!Sources.empty() && !Sources.back().File && Sources.back().Random == 0)
+    Sources.back().Text += bytes;
+  else
+    Sources.push_back(TSource{std::string(bytes), nullptr, 0});
 }
 
 bool TOutputQueue::File(const std::string& path) {

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "platform/text/gb2312_table.h"
-#include "tools/hz/hz_options.h"
 #include "platform/text/hz_to_utf8.h"
-#include "tools/hz/output_file.h"
 #include "platform/text/utf8_to_hz.h"
+#include "tools/hz/hz_options.h"
+#include "tools/hz/output_file.h"
 
 namespace tavlin::hz {
 namespace {
@@ -49,8 +49,9 @@ TOutcome ConvertOne(const std::string& file, const TGb2312Table& table, TErrorMo
       break;
     }
     size_t written = 0;
-    const bool ok = got > 0 ? converter.Convert({buffer.data(), static_cast<size_t>(got)}, converted.data(), written)
-                            : converter.Finish(converted.data(), written);
+    const bool ok =
+        got > 0 ? converter.Convert({buffer.data(), static_cast<size_t>(got)}, converted.data(), written)
+                : converter.Finish(converted.data(), written);
     // What came before an error is written first, so that the output shows where it stopped.
     if (!out.Write({converted.data(), written}, error)) {
       Complain(error);
@@ -81,7 +82,8 @@ int Run(const THzOptions& options) {
     Complain(error);
     return 1;
   }
-  const std::vector<std::string> files = options.Files.empty() ? std::vector<std::string>{"-"} : options.Files;
+  const std::vector<std::string> files =
+      options.Files.empty() ? std::vector<std::string>{"-"} : options.Files;
   bool allRead = true;
   for (const std::string& file : files) {
     const TOutcome outcome = options.Encode ? ConvertOne<TUtf8ToHz>(file, *table, options.Errors, out)

@@ -63,9 +63,12 @@ bool ParseHzOptions(const std::vector<std::string>& args, THzOptions& options, s
   bool decode = false;
   bool optionsEnded = false;
   auto setErrors = [&](const std::string& word) {
-    if (word == "strict") options.Errors = TErrorMode::Strict;
-    else if (word == "replace") options.Errors = TErrorMode::Replace;
-    else error = "--errors takes strict or replace, not \"" + word + "\"";
+    if (word == "strict")
+      options.Errors = TErrorMode::Strict;
+    else if (word == "replace")
+      options.Errors = TErrorMode::Replace;
+    else
+      error = "--errors takes strict or replace, not \"" + word + "\"";
     return error.empty();
   };
   for (size_t i = 0; i < args.size(); ++i) {

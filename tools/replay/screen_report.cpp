@@ -54,7 +54,9 @@ void AppendHex(std::string_view bytes, std::string& out) {
 
 void AppendJsonLine(const TReportLine& line, std::string& out) {
   out += "{\"text\":\"";
-  AppendHex(std::string_view(reinterpret_cast<const char*>(line.Text.data()), static_cast<size_t>(line.Length)), out);
+  AppendHex(
+      std::string_view(reinterpret_cast<const char*>(line.Text.data()), static_cast<size_t>(line.Length)),
+      out);
   out += "\",\"spans\":[";
   for (size_t i = 0; i < line.Spans.size(); ++i) {
     if (i) out += ',';
@@ -63,7 +65,8 @@ void AppendJsonLine(const TReportLine& line, std::string& out) {
   out += "]}";
 }
 
-void AppendTextLine(const TReportLine& line, const TReportOptions& options, TGb2312Text& gb2312, std::string& out) {
+void AppendTextLine(const TReportLine& line, const TReportOptions& options, TGb2312Text& gb2312,
+                    std::string& out) {
   std::string bytes = DisplayBytes(line, options);
   // Inverted columns, as the painter's InvertRect would leave them: overlapping spans cancel. The
   // painter draws blanks to column 80 behind a line with text, so a span can show past the text.
@@ -97,10 +100,12 @@ std::string JsonReport(const TScreenLines& lines, const TTermModes& modes, const
                        const TReportOptions& options, const THistoryLines* history) {
   std::string out;
   out.reserve(32768);
-  out += "{\"cursor\":{\"row\":" + std::to_string(lines.CurRow) + ",\"col\":" + std::to_string(lines.CurCol) + "}";
+  out += "{\"cursor\":{\"row\":" + std::to_string(lines.CurRow) + ",\"col\":" + std::to_string(lines.CurCol) +
+         "}";
   out += ",\"autowrap\":";
   out += modes.AutoWrap ? "true" : "false";
-  out += ",\"scrolls\":" + std::to_string(window.Scrolls) + ",\"repaints\":" + std::to_string(window.Repaints);
+  out +=
+      ",\"scrolls\":" + std::to_string(window.Scrolls) + ",\"repaints\":" + std::to_string(window.Repaints);
   out += ",\"lines\":[";
   for (int row = 0; row < lines.Count(); ++row) {
     if (row) out += ',';
@@ -131,7 +136,8 @@ bool TextReport(const TScreenLines& lines, const TReportOptions& options, std::s
   TGb2312Text gb2312;
   if (!gb2312.Ready()) return false;
   if (history)
-    for (size_t i = 0; i < history->Count(); ++i) AppendTextLine(FromHistory(*history, i), options, gb2312, out);
+    for (size_t i = 0; i < history->Count(); ++i)
+      AppendTextLine(FromHistory(*history, i), options, gb2312, out);
   int last = lines.Count() - 1;
   while (last >= 0 && lines.At(last).Length() == 0) --last;
   for (int row = 0; row <= last; ++row) AppendTextLine(FromScreen(lines.At(row)), options, gb2312, out);
