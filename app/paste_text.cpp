@@ -3,35 +3,10 @@
 #include <optional>
 
 #include "platform/text/gb2312_codec.h"
+#include "platform/text/utf8.h"
 #include "platform/text/utf8_to_hz.h"
 
 namespace tavlin {
-namespace {
-
-// The code point at p, moving p past it; nullopt for a bad piece (one byte, or a sequence cut
-// short), which p is moved past as well.
-std::optional<char32_t> NextCodePoint(std::string_view text, std::size_t& p) {
-  const auto b = static_cast<unsigned char>(text[p++]);
-  if (b < 0x80) return b;
-  int n = 0;
-  char32_t ch = 0, least = 0;
-  if (b >= 0xC2 && b <= 0xDF)
-    n = 2, ch = b & 0x1F, least = 0x80;
-  else if (b >= 0xE0 && b <= 0xEF)
-    n = 3, ch = b & 0x0F, least = 0x800;
-  else if (b >= 0xF0 && b <= 0xF4)
-    n = 4, ch = b & 0x07, least = 0x10000;
-  else
-    return std::nullopt;
-  for (int i = 1; i < n; ++i) {
-    if (p == text.size() || (static_cast<unsigned char>(text[p]) & 0xC0) != 0x80) return std::nullopt;
-    ch = ch << 6 | (static_cast<unsigned char>(text[p++]) & 0x3F);
-  }
-  if (ch < least || ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF)) return std::nullopt;
-  return ch;
-}
-
-}  // namespace
 
 TPasteBytes EncodePaste(std::string_view utf8, bool hzOff) {
   const TGb2312Codec codec;

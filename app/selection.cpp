@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/text/utf8.h"
+
 namespace tavlin {
 namespace {
 
@@ -18,22 +20,12 @@ TDisplayCell CellAt(const std::vector<TDisplayCell>& cells, int col) {
   return blank;
 }
 
-char32_t FirstCodePoint(const std::string& utf8) {
-  if (utf8.empty()) return 0;
-  const auto b = static_cast<unsigned char>(utf8[0]);
-  if (b < 0x80 || utf8.size() < 2) return b;
-  const int n = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
-  char32_t ch = b & (0x7F >> n);
-  for (int i = 1; i < n && i < static_cast<int>(utf8.size()); ++i)
-    ch = ch << 6 | (static_cast<unsigned char>(utf8[i]) & 0x3F);
-  return ch;
-}
-
 }  // namespace
 
 TCharClass ClassOf(const TDisplayCell& cell) {
   if (cell.Delimiter) return TCharClass::Blank;
-  const char32_t ch = FirstCodePoint(cell.Utf8);
+  std::size_t p = 0;
+  const char32_t ch = cell.Utf8.empty() ? 0 : NextCodePoint(cell.Utf8, p).value_or(0xFFFD);
   if (ch == 0 || ch == ' ' || ch == '\t' || ch == 0x3000) return TCharClass::Blank;
   if (ch < 0x80) {
     if ((ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z'))

@@ -161,15 +161,8 @@ void TTermWindow::SendPasteWaiting() {
   constexpr std::size_t perPoll = std::size_t{64} << 10;
   std::size_t sent = 0;
   while (PasteWaiting() && sent < perPoll) {
-    COMSTAT status;
-    Comm.GetCommError(CommId, &status);
     const std::size_t left = std::min(PasteBytes.size() - PasteAt, perPoll - sent);
-    const std::size_t capacity = Comm.TransmitCapacity(CommId);
-    // A driver that tells no capacity is taken at its word: WriteComm says what it accepted.
-    const std::size_t room = capacity == 0                ? left
-                             : capacity > status.cbOutQue ? capacity - status.cbOutQue
-                                                          : 0;
-    const int count = static_cast<int>(std::min(room, left));
+    const int count = static_cast<int>(std::min(TransmitRoom(Comm, CommId).Room, left));
     if (count == 0) break;
     const int accepted =
         Comm.WriteComm(CommId, reinterpret_cast<const Byte*>(PasteBytes.data() + PasteAt), count);

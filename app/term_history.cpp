@@ -18,6 +18,13 @@ std::string TTermWindow::LineUtf8(const Byte* text) const {
   return DisplayText.Utf8(text, Modes.HzDelimiters);
 }
 
+std::string TTermWindow::HistoryLineUtf8(std::size_t index) const {
+  // A kept line is its bytes alone; the conversion reads a line as the screen holds it.
+  std::array<Byte, LineBytes> text{};
+  History.Text(index).copy(reinterpret_cast<char*>(text.data()), ScreenCols);
+  return LineUtf8(text.data());
+}
+
 void TTermWindow::CmHistory(const TMessage&) {
   if (!HistoryView) {
     if (!MakeHistoryView) return;
@@ -47,12 +54,7 @@ void TTermWindow::SyncHistoryView(bool drained) {
   const std::size_t dropped = HistoryViewLines - std::min(HistoryViewLines, stillHeld);
   std::vector<std::string> added;
   added.reserve(fresh);
-  std::array<Byte, LineBytes> text;
-  for (std::size_t i = History.Count() - fresh; i < History.Count(); ++i) {
-    text.fill(0);
-    History.Text(i).copy(reinterpret_cast<char*>(text.data()), ScreenCols);
-    added.push_back(LineUtf8(text.data()));
-  }
+  for (std::size_t i = History.Count() - fresh; i < History.Count(); ++i) added.push_back(HistoryLineUtf8(i));
   std::vector<std::string> screen;
   screen.reserve(ScreenRows);
   Lines->ForEach([&](const TScreenLine& line) { screen.push_back(LineUtf8(line.Text().data())); });
@@ -64,12 +66,7 @@ void TTermWindow::SyncHistoryView(bool drained) {
 std::string TTermWindow::HistoryText() const {
   std::vector<std::string> lines;
   lines.reserve(History.Count() + ScreenRows);
-  std::array<Byte, LineBytes> text;
-  for (std::size_t i = 0; i < History.Count(); ++i) {
-    text.fill(0);
-    History.Text(i).copy(reinterpret_cast<char*>(text.data()), ScreenCols);
-    lines.push_back(LineUtf8(text.data()));
-  }
+  for (std::size_t i = 0; i < History.Count(); ++i) lines.push_back(HistoryLineUtf8(i));
   Lines->ForEach([&](const TScreenLine& line) { lines.push_back(LineUtf8(line.Text().data())); });
   while (!lines.empty() && lines.back().empty()) lines.pop_back();
   std::string out;

@@ -263,6 +263,7 @@ class TTermWindow : public TTermRequests, public IWindowClient, public IHistoryC
   // at most every quarter second while bytes keep coming.
   void SyncHistoryView(bool drained);
   std::string LineUtf8(const Byte* text) const;
+  std::string HistoryLineUtf8(std::size_t index) const;  // kept line index as LineUtf8 gives it
   std::function<std::unique_ptr<IHistoryView>(IHistoryClient&)> MakeHistoryView;
   std::unique_ptr<IHistoryView> HistoryView;
   uint64_t HistoryViewKept = 0;      // History.Kept() when the view last heard

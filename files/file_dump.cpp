@@ -41,16 +41,9 @@ TFileDump::TStep TFileDump::Step(ICommDriver& driver, int16_t commId) {
     Pending.clear();
     return TStep::Sent;
   }
-  COMSTAT status;
-  driver.GetCommError(commId, &status);
-  const std::size_t capacity = driver.TransmitCapacity(commId);
-  // A driver that tells no capacity is taken at its word: WriteComm says what it accepted.
-  std::size_t room = Pending.size();
-  if (capacity != 0) {
-    room = capacity > status.cbOutQue ? capacity - status.cbOutQue : 0;
-    // A line that fits the queue goes in whole, once there is room for all of it.
-    if (!LineStarted && room < Pending.size() && Pending.size() <= capacity) return TStep::Waiting;
-  }
+  const auto [capacity, room] = TransmitRoom(driver, commId);
+  // A line that fits the queue goes in whole, once there is room for all of it.
+  if (!LineStarted && room < Pending.size() && Pending.size() <= capacity) return TStep::Waiting;
   if (room == 0) return TStep::Waiting;
   const int count = static_cast<int>(std::min(room, Pending.size()));
   const int accepted = driver.WriteComm(commId, reinterpret_cast<const Byte*>(Pending.data()), count);

@@ -113,4 +113,19 @@ class ICommDriver {
   virtual TPortCondition PortCondition(std::string_view) const { return {}; }
 };
 
+// What the transmit queue of an open port takes now, for a sender that waits for room instead of
+// losing bytes: its capacity (0 when the driver tells none) and the room left in it. A driver that
+// tells no capacity is taken at its word, as WriteComm says what it accepted: its room is unbounded.
+struct TTransmitRoom {
+  std::size_t Capacity = 0;
+  std::size_t Room = 0;
+};
+inline TTransmitRoom TransmitRoom(ICommDriver& driver, int id) {
+  COMSTAT status;
+  driver.GetCommError(id, &status);
+  const std::size_t capacity = driver.TransmitCapacity(id);
+  if (capacity == 0) return {0, SIZE_MAX};
+  return {capacity, capacity > status.cbOutQue ? capacity - status.cbOutQue : 0};
+}
+
 }  // namespace tavlin

@@ -204,21 +204,13 @@ bool TUtf8ToHz::Finish(char* buffer, std::size_t& written) {
 }
 
 bool TUtf8ToHz::Convert(std::string_view in, std::string& out) {
-  const std::size_t start = out.size();
-  out.resize(start + MaxOutput(in.size()));
-  std::size_t written = 0;
-  const bool ok = Convert(in, out.data() + start, written);
-  out.resize(start + written);
-  return ok;
+  return AppendConverted(out, MaxOutput(in.size()),
+                         [&](char* buffer, std::size_t& written) { return Convert(in, buffer, written); });
 }
 
 bool TUtf8ToHz::Finish(std::string& out) {
-  const std::size_t start = out.size();
-  out.resize(start + kFinishRoom);
-  std::size_t written = 0;
-  const bool ok = Finish(out.data() + start, written);
-  out.resize(start + written);
-  return ok;
+  return AppendConverted(out, kFinishRoom,
+                         [&](char* buffer, std::size_t& written) { return Finish(buffer, written); });
 }
 
 }  // namespace tavlin::hz
