@@ -65,13 +65,14 @@ void CoreReceive(benchmark::State& state, const std::string& (*stream)()) {
   state.counters["scrolls"] = static_cast<double>(window.Scrolls) / static_cast<double>(state.iterations());
 }
 
-// The core fed a poll's worth at a time through ReceiveBytes, in the chunks libvterm gets below.
-void CoreReceiveBytes(benchmark::State& state, const std::string& (*stream)()) {
-  const std::string& text = stream();
+// The core fed a poll's worth at a time through ReceiveBytes, in the chunks libvterm gets below;
+// with a history, the lines that scroll off are kept in it as the terminal window keeps them.
+void ReceiveInChunks(benchmark::State& state, const std::string& text, THistoryLines* history) {
   const auto* bytes = reinterpret_cast<const Byte*>(text.data());
   TTermModes modes;
   TSilentBell bell;
   TScreenLines lines(bell, modes);
+  lines.SetHistory(history);
   TBenchWindow window(lines);
   TEscapeInterpreter term(lines, window, modes);
   for (auto _ : state) {
@@ -83,24 +84,15 @@ void CoreReceiveBytes(benchmark::State& state, const std::string& (*stream)()) {
   state.counters["scrolls"] = static_cast<double>(window.Scrolls) / static_cast<double>(state.iterations());
 }
 
-// The same with the window's history of 10 000 lines kept, as the terminal window keeps it: what a
-// line that scrolls off costs beside the rest of the receive path.
+void CoreReceiveBytes(benchmark::State& state, const std::string& (*stream)()) {
+  ReceiveInChunks(state, stream(), nullptr);
+}
+
+// The same with the window's history of 10 000 lines: what a line that scrolls off costs beside
+// the rest of the receive path.
 void CoreReceiveBytesWithHistory(benchmark::State& state, const std::string& (*stream)()) {
-  const std::string& text = stream();
-  const auto* bytes = reinterpret_cast<const Byte*>(text.data());
-  TTermModes modes;
-  TSilentBell bell;
-  TScreenLines lines(bell, modes);
   THistoryLines history;
-  lines.SetHistory(&history);
-  TBenchWindow window(lines);
-  TEscapeInterpreter term(lines, window, modes);
-  for (auto _ : state) {
-    for (size_t at = 0; at < text.size(); at += kVtermChunk)
-      term.ReceiveBytes(bytes + at, std::min(kVtermChunk, text.size() - at));
-    benchmark::DoNotOptimize(lines.CurRow);
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+  ReceiveInChunks(state, stream(), &history);
   state.counters["kept"] = static_cast<double>(history.Count());
 }
 

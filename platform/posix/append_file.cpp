@@ -1,5 +1,6 @@
 // Capture files over POSIX: found as every file the user writes is (file_replace.h), opened without
-// waiting, kept only when regular, written with O_APPEND through the replaceable file calls.
+// waiting and kept only when regular (regular_file.h), written with O_APPEND through the
+// replaceable file calls.
 #include "platform/append_file.h"
 
 #include <fcntl.h>
@@ -10,6 +11,7 @@
 
 #include "platform/posix/file_calls.h"
 #include "platform/posix/file_replace.h"
+#include "platform/posix/regular_file.h"
 #include "platform/posix/unique_fd.h"
 
 namespace tavlin {
@@ -45,26 +47,16 @@ class TPosixAppendFile final : public IAppendFile {
 std::unique_ptr<IAppendFile> OpenAppendFile(const std::string& path, std::string& why) {
   TWriteTarget target;
   if (!FindWriteTarget(path, target, why)) return nullptr;
-  // O_NONBLOCK so that a FIFO put in its place meanwhile cannot hang the open; O_NOFOLLOW because
-  // the target's links are already followed.
-  TUniqueFd fd(
-      FileCalls().Open(target.Path.c_str(),
-                       O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW, 0666));
-  if (!fd.Valid()) {
-    why = std::strerror(errno);
-    return nullptr;
-  }
+  // O_NOFOLLOW because the target's links are already followed; a FIFO put in its place meanwhile
+  // cannot hang the open.
   struct stat status {};
-  if (::fstat(fd.Get(), &status) != 0) {
-    why = std::strerror(errno);
+  bool notRegular = false;
+  TUniqueFd fd =
+      OpenRegularFile(target.Path, status, notRegular, O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_NOFOLLOW);
+  if (!fd.Valid()) {
+    why = notRegular ? "it is not a regular file" : std::strerror(errno);
     return nullptr;
   }
-  if (!S_ISREG(status.st_mode)) {
-    why = "it is not a regular file";
-    return nullptr;
-  }
-  const int flags = ::fcntl(fd.Get(), F_GETFL);
-  if (flags >= 0) ::fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK);
   return std::make_unique<TPosixAppendFile>(std::move(fd));
 }
 

@@ -4,9 +4,9 @@
 
 namespace tavlin {
 
-TUniqueFd OpenRegularFile(const std::string& path, struct stat& status, bool& notRegular) {
+TUniqueFd OpenRegularFile(const std::string& path, struct stat& status, bool& notRegular, int flags) {
   notRegular = false;
-  TUniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  TUniqueFd fd(::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666));
   if (!fd.Valid()) return fd;
   if (::fstat(fd.Get(), &status) != 0 || !S_ISREG(status.st_mode)) {
     notRegular = true;

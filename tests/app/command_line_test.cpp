@@ -6,6 +6,17 @@
 namespace tavlin::testing {
 namespace {
 
+// A case that names an error must fail with it; any other must parse without one. True when the
+// case was an error case, so the rest of its checks do not apply.
+bool FailedAsExpected(const TCommandLine& line, const std::string& error) {
+  if (error.empty()) {
+    EXPECT_EQ(line.Error, "");
+    return false;
+  }
+  EXPECT_NE(line.Error.find(error), std::string::npos) << line.Error;
+  return true;
+}
+
 TEST(CommandLine, OptionsAndTheirErrors) {
   struct Case {
     std::vector<std::string> args;
@@ -33,11 +44,7 @@ TEST(CommandLine, OptionsAndTheirErrors) {
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
     const TCommandLine line = ParseCommandLine(c.args);
-    if (!c.error.empty()) {
-      EXPECT_NE(line.Error.find(c.error), std::string::npos) << line.Error;
-      continue;
-    }
-    EXPECT_EQ(line.Error, "");
+    if (FailedAsExpected(line, c.error)) continue;
     EXPECT_EQ(line.Demo, c.demo);
     EXPECT_EQ(line.Help, c.help);
     EXPECT_EQ(line.Version, c.version);
@@ -69,11 +76,7 @@ TEST(CommandLine, CaptureAndHistory) {
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
     const TCommandLine line = ParseCommandLine(c.args);
-    if (!c.error.empty()) {
-      EXPECT_NE(line.Error.find(c.error), std::string::npos) << line.Error;
-      continue;
-    }
-    EXPECT_EQ(line.Error, "");
+    if (FailedAsExpected(line, c.error)) continue;
     EXPECT_EQ(line.CaptureFile, c.capture);
     EXPECT_EQ(line.HistoryLines, c.history);
   }
