@@ -83,15 +83,8 @@ void THistoryLines::Keep(const TScreenLine& line) {
       StartBlock();
     }
     TBlock& block = *Tail;
-    if (!line.Spans.empty()) {
-      const std::size_t before = block.Spans.size();
-      try {
-        for (const TInverseSpan& s : line.Spans) block.Spans.push_back(THistorySpan{s.StartCol, s.EndCol});
-      } catch (const std::bad_alloc&) {
-        block.Spans.resize(before);
-        throw;
-      }
-    }
+    // A failed insert leaves the vector as it was.
+    if (!line.Spans.empty()) block.Spans.insert(block.Spans.end(), line.Spans.begin(), line.Spans.end());
     // The whole 80 columns in one move (a block has room for its lines at full length), counted at
     // the text's length.
     block.Used += static_cast<uint32_t>(CopyText(line, block.Bytes.get() + block.Used));
@@ -137,11 +130,11 @@ std::string_view THistoryLines::Text(std::size_t index) const {
   return std::string_view(block.Bytes.get() + begin, block.TextEnds[line] - begin);
 }
 
-std::span<const THistorySpan> THistoryLines::Spans(std::size_t index) const {
+std::span<const TInverseSpan> THistoryLines::Spans(std::size_t index) const {
   std::size_t line;
   const TBlock& block = BlockOf(index, line);
   const uint32_t begin = line ? block.SpanEnds[line - 1] : 0;
-  return std::span<const THistorySpan>(block.Spans.data() + begin, block.SpanEnds[line] - begin);
+  return std::span<const TInverseSpan>(block.Spans.data() + begin, block.SpanEnds[line] - begin);
 }
 
 }  // namespace tavlin

@@ -12,15 +12,11 @@
 #include <vector>
 
 #include "core/bytes.h"
+#include "core/inverse_span.h"
 
 namespace tavlin {
 
 struct TScreenLine;
-
-struct THistorySpan {
-  int16_t StartCol = 0;
-  int16_t EndCol = -1;  // -1: the span was still open when the line left the screen
-};
 
 class THistoryLines {
  public:
@@ -41,7 +37,7 @@ class THistoryLines {
 
   // Line index (0 the oldest of those held): its text without terminator, and its spans.
   std::string_view Text(std::size_t index) const;
-  std::span<const THistorySpan> Spans(std::size_t index) const;
+  std::span<const TInverseSpan> Spans(std::size_t index) const;
 
  private:
   // Lines in blocks, so the oldest go a block at a time without moving the rest. A block's bytes
@@ -56,7 +52,7 @@ class THistoryLines {
     uint32_t Lines = 0;
     std::array<uint32_t, BlockLines> TextEnds;  // per line: where its text ends in Bytes
     std::array<uint32_t, BlockLines> SpanEnds;  // per line: where its spans end in Spans
-    std::vector<THistorySpan> Spans;
+    std::vector<TInverseSpan> Spans;
   };
   const TBlock& BlockOf(std::size_t index, std::size_t& line) const;
   // A block to fill: the spare one when there is one. Throws std::bad_alloc.

@@ -11,6 +11,7 @@
 #include "core/bell.h"
 #include "core/bytes.h"
 #include "core/history_lines.h"
+#include "core/inverse_span.h"
 #include "core/term_modes.h"
 
 namespace tavlin {
@@ -21,11 +22,6 @@ inline constexpr int LineBytes = ScreenCols + 1;  // text and its terminator
 
 // The bytes PutChar writes as characters: 32 to 126 and 128 to 255.
 constexpr bool IsPrintable(Byte ch) { return ch >= 32 && ch != 127; }
-
-struct TInverseSpan {
-  int16_t StartCol = 0;
-  int16_t EndCol = -1;  // -1 while the span is open
-};
 
 // A line's spans in the order they were opened, each starting right of the one before: at most 81.
 // An emptied line keeps the room, so spans on a recycled line need no memory again.

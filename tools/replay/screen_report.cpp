@@ -16,14 +16,14 @@ namespace {
 struct TReportLine {
   std::array<Byte, LineBytes> Text{};
   int Length = 0;
-  std::vector<THistorySpan> Spans;
+  std::vector<TInverseSpan> Spans;
 };
 
 TReportLine FromScreen(const TScreenLine& line) {
   TReportLine out;
   out.Text = line.Text();
   out.Length = line.Length();
-  for (const TInverseSpan& s : line.Spans) out.Spans.push_back({s.StartCol, s.EndCol});
+  out.Spans = line.Spans;
   return out;
 }
 
@@ -31,7 +31,7 @@ TReportLine FromHistory(const THistoryLines& history, std::size_t index) {
   TReportLine out;
   const std::string_view text = history.Text(index);
   out.Length = static_cast<int>(text.copy(reinterpret_cast<char*>(out.Text.data()), ScreenCols));
-  const std::span<const THistorySpan> spans = history.Spans(index);
+  const std::span<const TInverseSpan> spans = history.Spans(index);
   out.Spans.assign(spans.begin(), spans.end());
   return out;
 }
@@ -73,7 +73,7 @@ void AppendTextLine(const TReportLine& line, const TReportOptions& options, TGb2
   std::array<bool, ScreenCols> inverse{};
   size_t shown = bytes.size();
   if (options.InverseVideo && !bytes.empty()) {
-    for (const THistorySpan& s : line.Spans) {
+    for (const TInverseSpan& s : line.Spans) {
       if (s.EndCol < 0) continue;
       for (int col = s.StartCol; col < s.EndCol && col < ScreenCols; ++col) {
         inverse[static_cast<size_t>(col)] = !inverse[static_cast<size_t>(col)];
