@@ -20,6 +20,7 @@ class TCapture {
   static constexpr std::chrono::milliseconds FlushEvery{1000};
 
   bool Running() const { return File != nullptr; }
+  // The file of the capture that runs, or else of the last one.
   const std::string& Path() const { return Path_; }
 
   // Starts writing to file (opened at path); a capture that runs is ended first.

@@ -21,8 +21,9 @@ void TTermWindow::CmCapture(const TMessage&) {
     return;
   }
   if (!Dialogs) return;
-  TFileDialogRequest request{TFileDialogForm::Save, std::string(FileSaveAsCaption), CapturePath, ""};
-  std::string path = CapturePath;
+  // The file last captured to is offered again.
+  TFileDialogRequest request{TFileDialogForm::Save, std::string(FileSaveAsCaption), Capture.Path(), ""};
+  std::string path = Capture.Path();
   if (!Dialogs->RunFileDialog(request, path) || path.empty()) return;
   std::string why;
   std::unique_ptr<IAppendFile> file = OpenCaptureFile(path, why);
@@ -35,7 +36,6 @@ void TTermWindow::CmCapture(const TMessage&) {
 
 void TTermWindow::StartCapture(std::unique_ptr<IAppendFile> file, const std::string& path) {
   if (Capturing()) StopCapture(true);
-  CapturePath = path;
   Capture.Start(std::move(file), path, Clock.Now());
   Host.ModifyMenu(CM_CAPTURE, kStopItem);
 }

@@ -133,10 +133,7 @@ void TTermWindow::Paste(std::string_view utf8) {
     return;
   }
   TPasteBytes encoded = EncodePaste(utf8, HzOff);
-  if (encoded.NotSent > 0) {
-    Status.CountNotSent(encoded.NotSent);
-    Bell.MessageBeep(0);
-  }
+  TellNotSent(encoded.NotSent);
   if (PasteWaiting()) {
     PasteBytes += encoded.Bytes;
   } else {

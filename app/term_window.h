@@ -255,7 +255,6 @@ class TTermWindow : public TTermRequests, public IWindowClient, public IHistoryC
   void CaptureEnded();
   TCapture Capture;
   std::string CaptureProblem;
-  std::string CapturePath;  // the file last captured to, offered by the next Capture to File
   std::function<std::unique_ptr<IAppendFile>(const std::string&, std::string&)> OpenCaptureFile;
   std::function<void(const std::string&)> Warn;
   THistoryLines History;  // the lines that scrolled off the top
@@ -284,6 +283,8 @@ class TTermWindow : public TTermRequests, public IWindowClient, public IHistoryC
   std::vector<std::array<Byte, LineBytes>> SelectedLines;  // their text when selected
   // A paste's bytes, handed to the transmit queue as it makes room, one poll after another.
   void SendPasteWaiting();
+  // Characters typed or pasted that the line cannot carry: the bell, and the status line's count.
+  void TellNotSent(std::size_t count);
   std::string PasteBytes;
   std::size_t PasteAt = 0;
   bool PasteMoved = false;  // the last poll sent some of a paste, and more is left
