@@ -126,7 +126,7 @@ void TTermWindow::CmPaste(const TMessage&) {
 }
 
 void TTermWindow::Paste(std::string_view utf8) {
-  if (CommId < 0 || utf8.empty()) return;
+  if (!Session.Port().IsOpen() || utf8.empty()) return;
   // Not into a File dump's lines: the dump's loop lets the keys through, the paste waits its turn.
   if (DumpRunning) {
     Bell.MessageBeep(0);
@@ -134,44 +134,9 @@ void TTermWindow::Paste(std::string_view utf8) {
   }
   TPasteBytes encoded = EncodePaste(utf8, HzOff);
   TellNotSent(encoded.NotSent);
-  if (PasteWaiting()) {
-    PasteBytes += encoded.Bytes;
-  } else {
-    PasteBytes = std::move(encoded.Bytes);
-    PasteAt = 0;
-  }
-  SendPasteWaiting();
-}
-
-void TTermWindow::SendPasteWaiting() {
-  PasteMoved = false;
-  if (!PasteWaiting()) return;
-  if (CommId < 0) {
-    // The port closed under the paste: the rest has nowhere to go.
-    PasteBytes.clear();
-    PasteAt = 0;
-    return;
-  }
-  // As much as the line takes now, up to a bound that keeps the poll short. The driver may hand
-  // what it accepts straight on to the device, and then nothing wakes a sleeping loop: while the
-  // paste moves, the loop is told to look again before it sleeps (PollTookBytes).
-  constexpr std::size_t perPoll = std::size_t{64} << 10;
-  std::size_t sent = 0;
-  while (PasteWaiting() && sent < perPoll) {
-    const std::size_t left = std::min(PasteBytes.size() - PasteAt, perPoll - sent);
-    const int count = static_cast<int>(std::min(TransmitRoom(Comm, CommId).Room, left));
-    if (count == 0) break;
-    const int accepted =
-        Comm.WriteComm(CommId, reinterpret_cast<const Byte*>(PasteBytes.data() + PasteAt), count);
-    if (accepted <= 0) break;
-    PasteAt += static_cast<std::size_t>(std::min(accepted, count));
-    sent += static_cast<std::size_t>(std::min(accepted, count));
-  }
-  PasteMoved = sent > 0 && PasteWaiting();
-  if (!PasteWaiting()) {
-    PasteBytes.clear();
-    PasteAt = 0;
-  }
+  // The transmit queue hands the line what it takes now and the rest poll after poll, the bytes
+  // typed meanwhile behind it.
+  Session.Send(encoded.Bytes);
 }
 
 }  // namespace tavlin

@@ -14,16 +14,14 @@ void TTermWindow::PollComm() {
   ReceiveWaiting();
   if (!CaptureProblem.empty()) TellCaptureProblem();
   if (HistoryView) SyncHistoryView(LastPollCount == 0);
-  SendPasteWaiting();
+  Session.FlushTransmit();
   // The loop polls after every batch of messages and when idle, so whatever changed the port or
   // the input mode shows here at once.
-  Status.Refresh(Comm, CommDeviceName(Settings), HzOff, Modes.AutoHzAfterReturn);
+  Status.Refresh(Session.Port().Comm(), CommDeviceName(Settings), HzOff, Modes.AutoHzAfterReturn);
 }
 
 void TTermWindow::ReceiveWaiting() {
-  COMSTAT status;
-  Comm.GetCommError(CommId, &status);
-  const uint32_t n = status.cbInQue;
+  const uint32_t n = Session.Port().Waiting();
   LastPollCount = n;
   if (n == 0) {
     // Nothing more came: what the last polls received is painted now, unless the screen would
@@ -32,7 +30,7 @@ void TTermWindow::ReceiveWaiting() {
     if (PaintOwed && !Host.DeferPaint(true)) FinishPollPaint();
     // A device that went away is closed once its last bytes are read, so that the window holds no
     // dead port: Configure then opens the port again instead of only setting its line.
-    if (CommId >= 0 && Comm.DeviceGone(CommId)) Port.Close();
+    if (Session.Port().DeviceGone()) Session.Port().Close();
     return;
   }
   HideTermCaret();
@@ -43,7 +41,7 @@ void TTermWindow::ReceiveWaiting() {
   std::array<Byte, 16384> chunk;
   for (uint32_t i = 0; i < n;) {
     const int want = static_cast<int>(std::min<uint32_t>(n - i, chunk.size()));
-    int got = Comm.ReadComm(CommId, chunk.data(), want);
+    int got = Session.Port().Read(chunk.data(), want);
     if (got == 0) {
       Host.EndBatch();
       return;

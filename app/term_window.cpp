@@ -11,13 +11,12 @@ namespace tavlin {
 TTermWindow::TTermWindow(const TTermWindowDeps& deps, TTermModes& modes, std::string_view caption)
     : Scroller(deps.Host, 1, 1, 100, 100),
       Host(deps.Host),
-      Comm(deps.Comm),
       Clock(deps.Clock),
       Box(deps.Box),
       Bell(deps.Bell),
       Settings(deps.Settings),
       Modes(modes),
-      Port(deps.Comm, deps.Settings, CommId),
+      Session(deps.Comm, deps.Settings),
       Dialogs(deps.Dialogs),
       Loop(deps.Loop),
       Status(deps.StatusLine, deps.Warn),
@@ -28,7 +27,7 @@ TTermWindow::TTermWindow(const TTermWindowDeps& deps, TTermModes& modes, std::st
       Warn(deps.Warn),
       History(deps.HistoryLines),
       MakeHistoryView(deps.MakeHistoryView) {
-  // The flags, the interpreter's state and CommId start from their initial values above.
+  // The flags, the interpreter's state and the port link start from their initial values above.
   // The settings file lives in the directory that is current at start.
   IniPath = CurrentIniPath();
   // The base window with its caption; both scroll bars are always there.
@@ -124,8 +123,8 @@ void TTermWindow::SetupWindow() {
   SetupFont();
   if (Host.HasWindow()) ClientRect = Host.GetClientRect();
   // The modem initial sequence goes out whether or not the port opened: without one it sends nothing.
-  Port.Open();
-  SendModemInit(Comm, Settings, CommId);
+  Session.Port().Open();
+  SendModemInit(Session.Transmit(), Settings);
 }
 
 bool TTermWindow::CanClose() {
@@ -173,7 +172,7 @@ void TTermWindow::SaveAndCloseForExit() {
     SaveSettings(Settings, IniPath);
   }
   // Then the port.
-  Port.Close();
+  Session.Port().Close();
 }
 
 void TTermWindow::Destroy() {
@@ -189,18 +188,9 @@ void TTermWindow::Destroy() {
   if (Host.HasWindow()) Host.DestroyWindow();
 }
 
-void TTermWindow::WriteToPort(std::string_view bytes) {
-  // What is typed during a paste goes after it.
-  if (PasteWaiting() && CommId >= 0) {
-    PasteBytes += bytes;
-    return;
-  }
-  Port.Write(bytes);
-}
+void TTermWindow::CmInitModem(const TMessage&) { SendModemInit(Session.Transmit(), Settings); }
 
-void TTermWindow::CmInitModem(const TMessage&) { SendModemInit(Comm, Settings, CommId); }
-
-void TTermWindow::CmHangUp(const TMessage&) { HangUp(Comm, Clock, CommId, Modes); }
+void TTermWindow::CmHangUp(const TMessage&) { HangUp(Session.Port(), Clock, Modes); }
 
 void TTermWindow::CmResetDelimiter(const TMessage&) {
   Modes.HzDelimiters = THzDelimiters{};

@@ -13,8 +13,8 @@
 #include "app/capture.h"
 #include "app/scroller.h"
 #include "app/selection.h"
+#include "app/session.h"
 #include "app/status_report.h"
-#include "app/window_port.h"
 #include "core/bell.h"
 #include "core/escape_interpreter.h"
 #include "core/history_lines.h"
@@ -173,21 +173,21 @@ class TTermWindow : public TTermRequests, public IWindowClient, public IHistoryC
   void Paste(std::string_view utf8);
   // The selection as Copy gives it: UTF-8, lines joined by "\n".
   std::string SelectedText() const;
-  bool PasteWaiting() const { return PasteAt < PasteBytes.size(); }
+  bool PasteWaiting() const { return Session.Transmit().Waiting(); }
   bool HasSelection() const { return !Selection.Empty(); }
 
-  // Writes to the open port; nothing while no port is open.
-  void WriteToPort(std::string_view bytes);
+  // Sends to the open port behind whatever waits to go; nothing while no port is open.
+  void WriteToPort(std::string_view bytes) { Session.Send(bytes); }
 
   // For a run that maps the port for itself (--demo): the port digit used now, and the loaded one
   // put back before saving unless the user chose another port meanwhile.
   void ForceCommPort(char port);
 
   // The open port's id (NoPort when none), for the loop that watches its descriptor.
-  int16_t PortId() const { return CommId; }
-  // True when the last poll found bytes waiting, or moved a paste on that has more to send, so the
-  // loop looks again before it sleeps.
-  bool PollTookBytes() const { return LastPollCount != 0 || PasteMoved; }
+  int16_t PortId() const { return Session.Port().PortId(); }
+  // True when the last poll found bytes waiting, or moved bytes on to the line with more to send,
+  // so the loop looks again before it sleeps.
+  bool PollTookBytes() const { return LastPollCount != 0 || Session.Transmit().Moving(); }
   // The application's loop runs from now on: the caret may show, at once when the window has focus.
   void LoopStarted();
 
@@ -197,7 +197,6 @@ class TTermWindow : public TTermRequests, public IWindowClient, public IHistoryC
   // The window's state. The escape interpreter's five fields (CsiParam1, CsiParam2, CsiDigits,
   // EscSeen, InCsi) are held in Interpreter, which the window owns.
   std::string IniPath;
-  int16_t CommId = NoPort;
   TRect ClientRect;
   std::unique_ptr<TScreenLines> Lines;
   TLogFont FontInfo;
@@ -217,13 +216,12 @@ class TTermWindow : public TTermRequests, public IWindowClient, public IHistoryC
   void FinishPollPaint();
 
   IWindowHost& Host;
-  ICommDriver& Comm;
   IClock& Clock;
   IMessageBox& Box;
   TBell& Bell;
   TTermSettings& Settings;
   TTermModes& Modes;
-  TWindowPort Port;  // open, close, set and write the port (Comm, Settings, CommId) through this
+  TSession Session;  // the port and the transmit queue: everything sent goes through it
   IDialogHost* Dialogs;
   IEventLoop* Loop;
 
@@ -281,13 +279,8 @@ class TTermWindow : public TTermRequests, public IWindowClient, public IHistoryC
   void DrawSelection(IDeviceContext& dc, int16_t y, int row);
   void ClearSelectionIfChanged();
   std::vector<std::array<Byte, LineBytes>> SelectedLines;  // their text when selected
-  // A paste's bytes, handed to the transmit queue as it makes room, one poll after another.
-  void SendPasteWaiting();
   // Characters typed or pasted that the line cannot carry: the bell, and the status line's count.
   void TellNotSent(std::size_t count);
-  std::string PasteBytes;
-  std::size_t PasteAt = 0;
-  bool PasteMoved = false;  // the last poll sent some of a paste, and more is left
 };
 
 }  // namespace tavlin

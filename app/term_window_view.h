@@ -12,7 +12,7 @@ namespace tavlin {
 struct TTermWindowView {
   explicit TTermWindowView(TTermWindow& w)
       : IniPath(w.IniPath),
-        CommId(w.CommId),
+        Port(w.Session.Port()),
         ClientRect(w.ClientRect),
         Lines(w.Lines),
         FontInfo(w.FontInfo),
@@ -27,7 +27,7 @@ struct TTermWindowView {
         DumpRunning(w.DumpRunning) {}
 
   const std::string& IniPath;
-  int16_t& CommId;
+  TPortLink& Port;
   const TRect& ClientRect;
   const std::unique_ptr<TScreenLines>& Lines;
   const TLogFont& FontInfo;

@@ -3,32 +3,25 @@
 #include <string>
 
 namespace tavlin {
-namespace {
 
-void Write(ICommDriver& driver, int16_t commId, const std::string& bytes) {
-  driver.WriteComm(commId, reinterpret_cast<const Byte*>(bytes.data()), static_cast<int>(bytes.size()));
+void SendModemInit(ILineWriter& line, const TTermSettings& settings) {
+  if (!line.IsOpen() || settings.ModemInit.empty()) return;
+  line.Write(settings.ModemInit);
+  line.Write("\r");
 }
 
-}  // namespace
-
-void SendModemInit(ICommDriver& driver, const TTermSettings& settings, int16_t commId) {
-  if (commId < 0 || settings.ModemInit.empty()) return;
-  Write(driver, commId, settings.ModemInit);
-  Write(driver, commId, "\r");
+void SendDial(ILineWriter& line, const TTermSettings& settings) {
+  if (!line.IsOpen()) return;
+  line.Write(settings.DialPrefix);
+  line.Write(settings.PhoneNumber + "\r\n");
 }
 
-void SendDial(ICommDriver& driver, const TTermSettings& settings, int16_t commId) {
-  if (commId < 0) return;
-  Write(driver, commId, settings.DialPrefix);
-  Write(driver, commId, settings.PhoneNumber + "\r\n");
-}
-
-void HangUp(ICommDriver& driver, IClock& clock, int16_t commId, const TTermModes& modes) {
-  if (commId < 0) return;
-  driver.EscapeCommFunction(commId, CLRDTR);
+void HangUp(TPortLink& port, IClock& clock, const TTermModes& modes) {
+  if (!port.IsOpen()) return;
+  port.SetDtr(false);
   if (modes.Quitting) return;
   clock.Pause(DtrLowTime);
-  driver.EscapeCommFunction(commId, SETDTR);
+  port.SetDtr(true);
 }
 
 }  // namespace tavlin

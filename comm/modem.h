@@ -1,12 +1,13 @@
 #pragma once
 // The modem commands: they only write AT text or move DTR; the modem's answers arrive like any
-// other received text. Without a port (a negative id) they do nothing at all.
+// other received text. Without a port they do nothing at all. The text goes to the line the
+// caller hands them (the window's transmit queue, which keeps what the port cannot take yet).
 #include <chrono>
 #include <cstdint>
 
+#include "comm/port_link.h"
 #include "core/term_modes.h"
 #include "platform/clock.h"
-#include "platform/comm_driver.h"
 #include "settings/term_settings.h"
 
 namespace tavlin {
@@ -16,10 +17,10 @@ namespace tavlin {
 inline constexpr std::chrono::milliseconds DtrLowTime{1000};
 
 // ModemInit and a carriage return; nothing at all when ModemInit is empty.
-void SendModemInit(ICommDriver& driver, const TTermSettings& settings, int16_t commId);
+void SendModemInit(ILineWriter& line, const TTermSettings& settings);
 // DialPrefix, then PhoneNumber with 13 10. The stored number is not changed.
-void SendDial(ICommDriver& driver, const TTermSettings& settings, int16_t commId);
+void SendDial(ILineWriter& line, const TTermSettings& settings);
 // Drops DTR; unless modes.Quitting, holds it low for DtrLowTime and raises it again.
-void HangUp(ICommDriver& driver, IClock& clock, int16_t commId, const TTermModes& modes);
+void HangUp(TPortLink& port, IClock& clock, const TTermModes& modes);
 
 }  // namespace tavlin

@@ -161,7 +161,7 @@ TEST_F(ClipboardTest, ALargePasteGoesAsTheQueueMakesRoomAndTypingWaitsBehindIt) 
   EXPECT_EQ(Comm.Written.size(), 1000u);  // no room yet
   int polls = 0;
   while (Window->PasteWaiting() && polls < 1000) {
-    Comm.PumpTransmit(V().CommId);
+    Comm.PumpTransmit(V().Port.PortId());
     Window->PollComm();
     ++polls;
   }
@@ -197,11 +197,11 @@ TEST_F(WindowTest, APasteAndAFileDumpWaitForEachOther) {
   // During the dump: a paste beeps and sends nothing.
   int beeps = Bell.Beeps;
   loop.Waiting.push_back([&] { Host.Send(WM_COMMAND, CM_PASTE); });
-  for (int i = 0; i < 1000; ++i) loop.Arriving.push_back([&] { Comm.PumpTransmit(V().CommId); });
+  for (int i = 0; i < 1000; ++i) loop.Arriving.push_back([&] { Comm.PumpTransmit(V().Port.PortId()); });
   dialogs.ExpectFileDialog(TFileDialogForm::Open, (Dir.Path / "dump.txt").string());
   Command(CM_FILEDUMP);
   EXPECT_EQ(Bell.Beeps, beeps + 1);
-  Comm.PumpTransmit(V().CommId);
+  Comm.PumpTransmit(V().Port.PortId());
   EXPECT_EQ(Comm.Written, dumped);
   // During a paste: the dump beeps and asks for no file.
   Comm.Written.clear();
@@ -212,7 +212,7 @@ TEST_F(WindowTest, APasteAndAFileDumpWaitForEachOther) {
   EXPECT_EQ(Bell.Beeps, beeps + 1);
   EXPECT_TRUE(dialogs.ScriptDone());
   while (Window->PasteWaiting()) {
-    Comm.PumpTransmit(V().CommId);
+    Comm.PumpTransmit(V().Port.PortId());
     Window->PollComm();
   }
   EXPECT_EQ(Comm.Written, clip.Clipboard);

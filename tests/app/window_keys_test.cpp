@@ -95,10 +95,10 @@ TEST_F(KeysTest, KeysSendTheirSequencesUnlessCtrlIsDown) {
   EXPECT_TRUE(Comm.Writes.empty());
 }
 
-// The window itself looks at CommId: without a port nothing typed reaches the driver at all (the
+// The window itself looks at the port: without a port nothing typed reaches the driver at all (the
 // in-memory driver counts every call with an id that is not open).
 TEST_F(KeysTest, WithoutAPortTheModesStillChangeAndNothingReachesTheDriver) {
-  CloseCommPort(Comm, V().CommId);
+  V().Port.Close();
   const int before = Comm.CallsWithoutPort;
   Command(CM_AUTOHZ);
   Type({'a', 13});

@@ -19,7 +19,7 @@ TEST_F(PollTest, NothingWaitingMeansNoCaretWorkAndNoPaint) {
 
 TEST_F(PollTest, NoPortMeansNothingWaitingAndNothingChanged) {
   Comm.Receive("abc");
-  CloseCommPort(Comm, V().CommId);
+  V().Port.Close();
   Window->PollComm();
   EXPECT_TRUE(Host.Calls.empty());
   EXPECT_EQ(L().At(0).Length(), 0);
@@ -47,9 +47,9 @@ TEST(PollDeviceGone, TheLastBytesAreShownThenThePortIsClosed) {
   comm.Gone = true;
   w.PollComm();
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(TTermWindowView(w).Lines->At(0).Text().data())), "bye");
-  EXPECT_EQ(TTermWindowView(w).CommId, 0);
+  EXPECT_EQ(TTermWindowView(w).Port.PortId(), 0);
   w.PollComm();
-  EXPECT_EQ(TTermWindowView(w).CommId, NoPort);
+  EXPECT_EQ(TTermWindowView(w).Port.PortId(), NoPort);
   w.PollComm();
   EXPECT_EQ(comm.CloseCalls, std::vector<int>{0});
 }

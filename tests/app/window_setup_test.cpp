@@ -27,7 +27,7 @@ TEST_F(WindowTest, ConstructionSetsFieldsCaptionIconAndMenu) {
   EXPECT_EQ(V().Interpreter->CsiParam1, NoParam);
   EXPECT_EQ(V().Interpreter->CsiParam2, NoParam);
   EXPECT_TRUE(V().Interpreter->CsiDigits.empty());
-  EXPECT_EQ(V().CommId, NoPort);
+  EXPECT_EQ(V().Port.PortId(), NoPort);
   EXPECT_EQ(V().Lines->Count(), 60);
   EXPECT_EQ(std::filesystem::path(V().IniPath), std::filesystem::current_path() / "Tavlin.ini");
   // Scroller before the font set-up: units of one pixel, ranges of 100.
@@ -99,7 +99,7 @@ TEST_F(WindowTest, SetupTakesTheFirstCourierFontThenOpensThePortAndInitialisesTh
   EXPECT_EQ(V().Scroller.YPos, 0);
   EXPECT_EQ(Host.Count("EnumFonts(Courier)"), 1);
   EXPECT_EQ(V().ClientRect, Host.ClientRect);
-  EXPECT_EQ(V().CommId, 0);
+  EXPECT_EQ(V().Port.PortId(), 0);
   EXPECT_EQ(Comm.Written, "ATZ\r");
 }
 
@@ -116,7 +116,7 @@ TEST_F(WindowTest, NoCourierFontGivesTheBuiltInCellOfEightBySixteen) {
 TEST_F(WindowTest, APortThatWillNotOpenLeavesTheWindowWithoutOne) {
   Comm.OpenFails = true;
   Make();
-  EXPECT_EQ(V().CommId, NoPort);
+  EXPECT_EQ(V().Port.PortId(), NoPort);
   EXPECT_EQ(Comm.Written, "");
 }
 
@@ -174,7 +174,7 @@ TEST_F(WindowTest, QuitRunsTheDestructorStepsInOrderOnTheLivingWindow) {
   EXPECT_EQ(Host.DestroyCount, 1);
   EXPECT_TRUE(std::filesystem::exists(Dir.Path / "Tavlin.ini"));
   EXPECT_EQ(Comm.CloseCalls, std::vector<int>{0});
-  EXPECT_EQ(V().CommId, NoPort);
+  EXPECT_EQ(V().Port.PortId(), NoPort);
   // The object lives on; messages that still arrive change nothing, and destruction does not
   // save or close a second time.
   Host.Send(WM_SETFOCUS);

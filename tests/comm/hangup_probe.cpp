@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "comm/modem.h"
-#include "comm/port.h"
+#include "comm/port_link.h"
 #include "platform/posix/system_clock.h"
 #include "platform/posix/termios_comm.h"
 
@@ -19,11 +19,11 @@ int main(int argc, char** argv) {
   options.LockDir = argv[2];
   TTermiosComm comm(map, options);
   TTermSettings settings;
-  int16_t id = NoPort;
-  OpenCommPort(comm, settings, id);
-  if (id < 0) return 1;
+  TPortLink port(comm, settings);
+  port.Open();
+  if (!port.IsOpen()) return 1;
   TSystemClock clock;
-  HangUp(comm, clock, id, TTermModes{});
-  CloseCommPort(comm, id);
+  HangUp(port, clock, TTermModes{});
+  port.Close();
   return 0;
 }

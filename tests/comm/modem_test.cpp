@@ -12,33 +12,33 @@ namespace {
 class ModemTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    OpenCommPort(Comm, Settings, CommId);
-    ASSERT_GE(CommId, 0);
+    Port.Open();
+    ASSERT_TRUE(Port.IsOpen());
   }
 
   TInMemoryComm Comm;
   TTermSettings Settings;
   TTermModes Modes;
-  int16_t CommId = NoPort;
+  TPortLink Port{Comm, Settings};
 };
 
 TEST_F(ModemTest, InitSendsSequenceAndCarriageReturn) {
-  SendModemInit(Comm, Settings, CommId);
+  SendModemInit(Port, Settings);
   EXPECT_EQ(Comm.Written, std::string("ATZ\r"));
   EXPECT_EQ(Comm.Written.size(), 4u);
 }
 
 TEST_F(ModemTest, EmptyInitSendsNothingAtAll) {
   Settings.ModemInit.clear();
-  SendModemInit(Comm, Settings, CommId);
+  SendModemInit(Port, Settings);
   EXPECT_EQ(Comm.Written, "");
 }
 
 TEST_F(ModemTest, DialSendsPrefixNumberAndLineEndKeepingTheNumber) {
   const std::string number(50, '7');
   Settings.PhoneNumber = number;
-  SendDial(Comm, Settings, CommId);
-  SendDial(Comm, Settings, CommId);
+  SendDial(Port, Settings);
+  SendDial(Port, Settings);
   const std::string once = "ATDT" + number + "\r\n";
   EXPECT_EQ(Comm.Written, once + once);
   EXPECT_EQ(Settings.PhoneNumber, number);
@@ -47,23 +47,28 @@ TEST_F(ModemTest, DialSendsPrefixNumberAndLineEndKeepingTheNumber) {
 TEST_F(ModemTest, DialWithEmptyTextsStillEndsTheLine) {
   Settings.DialPrefix.clear();
   Settings.PhoneNumber.clear();
-  SendDial(Comm, Settings, CommId);
+  SendDial(Port, Settings);
   EXPECT_EQ(Comm.Written, "\r\n");
   Settings.DialPrefix = "ATDP";
-  SendDial(Comm, Settings, CommId);
+  SendDial(Port, Settings);
   EXPECT_EQ(Comm.Written, "\r\nATDP\r\n");
 }
 
-// The commands themselves look at the id: without a port they make no call to the driver at all
-// (the in-memory driver counts every call with an id that is not open).
+// The commands themselves look at the line: without a port they make no call to the driver at all
+// (the in-memory driver counts every call with an id that is not open), also once it has closed.
 TEST(ModemWithoutPort, CommandsCallNoDriverFunctionAndHangUpDoesNotPause) {
   TInMemoryComm comm;
   TTermSettings settings;
   TFakeClock clock;
-  for (int16_t id : {NoPort, int16_t{-2}, int16_t{-32768}}) {
-    SendModemInit(comm, settings, id);
-    SendDial(comm, settings, id);
-    HangUp(comm, clock, id, TTermModes{});
+  TPortLink port(comm, settings);
+  for (bool openedFirst : {false, true}) {
+    if (openedFirst) {
+      port.Open();
+      port.Close();
+    }
+    SendModemInit(port, settings);
+    SendDial(port, settings);
+    HangUp(port, clock, TTermModes{});
   }
   EXPECT_EQ(comm.CallsWithoutPort, 0);
   EXPECT_EQ(comm.Written, "");
@@ -75,7 +80,7 @@ TEST_F(ModemTest, HangUpHoldsDtrLowForAWholeSecondThenRaisesIt) {
   TFakeClock clock;
   bool lowDuringPause = false;
   clock.DuringPause = [&] { lowDuringPause = !Comm.Dtr; };
-  HangUp(Comm, clock, CommId, Modes);
+  HangUp(Port, clock, Modes);
   EXPECT_EQ(Comm.DtrCalls, (std::vector<int>{CLRDTR, SETDTR}));
   EXPECT_TRUE(Comm.Dtr);
   EXPECT_EQ(clock.Pauses, std::vector<std::chrono::milliseconds>{std::chrono::milliseconds(1000)});
@@ -84,8 +89,8 @@ TEST_F(ModemTest, HangUpHoldsDtrLowForAWholeSecondThenRaisesIt) {
 
 TEST_F(ModemTest, HangUpTwiceDropsAndRaisesTwice) {
   TFakeClock clock;
-  HangUp(Comm, clock, CommId, Modes);
-  HangUp(Comm, clock, CommId, Modes);
+  HangUp(Port, clock, Modes);
+  HangUp(Port, clock, Modes);
   EXPECT_EQ(Comm.DtrCalls, (std::vector<int>{CLRDTR, SETDTR, CLRDTR, SETDTR}));
   EXPECT_EQ(clock.Pauses.size(), 2u);
 }
@@ -93,7 +98,7 @@ TEST_F(ModemTest, HangUpTwiceDropsAndRaisesTwice) {
 TEST_F(ModemTest, QuittingLeavesDtrLowWithoutPausing) {
   TFakeClock clock;
   Modes.Quitting = true;
-  HangUp(Comm, clock, CommId, Modes);
+  HangUp(Port, clock, Modes);
   EXPECT_EQ(Comm.DtrCalls, std::vector<int>{CLRDTR});
   EXPECT_FALSE(Comm.Dtr);
   EXPECT_TRUE(clock.Pauses.empty());

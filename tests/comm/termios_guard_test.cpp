@@ -163,9 +163,10 @@ TEST(TerminalGuard, TheControllingTerminalIsNeverAPort) {
     char report[3];
     for (int port = 0; port < 3; ++port) {
       settings.CommPort = static_cast<char>('1' + port);
-      int16_t id = NoPort;
-      OpenCommPort(comm, settings, id);
-      SendModemInit(comm, settings, id);
+      TPortLink link(comm, settings);
+      link.Open();
+      const int16_t id = link.PortId();
+      SendModemInit(link, settings);
       const TPortCondition c = comm.PortCondition(CommDeviceName(settings));
       report[port] = id >= 0 ? 'o' : c.Error.Failure == TOpenFailure::OwnTerminal ? 'r' : '?';
     }

@@ -68,14 +68,14 @@ struct TWindowRig {
 TEST(DeviceGone, LastBytesAreShownThenThePortIsClosedOnce) {
   TPullableComm comm;
   TWindowRig rig(comm);
-  ASSERT_EQ(TTermWindowView(*rig.Window).CommId, 0);
+  ASSERT_EQ(TTermWindowView(*rig.Window).Port.PortId(), 0);
   comm.Receive("bye");
   comm.Pulled = true;
   rig.Window->PollComm();
   EXPECT_EQ(rig.Row(1), "bye") << "what the device sent before it went is not lost";
-  EXPECT_EQ(TTermWindowView(*rig.Window).CommId, 0) << "closed only once nothing is left to read";
+  EXPECT_EQ(TTermWindowView(*rig.Window).Port.PortId(), 0) << "closed only once nothing is left to read";
   rig.Window->PollComm();
-  EXPECT_EQ(TTermWindowView(*rig.Window).CommId, NoPort);
+  EXPECT_EQ(TTermWindowView(*rig.Window).Port.PortId(), NoPort);
   EXPECT_EQ(comm.CloseCalls, std::vector<int>{0});
   rig.Window->PollComm();
   EXPECT_EQ(comm.CloseCalls.size(), 1u);
@@ -85,7 +85,7 @@ TEST(DeviceGone, AnIdlePortThatIsStillThereStaysOpen) {
   TPullableComm comm;
   TWindowRig rig(comm);
   for (int i = 0; i < 3; ++i) rig.Window->PollComm();
-  EXPECT_EQ(TTermWindowView(*rig.Window).CommId, 0);
+  EXPECT_EQ(TTermWindowView(*rig.Window).Port.PortId(), 0);
   EXPECT_TRUE(comm.CloseCalls.empty());
 }
 
@@ -101,7 +101,7 @@ TEST(DeviceGone, RealPortIsLetGoAndOpensAgainWhenTheDeviceIsBack) {
   map.Devices[0] = link.string();
   TTermiosComm comm(map);
   TWindowRig rig(comm);
-  ASSERT_EQ(TTermWindowView(*rig.Window).CommId, 0);
+  ASSERT_EQ(TTermWindowView(*rig.Window).Port.PortId(), 0);
   ASSERT_TRUE(first->WaitFor("ATZ\r", milliseconds(5000)));
   ASSERT_TRUE(first->WriteAll("still here"));
   for (int i = 0; i < 100 && rig.Row(1) != "still here"; ++i) {
@@ -111,11 +111,11 @@ TEST(DeviceGone, RealPortIsLetGoAndOpensAgainWhenTheDeviceIsBack) {
   ASSERT_EQ(rig.Row(1), "still here");
 
   first->Hangup();
-  for (int i = 0; i < 50 && TTermWindowView(*rig.Window).CommId != NoPort; ++i) {
+  for (int i = 0; i < 50 && TTermWindowView(*rig.Window).Port.PortId() != NoPort; ++i) {
     rig.Window->PollComm();
     std::this_thread::sleep_for(milliseconds(10));
   }
-  EXPECT_EQ(TTermWindowView(*rig.Window).CommId, NoPort);
+  EXPECT_EQ(TTermWindowView(*rig.Window).Port.PortId(), NoPort);
   // Keys typed meanwhile go nowhere and harm nothing.
   rig.Window->WriteToPort("lost");
 
@@ -124,8 +124,8 @@ TEST(DeviceGone, RealPortIsLetGoAndOpensAgainWhenTheDeviceIsBack) {
   fs::remove(link);
   fs::create_symlink(second.SlavePath(), link);
   // What the Configuration dialog does when no port is open.
-  OpenCommPort(comm, rig.Settings, TTermWindowView(*rig.Window).CommId);
-  ASSERT_EQ(TTermWindowView(*rig.Window).CommId, 0);
+  TTermWindowView(*rig.Window).Port.Open();
+  ASSERT_EQ(TTermWindowView(*rig.Window).Port.PortId(), 0);
   rig.Window->WriteToPort("hello again");
   EXPECT_TRUE(second.WaitFor("hello again", milliseconds(5000))) << second.Received();
 }

@@ -1,0 +1,44 @@
+#pragma once
+// The one transmit queue of the window's line: typed keys, committed and pasted text, the modem's
+// commands and a File dump's lines go through it in the order they were made. What the port cannot
+// take yet waits here, never dropped, and moves on at every poll as the line makes room; a port
+// that closes takes the waiting bytes with it, as they have nowhere to go.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "comm/port_link.h"
+
+namespace tavlin {
+
+class TTransmitQueue final : public ILineWriter {
+ public:
+  // At most this much is handed over in one go, so a poll stays short on a driver without bound.
+  static constexpr std::size_t MostPerFlush = std::size_t{64} << 10;
+
+  explicit TTransmitQueue(TPortLink& port) : Port(port) {}
+
+  bool IsOpen() const override { return Port.IsOpen(); }
+  // The port's room less what waits here: a sender that fits its bytes in it (the dump's lines)
+  // never makes the queue hold more than the port's own queue would.
+  TTransmitRoom Room() override;
+  // Takes all of the bytes while a port is open (what the port does not take now waits), none
+  // while no port is open.
+  std::size_t Write(std::string_view bytes) override;
+
+  // Hands the port what it takes of the waiting bytes, up to MostPerFlush; without a port they go.
+  void Flush();
+  bool Waiting() const { return At < Bytes.size(); }
+  std::size_t WaitingBytes() const { return Bytes.size() - At; }
+  // True when the last flush moved bytes on and more are left: the driver may pass what it takes
+  // straight to the device, and then nothing would wake a sleeping loop for the rest.
+  bool Moving() const { return Moved; }
+
+ private:
+  TPortLink& Port;
+  std::string Bytes;
+  std::size_t At = 0;  // Bytes before At are handed over
+  bool Moved = false;
+};
+
+}  // namespace tavlin

@@ -1,0 +1,88 @@
+// The one transmit queue over the port link: it keeps what the port does not take, in order, and
+// tells the room left to a sender that must not overfill it.
+#include "app/transmit_queue.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/testing/in_memory_comm.h"
+
+namespace tavlin {
+namespace {
+
+class TransmitQueueTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Port.Open();
+    ASSERT_TRUE(Port.IsOpen());
+    Comm.HoldTransmit = true;
+    Comm.TxCapacity = 4;
+    Comm.DrainPerPump = 0;
+  }
+  void Drain() {
+    Comm.DrainPerPump = SIZE_MAX;
+    for (int i = 0; i < 100 && (Queue.Waiting() || !Comm.Pending.empty()); ++i) {
+      Comm.PumpTransmit(Port.PortId());
+      Queue.Flush();
+    }
+  }
+  TInMemoryComm Comm;
+  TTermSettings Settings;
+  TPortLink Port{Comm, Settings};
+  TTransmitQueue Queue{Port};
+};
+
+TEST_F(TransmitQueueTest, WhatThePortCannotTakeWaitsAndGoesOutInOrder) {
+  EXPECT_EQ(Queue.Write("abc"), 3u);
+  EXPECT_EQ(Queue.Write("def"), 3u);  // one byte fits, two wait
+  EXPECT_EQ(Comm.Written, "abcd");
+  EXPECT_EQ(Queue.WaitingBytes(), 2u);
+  EXPECT_EQ(Queue.Write("g"), 1u);  // behind what waits, though nothing has room for it either
+  Queue.Flush();
+  EXPECT_FALSE(Queue.Moving()) << "nothing moved while the line took nothing";
+  Drain();
+  EXPECT_EQ(Comm.Written, "abcdefg");
+  EXPECT_FALSE(Queue.Waiting());
+}
+
+TEST_F(TransmitQueueTest, RoomIsThePortsLessWhatWaits) {
+  Comm.TxCapacity = 10;
+  Queue.Write("12345678");
+  EXPECT_EQ(Queue.Room().Room, 2u);
+  Queue.Write("abcd");  // two taken, two wait
+  EXPECT_EQ(Queue.Room().Capacity, 10u);
+  EXPECT_EQ(Queue.Room().Room, 0u);
+  Comm.DrainPerPump = 5;
+  Comm.PumpTransmit(Port.PortId());  // five leave the port's queue: room for the two, then three
+  EXPECT_EQ(Queue.Room().Room, 3u);
+}
+
+TEST_F(TransmitQueueTest, APortThatClosesTakesTheWaitingBytesWithIt) {
+  Queue.Write("abcdef");
+  ASSERT_TRUE(Queue.Waiting());
+  Port.Close();
+  Queue.Flush();
+  EXPECT_FALSE(Queue.Waiting());
+  EXPECT_EQ(Queue.Write("xyz"), 0u);
+  Port.Open();
+  Comm.DrainPerPump = SIZE_MAX;
+  Comm.PumpTransmit(Port.PortId());
+  EXPECT_EQ(Queue.Write("xyz"), 3u);
+  EXPECT_EQ(Comm.Written, "abcdxyz");
+}
+
+// A driver that tells no capacity is taken at its word: its room is unbounded, and a flush still
+// hands over a bounded amount so one poll stays short.
+TEST_F(TransmitQueueTest, AFlushHandsOverABoundedAmount) {
+  Comm.TxCapacity = SIZE_MAX;
+  const std::string big(TTransmitQueue::MostPerFlush * 2 + 10, 'x');
+  Queue.Write(big);
+  EXPECT_EQ(Comm.Written.size(), TTransmitQueue::MostPerFlush);
+  EXPECT_TRUE(Queue.Moving());
+  Queue.Flush();
+  Queue.Flush();
+  EXPECT_EQ(Comm.Written, big);
+  EXPECT_FALSE(Queue.Moving());
+}
+
+}  // namespace
+}  // namespace tavlin
