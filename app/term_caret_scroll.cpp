@@ -26,7 +26,6 @@ void TTermWindow::ScrollToCursor() {
   // This runs for every character received: the usual case, a cursor line inside the view, takes
   // a few instructions and calls nothing.
   const int r = Lines->CurRow - 1;
-  Lines->At(r).Drawn = 0;
   const int d = r - Scroller.YPos;
   if (d >= 0 && ClientRect.Bottom == LinesInViewFor[0] && CharHeight == LinesInViewFor[1] &&
       d + 1 <= LinesInView)
@@ -48,12 +47,12 @@ void TTermWindow::ScrollCursorLineIntoView(int d) {
   if (to == Scroller.YPos) return;
   // The rows the move uncovers show lines the screen had already drawn elsewhere: every line is
   // drawn again, or a jump of the cursor would leave them blank until Redraw Screen.
-  Lines->MarkAllUndrawn();
+  OweAllRows();
   Scroller.ScrollBy(0, by);
 }
 
 void TTermWindow::WMSetFocus(const TMessage&) {
-  Lines->MarkAllUndrawn();
+  OweAllRows();
   HasFocus = true;
   if (LoopRunning) ShowTermCaret();
 }
@@ -64,20 +63,20 @@ void TTermWindow::WMKillFocus(const TMessage&) {
 }
 
 void TTermWindow::WMVScroll(const TMessage& msg) {
-  Lines->MarkAllUndrawn();
+  OweAllRows();
   Scroller.VScroll(static_cast<int>(msg.WParam), LoWord(msg.LParam));
 }
 
 void TTermWindow::WMHScroll(const TMessage& msg) {
   // Every line is marked undrawn before the scroll, so the uncovered columns show their text at
   // once; marked after it, they would stay blank until some later paint.
-  Lines->MarkAllUndrawn();
+  OweAllRows();
   Scroller.HScroll(static_cast<int>(msg.WParam), LoWord(msg.LParam));
-  Lines->MarkAllUndrawn();
+  OweAllRows();
 }
 
 void TTermWindow::WMSize(const TMessage& msg) {
-  Lines->MarkAllUndrawn();
+  OweAllRows();
   if (msg.WParam != SIZE_MINIMIZED) Scroller.SetPageSize();
   if (HasFocus && LoopRunning) HideTermCaret();
   const int height = HiWord(msg.LParam);

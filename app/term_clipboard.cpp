@@ -32,13 +32,13 @@ void TTermWindow::SelectionMoved(const std::optional<TSelectRange>& before) {
     const auto was = before ? before->ColumnsOn(row) : std::pair{0, 0};
     const auto is = now ? now->ColumnsOn(row) : std::pair{0, 0};
     if (was == is) continue;
-    Lines->At(row).Drawn = 0;
+    Owed.set(static_cast<std::size_t>(row));
     any = true;
   }
   if (!any || !Host.HasWindow()) return;
   Host.InvalidateRect(nullptr, false);
   Host.UpdateWindow();
-  Lines->MarkAllDrawn();
+  PaintTaken();
 }
 
 void TTermWindow::DrawSelection(IDeviceContext& dc, int16_t y, int row) {
@@ -62,7 +62,7 @@ void TTermWindow::ClearSelectionIfChanged() {
     Selection.Clear();
     Selecting = false;
     SelectedLines.clear();
-    Lines->MarkAllUndrawn();
+    OweAllRows();
     return;
   }
 }

@@ -42,7 +42,7 @@ void TTermWindow::PaintStep(IDeviceContext& dc) {
   const TFontHandle before = dc.SelectObject(font);
   int k = 0;
   Lines->ForEach([&](const TScreenLine& line) {
-    if (line.Drawn == 0) {
+    if (line.Drawn == 0 || Owed[static_cast<std::size_t>(k)]) {
       DrawLine(dc, static_cast<int16_t>(k * CharHeight), line);
       DrawSelection(dc, static_cast<int16_t>(k * CharHeight), k);
     }
@@ -77,10 +77,15 @@ void TTermWindow::DrawSpans(IDeviceContext& dc, int16_t y, const TInverseSpans& 
 }
 
 void TTermWindow::CmRedraw(const TMessage&) {
-  Lines->MarkAllUndrawn();
+  OweAllRows();
   Host.InvalidateRect(nullptr, true);
   Host.UpdateWindow();
+  PaintTaken();
+}
+
+void TTermWindow::PaintTaken() {
   Lines->MarkAllDrawn();
+  Owed.reset();
 }
 
 }  // namespace tavlin

@@ -69,7 +69,7 @@ void TTermWindow::FinishPollPaint() {
   Host.UpdateWindow();
   Host.EndBatch();
   ShowTermCaret();
-  Lines->MarkAllDrawn();
+  PaintTaken();
 }
 
 void TTermWindow::PaintDue() {

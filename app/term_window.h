@@ -3,6 +3,7 @@
 // metrics and the input mode, and sends every menu command and window message to its handler
 // (Dispatch, in term_window.cpp). Its state is its own: the program works it through the
 // operations below, tests and benchmarks look inside through TTermWindowView.
+#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -185,6 +186,9 @@ class TTermWindow : public TTermRequests, public IWindowClient, public IHistoryC
 
   // The open port's id (NoPort when none), for the loop that watches its descriptor.
   int16_t PortId() const { return Session.Port().PortId(); }
+  // True when the next paint draws row (0 for the top one): the terminal changed its line, or the
+  // view owes it.
+  bool RowPaintDue(int row) const { return Lines->At(row).Drawn == 0 || Owed[static_cast<std::size_t>(row)]; }
   // True when the last poll found bytes waiting, or moved bytes on to the line with more to send,
   // so the loop looks again before it sleeps.
   bool PollTookBytes() const { return LastPollCount != 0 || Session.Transmit().Moving(); }
@@ -214,6 +218,12 @@ class TTermWindow : public TTermRequests, public IWindowClient, public IHistoryC
   // hidden, the changed lines undrawn. Done before anything else touches the window.
   bool PaintOwed = false;
   void FinishPollPaint();
+  // The rows the view owes a paint for its own reasons (it moved, the selection changed, Redraw):
+  // the next paint draws them as well as the lines the terminal marked changed. Both are settled
+  // once a paint drew them.
+  std::bitset<ScreenRows> Owed;
+  void OweAllRows() { Owed.set(); }
+  void PaintTaken();
 
   IWindowHost& Host;
   IClock& Clock;

@@ -24,6 +24,7 @@ struct TTermWindowView {
         Interpreter(w.Interpreter),
         Scroller(w.Scroller),
         PaintOwed(w.PaintOwed),
+        Owed(w.Owed),
         DumpRunning(w.DumpRunning) {}
 
   const std::string& IniPath;
@@ -39,6 +40,12 @@ struct TTermWindowView {
   const std::unique_ptr<TEscapeInterpreter>& Interpreter;
   TScroller& Scroller;
   const bool& PaintOwed;
+  std::bitset<ScreenRows>& Owed;  // the rows the view owes a paint besides the changed lines
+  // As after a paint that drew everything: the changed lines and the owed rows settled.
+  void AllPainted() {
+    Lines->MarkAllDrawn();
+    Owed.reset();
+  }
   const bool& DumpRunning;
 };
 

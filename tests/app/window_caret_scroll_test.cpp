@@ -71,16 +71,16 @@ TEST_F(CaretTest, ScrollToCursorBringsTheCursorLineIntoView) {
     Run(c.clientHeight);
     V().Scroller.YRange = 60;
     V().Scroller.YPos = c.scrollRow;
-    L().CurRow = static_cast<int16_t>(c.cursorRow);
-    L().MarkAllDrawn();
+    V().AllPainted();
     Host.Clear();
-    Window->ScrollToCursor();
+    Feed("\x1b[" + std::to_string(c.cursorRow) + ";1H");  // the cursor to the row: the view follows
+    EXPECT_EQ(L().CurRow, c.cursorRow);
     EXPECT_EQ(L().At(c.cursorRow - 1).Drawn, 0);
     EXPECT_EQ(V().Scroller.YPos, c.wantRow);
     EXPECT_EQ(Host.CallsStartingWith("ScrollWindow"), c.scrolls);
     // A move of the view draws every line again; without one only the cursor line is undrawn.
     int undrawn = 0;
-    for (int r = 0; r < 60; ++r) undrawn += L().At(r).Drawn == 0;
+    for (int r = 0; r < 60; ++r) undrawn += Window->RowPaintDue(r);
     EXPECT_EQ(undrawn, c.scrolls.empty() ? 1 : 60);
     EXPECT_EQ(Host.Count("CreateCaret"), 0) << "the caret is not moved here";
   }
@@ -100,7 +100,7 @@ TEST_F(CaretTest, ACursorJumpOutOfTheViewDrawsEveryUncoveredRowAtOnce) {
   };
   for (const Case& c : std::vector<Case>{{"\x1b[H", 0, "row 1", 0}, {"\x1b[60;1H", 30, "row 31", 480}}) {
     SCOPED_TRACE(c.jump);
-    L().MarkAllDrawn();  // as after the poll that showed the rows
+    V().AllPainted();  // as after the poll that showed the rows
     Host.Clear();
     Feed(c.jump);
     EXPECT_EQ(V().Scroller.YPos, c.wantRow);
@@ -131,7 +131,7 @@ TEST_F(CaretTest, SizeSetsTheVerticalRangeFromTheWholeLinesThatFit) {
               std::vector<std::string>{"SetScrollRange(1,0," + std::to_string(c.range) + ")"});
     EXPECT_EQ(V().ClientRect.Bottom, c.height);
     EXPECT_EQ(V().Scroller.YPage, (c.height + 1) / 16 - 1);
-    for (int r = 0; r < 60; ++r) ASSERT_EQ(L().At(r).Drawn, 0);
+    for (int r = 0; r < 60; ++r) ASSERT_TRUE(Window->RowPaintDue(r));
     // With the view unable to scroll down, the line-down request does nothing.
     if (c.range == 0) {
       Host.Send(WM_VSCROLL, SB_LINEDOWN);
@@ -168,7 +168,7 @@ TEST_F(CaretTest, FocusMakesTheCaretOnlyOnceTheLoopRuns) {
   L().MarkAllDrawn();
   Host.Send(WM_SETFOCUS);
   EXPECT_EQ(Host.Count("CreateCaret"), 1);
-  EXPECT_EQ(L().At(33).Drawn, 0) << "focus marks every line undrawn";
+  EXPECT_TRUE(Window->RowPaintDue(33)) << "focus marks every line undrawn";
   Host.Send(WM_KILLFOCUS);
   EXPECT_EQ(Host.Count("DestroyCaret"), 1);
 }
@@ -213,14 +213,14 @@ TEST_F(CaretTest, LineDownDrawsTheNewBottomLineAtOnce) {
 TEST_F(CaretTest, ColumnRightDrawsTheUncoveredColumnAtOnceAfterAPoll) {
   Run(480);
   SetText(1, std::string(80, 'w'));
-  L().MarkAllDrawn();  // as after a poll that received text
+  V().AllPainted();  // as after a poll that received text
   Host.Send(WM_HSCROLL, SB_LINERIGHT);
   auto calls = Host.Calls;
   auto scroll = std::find(calls.begin(), calls.end(), "ScrollWindow(-8,0)");
   ASSERT_NE(scroll, calls.end());
   EXPECT_NE(std::find(scroll, calls.end(), "CHNTEXTOUT(0,0,80) \"" + std::string(80, 'w') + "\""),
             calls.end());
-  EXPECT_EQ(L().At(0).Drawn, 0) << "and every line is drawn again at the next paint";
+  EXPECT_TRUE(Window->RowPaintDue(0)) << "and every line is drawn again at the next paint";
   EXPECT_EQ(Host.Count("CreateCaret"), 0) << "scrolling does not move the caret";
 }
 

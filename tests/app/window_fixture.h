@@ -100,7 +100,7 @@ class WindowTest : public ::testing::Test {
     Host.Send(WM_SIZE, SIZE_RESTORED, MakeLong(640, static_cast<uint16_t>(clientHeight)));
     Host.Send(WM_SETFOCUS);
     V().LoopRunning = true;
-    V().Lines->MarkAllDrawn();
+    V().AllPainted();
     Host.Clear();
   }
   TTermWindowView V() { return TTermWindowView(*Window); }
