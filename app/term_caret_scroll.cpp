@@ -7,8 +7,8 @@ namespace tavlin {
 
 void TTermWindow::ShowTermCaret() {
   if (Destroyed()) return;
-  const int dx = Lines->CurCol - Scroller.XPos;
-  const int dy = Lines->CurRow - Scroller.YPos;
+  const int dx = Terminal->CursorCol() - Scroller.XPos;
+  const int dy = Terminal->CursorRow() + 1 - Scroller.YPos;
   if (dx < 0 || dy < 0 || !Host.HasWindow()) return;
   if (HzOff) {
     Host.CreateCaret(CharWidth, 2);
@@ -25,7 +25,7 @@ void TTermWindow::HideTermCaret() { Host.DestroyCaret(); }
 void TTermWindow::ScrollToCursor() {
   // This runs for every character received: the usual case, a cursor line inside the view, takes
   // a few instructions and calls nothing.
-  const int r = Lines->CurRow - 1;
+  const int r = Terminal->CursorRow();
   const int d = r - Scroller.YPos;
   if (d >= 0 && ClientRect.Bottom == LinesInViewFor[0] && CharHeight == LinesInViewFor[1] &&
       d + 1 <= LinesInView)

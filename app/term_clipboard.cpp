@@ -2,6 +2,7 @@
 // once the host changes a line of it, PRIMARY set by selecting and pasted by the middle button,
 // and a paste sent through the transmit queue as it makes room, one poll after another.
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "app/paste_text.h"
@@ -25,7 +26,12 @@ void TTermWindow::SelectionMoved(const std::optional<TSelectRange>& before) {
   const std::optional<TSelectRange>& now = Selection.Selected();
   SelectedLines.clear();
   if (now)
-    for (int row = now->FirstRow; row <= now->LastRow; ++row) SelectedLines.push_back(Lines->At(row).Text());
+    for (int row = now->FirstRow; row <= now->LastRow; ++row) {
+      const std::string_view text = Terminal->Row(row).Bytes;
+      std::array<Byte, LineBytes> copy{};
+      std::memcpy(copy.data(), text.data(), std::min(text.size(), copy.size()));
+      SelectedLines.push_back(copy);
+    }
   // Only the rows whose selected columns changed are drawn again.
   bool any = false;
   for (int row = 0; row < ScreenRows; ++row) {
@@ -53,7 +59,7 @@ void TTermWindow::ClearSelectionIfChanged() {
   if (!range) return;
   for (int row = range->FirstRow; row <= range->LastRow; ++row) {
     const auto& was = SelectedLines[static_cast<std::size_t>(row - range->FirstRow)];
-    const Byte* is = Lines->At(row).Text().data();
+    const Byte* is = RowText(row);
     // The text and its terminator; what lies behind that is not shown.
     const std::size_t shown = strnlen(reinterpret_cast<const char*>(was.data()), ScreenCols) + 1;
     if (std::memcmp(was.data(), is, std::min<std::size_t>(shown, LineBytes)) == 0) continue;
@@ -110,7 +116,7 @@ std::string TTermWindow::SelectedText() const {
   for (int row = range->FirstRow; row <= range->LastRow; ++row) {
     const auto [from, to] = range->ColumnsOn(row);
     if (row > range->FirstRow) text += '\n';
-    if (to > from) text += DisplayText.Utf8(Lines->At(row).Text().data(), Modes.HzDelimiters, from, to);
+    if (to > from) text += DisplayText.Utf8(RowText(row), Modes.HzDelimiters, from, to);
   }
   return text;
 }

@@ -57,7 +57,7 @@ void TTermWindow::SyncHistoryView(bool drained) {
   for (std::size_t i = History.Count() - fresh; i < History.Count(); ++i) added.push_back(HistoryLineUtf8(i));
   std::vector<std::string> screen;
   screen.reserve(ScreenRows);
-  Lines->ForEach([&](const TScreenLine& line) { screen.push_back(LineUtf8(line.Text().data())); });
+  for (int row = 0; row < Terminal->Rows(); ++row) screen.push_back(LineUtf8(RowText(row)));
   HistoryView->Update(dropped, added, screen);
   HistoryViewKept = History.Kept();
   HistoryViewLines = History.Count();
@@ -67,7 +67,7 @@ std::string TTermWindow::HistoryText() const {
   std::vector<std::string> lines;
   lines.reserve(History.Count() + ScreenRows);
   for (std::size_t i = 0; i < History.Count(); ++i) lines.push_back(HistoryLineUtf8(i));
-  Lines->ForEach([&](const TScreenLine& line) { lines.push_back(LineUtf8(line.Text().data())); });
+  for (int row = 0; row < Terminal->Rows(); ++row) lines.push_back(LineUtf8(RowText(row)));
   while (!lines.empty() && lines.back().empty()) lines.pop_back();
   std::string out;
   for (const std::string& line : lines) {

@@ -40,36 +40,33 @@ void TTermWindow::Paint(IDeviceContext& dc) {
 void TTermWindow::PaintStep(IDeviceContext& dc) {
   const TFontHandle font = dc.CreateFontIndirect(FontInfo);
   const TFontHandle before = dc.SelectObject(font);
-  int k = 0;
-  Lines->ForEach([&](const TScreenLine& line) {
-    if (line.Drawn == 0 || Owed[static_cast<std::size_t>(k)]) {
-      DrawLine(dc, static_cast<int16_t>(k * CharHeight), line);
-      DrawSelection(dc, static_cast<int16_t>(k * CharHeight), k);
-    }
-    ++k;
-  });
+  for (int k = 0; k < Terminal->Rows(); ++k) {
+    if (!Terminal->Changed(k) && !Owed[static_cast<std::size_t>(k)]) continue;
+    DrawLine(dc, static_cast<int16_t>(k * CharHeight), Terminal->Row(k));
+    DrawSelection(dc, static_cast<int16_t>(k * CharHeight), k);
+  }
   dc.SelectObject(before);
   dc.DeleteObject(font);
 }
 
-void TTermWindow::DrawLine(IDeviceContext& dc, int16_t y, const TScreenLine& line) {
-  const int len = line.Length();
+void TTermWindow::DrawLine(IDeviceContext& dc, int16_t y, const TTermRow& row) {
+  const int len = static_cast<int>(row.Bytes.size());
   if (len > LineBytes) return;
   // An empty line is drawn as 80 blanks: left undrawn, text the host erased at column 0 with
   // ESC [ K would stay on the screen.
   if (len > 0) {
     std::array<Byte, LineBytes + 1> copy{};
-    std::memcpy(copy.data(), line.Text().data(), static_cast<size_t>(len));
+    std::memcpy(copy.data(), row.Bytes.data(), static_cast<size_t>(len));
     copy[static_cast<size_t>(len)] = 0;
     DecodeHzLine(copy.data(), Modes.HzDelimiters, HzOff);
     CHNTEXTOUT(dc, 0, y, copy.data(), len);
   }
   if (len < ScreenCols)
     dc.TextOut(len * CharWidth, y, reinterpret_cast<const Byte*>(Blanks), ScreenCols - len);
-  DrawSpans(dc, y, line.Spans);
+  DrawSpans(dc, y, row.Spans);
 }
 
-void TTermWindow::DrawSpans(IDeviceContext& dc, int16_t y, const TInverseSpans& spans) {
+void TTermWindow::DrawSpans(IDeviceContext& dc, int16_t y, std::span<const TInverseSpan> spans) {
   // Last to first. An open span, and one closed left of where it opened, cover no column.
   for (auto span = spans.rbegin(); span != spans.rend(); ++span)
     if (span->EndCol != -1 && span->EndCol > span->StartCol)
@@ -84,7 +81,7 @@ void TTermWindow::CmRedraw(const TMessage&) {
 }
 
 void TTermWindow::PaintTaken() {
-  Lines->MarkAllDrawn();
+  Terminal->TakeDamage();
   Owed.reset();
 }
 

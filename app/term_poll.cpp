@@ -48,7 +48,7 @@ void TTermWindow::ReceiveWaiting() {
     }
     if (got < 0) got = 1;  // a byte that came with a line error still counts as received
     if (Capturing()) CaptureReceived(chunk.data(), static_cast<size_t>(got));
-    Interpreter->ReceiveBytes(chunk.data(), static_cast<size_t>(got));
+    Terminal->Receive(chunk.data(), static_cast<size_t>(got));
     i += static_cast<uint32_t>(got);
   }
   if (Capturing()) FlushCapture(false);

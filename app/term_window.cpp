@@ -21,8 +21,7 @@ TTermWindow::TTermWindow(const TTermWindowDeps& deps, TTermModes& modes, std::st
       Loop(deps.Loop),
       Status(deps.StatusLine, deps.Warn),
       Clipboard(deps.Clipboard),
-      Selection(
-          [this](int row) { return DisplayText.Cells(Lines->At(row).Text().data(), Modes.HzDelimiters); }),
+      Selection([this](int row) { return DisplayText.Cells(RowText(row), Modes.HzDelimiters); }),
       OpenCaptureFile(deps.OpenCaptureFile ? deps.OpenCaptureFile : OpenAppendFile),
       Warn(deps.Warn),
       History(deps.HistoryLines),
@@ -45,9 +44,7 @@ TTermWindow::TTermWindow(const TTermWindowDeps& deps, TTermModes& modes, std::st
                         {VK_INSERT, false, true, CM_PASTE}});
   // The scroller (units 1 x 1, ranges 100 x 100) is made above; SetupFont replaces them.
   // The screen buffer, and the interpreter that works on it.
-  Lines = std::make_unique<TScreenLines>(Bell, Modes);
-  Lines->SetHistory(&History);
-  Interpreter = std::make_unique<TEscapeInterpreter>(*Lines, *this, Modes);
+  Terminal = std::make_unique<THzTerminal>(Bell, Modes, *this, &History);
   // Last, the settings: everything they are read into exists now.
   if (deps.StartSettingsFile && deps.StartSettingsFile->Path == IniPath)
     LoadSettings(Settings, *deps.StartSettingsFile);
@@ -182,8 +179,7 @@ void TTermWindow::Destroy() {
   SaveAndCloseForExit();
   HistoryView.reset();
   // Then the buffer, and the interpreter that works on it.
-  Interpreter.reset();
-  Lines.reset();
+  Terminal.reset();
   // Last the platform window; for the main window that posts the quit message.
   if (Host.HasWindow()) Host.DestroyWindow();
 }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -17,9 +18,8 @@
 #include "app/session.h"
 #include "app/status_report.h"
 #include "core/bell.h"
-#include "core/escape_interpreter.h"
 #include "core/history_lines.h"
-#include "core/screen_lines.h"
+#include "core/hz_terminal.h"
 #include "core/term_modes.h"
 #include "files/screen_save.h"
 #include "platform/append_file.h"
@@ -95,7 +95,7 @@ class TTermWindow : public TTermRequests, public IWindowClient, public IHistoryC
   // The destructor's steps on the living window: settings saved, port closed, buffer released,
   // platform window destroyed. Runs once; the C++ destructor runs it if Quit has not.
   void Destroy();
-  bool Destroyed() const { return !Lines; }
+  bool Destroyed() const { return !Terminal; }
   // The session ends without the menu (a signal, the desktop's session ending): the window is to
   // close as Quit with No does, without asking. The application's loop does it once the command
   // that runs has returned to it; a close query open meanwhile answers No, a dump stops.
@@ -110,13 +110,13 @@ class TTermWindow : public TTermRequests, public IWindowClient, public IHistoryC
 
   // The window's own operations.
   void PollComm();
-  void DrawLine(IDeviceContext& dc, int16_t y, const TScreenLine& line);
+  void DrawLine(IDeviceContext& dc, int16_t y, const TTermRow& row);
   void ShowTermCaret();
   void HideTermCaret();
   void ScrollToCursor() override;
   void ScrollScreenUp() override;
   void RepaintErased() override;
-  void DrawSpans(IDeviceContext& dc, int16_t y, const TInverseSpans& spans);
+  void DrawSpans(IDeviceContext& dc, int16_t y, std::span<const TInverseSpan> spans);
   void SetupFont();
   void PaintStep(IDeviceContext& dc);
 
@@ -188,7 +188,7 @@ class TTermWindow : public TTermRequests, public IWindowClient, public IHistoryC
   int16_t PortId() const { return Session.Port().PortId(); }
   // True when the next paint draws row (0 for the top one): the terminal changed its line, or the
   // view owes it.
-  bool RowPaintDue(int row) const { return Lines->At(row).Drawn == 0 || Owed[static_cast<std::size_t>(row)]; }
+  bool RowPaintDue(int row) const { return Terminal->Changed(row) || Owed[static_cast<std::size_t>(row)]; }
   // True when the last poll found bytes waiting, or moved bytes on to the line with more to send,
   // so the loop looks again before it sleeps.
   bool PollTookBytes() const { return LastPollCount != 0 || Session.Transmit().Moving(); }
@@ -198,18 +198,18 @@ class TTermWindow : public TTermRequests, public IWindowClient, public IHistoryC
  private:
   friend struct TTermWindowView;  // app/term_window_view.h, for tests and benchmarks
 
-  // The window's state. The escape interpreter's five fields (CsiParam1, CsiParam2, CsiDigits,
-  // EscSeen, InCsi) are held in Interpreter, which the window owns.
+  // The window's state. The terminal (its screen buffer and the escape interpreter's five fields,
+  // CsiParam1, CsiParam2, CsiDigits, EscSeen, InCsi) is reached through the seam's interface
+  // (core/terminal_seam.h) everywhere but where it is made and in Screen save, which writes its bytes.
   std::string IniPath;
   TRect ClientRect;
-  std::unique_ptr<TScreenLines> Lines;
+  std::unique_ptr<THzTerminal> Terminal;
   TLogFont FontInfo;
   int16_t CharHeight = 0;
   int16_t CharWidth = 0;
   bool HzOff = true;
   bool HasFocus = false;
   bool LoopRunning = false;
-  std::unique_ptr<TEscapeInterpreter> Interpreter;
 
   std::string Caption;
   TScroller Scroller;
@@ -283,6 +283,10 @@ class TTermWindow : public TTermRequests, public IWindowClient, public IHistoryC
   int LinesInViewFor[2] = {-1, -1};
   char ForcedCommPort = 0;
 
+  // A row's bytes as the host sent them, up to their NUL.
+  const Byte* RowText(int row) const {
+    return reinterpret_cast<const Byte*>(Terminal->Row(row).Bytes.data());
+  }
   // The selection's side of painting and polling.
   TSelectPoint PointerCell(const TMessage& msg) const;
   void SelectionMoved(const std::optional<TSelectRange>& before);

@@ -14,14 +14,14 @@ struct TTermWindowView {
       : IniPath(w.IniPath),
         Port(w.Session.Port()),
         ClientRect(w.ClientRect),
-        Lines(w.Lines),
+        Lines(w.Terminal ? &w.Terminal->Screen() : nullptr),
         FontInfo(w.FontInfo),
         CharHeight(w.CharHeight),
         CharWidth(w.CharWidth),
         HzOff(w.HzOff),
         HasFocus(w.HasFocus),
         LoopRunning(w.LoopRunning),
-        Interpreter(w.Interpreter),
+        Interpreter(w.Terminal ? &w.Terminal->Escapes() : nullptr),
         Scroller(w.Scroller),
         PaintOwed(w.PaintOwed),
         Owed(w.Owed),
@@ -30,14 +30,14 @@ struct TTermWindowView {
   const std::string& IniPath;
   TPortLink& Port;
   const TRect& ClientRect;
-  const std::unique_ptr<TScreenLines>& Lines;
+  TScreenLines* Lines;  // null once the window is destroyed
   const TLogFont& FontInfo;
   const int16_t& CharHeight;
   const int16_t& CharWidth;
   bool& HzOff;
   const bool& HasFocus;
   bool& LoopRunning;
-  const std::unique_ptr<TEscapeInterpreter>& Interpreter;
+  TEscapeInterpreter* Interpreter;
   TScroller& Scroller;
   const bool& PaintOwed;
   std::bitset<ScreenRows>& Owed;  // the rows the view owes a paint besides the changed lines
