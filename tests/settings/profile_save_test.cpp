@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -186,42 +187,53 @@ class TWatchedCalls : public TFileCalls {
  public:
   explicit TWatchedCalls(fs::path folder) : Folder(std::move(folder)) {}
 
-  int Open(const char* path, int flags, mode_t mode) override {
+  int OpenAt(int folder, const char* path, int flags, mode_t mode) override {
     const std::string name = Name(path);
     if (int error = FailureOf("open " + name)) return Fail(error);
-    const int fd = TFileCalls::Open(path, flags, mode);
+    const int fd = TFileCalls::OpenAt(folder, path, flags, mode);
     if (fd >= 0) Names[fd] = name;
     Steps.push_back("open " + name);
     return fd;
   }
   ssize_t Write(int fd, const void* data, std::size_t size) override {
-    if (int error = FailureOf("write " + Names[fd])) return Fail(error);
-    if (Steps.empty() || Steps.back() != "write " + Names[fd]) Steps.push_back("write " + Names[fd]);
+    const std::string step = "write " + NameOf(fd);
+    if (int error = FailureOf(step)) return Fail(error);
+    if (Steps.empty() || Steps.back() != step) Steps.push_back(step);
+    // A write that takes only part of what it is given, then fails once: a disk that fills up.
+    if (PartWrites.count(step) && PartWrites[step]-- > 0) {
+      if (PartWrites[step] == 0) return Fail(ENOSPC);
+      return TFileCalls::Write(fd, data, std::max<std::size_t>(1, size / 2));
+    }
     return TFileCalls::Write(fd, data, size);
   }
   int Fsync(int fd) override {
-    return Step("fsync " + Names[fd], [&] { return TFileCalls::Fsync(fd); });
+    return Step("fsync " + NameOf(fd), [&] { return TFileCalls::Fsync(fd); });
   }
-  int Rename(const char* from, const char* to) override {
-    return Step("rename " + Name(from) + " " + Name(to), [&] { return TFileCalls::Rename(from, to); });
+  int RenameAt(int folder, const char* from, const char* to) override {
+    return Step("rename " + Name(from) + " " + Name(to),
+                [&] { return TFileCalls::RenameAt(folder, from, to); });
   }
   int Ftruncate(int fd, off_t size) override {
-    return Step("ftruncate " + Names[fd], [&] { return TFileCalls::Ftruncate(fd, size); });
+    return Step("ftruncate " + NameOf(fd), [&] { return TFileCalls::Ftruncate(fd, size); });
   }
   int Allocate(int fd, off_t size) override {
-    const std::string step = "allocate " + Names[fd];
+    const std::string step = "allocate " + NameOf(fd);
     Steps.push_back(step);
     if (int error = FailureOf(step)) return error;
     return TFileCalls::Allocate(fd, size);
   }
   int Close(int fd) override {
-    return Step("close " + Names[fd], [&] { return TFileCalls::Close(fd); });
+    const std::string step = "close " + NameOf(fd);
+    Names.erase(fd);
+    return Step(step, [&] { return TFileCalls::Close(fd); });
   }
-  int Unlink(const char* path) override {
-    return Step("unlink " + Name(path), [&] { return TFileCalls::Unlink(path); });
+  int UnlinkAt(int folder, const char* path) override {
+    return Step("unlink " + Name(path), [&] { return TFileCalls::UnlinkAt(folder, path); });
   }
 
-  std::map<std::string, int> Failures;  // step -> error number
+  std::map<std::string, int> Failures;    // step -> error number
+  std::set<std::string> Once;             // steps of Failures that fail the first time only
+  std::map<std::string, int> PartWrites;  // step -> writes of half their bytes, the last failing
   std::vector<std::string> Steps;
 
  private:
@@ -230,9 +242,18 @@ class TWatchedCalls : public TFileCalls {
     const std::string name = fs::path(path).filename().string();
     return name.find(".tmp-") != std::string::npos ? "temp" : name;
   }
-  int FailureOf(const std::string& step) const {
+  // A descriptor opened elsewhere (the folder the save holds) is named by what it is open on.
+  std::string NameOf(int fd) const {
+    if (auto it = Names.find(fd); it != Names.end()) return it->second;
+    std::error_code error;
+    return Name(fs::read_symlink("/proc/self/fd/" + std::to_string(fd), error).string());
+  }
+  int FailureOf(const std::string& step) {
     auto it = Failures.find(step);
-    return it == Failures.end() ? 0 : it->second;
+    if (it == Failures.end()) return 0;
+    const int error = it->second;
+    if (Once.count(step)) Failures.erase(it);
+    return error;
   }
   int Fail(int error) {
     errno = error;
@@ -277,8 +298,7 @@ TEST_F(SaveSteps, ReplaceWritesSyncsRenamesThenSyncsTheFolder) {
   std::string why;
   ASSERT_TRUE(Save(why)) << why;
   EXPECT_EQ(Calls.Steps, (std::vector<std::string>{"open temp", "write temp", "fsync temp", "close temp",
-                                                   "rename temp Tavlin.ini", "open folder", "fsync folder",
-                                                   "close folder"}));
+                                                   "rename temp Tavlin.ini", "fsync folder"}));
   EXPECT_EQ(ReadFile(Path), New);
   EXPECT_NE(Inode(Path), before);
 }
@@ -287,26 +307,37 @@ struct TStepFailure {
   const char* Name;
   std::map<std::string, int> Failures;
   bool Saved;
-  bool InPlace;  // the old file was rewritten
+  bool InPlace;  // the old file was rewritten where it lies
   const char* Reason;
+  std::set<std::string> Once = {};             // steps that fail the first time only
+  std::map<std::string, int> PartWrites = {};  // steps that write half, then fail with ENOSPC
 };
 
 void PrintTo(const TStepFailure& c, std::ostream* os) { *os << c.Name; }
 
 class SaveStepFailures : public SaveSteps, public ::testing::WithParamInterface<TStepFailure> {};
 
-TEST_P(SaveStepFailures, OldFileStaysOrIsRewrittenInPlace) {
+// Saved: the new bytes. Not saved: the old file exactly as it was, its length too, whatever step
+// failed and however far the rewrite in place had gone.
+TEST_P(SaveStepFailures, OldFileStaysWholeOrTheNewOneIsInPlace) {
   const TStepFailure& c = GetParam();
   Calls.Failures = c.Failures;
+  Calls.Once = c.Once;
+  Calls.PartWrites = c.PartWrites;
   const ino_t before = Inode(Path);
   std::string why;
   EXPECT_EQ(Save(why), c.Saved) << why;
-  // Written in place but not known to be on the disk: the new bytes, and a failure all the same.
-  EXPECT_EQ(ReadFile(Path), c.Saved || c.InPlace ? New : Old);
+  EXPECT_EQ(ReadFile(Path), c.Saved ? New : Old);
   EXPECT_NE(why.find(c.Reason), std::string::npos) << why;
+  EXPECT_EQ(why.find("put back"), std::string::npos) << why;
   EXPECT_EQ(Entries(Dir.Path()), 1) << "a temporary file was left";
+  const bool rewrote =
+      std::find(Calls.Steps.begin(), Calls.Steps.end(), "open Tavlin.ini") != Calls.Steps.end();
+  EXPECT_EQ(rewrote, c.InPlace) << "rewritten in place";
   if (c.InPlace) {
     EXPECT_EQ(Inode(Path), before) << "rewritten in place";
+  }
+  if (c.InPlace && c.Saved) {
     // What an in-place save does after giving up on the temporary file: room for the new size first,
     // then the new bytes, cut to their length, flushed to the disk; nothing is renamed.
     std::vector<std::string> inPlace;
@@ -335,13 +366,33 @@ INSTANTIATE_TEST_SUITE_P(
         TStepFailure{"NoTemporaryAndNoRoomToGrowInPlace",
                      {{"open temp", ENOSPC}, {"allocate Tavlin.ini", ENOSPC}},
                      false,
-                     false,
+                     true,
                      "No space left on device"},
+        // The room was reserved, and the first write fails: no byte may have been added to the file.
+        TStepFailure{"NoTemporaryAndTheFirstWriteInPlaceFails",
+                     {{"open temp", EACCES}, {"write Tavlin.ini", EIO}},
+                     false,
+                     true,
+                     "Input/output error"},
+        TStepFailure{"NoTemporaryAndTheDiskFillsHalfWayInPlace",
+                     {{"open temp", EACCES}},
+                     false,
+                     true,
+                     "No space left on device",
+                     {},
+                     {{"write Tavlin.ini", 3}}},
+        TStepFailure{"NoTemporaryAndInPlaceCannotBeCutToLength",
+                     {{"open temp", EACCES}, {"ftruncate Tavlin.ini", EIO}},
+                     false,
+                     true,
+                     "Input/output error",
+                     {"ftruncate Tavlin.ini"}},
         TStepFailure{"NoTemporaryAndInPlaceFailsToReachTheDisk",
                      {{"open temp", EACCES}, {"fsync Tavlin.ini", EIO}},
                      false,
                      true,
-                     "Input/output error"}),
+                     "Input/output error",
+                     {"fsync Tavlin.ini"}}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // --- real folders without room for a temporary file ---
