@@ -179,6 +179,33 @@ TEST_P(SaveRules, WritesOnlyWhatTheUserMeans) {
 INSTANTIATE_TEST_SUITE_P(Files, SaveRules, ::testing::ValuesIn(RuleCases()),
                          [](const auto& info) { return info.param.Name; });
 
+// --- never a file the next start would refuse ---
+
+// A file just under the 1 MiB that is read at start: a save that would take it past that is refused
+// with its reason and the old file stays whole; one that stays within it is written.
+TEST(SaveSize, NeverWritesAFileTheNextStartWouldRefuse) {
+  TTempDir dir;
+  const std::string path = dir.File("Tavlin.ini");
+  const std::string head = "[Terminal Setting]\nBaud=24\n; ";
+  const std::string old = head + std::string(MaxProfileBytes - head.size() - 40, 'x') + "\n";
+  WriteFile(path, old);
+  ASSERT_EQ(ReadPrivateProfile(path).State, TProfileText::TState::Read);
+  std::string why;
+  EXPECT_FALSE(
+      WritePrivateProfileStrings({{"Terminal Setting", "Modem Initial Sequence", std::string(50, 'M')},
+                                  {"Dialing", "DialStart", "ATDT"}},
+                                 path, &why));
+  EXPECT_NE(why.find("past the 1 MiB"), std::string::npos) << why;
+  EXPECT_EQ(ReadFile(path), old);
+  // Within the limit, to its last byte.
+  const std::size_t room = MaxProfileBytes - old.size();
+  EXPECT_TRUE(
+      WritePrivateProfileStrings({{"Terminal Setting", "Baud", std::string(room + 2, '9')}}, path, &why))
+      << why;
+  EXPECT_EQ(ReadFile(path).size(), MaxProfileBytes);
+  EXPECT_EQ(ReadPrivateProfile(path).State, TProfileText::TState::Read);
+}
+
 // --- the system calls of a save, in order ---
 
 // Logs the calls as "write temp", "rename temp Tavlin.ini", "fsync folder", ...; a step may be made
