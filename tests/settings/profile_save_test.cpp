@@ -51,6 +51,15 @@ uid_t Nobody() { return testing::NobodyUid(); }
 
 void Chown(const fs::path& path, uid_t user) { ASSERT_EQ(::lchown(path.c_str(), user, user), 0) << path; }
 
+// A link made by a second user of the test's own, in the folder made shared for it; the case is
+// skipped where no second user can be had.
+void PlantLink(const TTempDir& dir, const std::string& target, const std::string& link) {
+  fs::permissions(dir.Path(), fs::perms(01777));
+  const std::string noSecondUser = testing::MakeLinkAsSecondUser(target, link);
+  fs::permissions(dir.Path(), fs::perms(0700));
+  if (!noSecondUser.empty()) GTEST_SKIP() << "no link of another user: " << noSecondUser;
+}
+
 // Everything in the folder as bytes, links as their text: what must not change when nothing is written.
 std::map<std::string, std::string> Snapshot(const fs::path& dir) {
   std::map<std::string, std::string> files;
@@ -99,18 +108,16 @@ const std::vector<TRuleCase>& RuleCases() {
       {"LinkOfAnotherUser",  // planted in a shared folder, pointing at a file only root should write
        [](const TTempDir& d) {
          WriteFile(d.File("passwd"), Old);
-         fs::create_symlink(d.File("passwd"), d.File("Tavlin.ini"));
-         Chown(d.File("Tavlin.ini"), Nobody());
+         PlantLink(d, d.File("passwd"), d.File("Tavlin.ini"));
        },
-       false, true, "", "another user"},
+       false, false, "", "another user"},
       {"LinkOfAnotherUserFurtherOn",
        [](const TTempDir& d) {
          WriteFile(d.File("passwd"), Old);
-         fs::create_symlink(d.File("passwd"), d.File("planted"));
-         Chown(d.File("planted"), Nobody());
+         PlantLink(d, d.File("passwd"), d.File("planted"));
          fs::create_symlink(d.File("planted"), d.File("Tavlin.ini"));
        },
-       false, true, "", "another user"},
+       false, false, "", "another user"},
       {"OwnLinkToAnotherUsersFile",
        [](const TTempDir& d) {
          ::chmod(d.Path().c_str(), 0777);
@@ -144,6 +151,7 @@ TEST_P(SaveRules, WritesOnlyWhatTheUserMeans) {
   if ((c.NeedsRoot || c.AsNobody) && ::geteuid() != 0) GTEST_SKIP() << "takes root to set up";
   TTempDir dir;
   ASSERT_NO_FATAL_FAILURE(c.Make(dir));
+  if (IsSkipped()) return;
   const std::string path = dir.File("Tavlin.ini");
   const auto before = Snapshot(dir.Path());
   const bool wasLink = fs::is_symlink(path);
