@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/append_file.h"
+#include "platform/posix/file_calls.h"
 #include "platform/posix/settings_folder.h"
 #include "platform/profile.h"
 #include "platform/user_files.h"
@@ -119,6 +120,47 @@ TEST_P(WrittenPaths, TheUsersOwnLinksOnTheWayAreFollowed) {
 
 INSTANTIATE_TEST_SUITE_P(Writers, WrittenPaths, ::testing::ValuesIn(Writers()),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// The folder is swapped for a link between the walk and the write (as the first file call of the
+// write runs): the file still goes into the folder that was walked, never behind the new link.
+class TSwapFolderOnFirstOpen : public TFileCalls {
+ public:
+  TSwapFolderOnFirstOpen(fs::path folder, fs::path linkTo)
+      : Folder(std::move(folder)), LinkTo(std::move(linkTo)) {}
+  int OpenAt(int folder, const char* name, int flags, mode_t mode) override {
+    if (!Swapped) {
+      Swapped = true;
+      fs::rename(Folder, Folder.string() + "-walked");
+      fs::create_directory_symlink(LinkTo, Folder);
+    }
+    return TFileCalls::OpenAt(folder, name, flags, mode);
+  }
+  bool Swapped = false;
+
+ private:
+  fs::path Folder, LinkTo;
+};
+
+TEST(WrittenPathsInARace, AFolderSwappedForALinkAfterTheWalkChangesNothing) {
+  const std::vector<TWriter> writers = {Writers()[1], Writers()[2]};  // the ones with a temporary file
+  for (const TWriter& writer : writers) {
+    SCOPED_TRACE(writer.Name);
+    TTempDir dir{"written-paths"};
+    dir.Sub("logs");
+    dir.Sub("mine");
+    ASSERT_TRUE(WriteFile(dir / "mine/passwd", Secret));
+    ASSERT_TRUE(WriteFile(dir / "logs/passwd", "old log\n"));
+    TSwapFolderOnFirstOpen swap(dir / "logs", dir / "mine");
+    std::string why;
+    {
+      TFileCallsOverride calls(swap);
+      EXPECT_TRUE(writer.Write((dir / "logs/passwd").string(), why)) << why;
+    }
+    ASSERT_TRUE(swap.Swapped);
+    EXPECT_EQ(ReadFile(dir / "mine/passwd"), Secret) << "written behind the link put in the folder's place";
+    EXPECT_NE(ReadFile(dir / "logs-walked/passwd"), "old log\n") << "not written into the folder walked";
+  }
+}
 
 // The program itself: --capture and --settings-dir through the planted link are refused before it
 // starts, with the reason on standard error.
