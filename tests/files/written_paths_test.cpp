@@ -33,6 +33,8 @@ struct TWriter {
   std::function<bool(const std::string& path, std::string& why)> Write;
 };
 
+void PrintTo(const TWriter& w, std::ostream* os) { *os << w.Name; }
+
 const std::vector<TWriter>& Writers() {
   static const std::vector<TWriter> writers = {
       {"Capture",
