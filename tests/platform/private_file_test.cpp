@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 // A folder of the user's alone to build the cases in: not below /tmp, which others may write to, but
 // the build folder or else the home folder; empty when neither is private.
 fs::path PrivateBase() {
-  for (const char* base : {".", std::getenv("HOME")}) {
+  for (const char* base : {static_cast<const char*>("."), static_cast<const char*>(std::getenv("HOME"))}) {
     if (!base) continue;
     std::error_code ec;
     const fs::path folder = fs::canonical(base, ec);
