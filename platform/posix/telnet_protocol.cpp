@@ -1,4 +1,4 @@
-#include "comm/telnet_protocol.h"
+#include "platform/posix/telnet_protocol.h"
 
 #include <utility>
 

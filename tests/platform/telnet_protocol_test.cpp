@@ -1,5 +1,5 @@
 // The telnet client's negotiation and data rules, bytes in and bytes out.
-#include "comm/telnet_protocol.h"
+#include "platform/posix/telnet_protocol.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,270 @@
+#include "platform/posix/network_comm.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+
+#include "platform/comm_definition.h"
+#include "platform/line_address.h"
+#include "platform/posix/tcp_connect.h"
+#include "platform/posix/telnet_protocol.h"
+
+namespace tavlin {
+
+struct TNetworkComm::TPort {
+  TLineAddress Address;
+  std::unique_ptr<TTcpConnect> Connect;  // while connecting
+  TUniqueFd Socket;                      // once connected, until the connection ends
+  std::optional<TTelnetProtocol> Telnet;
+  std::string In;  // received, not yet read; read from InStart on
+  std::size_t InStart = 0;
+  std::string Out;  // to be sent, already in the line's form
+  std::size_t TransmitRoom = DefaultTransmitRoom;
+  bool Gone = false;
+  std::string State = "connecting";
+  std::optional<DCB> Line;
+
+  std::size_t Waiting() const { return In.size() - InStart; }
+};
+
+TNetworkComm::TNetworkComm(TPortMap map, TNetworkOptions options)
+    : Map(std::move(map)), Options(std::move(options)) {}
+TNetworkComm::~TNetworkComm() = default;
+
+bool TNetworkComm::Serves(int index) const {
+  if (index < 0 || index >= 4) return false;
+  const auto address = ParseLineAddress(Map.Devices[static_cast<std::size_t>(index)]);
+  // A malformed address is still ours to refuse with its reason.
+  return !address || address->Kind != TLineKind::Device;
+}
+
+TNetworkComm::TPort* TNetworkComm::Find(int id) const {
+  if (id < 0 || id >= 4) return nullptr;
+  return Ports[static_cast<std::size_t>(id)].get();
+}
+
+int TNetworkComm::OpenComm(std::string_view name, std::size_t, std::size_t outQueue) {
+  const int index = PortIndexFromName(name);
+  if (index < 0 || Ports[static_cast<std::size_t>(index)]) return -1;
+  TNameRecord& record = Records[static_cast<std::size_t>(index)];
+  ++record.Attempts;
+  std::string why;
+  const auto address = ParseLineAddress(Map.Devices[static_cast<std::size_t>(index)], &why);
+  if (!address || address->Kind == TLineKind::Device) {
+    record.Error = {TOpenFailure::Other, 0, "", address ? "not a network line" : why};
+    return -1;
+  }
+  record.Error = {};
+  record.EndState.clear();
+  auto port = std::make_unique<TPort>();
+  port->Address = *address;
+  port->TransmitRoom = std::max(outQueue, DefaultTransmitRoom);
+  if (address->Kind == TLineKind::Telnet)
+    port->Telnet.emplace(Options.TerminalType, Options.Columns, Options.Rows);
+  port->Connect = std::make_unique<TTcpConnect>(address->Host, address->Port, Options.ConnectTimeout);
+  Ports[static_cast<std::size_t>(index)] = std::move(port);
+  return index;
+}
+
+int TNetworkComm::BuildCommDCB(std::string_view definition, DCB& dcb) {
+  return ParseCommDefinition(definition, dcb);
+}
+
+int TNetworkComm::SetCommState(const DCB& dcb) {
+  TPort* port = Find(dcb.Id);
+  if (!port) return -1;
+  port->Line = dcb;
+  return 0;
+}
+
+void TNetworkComm::End(TPort& port, std::string why) {
+  port.Gone = true;
+  port.State = std::move(why);
+  port.Connect.reset();
+  port.Socket.Reset();
+}
+
+// The connection attempt has ended: the line is up, with telnet's offers first in the queue, or gone.
+void TNetworkComm::Finish(TPort& port) {
+  const TConnectState state = port.Connect->State();
+  if (state == TConnectState::Connecting) return;
+  if (state != TConnectState::Connected) {
+    End(port, ConnectStateText(state));
+    return;
+  }
+  port.Socket = port.Connect->TakeSocket();
+  port.Connect.reset();
+  port.State = "connected";
+  if (port.Telnet) {
+    std::string offers;
+    port.Telnet->Start(offers);
+    port.Out.insert(0, offers);
+  }
+}
+
+void TNetworkComm::PumpReceive(int id) {
+  TPort* port = Find(id);
+  if (!port || port->Gone) return;
+  if (port->Connect) {
+    Finish(*port);
+    if (!port->Socket.Valid()) return;
+  }
+  char buffer[65536];
+  while (port->Waiting() < Options.ReceiveRoom) {
+    const std::size_t want = std::min(sizeof buffer, Options.ReceiveRoom - port->Waiting());
+    const ssize_t n = ::recv(port->Socket.Get(), buffer, want, 0);
+    if (n > 0) {
+      if (port->InStart > 0 && port->InStart >= port->In.size() / 2) {
+        port->In.erase(0, port->InStart);
+        port->InStart = 0;
+      }
+      if (port->Telnet) {
+        port->Telnet->Receive({buffer, static_cast<std::size_t>(n)}, port->In, port->Out);
+      } else {
+        port->In.append(buffer, static_cast<std::size_t>(n));
+      }
+      continue;
+    }
+    if (n == 0) {
+      End(*port, "closed by the host");
+    } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+      End(*port, std::strerror(errno));
+    }
+    break;
+  }
+  if (!port->Out.empty() && port->Socket.Valid()) PumpTransmit(id);
+}
+
+void TNetworkComm::PumpTransmit(int id) {
+  TPort* port = Find(id);
+  if (!port || !port->Socket.Valid()) return;
+  while (!port->Out.empty()) {
+    const ssize_t n = ::send(port->Socket.Get(), port->Out.data(), port->Out.size(), MSG_NOSIGNAL);
+    if (n > 0) {
+      port->Out.erase(0, static_cast<std::size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) End(*port, std::strerror(errno));
+    break;
+  }
+}
+
+int TNetworkComm::ReadComm(int id, Byte* buffer, int count) {
+  TPort* port = Find(id);
+  if (!port || count <= 0) return 0;
+  const std::size_t n = std::min(static_cast<std::size_t>(count), port->Waiting());
+  std::memcpy(buffer, port->In.data() + port->InStart, n);
+  port->InStart += n;
+  if (port->InStart == port->In.size()) {
+    port->In.clear();
+    port->InStart = 0;
+  }
+  return static_cast<int>(n);
+}
+
+int TNetworkComm::WriteComm(int id, const Byte* buffer, int count) {
+  TPort* port = Find(id);
+  if (!port || port->Gone || count <= 0) return 0;
+  const std::size_t room = port->TransmitRoom > port->Out.size() ? port->TransmitRoom - port->Out.size() : 0;
+  const std::size_t n = std::min(static_cast<std::size_t>(count), room);
+  const std::string_view bytes(reinterpret_cast<const char*>(buffer), n);
+  if (port->Telnet) {
+    port->Telnet->Send(bytes, port->Out);
+  } else {
+    port->Out.append(bytes);
+  }
+  PumpTransmit(id);
+  return static_cast<int>(n);
+}
+
+int TNetworkComm::GetCommError(int id, COMSTAT* status) {
+  PumpReceive(id);
+  TPort* port = Find(id);
+  if (status) {
+    status->cbInQue = port ? static_cast<uint32_t>(port->Waiting()) : 0;
+    status->cbOutQue = port ? static_cast<uint32_t>(port->Out.size()) : 0;
+  }
+  return 0;
+}
+
+int TNetworkComm::EscapeCommFunction(int id, int function) {
+  TPort* port = Find(id);
+  if (!port) return -1;
+  if (function == CLRDTR && !port->Gone) End(*port, "hung up");
+  return 0;
+}
+
+int TNetworkComm::CloseComm(int id) {
+  TPort* port = Find(id);
+  if (!port) return -1;
+  Records[static_cast<std::size_t>(id)].EndState = port->State;
+  Ports[static_cast<std::size_t>(id)].reset();
+  return 0;
+}
+
+int TNetworkComm::Descriptor(int id) const {
+  const TPort* port = Find(id);
+  if (!port || port->Gone) return -1;
+  return port->Connect ? port->Connect->WakeDescriptor() : port->Socket.Get();
+}
+
+bool TNetworkComm::WantsRead(int id) const {
+  const TPort* port = Find(id);
+  return Descriptor(id) >= 0 && (port->Connect || port->Waiting() < Options.ReceiveRoom);
+}
+
+bool TNetworkComm::WantsWrite(int id) const {
+  const TPort* port = Find(id);
+  return port && !port->Connect && port->Socket.Valid() && !port->Out.empty();
+}
+
+std::size_t TNetworkComm::TransmitCapacity(int id) const {
+  const TPort* port = Find(id);
+  return port ? port->TransmitRoom : 0;
+}
+
+bool TNetworkComm::DeviceGone(int id) const {
+  const TPort* port = Find(id);
+  return port && port->Gone;
+}
+
+TPortCondition TNetworkComm::PortCondition(std::string_view name) const {
+  TPortCondition c;
+  const int index = PortIndexFromName(name);
+  if (index < 0) return c;
+  c.Device = Map.Devices[static_cast<std::size_t>(index)];
+  const TNameRecord& record = Records[static_cast<std::size_t>(index)];
+  c.OpenAttempts = record.Attempts;
+  if (const TPort* port = Ports[static_cast<std::size_t>(index)].get()) {
+    c.State = port->Gone ? TPortState::Gone : TPortState::Open;
+    c.Line = port->Line;
+  } else if (record.Error.Failure != TOpenFailure::None) {
+    c.State = TPortState::OpenFailed;
+    c.Error = record.Error;
+  }
+  return c;
+}
+
+std::string TNetworkComm::LineState(std::string_view name) const {
+  const int index = PortIndexFromName(name);
+  if (index < 0) return "";
+  if (const TPort* port = Ports[static_cast<std::size_t>(index)].get()) return port->State;
+  return Records[static_cast<std::size_t>(index)].EndState;
+}
+
+void TNetworkComm::Resize(uint16_t columns, uint16_t rows) {
+  Options.Columns = columns;
+  Options.Rows = rows;
+  for (std::size_t i = 0; i < Ports.size(); ++i) {
+    TPort* port = Ports[i].get();
+    if (!port || !port->Telnet) continue;
+    port->Telnet->Resize(columns, rows, port->Out);
+    PumpTransmit(static_cast<int>(i));
+  }
+}
+
+}  // namespace tavlin

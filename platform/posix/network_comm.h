@@ -1,0 +1,82 @@
+#pragma once
+// The comm driver over network lines: a port whose device is telnet://HOST[:PORT] or tcp://HOST:PORT.
+// Opening starts the connection in the background and returns at once; what is written meanwhile
+// waits in the transmit queue and goes once the host answers (after the telnet offers). A telnet
+// line speaks the protocol itself, so the terminal sees the host's data and nothing of the
+// negotiation. When the host closes or the connection fails, the port is gone, as a device that
+// went away is: what arrived can still be read, and only a close and a new open bring it back.
+// Dropping DTR (Hang Up) closes the connection. Line settings mean nothing here and are taken as
+// they come.
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/comm_driver.h"
+#include "platform/port_map.h"
+
+namespace tavlin {
+
+struct TNetworkOptions {
+  std::chrono::milliseconds ConnectTimeout{20000};
+  std::size_t ReceiveRoom = std::size_t{1} << 20;
+  // What telnet's TTYPE and NAWS tell the host.
+  std::string TerminalType = "ANSI";
+  uint16_t Columns = 80, Rows = 60;
+};
+
+class TNetworkComm final : public ICommDriver {
+ public:
+  static constexpr std::size_t DefaultTransmitRoom = 4096;
+
+  explicit TNetworkComm(TPortMap map, TNetworkOptions options = {});
+  ~TNetworkComm() override;
+  TNetworkComm(const TNetworkComm&) = delete;
+  TNetworkComm& operator=(const TNetworkComm&) = delete;
+
+  // True when the port of this index names a network line.
+  bool Serves(int index) const;
+
+  int OpenComm(std::string_view name, std::size_t inQueue, std::size_t outQueue) override;
+  int BuildCommDCB(std::string_view definition, DCB& dcb) override;
+  int SetCommState(const DCB& dcb) override;
+  int ReadComm(int id, Byte* buffer, int count) override;
+  int WriteComm(int id, const Byte* buffer, int count) override;
+  int GetCommError(int id, COMSTAT* status) override;
+  int EscapeCommFunction(int id, int function) override;
+  int CloseComm(int id) override;
+
+  int Descriptor(int id) const override;
+  bool WantsRead(int id) const override;
+  bool WantsWrite(int id) const override;
+  void PumpReceive(int id) override;
+  void PumpTransmit(int id) override;
+  std::size_t TransmitCapacity(int id) const override;
+  bool DeviceGone(int id) const override;
+  TPortCondition PortCondition(std::string_view name) const override;
+
+  // A new screen size, told at once to a telnet host that agreed to hear it.
+  void Resize(uint16_t columns, uint16_t rows);
+  // What the status line says of the line: "connecting", "connected", "closed by the host",
+  // "refused", "name not found", "timed out"; "" for a port never opened.
+  std::string LineState(std::string_view name) const;
+
+ private:
+  struct TPort;
+  struct TNameRecord {
+    uint64_t Attempts = 0;
+    TOpenError Error;
+    std::string EndState;  // how the last connection ended
+  };
+  TPort* Find(int id) const;
+  void Finish(TPort& port);
+  void End(TPort& port, std::string why);
+
+  TPortMap Map;
+  TNetworkOptions Options;
+  std::array<std::unique_ptr<TPort>, 4> Ports;
+  std::array<TNameRecord, 4> Records;
+};
+
+}  // namespace tavlin
