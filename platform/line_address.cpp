@@ -11,11 +11,49 @@ std::optional<TLineAddress> Fail(std::string* error, std::string text) {
   return std::nullopt;
 }
 
+std::optional<TLineAddress> ParseProgram(std::string_view command, std::string* error) {
+  TLineAddress address;
+  address.Kind = TLineKind::Program;
+  std::string word;
+  bool inWord = false;
+  char quote = 0;
+  for (std::size_t i = 0; i < command.size(); ++i) {
+    const char c = command[i];
+    if (quote) {
+      if (c == quote) {
+        quote = 0;
+      } else if (c == '\\' && quote == '"' && i + 1 < command.size()) {
+        word += command[++i];
+      } else {
+        word += c;
+      }
+    } else if (c == '\'' || c == '"') {
+      quote = c;
+      inWord = true;
+    } else if (c == '\\' && i + 1 < command.size()) {
+      word += command[++i];
+      inWord = true;
+    } else if (c == ' ' || c == '\t') {
+      if (inWord) address.Argv.push_back(std::move(word));
+      word.clear();
+      inWord = false;
+    } else {
+      word += c;
+      inWord = true;
+    }
+  }
+  if (quote) return Fail(error, std::string("exec: a quote (") + quote + ") left open");
+  if (inWord) address.Argv.push_back(std::move(word));
+  if (address.Argv.empty() || address.Argv[0].empty()) return Fail(error, "exec: names no program");
+  return address;
+}
+
 }  // namespace
 
 std::optional<TLineAddress> ParseLineAddress(std::string_view device, std::string* error) {
+  if (RunsAProgram(device)) return ParseProgram(device.substr(5), error);
   const std::size_t scheme = device.find("://");
-  if (scheme == std::string_view::npos) return TLineAddress{TLineKind::Device, std::string(device), 0};
+  if (scheme == std::string_view::npos) return TLineAddress{TLineKind::Device, std::string(device), 0, {}};
   TLineAddress address;
   const std::string_view name = device.substr(0, scheme);
   if (name == "telnet") {

@@ -3,13 +3,13 @@
 // device to the termios driver, telnet:// and tcp:// to the network driver. Port ids are the ports'
 // indexes in both, so a call finds its driver by the id alone.
 #include "platform/comm_driver.h"
-#include "platform/posix/network_comm.h"
+#include "platform/posix/stream_comm.h"
 
 namespace tavlin {
 
 class TLineComm final : public ICommDriver {
  public:
-  TLineComm(ICommDriver& devices, TNetworkComm& network) : Devices(devices), Network(network) {}
+  TLineComm(ICommDriver& devices, TStreamComm& network) : Devices(devices), Network(network) {}
 
   int OpenComm(std::string_view name, std::size_t inQueue, std::size_t outQueue) override;
   int BuildCommDCB(std::string_view definition, DCB& dcb) override {
@@ -39,7 +39,7 @@ class TLineComm final : public ICommDriver {
   }
 
   ICommDriver& Devices;
-  TNetworkComm& Network;
+  TStreamComm& Network;
 };
 
 }  // namespace tavlin

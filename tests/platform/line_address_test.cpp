@@ -33,6 +33,26 @@ TEST(LineAddress, KindsHostsAndPorts) {
   }
 }
 
+TEST(LineAddress, ProgramsSplitAsAShellWouldWithoutItsPowers) {
+  const std::pair<const char*, std::vector<std::string>> cases[] = {
+      {"exec:ssh bbs.example.org", {"ssh", "bbs.example.org"}},
+      {"exec:  ssh   -p 2222\tbbs ", {"ssh", "-p", "2222", "bbs"}},
+      {"exec:vendor-tool --title 'My board' \"a \\\"b\\\"\"",
+       {"vendor-tool", "--title", "My board", "a \"b\""}},
+      {"exec:sh -c 'echo $HOME; rm -rf x' >out", {"sh", "-c", "echo $HOME; rm -rf x", ">out"}},
+      {"exec:a\\ b ''", {"a b", ""}},
+  };
+  for (const auto& [device, argv] : cases) {
+    std::string error;
+    const auto a = ParseLineAddress(device, &error);
+    ASSERT_TRUE(a) << device << ": " << error;
+    EXPECT_EQ(a->Kind, TLineKind::Program);
+    EXPECT_EQ(a->Argv, argv) << device;
+    EXPECT_TRUE(RunsAProgram(device));
+  }
+  EXPECT_FALSE(RunsAProgram("/dev/exec:x"));
+}
+
 TEST(LineAddress, MalformedOnesAreToldWhy) {
   const std::pair<const char*, const char*> cases[] = {
       {"ssh://host", "unknown kind of line \"ssh://\" (telnet:// or tcp://)"},
@@ -47,6 +67,10 @@ TEST(LineAddress, MalformedOnesAreToldWhy) {
       {"telnet://[::1]x", "after \"]\" only \":PORT\" may follow"},
       {"tcp://host", "tcp:// needs a port: tcp://HOST:PORT"},
       {"telnet://user@host", "not a host name: user@host"},
+      {"exec:", "exec: names no program"},
+      {"exec:   ", "exec: names no program"},
+      {"exec:'' x", "exec: names no program"},
+      {"exec:ssh 'bbs", "exec: a quote (') left open"},
   };
   for (const auto& [device, why] : cases) {
     std::string error;

@@ -12,7 +12,7 @@ TEST(LineComm, SerialPortsToTheDevicesAndNetworkPortsToTheNetwork) {
   TPortMap map;
   map.Devices = {"tcp://127.0.0.1:9", "/dev/ttyS1", "telnet://[::1]", "tcp://bad"};
   TInMemoryComm devices;
-  TNetworkComm network(map);
+  TStreamComm network(map);
   TLineComm line(devices, network);
 
   EXPECT_EQ(line.OpenComm("Com2", 1024, 4096), 1);

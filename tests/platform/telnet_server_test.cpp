@@ -9,7 +9,7 @@
 #include <chrono>
 #include <functional>
 
-#include "platform/posix/network_comm.h"
+#include "platform/posix/stream_comm.h"
 #include "tests/support/inetd.h"
 
 namespace tavlin {
@@ -21,7 +21,7 @@ constexpr const char* Telnetd = "/usr/sbin/telnetd";
 
 class TLine {
  public:
-  TLine(uint16_t port, TNetworkOptions options) : Comm(MapFor(port), std::move(options)) {
+  TLine(uint16_t port, TStreamOptions options) : Comm(MapFor(port), std::move(options)) {
     Id = Comm.OpenComm("Com1", 1024, 4096);
   }
   // Pumps as the event loop does and gathers what the host shows until it holds want.
@@ -39,7 +39,7 @@ class TLine {
       Pump();
     }
   }
-  TNetworkComm Comm;
+  TStreamComm Comm;
   int Id = -1;
   std::string Seen;
 
@@ -67,7 +67,7 @@ TEST(TelnetServer, TheHostLearnsTypeAndSizeAndEightBitBytesPass) {
   ASSERT_EQ(::access(Telnetd, X_OK), 0) << Telnetd << " missing: scripts/setup installs inetutils-telnetd";
   testing::TInetd inetd({Telnetd, "-h", "-E", "/bin/sh"});
   ASSERT_NE(inetd.Port(), 0);
-  TNetworkOptions options;
+  TStreamOptions options;
   options.TerminalType = "XTERM-256COLOR";
   options.Columns = 80;
   options.Rows = 24;

@@ -1,5 +1,5 @@
 // Network lines through the comm driver's calls, against hosts this test plays on the loopback.
-#include "platform/posix/network_comm.h"
+#include "platform/posix/stream_comm.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -75,7 +75,7 @@ TPortMap MapWith(const std::string& device) {
 }
 
 // Runs the driver as the event loop does until done() or five seconds have passed.
-bool PumpUntil(TNetworkComm& comm, int id, const std::function<bool()>& done) {
+bool PumpUntil(TStreamComm& comm, int id, const std::function<bool()>& done) {
   const auto end = steady_clock::now() + seconds(5);
   while (!done()) {
     if (steady_clock::now() > end) return false;
@@ -93,7 +93,7 @@ bool PumpUntil(TNetworkComm& comm, int id, const std::function<bool()>& done) {
   return true;
 }
 
-std::string ReadAll(TNetworkComm& comm, int id) {
+std::string ReadAll(TStreamComm& comm, int id) {
   std::string got;
   Byte buffer[512];
   while (int n = comm.ReadComm(id, buffer, sizeof buffer))
@@ -103,7 +103,7 @@ std::string ReadAll(TNetworkComm& comm, int id) {
 
 TEST(NetworkComm, TcpLineCarriesRawBytesAndEndsWhenTheHostCloses) {
   THost host;
-  TNetworkComm comm(MapWith("tcp://127.0.0.1:" + std::to_string(host.Port)));
+  TStreamComm comm(MapWith("tcp://127.0.0.1:" + std::to_string(host.Port)));
   EXPECT_TRUE(comm.Serves(0));
   EXPECT_FALSE(comm.Serves(1)) << "Com2 is a device path";
   const int id = comm.OpenComm("COM1", 1024, 4096);
@@ -134,11 +134,11 @@ TEST(NetworkComm, TcpLineCarriesRawBytesAndEndsWhenTheHostCloses) {
 
 TEST(NetworkComm, TelnetLineNegotiatesAndPassesOnlyTheHostsData) {
   THost host;
-  TNetworkOptions options;
+  TStreamOptions options;
   options.TerminalType = "XTERM-256COLOR";
   options.Columns = 80;
   options.Rows = 24;
-  TNetworkComm comm(MapWith("telnet://localhost:" + std::to_string(host.Port)), options);
+  TStreamComm comm(MapWith("telnet://localhost:" + std::to_string(host.Port)), options);
   const int id = comm.OpenComm("Com1", 1024, 4096);
   ASSERT_TRUE(host.Accept());
   ASSERT_TRUE(PumpUntil(comm, id, [&] { return comm.LineState("Com1") == "connected"; }));
@@ -180,7 +180,7 @@ TEST(NetworkComm, FailedConnectionsAndBadAddresses) {
   TPortMap map;
   map.Devices = {"telnet://127.0.0.1:" + std::to_string(closed), "telnet://nosuchhost.invalid", "tcp://host",
                  "/dev/ttyS3"};
-  TNetworkComm comm(map);
+  TStreamComm comm(map);
   for (int id : {0, 1}) {
     ASSERT_EQ(comm.OpenComm("Com" + std::to_string(id + 1), 1024, 4096), id);
     ASSERT_TRUE(PumpUntil(comm, id, [&] { return comm.DeviceGone(id); }));
@@ -199,9 +199,9 @@ TEST(NetworkComm, FailedConnectionsAndBadAddresses) {
 // (the bytes wait in the kernel and the host), and every byte arrives in order.
 TEST(NetworkComm, AFloodWaitsInsteadOfBeingDropped) {
   THost host;
-  TNetworkOptions options;
+  TStreamOptions options;
   options.ReceiveRoom = 64 << 10;
-  TNetworkComm comm(MapWith("tcp://127.0.0.1:" + std::to_string(host.Port)), options);
+  TStreamComm comm(MapWith("tcp://127.0.0.1:" + std::to_string(host.Port)), options);
   const int id = comm.OpenComm("Com1", 1024, 4096);
   ASSERT_TRUE(host.Accept());
   ASSERT_TRUE(PumpUntil(comm, id, [&] { return comm.LineState("Com1") == "connected"; }));

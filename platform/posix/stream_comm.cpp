@@ -1,4 +1,4 @@
-#include "platform/posix/network_comm.h"
+#include "platform/posix/stream_comm.h"
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -15,7 +15,7 @@
 
 namespace tavlin {
 
-struct TNetworkComm::TPort {
+struct TStreamComm::TPort {
   TLineAddress Address;
   std::unique_ptr<TTcpConnect> Connect;  // while connecting
   TUniqueFd Socket;                      // once connected, until the connection ends
@@ -31,23 +31,23 @@ struct TNetworkComm::TPort {
   std::size_t Waiting() const { return In.size() - InStart; }
 };
 
-TNetworkComm::TNetworkComm(TPortMap map, TNetworkOptions options)
+TStreamComm::TStreamComm(TPortMap map, TStreamOptions options)
     : Map(std::move(map)), Options(std::move(options)) {}
-TNetworkComm::~TNetworkComm() = default;
+TStreamComm::~TStreamComm() = default;
 
-bool TNetworkComm::Serves(int index) const {
+bool TStreamComm::Serves(int index) const {
   if (index < 0 || index >= 4) return false;
   const auto address = ParseLineAddress(Map.Devices[static_cast<std::size_t>(index)]);
   // A malformed address is still ours to refuse with its reason.
   return !address || address->Kind != TLineKind::Device;
 }
 
-TNetworkComm::TPort* TNetworkComm::Find(int id) const {
+TStreamComm::TPort* TStreamComm::Find(int id) const {
   if (id < 0 || id >= 4) return nullptr;
   return Ports[static_cast<std::size_t>(id)].get();
 }
 
-int TNetworkComm::OpenComm(std::string_view name, std::size_t, std::size_t outQueue) {
+int TStreamComm::OpenComm(std::string_view name, std::size_t, std::size_t outQueue) {
   const int index = PortIndexFromName(name);
   if (index < 0 || Ports[static_cast<std::size_t>(index)]) return -1;
   TNameRecord& record = Records[static_cast<std::size_t>(index)];
@@ -70,18 +70,18 @@ int TNetworkComm::OpenComm(std::string_view name, std::size_t, std::size_t outQu
   return index;
 }
 
-int TNetworkComm::BuildCommDCB(std::string_view definition, DCB& dcb) {
+int TStreamComm::BuildCommDCB(std::string_view definition, DCB& dcb) {
   return ParseCommDefinition(definition, dcb);
 }
 
-int TNetworkComm::SetCommState(const DCB& dcb) {
+int TStreamComm::SetCommState(const DCB& dcb) {
   TPort* port = Find(dcb.Id);
   if (!port) return -1;
   port->Line = dcb;
   return 0;
 }
 
-void TNetworkComm::End(TPort& port, std::string why) {
+void TStreamComm::End(TPort& port, std::string why) {
   port.Gone = true;
   port.State = std::move(why);
   port.Connect.reset();
@@ -89,7 +89,7 @@ void TNetworkComm::End(TPort& port, std::string why) {
 }
 
 // The connection attempt has ended: the line is up, with telnet's offers first in the queue, or gone.
-void TNetworkComm::Finish(TPort& port) {
+void TStreamComm::Finish(TPort& port) {
   const TConnectState state = port.Connect->State();
   if (state == TConnectState::Connecting) return;
   if (state != TConnectState::Connected) {
@@ -106,7 +106,7 @@ void TNetworkComm::Finish(TPort& port) {
   }
 }
 
-void TNetworkComm::PumpReceive(int id) {
+void TStreamComm::PumpReceive(int id) {
   TPort* port = Find(id);
   if (!port || port->Gone) return;
   if (port->Connect) {
@@ -139,7 +139,7 @@ void TNetworkComm::PumpReceive(int id) {
   if (!port->Out.empty() && port->Socket.Valid()) PumpTransmit(id);
 }
 
-void TNetworkComm::PumpTransmit(int id) {
+void TStreamComm::PumpTransmit(int id) {
   TPort* port = Find(id);
   if (!port || !port->Socket.Valid()) return;
   while (!port->Out.empty()) {
@@ -153,7 +153,7 @@ void TNetworkComm::PumpTransmit(int id) {
   }
 }
 
-int TNetworkComm::ReadComm(int id, Byte* buffer, int count) {
+int TStreamComm::ReadComm(int id, Byte* buffer, int count) {
   TPort* port = Find(id);
   if (!port || count <= 0) return 0;
   const std::size_t n = std::min(static_cast<std::size_t>(count), port->Waiting());
@@ -166,7 +166,7 @@ int TNetworkComm::ReadComm(int id, Byte* buffer, int count) {
   return static_cast<int>(n);
 }
 
-int TNetworkComm::WriteComm(int id, const Byte* buffer, int count) {
+int TStreamComm::WriteComm(int id, const Byte* buffer, int count) {
   TPort* port = Find(id);
   if (!port || port->Gone || count <= 0) return 0;
   const std::size_t room = port->TransmitRoom > port->Out.size() ? port->TransmitRoom - port->Out.size() : 0;
@@ -181,7 +181,7 @@ int TNetworkComm::WriteComm(int id, const Byte* buffer, int count) {
   return static_cast<int>(n);
 }
 
-int TNetworkComm::GetCommError(int id, COMSTAT* status) {
+int TStreamComm::GetCommError(int id, COMSTAT* status) {
   PumpReceive(id);
   TPort* port = Find(id);
   if (status) {
@@ -191,14 +191,14 @@ int TNetworkComm::GetCommError(int id, COMSTAT* status) {
   return 0;
 }
 
-int TNetworkComm::EscapeCommFunction(int id, int function) {
+int TStreamComm::EscapeCommFunction(int id, int function) {
   TPort* port = Find(id);
   if (!port) return -1;
   if (function == CLRDTR && !port->Gone) End(*port, "hung up");
   return 0;
 }
 
-int TNetworkComm::CloseComm(int id) {
+int TStreamComm::CloseComm(int id) {
   TPort* port = Find(id);
   if (!port) return -1;
   Records[static_cast<std::size_t>(id)].EndState = port->State;
@@ -206,33 +206,33 @@ int TNetworkComm::CloseComm(int id) {
   return 0;
 }
 
-int TNetworkComm::Descriptor(int id) const {
+int TStreamComm::Descriptor(int id) const {
   const TPort* port = Find(id);
   if (!port || port->Gone) return -1;
   return port->Connect ? port->Connect->WakeDescriptor() : port->Socket.Get();
 }
 
-bool TNetworkComm::WantsRead(int id) const {
+bool TStreamComm::WantsRead(int id) const {
   const TPort* port = Find(id);
   return Descriptor(id) >= 0 && (port->Connect || port->Waiting() < Options.ReceiveRoom);
 }
 
-bool TNetworkComm::WantsWrite(int id) const {
+bool TStreamComm::WantsWrite(int id) const {
   const TPort* port = Find(id);
   return port && !port->Connect && port->Socket.Valid() && !port->Out.empty();
 }
 
-std::size_t TNetworkComm::TransmitCapacity(int id) const {
+std::size_t TStreamComm::TransmitCapacity(int id) const {
   const TPort* port = Find(id);
   return port ? port->TransmitRoom : 0;
 }
 
-bool TNetworkComm::DeviceGone(int id) const {
+bool TStreamComm::DeviceGone(int id) const {
   const TPort* port = Find(id);
   return port && port->Gone;
 }
 
-TPortCondition TNetworkComm::PortCondition(std::string_view name) const {
+TPortCondition TStreamComm::PortCondition(std::string_view name) const {
   TPortCondition c;
   const int index = PortIndexFromName(name);
   if (index < 0) return c;
@@ -249,14 +249,14 @@ TPortCondition TNetworkComm::PortCondition(std::string_view name) const {
   return c;
 }
 
-std::string TNetworkComm::LineState(std::string_view name) const {
+std::string TStreamComm::LineState(std::string_view name) const {
   const int index = PortIndexFromName(name);
   if (index < 0) return "";
   if (const TPort* port = Ports[static_cast<std::size_t>(index)].get()) return port->State;
   return Records[static_cast<std::size_t>(index)].EndState;
 }
 
-void TNetworkComm::Resize(uint16_t columns, uint16_t rows) {
+void TStreamComm::Resize(uint16_t columns, uint16_t rows) {
   Options.Columns = columns;
   Options.Rows = rows;
   for (std::size_t i = 0; i < Ports.size(); ++i) {

@@ -18,7 +18,7 @@
 
 namespace tavlin {
 
-struct TNetworkOptions {
+struct TStreamOptions {
   std::chrono::milliseconds ConnectTimeout{20000};
   std::size_t ReceiveRoom = std::size_t{1} << 20;
   // What telnet's TTYPE and NAWS tell the host.
@@ -26,14 +26,14 @@ struct TNetworkOptions {
   uint16_t Columns = 80, Rows = 60;
 };
 
-class TNetworkComm final : public ICommDriver {
+class TStreamComm final : public ICommDriver {
  public:
   static constexpr std::size_t DefaultTransmitRoom = 4096;
 
-  explicit TNetworkComm(TPortMap map, TNetworkOptions options = {});
-  ~TNetworkComm() override;
-  TNetworkComm(const TNetworkComm&) = delete;
-  TNetworkComm& operator=(const TNetworkComm&) = delete;
+  explicit TStreamComm(TPortMap map, TStreamOptions options = {});
+  ~TStreamComm() override;
+  TStreamComm(const TStreamComm&) = delete;
+  TStreamComm& operator=(const TStreamComm&) = delete;
 
   // True when the port of this index names a network line.
   bool Serves(int index) const;
@@ -74,7 +74,7 @@ class TNetworkComm final : public ICommDriver {
   void End(TPort& port, std::string why);
 
   TPortMap Map;
-  TNetworkOptions Options;
+  TStreamOptions Options;
   std::array<std::unique_ptr<TPort>, 4> Ports;
   std::array<TNameRecord, 4> Records;
 };
