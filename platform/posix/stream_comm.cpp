@@ -10,6 +10,7 @@
 
 #include "platform/comm_definition.h"
 #include "platform/line_address.h"
+#include "platform/posix/child_process.h"
 #include "platform/posix/tcp_connect.h"
 #include "platform/posix/telnet_protocol.h"
 
@@ -17,8 +18,9 @@ namespace tavlin {
 
 struct TStreamComm::TPort {
   TLineAddress Address;
-  std::unique_ptr<TTcpConnect> Connect;  // while connecting
-  TUniqueFd Socket;                      // once connected, until the connection ends
+  std::unique_ptr<TTcpConnect> Connect;    // while connecting
+  TUniqueFd Socket;                        // once connected, until the connection ends
+  std::unique_ptr<TChildProcess> Program;  // an exec: line, until it is closed
   std::optional<TTelnetProtocol> Telnet;
   std::string In;  // received, not yet read; read from InStart on
   std::size_t InStart = 0;
@@ -29,7 +31,22 @@ struct TStreamComm::TPort {
   std::optional<DCB> Line;
 
   std::size_t Waiting() const { return In.size() - InStart; }
+  // The descriptor bytes go in and out by, once the line is up; -1 while connecting and once gone.
+  int Io() const {
+    if (Gone) return -1;
+    return Program ? Program->Input() : Socket.Get();
+  }
 };
+
+namespace {
+
+std::string Lowercase(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+}  // namespace
 
 TStreamComm::TStreamComm(TPortMap map, TStreamOptions options)
     : Map(std::move(map)), Options(std::move(options)) {}
@@ -63,9 +80,32 @@ int TStreamComm::OpenComm(std::string_view name, std::size_t, std::size_t outQue
   auto port = std::make_unique<TPort>();
   port->Address = *address;
   port->TransmitRoom = std::max(outQueue, DefaultTransmitRoom);
-  if (address->Kind == TLineKind::Telnet)
-    port->Telnet.emplace(Options.TerminalType, Options.Columns, Options.Rows);
-  port->Connect = std::make_unique<TTcpConnect>(address->Host, address->Port, Options.ConnectTimeout);
+  if (address->Kind == TLineKind::Program) {
+    if (!Options.MayRunProgram[static_cast<std::size_t>(index)]) {
+      record.Error = {
+          TOpenFailure::Other, 0, "",
+          "refused: a program to run is taken only from the command line or a settings file only you "
+          "can write"};
+      return -1;
+    }
+    TChildStart start;
+    start.Argv = address->Argv;
+    start.Environment = {{"TERM", Lowercase(Options.TerminalType)}};
+    start.OnPseudoTerminal = true;
+    start.Columns = Options.Columns;
+    start.Rows = Options.Rows;
+    port->Program = std::make_unique<TChildProcess>();
+    std::string failure;
+    if (!port->Program->Start(start, failure)) {
+      record.Error = {TOpenFailure::Other, 0, "", failure};
+      return -1;
+    }
+    port->State = "running";
+  } else {
+    if (address->Kind == TLineKind::Telnet)
+      port->Telnet.emplace(Options.TerminalType, Options.Columns, Options.Rows);
+    port->Connect = std::make_unique<TTcpConnect>(address->Host, address->Port, Options.ConnectTimeout);
+  }
   Ports[static_cast<std::size_t>(index)] = std::move(port);
   return index;
 }
@@ -86,6 +126,7 @@ void TStreamComm::End(TPort& port, std::string why) {
   port.State = std::move(why);
   port.Connect.reset();
   port.Socket.Reset();
+  if (port.Program) port.Program->Poll();
 }
 
 // The connection attempt has ended: the line is up, with telnet's offers first in the queue, or gone.
@@ -116,7 +157,7 @@ void TStreamComm::PumpReceive(int id) {
   char buffer[65536];
   while (port->Waiting() < Options.ReceiveRoom) {
     const std::size_t want = std::min(sizeof buffer, Options.ReceiveRoom - port->Waiting());
-    const ssize_t n = ::recv(port->Socket.Get(), buffer, want, 0);
+    const ssize_t n = ::read(port->Io(), buffer, want);
     if (n > 0) {
       if (port->InStart > 0 && port->InStart >= port->In.size() / 2) {
         port->In.erase(0, port->InStart);
@@ -129,21 +170,23 @@ void TStreamComm::PumpReceive(int id) {
       }
       continue;
     }
-    if (n == 0) {
-      End(*port, "closed by the host");
+    // A pseudo-terminal whose program has ended reads as EIO.
+    if (n == 0 || (n < 0 && errno == EIO && port->Program)) {
+      End(*port, port->Program ? "the program ended" : "closed by the host");
     } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
       End(*port, std::strerror(errno));
     }
     break;
   }
-  if (!port->Out.empty() && port->Socket.Valid()) PumpTransmit(id);
+  if (!port->Out.empty() && port->Io() >= 0) PumpTransmit(id);
 }
 
 void TStreamComm::PumpTransmit(int id) {
   TPort* port = Find(id);
-  if (!port || !port->Socket.Valid()) return;
+  if (!port || port->Io() < 0) return;
   while (!port->Out.empty()) {
-    const ssize_t n = ::send(port->Socket.Get(), port->Out.data(), port->Out.size(), MSG_NOSIGNAL);
+    const ssize_t n = port->Program ? ::write(port->Io(), port->Out.data(), port->Out.size())
+                                    : ::send(port->Io(), port->Out.data(), port->Out.size(), MSG_NOSIGNAL);
     if (n > 0) {
       port->Out.erase(0, static_cast<std::size_t>(n));
       continue;
@@ -194,7 +237,10 @@ int TStreamComm::GetCommError(int id, COMSTAT* status) {
 int TStreamComm::EscapeCommFunction(int id, int function) {
   TPort* port = Find(id);
   if (!port) return -1;
-  if (function == CLRDTR && !port->Gone) End(*port, "hung up");
+  if (function == CLRDTR && !port->Gone) {
+    if (port->Program) port->Program->Stop();
+    End(*port, "hung up");
+  }
   return 0;
 }
 
@@ -209,7 +255,7 @@ int TStreamComm::CloseComm(int id) {
 int TStreamComm::Descriptor(int id) const {
   const TPort* port = Find(id);
   if (!port || port->Gone) return -1;
-  return port->Connect ? port->Connect->WakeDescriptor() : port->Socket.Get();
+  return port->Connect ? port->Connect->WakeDescriptor() : port->Io();
 }
 
 bool TStreamComm::WantsRead(int id) const {
@@ -219,7 +265,7 @@ bool TStreamComm::WantsRead(int id) const {
 
 bool TStreamComm::WantsWrite(int id) const {
   const TPort* port = Find(id);
-  return port && !port->Connect && port->Socket.Valid() && !port->Out.empty();
+  return port && !port->Connect && port->Io() >= 0 && !port->Out.empty();
 }
 
 std::size_t TStreamComm::TransmitCapacity(int id) const {
@@ -261,7 +307,9 @@ void TStreamComm::Resize(uint16_t columns, uint16_t rows) {
   Options.Rows = rows;
   for (std::size_t i = 0; i < Ports.size(); ++i) {
     TPort* port = Ports[i].get();
-    if (!port || !port->Telnet) continue;
+    if (!port) continue;
+    if (port->Program) port->Program->Resize(columns, rows);
+    if (!port->Telnet) continue;
     port->Telnet->Resize(columns, rows, port->Out);
     PumpTransmit(static_cast<int>(i));
   }

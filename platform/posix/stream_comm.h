@@ -1,11 +1,13 @@
 #pragma once
-// The comm driver over network lines: a port whose device is telnet://HOST[:PORT] or tcp://HOST:PORT.
-// Opening starts the connection in the background and returns at once; what is written meanwhile
-// waits in the transmit queue and goes once the host answers (after the telnet offers). A telnet
-// line speaks the protocol itself, so the terminal sees the host's data and nothing of the
-// negotiation. When the host closes or the connection fails, the port is gone, as a device that
-// went away is: what arrived can still be read, and only a close and a new open bring it back.
-// Dropping DTR (Hang Up) closes the connection. Line settings mean nothing here and are taken as
+// The comm driver over lines that are byte streams but no serial device: a port whose device is
+// telnet://HOST[:PORT] or tcp://HOST:PORT, or exec:PROGRAM ARGS... (the program run on a
+// pseudo-terminal of its own, with TERM and the window size set). Opening a network line starts the
+// connection in the background and returns at once; what is written meanwhile waits in the transmit
+// queue and goes once the host answers (after the telnet offers). A telnet line speaks the protocol
+// itself, so the terminal sees the host's data and nothing of the negotiation. When the host closes,
+// the connection fails or the program ends, the port is gone, as a device that went away is: what
+// arrived can still be read, and only a close and a new open bring it back. Dropping DTR (Hang Up)
+// closes the connection or hangs the program up. Line settings mean nothing here and are taken as
 // they come.
 #include <array>
 #include <chrono>
@@ -24,6 +26,9 @@ struct TStreamOptions {
   // What telnet's TTYPE and NAWS tell the host.
   std::string TerminalType = "ANSI";
   uint16_t Columns = 80, Rows = 60;
+  // Which ports may run an exec: program: those whose device the user named on the command line or
+  // in a settings file only the user can have written. Others are refused.
+  std::array<bool, 4> MayRunProgram{};
 };
 
 class TStreamComm final : public ICommDriver {
@@ -56,10 +61,11 @@ class TStreamComm final : public ICommDriver {
   bool DeviceGone(int id) const override;
   TPortCondition PortCondition(std::string_view name) const override;
 
-  // A new screen size, told at once to a telnet host that agreed to hear it.
+  // A new screen size, told at once to a telnet host that agreed to hear it and to a program.
   void Resize(uint16_t columns, uint16_t rows);
   // What the status line says of the line: "connecting", "connected", "closed by the host",
-  // "refused", "name not found", "timed out"; "" for a port never opened.
+  // "refused", "name not found", "timed out", "running", "the program ended"; "" for a port never
+  // opened.
   std::string LineState(std::string_view name) const;
 
  private:

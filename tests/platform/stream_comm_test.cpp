@@ -101,7 +101,7 @@ std::string ReadAll(TStreamComm& comm, int id) {
   return got;
 }
 
-TEST(NetworkComm, TcpLineCarriesRawBytesAndEndsWhenTheHostCloses) {
+TEST(StreamComm, TcpLineCarriesRawBytesAndEndsWhenTheHostCloses) {
   THost host;
   TStreamComm comm(MapWith("tcp://127.0.0.1:" + std::to_string(host.Port)));
   EXPECT_TRUE(comm.Serves(0));
@@ -132,7 +132,7 @@ TEST(NetworkComm, TcpLineCarriesRawBytesAndEndsWhenTheHostCloses) {
   EXPECT_EQ(comm.LineState("COM1"), "closed by the host") << "told after the close too";
 }
 
-TEST(NetworkComm, TelnetLineNegotiatesAndPassesOnlyTheHostsData) {
+TEST(StreamComm, TelnetLineNegotiatesAndPassesOnlyTheHostsData) {
   THost host;
   TStreamOptions options;
   options.TerminalType = "XTERM-256COLOR";
@@ -171,7 +171,7 @@ TEST(NetworkComm, TelnetLineNegotiatesAndPassesOnlyTheHostsData) {
   EXPECT_EQ(::recv(host.Peer.Get(), &c, 1, 0), 0) << "the host sees the end";
 }
 
-TEST(NetworkComm, FailedConnectionsAndBadAddresses) {
+TEST(StreamComm, FailedConnectionsAndBadAddresses) {
   uint16_t closed;
   {
     THost gone;
@@ -197,7 +197,7 @@ TEST(NetworkComm, FailedConnectionsAndBadAddresses) {
 
 // A host that sends far more than the receive room: the driver stops reading while the queue is full
 // (the bytes wait in the kernel and the host), and every byte arrives in order.
-TEST(NetworkComm, AFloodWaitsInsteadOfBeingDropped) {
+TEST(StreamComm, AFloodWaitsInsteadOfBeingDropped) {
   THost host;
   TStreamOptions options;
   options.ReceiveRoom = 64 << 10;
@@ -228,6 +228,76 @@ TEST(NetworkComm, AFloodWaitsInsteadOfBeingDropped) {
     got.append(reinterpret_cast<char*>(buffer), static_cast<std::size_t>(n));
   }
   EXPECT_TRUE(got == flood) << got.size() << " of " << flood.size() << " bytes";
+}
+
+}  // namespace
+}  // namespace tavlin
+
+namespace tavlin {
+namespace {
+
+TStreamOptions ProgramsAllowed() {
+  TStreamOptions options;
+  options.TerminalType = "XTERM-256COLOR";
+  options.Columns = 100;
+  options.Rows = 30;
+  options.MayRunProgram = {true, true, true, true};
+  return options;
+}
+
+TEST(StreamComm, AProgramOnItsOwnTerminalIsTheLine) {
+  TStreamComm comm(MapWith("exec:sh -c 'echo \"$TERM\"; stty size; read x; echo \"got $x\"'"),
+                   ProgramsAllowed());
+  const int id = comm.OpenComm("Com1", 1024, 4096);
+  ASSERT_EQ(id, 0);
+  EXPECT_EQ(comm.LineState("Com1"), "running");
+  std::string seen;
+  ASSERT_TRUE(PumpUntil(comm, id, [&] {
+    seen += ReadAll(comm, id);
+    return seen.find("30 100\r\n") != std::string::npos;
+  }));
+  EXPECT_EQ(seen, "xterm-256color\r\n30 100\r\n");
+  EXPECT_EQ(comm.WriteComm(id, reinterpret_cast<const Byte*>("hello\r"), 6), 6);
+  ASSERT_TRUE(PumpUntil(comm, id, [&] {
+    seen += ReadAll(comm, id);
+    return comm.DeviceGone(id);
+  }));
+  seen += ReadAll(comm, id);
+  EXPECT_NE(seen.find("got hello"), std::string::npos) << seen;
+  EXPECT_EQ(comm.LineState("Com1"), "the program ended");
+  EXPECT_EQ(comm.CloseComm(id), 0);
+}
+
+TEST(StreamComm, HangUpEndsTheProgram) {
+  TStreamComm comm(MapWith("exec:sleep 100"), ProgramsAllowed());
+  const int id = comm.OpenComm("Com1", 1024, 4096);
+  ASSERT_EQ(id, 0);
+  EXPECT_EQ(comm.EscapeCommFunction(id, CLRDTR), 0);
+  EXPECT_TRUE(comm.DeviceGone(id));
+  EXPECT_EQ(comm.LineState("Com1"), "hung up");
+  EXPECT_EQ(comm.CloseComm(id), 0);
+}
+
+TEST(StreamComm, ProgramsNotRunAreToldWhy) {
+  struct TCase {
+    const char* Device;
+    bool Allowed;
+    const char* Why;
+  } cases[] = {
+      {"exec:cat", false,
+       "refused: a program to run is taken only from the command line or a settings file only you can write"},
+      {"exec:tavlin-no-such-program -x", true, "cannot run tavlin-no-such-program: not found on PATH"},
+      {"exec:'unclosed", true, "exec: a quote (') left open"},
+  };
+  for (const auto& c : cases) {
+    TStreamOptions options = ProgramsAllowed();
+    options.MayRunProgram[0] = c.Allowed;
+    TStreamComm comm(MapWith(c.Device), options);
+    EXPECT_EQ(comm.OpenComm("Com1", 1024, 4096), -1) << c.Device;
+    const TPortCondition condition = comm.PortCondition("Com1");
+    EXPECT_EQ(condition.State, TPortState::OpenFailed) << c.Device;
+    EXPECT_EQ(condition.Error.Detail, c.Why) << c.Device;
+  }
 }
 
 }  // namespace
