@@ -210,6 +210,20 @@ unsigned GetPrivateProfileInt(std::string_view section, std::string_view key, un
   return GetPrivateProfileInt(section, key, defaultValue, ReadPrivateProfile(file));
 }
 
+std::vector<std::string> GetPrivateProfileKeys(std::string_view section, const TProfileText& profile) {
+  std::vector<std::string> keys;
+  if (profile.State != TProfileText::TState::Read) return keys;
+  section = Trim(section.substr(0, section.find('\0')));
+  ForEachLine(profile.Text, section, [&](const TLine& line, bool inSection) {
+    if (!inSection || line.Kind != TLine::TKind::Entry || line.Name.empty()) return true;
+    for (const std::string& key : keys)
+      if (EqualsIgnoringAsciiCase(key, line.Name)) return true;
+    keys.emplace_back(line.Name);
+    return true;
+  });
+  return keys;
+}
+
 unsigned GetPrivateProfileInt(std::string_view section, std::string_view key, unsigned defaultValue,
                               const TProfileText& profile) {
   std::optional<std::string> value = LookUp(section, key, profile);
