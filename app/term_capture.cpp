@@ -70,7 +70,7 @@ void TTermWindow::StopCapture(bool tellInBox) {
 
 void TTermWindow::TellCaptureProblem() {
   // After the poll's paint, so the box stands over the screen as it is.
-  if (PaintOwed) FinishPollPaint();
+  if (TermView.PaintOwed) FinishPollPaint();
   const std::string why = std::exchange(CaptureProblem, std::string());
   Box.MessageBox("Cannot write the capture to " + Capture.Path() + ":\n" + why +
                      ".\nThe capture has stopped; the terminal goes on.",

@@ -10,18 +10,6 @@
 
 namespace tavlin {
 
-TSelectPoint TTermWindow::PointerCell(const TMessage& msg) const {
-  const int x = PointerX(msg.LParam), y = PointerY(msg.LParam);
-  const int width = std::max<int>(1, CharWidth), height = std::max<int>(1, CharHeight);
-  // Pixels to the view's cells, then the view's place on the screen. A drag above the screen
-  // reaches the start of the top row, one below it the end of the bottom row.
-  const int row = (y < 0 ? -1 : y / height) + Scroller.YPos;
-  if (row < 0) return {0, 0};
-  if (row >= ScreenRows) return {ScreenRows - 1, 2 * ScreenCols};
-  const int half = (x < 0 ? -1 : 2 * x / width) + 2 * Scroller.XPos;
-  return {row, std::clamp(half, 0, 2 * ScreenCols)};
-}
-
 void TTermWindow::SelectionMoved(const std::optional<TSelectRange>& before) {
   const std::optional<TSelectRange>& now = Selection.Selected();
   SelectedLines.clear();
@@ -38,20 +26,13 @@ void TTermWindow::SelectionMoved(const std::optional<TSelectRange>& before) {
     const auto was = before ? before->ColumnsOn(row) : std::pair{0, 0};
     const auto is = now ? now->ColumnsOn(row) : std::pair{0, 0};
     if (was == is) continue;
-    Owed.set(static_cast<std::size_t>(row));
+    TermView.OweRow(row);
     any = true;
   }
   if (!any || !Host.HasWindow()) return;
   Host.InvalidateRect(nullptr, false);
   Host.UpdateWindow();
-  PaintTaken();
-}
-
-void TTermWindow::DrawSelection(IDeviceContext& dc, int16_t y, int row) {
-  const std::optional<TSelectRange>& range = Selection.Selected();
-  if (!range) return;
-  const auto [from, to] = range->ColumnsOn(row);
-  if (to > from) dc.InvertRect(TRect{from * CharWidth, y, to * CharWidth, y + CharHeight});
+  TermView.PaintTaken();
 }
 
 void TTermWindow::ClearSelectionIfChanged() {
@@ -68,21 +49,21 @@ void TTermWindow::ClearSelectionIfChanged() {
     Selection.Clear();
     Selecting = false;
     SelectedLines.clear();
-    OweAllRows();
+    TermView.OweAllRows();
     return;
   }
 }
 
 void TTermWindow::WMLButtonDown(const TMessage& msg) {
   const auto before = Selection.Selected();
-  Selection.Start(PointerCell(msg), HiWord(msg.WParam) == 3 ? TSelectUnit::Line : TSelectUnit::Char);
+  Selection.Start(TermView.PointerCell(msg), HiWord(msg.WParam) == 3 ? TSelectUnit::Line : TSelectUnit::Char);
   Selecting = true;
   SelectionMoved(before);
 }
 
 void TTermWindow::WMLButtonDblClk(const TMessage& msg) {
   const auto before = Selection.Selected();
-  Selection.Start(PointerCell(msg), TSelectUnit::Word);
+  Selection.Start(TermView.PointerCell(msg), TSelectUnit::Word);
   Selecting = true;
   SelectionMoved(before);
 }
@@ -90,7 +71,7 @@ void TTermWindow::WMLButtonDblClk(const TMessage& msg) {
 void TTermWindow::WMMouseMove(const TMessage& msg) {
   if (!Selecting) return;
   const auto before = Selection.Selected();
-  Selection.Extend(PointerCell(msg));
+  Selection.Extend(TermView.PointerCell(msg));
   if (Selection.Selected() != before) SelectionMoved(before);
 }
 

@@ -5,26 +5,26 @@
 namespace tavlin {
 
 void TTermWindow::CmHzOn(const TMessage&) {
-  HideTermCaret();
+  TermView.HideTermCaret();
   HzOff = false;
   CmRedraw();
-  ShowTermCaret();
+  TermView.ShowTermCaret();
 }
 
 void TTermWindow::CmOffHz(const TMessage&) {
-  HideTermCaret();
+  TermView.HideTermCaret();
   HzOff = true;
   Modes.AutoHzAfterReturn = false;
   CmRedraw();
-  ShowTermCaret();
+  TermView.ShowTermCaret();
 }
 
 void TTermWindow::CmAutoHz(const TMessage&) {
   Modes.AutoHzAfterReturn = true;
-  HideTermCaret();
+  TermView.HideTermCaret();
   HzOff = false;
   CmRedraw();
-  ShowTermCaret();
+  TermView.ShowTermCaret();
   WriteToPort("~{");
 }
 

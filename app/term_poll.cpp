@@ -1,5 +1,4 @@
-// The receive poll, and the two screen operations the interpreter asks for in a batch. A window
-// member rather than a comm/ piece: every step after the read is window work (caret, repaint).
+// The receive poll: the port's bytes to the capture and the terminal, then the view's repaint.
 #include <algorithm>
 #include <array>
 
@@ -27,14 +26,13 @@ void TTermWindow::ReceiveWaiting() {
     // Nothing more came: what the last polls received is painted now, unless the screen would
     // not be shown before the frame's time anyway.
     if (Capturing()) FlushCapture(true);
-    if (PaintOwed && !Host.DeferPaint(true)) FinishPollPaint();
+    if (TermView.PaintOwed && !Host.DeferPaint(true)) FinishPollPaint();
     // A device that went away is closed once its last bytes are read, so that the window holds no
     // dead port: Configure then opens the port again instead of only setting its line.
     if (Session.Port().DeviceGone()) Session.Port().Close();
     return;
   }
-  HideTermCaret();
-  Host.BeginBatch();
+  TermView.BeginReceivedPaint();
   // The waiting bytes are read in pieces rather than one call a byte, and applied in order: the
   // screen and every request to the window come out as byte by byte, at a fraction of the cost.
   // A read that finds nothing ends the poll at once, as a one-byte read would.
@@ -56,34 +54,19 @@ void TTermWindow::ReceiveWaiting() {
   // While bytes pour in, the desktop is shown the screen once a frame: a repaint it would not see
   // waits, with the lines it owes undrawn, so a flood costs a repaint a frame and not one a poll.
   if (Host.DeferPaint(false)) {
-    PaintOwed = true;
+    TermView.EndReceivedPaint(false);
     return;
   }
   FinishPollPaint();
 }
 
 void TTermWindow::FinishPollPaint() {
-  PaintOwed = false;
   ClearSelectionIfChanged();
-  Host.InvalidateRect(nullptr, false);
-  Host.UpdateWindow();
-  Host.EndBatch();
-  ShowTermCaret();
-  PaintTaken();
+  TermView.FinishPaint();
 }
 
 void TTermWindow::PaintDue() {
-  if (PaintOwed && !Destroyed()) FinishPollPaint();
-}
-
-void TTermWindow::ScrollScreenUp() {
-  Host.ScrollWindow(0, -CharHeight);
-  Host.UpdateWindow();
-}
-
-void TTermWindow::RepaintErased() {
-  Host.InvalidateRect(nullptr, true);
-  Host.UpdateWindow();
+  if (TermView.PaintOwed && !Destroyed()) FinishPollPaint();
 }
 
 }  // namespace tavlin

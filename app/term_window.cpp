@@ -9,8 +9,7 @@
 namespace tavlin {
 
 TTermWindow::TTermWindow(const TTermWindowDeps& deps, TTermModes& modes, std::string_view caption)
-    : Scroller(deps.Host, 1, 1, 100, 100),
-      Host(deps.Host),
+    : Host(deps.Host),
       Clock(deps.Clock),
       Box(deps.Box),
       Bell(deps.Bell),
@@ -25,7 +24,8 @@ TTermWindow::TTermWindow(const TTermWindowDeps& deps, TTermModes& modes, std::st
       OpenCaptureFile(deps.OpenCaptureFile ? deps.OpenCaptureFile : OpenAppendFile),
       Warn(deps.Warn),
       History(deps.HistoryLines),
-      MakeHistoryView(deps.MakeHistoryView) {
+      MakeHistoryView(deps.MakeHistoryView),
+      TermView(deps.Host, modes, HzOff, Selection) {
   // The flags, the interpreter's state and the port link start from their initial values above.
   // The settings file lives in the directory that is current at start.
   IniPath = CurrentIniPath();
@@ -42,9 +42,10 @@ TTermWindow::TTermWindow(const TTermWindowDeps& deps, TTermModes& modes, std::st
                         {VK_INSERT, true, false, CM_COPY},
                         {'V', true, true, CM_PASTE},
                         {VK_INSERT, false, true, CM_PASTE}});
-  // The scroller (units 1 x 1, ranges 100 x 100) is made above; SetupFont replaces them.
+  // The view's scroller (units 1 x 1, ranges 100 x 100) is made above; SetupFont replaces them.
   // The screen buffer, and the interpreter that works on it.
-  Terminal = std::make_unique<THzTerminal>(Bell, Modes, *this, &History);
+  Terminal = std::make_unique<THzTerminal>(Bell, Modes, TermView, &History);
+  TermView.Attach(Terminal.get());
   // Last, the settings: everything they are read into exists now.
   if (deps.StartSettingsFile && deps.StartSettingsFile->Path == IniPath)
     LoadSettings(Settings, *deps.StartSettingsFile);
@@ -62,7 +63,7 @@ void TTermWindow::Dispatch(const TMessage& msg) {
   // left to the default handling.
   if (Destroyed()) return;
   // Every handler finds the screen painted and the batch of the last poll closed.
-  if (PaintOwed) FinishPollPaint();
+  if (TermView.PaintOwed) FinishPollPaint();
   switch (msg.Message) {
     case WM_COMMAND:
       switch (LoWord(msg.WParam)) {
@@ -90,13 +91,13 @@ void TTermWindow::Dispatch(const TMessage& msg) {
       break;
     case WM_CREATE: SetupWindow(); break;
     case WM_CLOSE: CloseWindow(); break;
-    case WM_SIZE: WMSize(msg); break;
-    case WM_SETFOCUS: WMSetFocus(msg); break;
-    case WM_KILLFOCUS: WMKillFocus(msg); break;
+    case WM_SIZE: TermView.WMSize(msg); break;
+    case WM_SETFOCUS: TermView.WMSetFocus(); break;
+    case WM_KILLFOCUS: TermView.WMKillFocus(); break;
     case WM_KEYDOWN: WMKeyDown(msg); break;
     case WM_CHAR: WMChar(msg); break;
-    case WM_HSCROLL: WMHScroll(msg); break;
-    case WM_VSCROLL: WMVScroll(msg); break;
+    case WM_HSCROLL: TermView.WMHScroll(msg); break;
+    case WM_VSCROLL: TermView.WMVScroll(msg); break;
     case WM_RBUTTONDOWN: WMRButtonDown(msg); break;
     case WM_LBUTTONDOWN: WMLButtonDown(msg); break;
     case WM_LBUTTONDBLCLK: WMLButtonDblClk(msg); break;
@@ -108,17 +109,12 @@ void TTermWindow::Dispatch(const TMessage& msg) {
   }
 }
 
-void TTermWindow::LoopStarted() {
-  LoopRunning = true;
-  if (HasFocus) ShowTermCaret();
-}
-
 void TTermWindow::SetupWindow() {
   // The base's set-up: the scroll bars from the scroller.
-  Scroller.SetSBarRange();
+  TermView.Scroller.SetSBarRange();
   // Font and character cell, scroller units and range, view at the top left.
-  SetupFont();
-  if (Host.HasWindow()) ClientRect = Host.GetClientRect();
+  TermView.SetupFont();
+  if (Host.HasWindow()) TermView.ClientRect = Host.GetClientRect();
   // The modem initial sequence goes out whether or not the port opened: without one it sends nothing.
   Session.Port().Open();
   SendModemInit(Session.Transmit(), Settings);
@@ -175,10 +171,11 @@ void TTermWindow::SaveAndCloseForExit() {
 void TTermWindow::Destroy() {
   if (Destroyed()) return;
   // The host's batch is not left open beneath a window that goes.
-  if (PaintOwed) FinishPollPaint();
+  if (TermView.PaintOwed) FinishPollPaint();
   SaveAndCloseForExit();
   HistoryView.reset();
   // Then the buffer, and the interpreter that works on it.
+  TermView.Attach(nullptr);
   Terminal.reset();
   // Last the platform window; for the main window that posts the quit message.
   if (Host.HasWindow()) Host.DestroyWindow();
@@ -187,6 +184,8 @@ void TTermWindow::Destroy() {
 void TTermWindow::CmInitModem(const TMessage&) { SendModemInit(Session.Transmit(), Settings); }
 
 void TTermWindow::CmHangUp(const TMessage&) { HangUp(Session.Port(), Clock, Modes); }
+
+void TTermWindow::CmRedraw(const TMessage&) { TermView.Redraw(); }
 
 void TTermWindow::CmResetDelimiter(const TMessage&) {
   Modes.HzDelimiters = THzDelimiters{};

@@ -17,6 +17,7 @@
 #include "app/selection.h"
 #include "app/session.h"
 #include "app/status_report.h"
+#include "app/term_view.h"
 #include "core/bell.h"
 #include "core/history_lines.h"
 #include "core/hz_terminal.h"
@@ -48,10 +49,6 @@ inline constexpr int CM_COPY = 117, CM_PASTE = 118;
 
 inline constexpr const char* TermCaption = "Tavlin 1.5 for Ost";
 
-// Eighty blanks: drawn from the end of a line's text to column 80.
-inline constexpr const char* Blanks =
-    "                                                                                ";
-
 // What the window works with, all owned elsewhere and living longer than the window.
 struct TTermWindowDeps {
   IWindowHost& Host;
@@ -81,7 +78,7 @@ struct TTermWindowDeps {
   std::function<std::unique_ptr<IHistoryView>(IHistoryClient&)> MakeHistoryView{};
 };
 
-class TTermWindow : public TTermRequests, public IWindowClient, public IHistoryClient {
+class TTermWindow : public IWindowClient, public IHistoryClient {
  public:
   // modes: the terminal's modes, owned by the application and living longer than the window.
   TTermWindow(const TTermWindowDeps& deps, TTermModes& modes, std::string_view caption);
@@ -104,21 +101,15 @@ class TTermWindow : public TTermRequests, public IWindowClient, public IHistoryC
   // The desktop went away under the window and the program is ending: the destructor's steps that
   // need no window, settings saved and port closed.
   void SaveAndCloseForExit();
-  void Paint(IDeviceContext& dc) override;  // origin from the scroller, the paint step, the thumbs
+  void Paint(IDeviceContext& dc) override { TermView.Paint(dc); }
   void Dispatch(const TMessage& msg) override;
   void PaintDue() override;  // the repaint a poll left for the host's next frame
 
   // The window's own operations.
   void PollComm();
-  void DrawLine(IDeviceContext& dc, int16_t y, const TTermRow& row);
-  void ShowTermCaret();
-  void HideTermCaret();
-  void ScrollToCursor() override;
-  void ScrollScreenUp() override;
-  void RepaintErased() override;
-  void DrawSpans(IDeviceContext& dc, int16_t y, std::span<const TInverseSpan> spans);
-  void SetupFont();
-  void PaintStep(IDeviceContext& dc);
+  // The pieces the window is built from.
+  TTermView& View() { return TermView; }
+  const TTermView& View() const { return TermView; }
 
   // Menu commands.
   void CmHzOn(const TMessage& = {});
@@ -151,12 +142,7 @@ class TTermWindow : public TTermRequests, public IWindowClient, public IHistoryC
   std::string HistoryText() const;
   const THistoryLines& KeptLines() const { return History; }
 
-  // Window messages.
-  void WMSetFocus(const TMessage& = {});
-  void WMKillFocus(const TMessage& = {});
-  void WMHScroll(const TMessage& msg);
-  void WMVScroll(const TMessage& msg);
-  void WMSize(const TMessage& msg);
+  // Window messages (those of the view's in TTermView).
   void WMKeyDown(const TMessage& msg);
   void WMChar(const TMessage& msg);
   void WMRButtonDown(const TMessage& = {});
@@ -186,14 +172,11 @@ class TTermWindow : public TTermRequests, public IWindowClient, public IHistoryC
 
   // The open port's id (NoPort when none), for the loop that watches its descriptor.
   int16_t PortId() const { return Session.Port().PortId(); }
-  // True when the next paint draws row (0 for the top one): the terminal changed its line, or the
-  // view owes it.
-  bool RowPaintDue(int row) const { return Terminal->Changed(row) || Owed[static_cast<std::size_t>(row)]; }
   // True when the last poll found bytes waiting, or moved bytes on to the line with more to send,
   // so the loop looks again before it sleeps.
   bool PollTookBytes() const { return LastPollCount != 0 || Session.Transmit().Moving(); }
   // The application's loop runs from now on: the caret may show, at once when the window has focus.
-  void LoopStarted();
+  void LoopStarted() { TermView.LoopStarted(); }
 
  private:
   friend struct TTermWindowView;  // app/term_window_view.h, for tests and benchmarks
@@ -202,28 +185,12 @@ class TTermWindow : public TTermRequests, public IWindowClient, public IHistoryC
   // CsiParam1, CsiParam2, CsiDigits, EscSeen, InCsi) is reached through the seam's interface
   // (core/terminal_seam.h) everywhere but where it is made and in Screen save, which writes its bytes.
   std::string IniPath;
-  TRect ClientRect;
-  std::unique_ptr<THzTerminal> Terminal;
-  TLogFont FontInfo;
-  int16_t CharHeight = 0;
-  int16_t CharWidth = 0;
   bool HzOff = true;
-  bool HasFocus = false;
-  bool LoopRunning = false;
-
   std::string Caption;
-  TScroller Scroller;
   uint32_t LastPollCount = 0;  // bytes the last poll found waiting
-  // A poll's repaint waits for the host's next frame (DeferPaint): the batch is open, the caret
-  // hidden, the changed lines undrawn. Done before anything else touches the window.
-  bool PaintOwed = false;
+  // A poll's repaint that waited for the host's next frame (TTermView::PaintOwed), done before
+  // anything else touches the window: the selection checked against the new text first.
   void FinishPollPaint();
-  // The rows the view owes a paint for its own reasons (it moved, the selection changed, Redraw):
-  // the next paint draws them as well as the lines the terminal marked changed. Both are settled
-  // once a paint drew them.
-  std::bitset<ScreenRows> Owed;
-  void OweAllRows() { Owed.set(); }
-  void PaintTaken();
 
   IWindowHost& Host;
   IClock& Clock;
@@ -245,15 +212,16 @@ class TTermWindow : public TTermRequests, public IWindowClient, public IHistoryC
   TDisplayText DisplayText;
   TSelection Selection;
   bool Selecting = false;  // the left button is down on a selection
+  // The view, and the terminal it paints (made after it, as the interpreter asks the view to follow
+  // the cursor).
+  TTermView TermView;
+  std::unique_ptr<THzTerminal> Terminal;
 
   // WM_CLOSE and Quit: the close query, then the destructor's steps. During a dump the close waits
   // until the dump has stopped, so the window is never torn down beneath it.
   void CloseWindow();
   // PollComm's work on the port, before the status line is brought up to date.
   void ReceiveWaiting();
-  // ScrollToCursor's work when the cursor line is not already in the view (d: its distance from
-  // the view's top line).
-  [[gnu::noinline]] void ScrollCursorLineIntoView(int d);
   // The capture's share of the poll: the bytes read, the writes they are due, and a failed write told
   // once the poll has painted (app/term_capture.cpp).
   void CaptureReceived(const Byte* bytes, size_t count);
@@ -279,8 +247,6 @@ class TTermWindow : public TTermRequests, public IWindowClient, public IHistoryC
   std::chrono::steady_clock::time_point HistoryViewSynced{};
   std::string HistorySavePath;
   std::optional<char> LoadedCommPort;  // set by ForceCommPort
-  int LinesInView = 0;                 // ClientRect.Bottom div CharHeight, for these two values:
-  int LinesInViewFor[2] = {-1, -1};
   char ForcedCommPort = 0;
 
   // A row's bytes as the host sent them, up to their NUL.
@@ -288,9 +254,7 @@ class TTermWindow : public TTermRequests, public IWindowClient, public IHistoryC
     return reinterpret_cast<const Byte*>(Terminal->Row(row).Bytes.data());
   }
   // The selection's side of painting and polling.
-  TSelectPoint PointerCell(const TMessage& msg) const;
   void SelectionMoved(const std::optional<TSelectRange>& before);
-  void DrawSelection(IDeviceContext& dc, int16_t y, int row);
   void ClearSelectionIfChanged();
   std::vector<std::array<Byte, LineBytes>> SelectedLines;  // their text when selected
   // Characters typed or pasted that the line cannot carry: the bell, and the status line's count.

@@ -25,7 +25,7 @@ class ClipboardTest : public WindowTest {
     Window = std::make_unique<TTermWindow>(deps, Modes, TermCaption);
     Host.Create();
     Host.Send(WM_SIZE, SIZE_RESTORED, MakeLong(640, 480));
-    V().LoopRunning = true;
+    View().LoopRunning = true;
     V().Lines->MarkAllDrawn();
     Comm.Written.clear();
     Host.Clear();
@@ -109,7 +109,7 @@ TEST_F(ClipboardTest, TheSelectionIsDrawnInvertedAndClearedWhenTheHostChangesIts
 
 TEST_F(ClipboardTest, AScrollOfTheScreenEndsTheSelection) {
   SetText(60, "bottom");
-  V().Scroller.ScrollTo(0, 30);
+  View().Scroller.ScrollTo(0, 30);
   Drag(At(0, 29), At(3, 29));
   EXPECT_EQ(Clip.Primary, "bot");
   Receive("\x1b[60;1H\n");

@@ -99,11 +99,12 @@ class WindowTest : public ::testing::Test {
     Make(clientHeight);
     Host.Send(WM_SIZE, SIZE_RESTORED, MakeLong(640, static_cast<uint16_t>(clientHeight)));
     Host.Send(WM_SETFOCUS);
-    V().LoopRunning = true;
+    View().LoopRunning = true;
     V().AllPainted();
     Host.Clear();
   }
   TTermWindowView V() { return TTermWindowView(*Window); }
+  TTermView& View() { return (*Window).View(); }
   TScreenLines& L() { return *V().Lines; }
   void Feed(std::string_view bytes) {
     for (char c : bytes) V().Interpreter->ReceiveByte(static_cast<Byte>(c));

@@ -148,8 +148,8 @@ TEST_F(PaintTest, SpansAreInvertedLastToFirstAfterTheText) {
 }
 
 TEST_F(PaintTest, TheOriginFollowsTheScrollPosition) {
-  V().Scroller.XPos = 5;
-  V().Scroller.YPos = 10;
+  View().Scroller.XPos = 5;
+  View().Scroller.YPos = 10;
   PaintCalls();
   EXPECT_EQ(Host.Count("SetWindowOrg(40,160)"), 1);
 }

@@ -162,7 +162,7 @@ TEST_F(PollTest, AnOwedRepaintIsDoneBeforeAnyMessageAndWhenTheHostShowsTheScreen
     L().MarkAllDrawn();
     Comm.Receive("\x1b[Habc");
     Window->PollComm();
-    ASSERT_TRUE(V().PaintOwed);
+    ASSERT_TRUE(View().PaintOwed);
     Host.Clear();
     if (byMessage) {
       Host.Send(WM_VSCROLL, SB_LINEDOWN);
@@ -179,7 +179,7 @@ TEST_F(PollTest, AnOwedRepaintIsDoneBeforeAnyMessageAndWhenTheHostShowsTheScreen
     if (byMessage) {
       EXPECT_LT(end, std::find(c.begin(), c.end(), "ScrollWindow(0,-16)"));
     }
-    EXPECT_FALSE(V().PaintOwed);
+    EXPECT_FALSE(View().PaintOwed);
     Host.Clear();
     Window->PaintDue();
     EXPECT_TRUE(Host.Calls.empty());
@@ -195,7 +195,7 @@ TEST_F(PollTest, TheViewFollowsTheCursorInAShortWindow) {
   for (int i = 0; i < 12; ++i) text += "line\r\n";
   Comm.Receive(text);
   Window->PollComm();
-  EXPECT_EQ(V().Scroller.YPos, 3);  // cursor on row 13, shown as the last of ten
+  EXPECT_EQ(View().Scroller.YPos, 3);  // cursor on row 13, shown as the last of ten
   ASSERT_FALSE(Host.CallsStartingWith("SetCaretPos").empty());
   EXPECT_EQ(Host.CallsStartingWith("SetCaretPos").back(), "SetCaretPos(0,160)");
 }
