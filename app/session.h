@@ -1,17 +1,26 @@
 #pragma once
-// The session on the line: the port link, the one owner of the open port, and the transmit queue
-// every sender writes to. The window holds one and sends through it alone; the dialogs and the
-// dump get its queue (ILineWriter), the Configuration dialog its port (IPortControl).
+// The session on the line: the port link, the one owner of the open port; the transmit queue every
+// sender writes to; the terminal the received bytes go to, and the history of the lines that
+// scroll off its top. The window holds one and sends through it alone; the dialogs and the dump
+// get its queue (ILineWriter), the Configuration dialog its port (IPortControl).
+#include <cstddef>
+#include <functional>
+#include <memory>
 #include <string_view>
 
 #include "app/transmit_queue.h"
 #include "comm/port_link.h"
+#include "core/history_lines.h"
+#include "core/hz_terminal.h"
 
 namespace tavlin {
 
 class TSession {
  public:
-  TSession(ICommDriver& driver, const TTermSettings& settings) : Link(driver, settings), Queue(Link) {}
+  // view: what the interpreter asks to follow the cursor and move the pixels; historyLines: how many
+  // lines that scroll off are kept (0: none).
+  TSession(ICommDriver& driver, const TTermSettings& settings, TBell& bell, TTermModes& modes,
+           TTermRequests& view, std::size_t historyLines);
   TSession(const TSession&) = delete;
   TSession& operator=(const TSession&) = delete;
 
@@ -25,9 +34,23 @@ class TSession {
   // The poll's share of sending: what waits moves on as the line makes room.
   void FlushTransmit() { Queue.Flush(); }
 
+  // The bytes waiting on the port, read in pieces and applied in order: each piece goes to tap
+  // first (the capture), then to the terminal. False when a read found nothing, which ends the
+  // receive at once, as a one-byte read would.
+  bool Receive(uint32_t waiting, const std::function<void(const Byte*, std::size_t)>& tap);
+
+  // The terminal, through its seam everywhere but in Screen save and the tests; none once ended.
+  bool HasTerminal() const { return Term != nullptr; }
+  THzTerminal& Terminal() { return *Term; }
+  const THzTerminal& Terminal() const { return *Term; }
+  void EndTerminal() { Term.reset(); }
+  const THistoryLines& History() const { return Kept; }
+
  private:
   TPortLink Link;
   TTransmitQueue Queue;
+  THistoryLines Kept;  // the lines that scrolled off the top
+  std::unique_ptr<THzTerminal> Term;
 };
 
 }  // namespace tavlin

@@ -15,7 +15,7 @@ void TTermWindow::SelectionMoved(const std::optional<TSelectRange>& before) {
   SelectedLines.clear();
   if (now)
     for (int row = now->FirstRow; row <= now->LastRow; ++row) {
-      const std::string_view text = Terminal->Row(row).Bytes;
+      const std::string_view text = Session.Terminal().Row(row).Bytes;
       std::array<Byte, LineBytes> copy{};
       std::memcpy(copy.data(), text.data(), std::min(text.size(), copy.size()));
       SelectedLines.push_back(copy);

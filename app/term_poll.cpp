@@ -33,21 +33,12 @@ void TTermWindow::ReceiveWaiting() {
     return;
   }
   TermView.BeginReceivedPaint();
-  // The waiting bytes are read in pieces rather than one call a byte, and applied in order: the
-  // screen and every request to the window come out as byte by byte, at a fraction of the cost.
-  // A read that finds nothing ends the poll at once, as a one-byte read would.
-  std::array<Byte, 16384> chunk;
-  for (uint32_t i = 0; i < n;) {
-    const int want = static_cast<int>(std::min<uint32_t>(n - i, chunk.size()));
-    int got = Session.Port().Read(chunk.data(), want);
-    if (got == 0) {
-      Host.EndBatch();
-      return;
-    }
-    if (got < 0) got = 1;  // a byte that came with a line error still counts as received
-    if (Capturing()) CaptureReceived(chunk.data(), static_cast<size_t>(got));
-    Terminal->Receive(chunk.data(), static_cast<size_t>(got));
-    i += static_cast<uint32_t>(got);
+  const bool read = Session.Receive(n, [this](const Byte* bytes, std::size_t count) {
+    if (Capturing()) CaptureReceived(bytes, count);
+  });
+  if (!read) {
+    Host.EndBatch();
+    return;
   }
   if (Capturing()) FlushCapture(false);
   if (HistoryView) HistoryViewStale = true;

@@ -15,7 +15,8 @@ TTermWindow::TTermWindow(const TTermWindowDeps& deps, TTermModes& modes, std::st
       Bell(deps.Bell),
       Settings(deps.Settings),
       Modes(modes),
-      Session(deps.Comm, deps.Settings),
+      TermView(deps.Host, modes, HzOff, Selection),
+      Session(deps.Comm, deps.Settings, deps.Bell, modes, TermView, deps.HistoryLines),
       Dialogs(deps.Dialogs),
       Loop(deps.Loop),
       Status(deps.StatusLine, deps.Warn),
@@ -23,9 +24,7 @@ TTermWindow::TTermWindow(const TTermWindowDeps& deps, TTermModes& modes, std::st
       Selection([this](int row) { return DisplayText.Cells(RowText(row), Modes.HzDelimiters); }),
       OpenCaptureFile(deps.OpenCaptureFile ? deps.OpenCaptureFile : OpenAppendFile),
       Warn(deps.Warn),
-      History(deps.HistoryLines),
-      MakeHistoryView(deps.MakeHistoryView),
-      TermView(deps.Host, modes, HzOff, Selection) {
+      MakeHistoryView(deps.MakeHistoryView) {
   // The flags, the interpreter's state and the port link start from their initial values above.
   // The settings file lives in the directory that is current at start.
   IniPath = CurrentIniPath();
@@ -43,9 +42,8 @@ TTermWindow::TTermWindow(const TTermWindowDeps& deps, TTermModes& modes, std::st
                         {'V', true, true, CM_PASTE},
                         {VK_INSERT, false, true, CM_PASTE}});
   // The view's scroller (units 1 x 1, ranges 100 x 100) is made above; SetupFont replaces them.
-  // The screen buffer, and the interpreter that works on it.
-  Terminal = std::make_unique<THzTerminal>(Bell, Modes, TermView, &History);
-  TermView.Attach(Terminal.get());
+  // The view paints the session's terminal, made with the session above.
+  TermView.Attach(&Session.Terminal());
   // Last, the settings: everything they are read into exists now.
   if (deps.StartSettingsFile && deps.StartSettingsFile->Path == IniPath)
     LoadSettings(Settings, *deps.StartSettingsFile);
@@ -176,7 +174,7 @@ void TTermWindow::Destroy() {
   HistoryView.reset();
   // Then the buffer, and the interpreter that works on it.
   TermView.Attach(nullptr);
-  Terminal.reset();
+  Session.EndTerminal();
   // Last the platform window; for the main window that posts the quit message.
   if (Host.HasWindow()) Host.DestroyWindow();
 }

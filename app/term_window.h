@@ -92,7 +92,7 @@ class TTermWindow : public IWindowClient, public IHistoryClient {
   // The destructor's steps on the living window: settings saved, port closed, buffer released,
   // platform window destroyed. Runs once; the C++ destructor runs it if Quit has not.
   void Destroy();
-  bool Destroyed() const { return !Terminal; }
+  bool Destroyed() const { return !Session.HasTerminal(); }
   // The session ends without the menu (a signal, the desktop's session ending): the window is to
   // close as Quit with No does, without asking. The application's loop does it once the command
   // that runs has returned to it; a close query open meanwhile answers No, a dump stops.
@@ -140,7 +140,7 @@ class TTermWindow : public IWindowClient, public IHistoryClient {
   // lines, in UTF-8 with HZ decoded as the window shows it in HZ on, each line ended by "\n",
   // trailing empty lines left out.
   std::string HistoryText() const;
-  const THistoryLines& KeptLines() const { return History; }
+  const THistoryLines& KeptLines() const { return Session.History(); }
 
   // Window messages (those of the view's in TTermView).
   void WMKeyDown(const TMessage& msg);
@@ -198,7 +198,10 @@ class TTermWindow : public IWindowClient, public IHistoryClient {
   TBell& Bell;
   TTermSettings& Settings;
   TTermModes& Modes;
-  TSession Session;  // the port and the transmit queue: everything sent goes through it
+  // The view, and the session with the port, the transmit queue everything sent goes through, the
+  // terminal and its history (made after the view, which the interpreter asks to follow the cursor).
+  TTermView TermView;
+  TSession Session;
   IDialogHost* Dialogs;
   IEventLoop* Loop;
 
@@ -212,10 +215,6 @@ class TTermWindow : public IWindowClient, public IHistoryClient {
   TDisplayText DisplayText;
   TSelection Selection;
   bool Selecting = false;  // the left button is down on a selection
-  // The view, and the terminal it paints (made after it, as the interpreter asks the view to follow
-  // the cursor).
-  TTermView TermView;
-  std::unique_ptr<THzTerminal> Terminal;
 
   // WM_CLOSE and Quit: the close query, then the destructor's steps. During a dump the close waits
   // until the dump has stopped, so the window is never torn down beneath it.
@@ -233,7 +232,6 @@ class TTermWindow : public IWindowClient, public IHistoryClient {
   std::string CaptureProblem;
   std::function<std::unique_ptr<IAppendFile>(const std::string&, std::string&)> OpenCaptureFile;
   std::function<void(const std::string&)> Warn;
-  THistoryLines History;  // the lines that scrolled off the top
   // The history window's share of the poll: its text brought up to date when the port drains, and
   // at most every quarter second while bytes keep coming.
   void SyncHistoryView(bool drained);
@@ -251,7 +249,7 @@ class TTermWindow : public IWindowClient, public IHistoryClient {
 
   // A row's bytes as the host sent them, up to their NUL.
   const Byte* RowText(int row) const {
-    return reinterpret_cast<const Byte*>(Terminal->Row(row).Bytes.data());
+    return reinterpret_cast<const Byte*>(Session.Terminal().Row(row).Bytes.data());
   }
   // The selection's side of painting and polling.
   void SelectionMoved(const std::optional<TSelectRange>& before);

@@ -12,9 +12,9 @@ struct TTermWindowView {
   explicit TTermWindowView(TTermWindow& w)
       : IniPath(w.IniPath),
         Port(w.Session.Port()),
-        Lines(w.Terminal ? &w.Terminal->Screen() : nullptr),
+        Lines(w.Session.HasTerminal() ? &w.Session.Terminal().Screen() : nullptr),
         HzOff(w.HzOff),
-        Interpreter(w.Terminal ? &w.Terminal->Escapes() : nullptr),
+        Interpreter(w.Session.HasTerminal() ? &w.Session.Terminal().Escapes() : nullptr),
         DumpRunning(w.DumpRunning),
         View(w.TermView) {}
 
