@@ -5,7 +5,6 @@
 #include <array>
 #include <cstring>
 
-#include "app/paste_text.h"
 #include "app/term_window.h"
 
 namespace tavlin {
@@ -119,11 +118,7 @@ void TTermWindow::Paste(std::string_view utf8) {
     Bell.MessageBeep(0);
     return;
   }
-  TPasteBytes encoded = EncodePaste(utf8, HzOff);
-  TellNotSent(encoded.NotSent);
-  // The transmit queue hands the line what it takes now and the rest poll after poll, the bytes
-  // typed meanwhile behind it.
-  Session.Send(encoded.Bytes);
+  KeysIn.Paste(utf8);
 }
 
 }  // namespace tavlin

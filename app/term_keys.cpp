@@ -1,48 +1,44 @@
-// The input modes (commands 101, 102, 103 and the right button) and the keyboard's messages.
+// The input modes (commands 101, 102, 103 and the right button), shown by the view, and the
+// keyboard's messages, which the input turns into bytes.
 #include "app/term_window.h"
-#include "core/keyboard.h"
 
 namespace tavlin {
 
 void TTermWindow::CmHzOn(const TMessage&) {
   TermView.HideTermCaret();
-  HzOff = false;
+  KeysIn.SetHzOn();
   CmRedraw();
   TermView.ShowTermCaret();
 }
 
 void TTermWindow::CmOffHz(const TMessage&) {
   TermView.HideTermCaret();
-  HzOff = true;
-  Modes.AutoHzAfterReturn = false;
+  KeysIn.SetOffHz();
   CmRedraw();
   TermView.ShowTermCaret();
 }
 
 void TTermWindow::CmAutoHz(const TMessage&) {
-  Modes.AutoHzAfterReturn = true;
+  KeysIn.SetAutoHz();
   TermView.HideTermCaret();
-  HzOff = false;
   CmRedraw();
   TermView.ShowTermCaret();
   WriteToPort("~{");
 }
 
 void TTermWindow::WMRButtonDown(const TMessage&) {
-  if (HzOff)
+  if (KeysIn.HzOff)
     CmHzOn();
   else
     CmOffHz();
 }
 
-void TTermWindow::WMChar(const TMessage& msg) {
-  const Byte code = static_cast<Byte>(msg.WParam & 0xFF);
-  for (const std::string& bytes : EncodeTypedChar(code, HzOff, Modes)) WriteToPort(bytes);
-}
+void TTermWindow::WMChar(const TMessage& msg) { KeysIn.Char(static_cast<Byte>(msg.WParam & 0xFF)); }
+
+void TTermWindow::WMCharsNotSent(const TMessage& msg) { KeysIn.TellNotSent(msg.WParam); }
 
 void TTermWindow::WMKeyDown(const TMessage& msg) {
-  const bool ctrlDown = Host.GetKeyState(VK_CONTROL) < 0;
-  if (auto bytes = EncodeKeyDown(static_cast<int>(msg.WParam), ctrlDown)) WriteToPort(*bytes);
+  KeysIn.KeyDown(static_cast<int>(msg.WParam));
   // Then the default processing, which has nothing to do here.
 }
 

@@ -16,7 +16,7 @@ void TTermWindow::PollComm() {
   Session.FlushTransmit();
   // The loop polls after every batch of messages and when idle, so whatever changed the port or
   // the input mode shows here at once.
-  Status.Refresh(Session.Port().Comm(), CommDeviceName(Settings), HzOff, Modes.AutoHzAfterReturn);
+  Status.Refresh(Session.Port().Comm(), CommDeviceName(Settings), KeysIn.HzOff, Modes.AutoHzAfterReturn);
 }
 
 void TTermWindow::ReceiveWaiting() {

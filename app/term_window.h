@@ -17,6 +17,7 @@
 #include "app/selection.h"
 #include "app/session.h"
 #include "app/status_report.h"
+#include "app/term_input.h"
 #include "app/term_view.h"
 #include "core/bell.h"
 #include "core/history_lines.h"
@@ -110,6 +111,7 @@ class TTermWindow : public IWindowClient, public IHistoryClient {
   // The pieces the window is built from.
   TTermView& View() { return TermView; }
   const TTermView& View() const { return TermView; }
+  TTermInput& Input() { return KeysIn; }
 
   // Menu commands.
   void CmHzOn(const TMessage& = {});
@@ -146,7 +148,7 @@ class TTermWindow : public IWindowClient, public IHistoryClient {
   void WMKeyDown(const TMessage& msg);
   void WMChar(const TMessage& msg);
   void WMRButtonDown(const TMessage& = {});
-  void WMCharsNotSent(const TMessage& msg);  // app/term_typed_not_sent.cpp
+  void WMCharsNotSent(const TMessage& msg);
 
   // Selection, Copy and Paste (app/term_clipboard.cpp).
   void CmCopy(const TMessage& = {});
@@ -185,7 +187,6 @@ class TTermWindow : public IWindowClient, public IHistoryClient {
   // CsiParam1, CsiParam2, CsiDigits, EscSeen, InCsi) is reached through the seam's interface
   // (core/terminal_seam.h) everywhere but where it is made and in Screen save, which writes its bytes.
   std::string IniPath;
-  bool HzOff = true;
   std::string Caption;
   uint32_t LastPollCount = 0;  // bytes the last poll found waiting
   // A poll's repaint that waited for the host's next frame (TTermView::PaintOwed), done before
@@ -200,6 +201,9 @@ class TTermWindow : public IWindowClient, public IHistoryClient {
   TTermModes& Modes;
   // The view, and the session with the port, the transmit queue everything sent goes through, the
   // terminal and its history (made after the view, which the interpreter asks to follow the cursor).
+  // The keyboard's and the pastes' bytes in the input mode, which the view shows; it sends through
+  // the session and counts on the status line, both bound here and made after it.
+  TTermInput KeysIn;
   TTermView TermView;
   TSession Session;
   IDialogHost* Dialogs;
@@ -255,8 +259,6 @@ class TTermWindow : public IWindowClient, public IHistoryClient {
   void SelectionMoved(const std::optional<TSelectRange>& before);
   void ClearSelectionIfChanged();
   std::vector<std::array<Byte, LineBytes>> SelectedLines;  // their text when selected
-  // Characters typed or pasted that the line cannot carry: the bell, and the status line's count.
-  void TellNotSent(std::size_t count);
 };
 
 }  // namespace tavlin

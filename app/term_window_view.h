@@ -13,7 +13,6 @@ struct TTermWindowView {
       : IniPath(w.IniPath),
         Port(w.Session.Port()),
         Lines(w.Session.HasTerminal() ? &w.Session.Terminal().Screen() : nullptr),
-        HzOff(w.HzOff),
         Interpreter(w.Session.HasTerminal() ? &w.Session.Terminal().Escapes() : nullptr),
         DumpRunning(w.DumpRunning),
         View(w.TermView) {}
@@ -21,7 +20,6 @@ struct TTermWindowView {
   const std::string& IniPath;
   TPortLink& Port;
   TScreenLines* Lines;  // the terminal's own form; null once the window is destroyed
-  bool& HzOff;
   TEscapeInterpreter* Interpreter;
   const bool& DumpRunning;
   // As after a paint that drew everything: the changed rows and the owed ones settled.

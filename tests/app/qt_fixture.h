@@ -68,6 +68,7 @@ class QtWindowTest : public ::testing::Test {
   TTermWindow& W() { return *App->MainWindow; }
   TTermWindowView V() { return TTermWindowView(*App->MainWindow); }
   TTermView& View() { return (*App->MainWindow).View(); }
+  TTermInput& Input() { return (*App->MainWindow).Input(); }
   // Bytes from the host, taken by one poll, and the screen as the next frame shows it (a poll
   // within a frame of the last one leaves its repaint for that frame).
   void Receive(std::string_view bytes) {

@@ -49,7 +49,7 @@ TEST_F(QtWindowTest, AMenuItemReachesItsCommand) {
     if (a->text() == "&HZ on") hzOn = a;
   ASSERT_NE(hzOn, nullptr);
   hzOn->trigger();
-  EXPECT_FALSE(V().HzOff);
+  EXPECT_FALSE(Input().HzOff);
 }
 
 TEST_F(QtWindowTest, HzTextIsDrawnAsChineseGlyphsAndDelimitersFollowTheMode) {

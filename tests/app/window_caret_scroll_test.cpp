@@ -30,7 +30,7 @@ TEST_F(CaretTest, ShapeAndPlaceFollowModeCursorAndView) {
     L().CurRow = static_cast<int16_t>(c.row);
     View().Scroller.XPos = c.scrollCol;
     View().Scroller.YPos = c.scrollRow;
-    V().HzOff = c.hzOff;
+    Input().HzOff = c.hzOff;
     Host.Clear();
     Window->View().ShowTermCaret();
     if (!c.made) {

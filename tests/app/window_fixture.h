@@ -105,6 +105,7 @@ class WindowTest : public ::testing::Test {
   }
   TTermWindowView V() { return TTermWindowView(*Window); }
   TTermView& View() { return (*Window).View(); }
+  TTermInput& Input() { return (*Window).Input(); }
   TScreenLines& L() { return *V().Lines; }
   void Feed(std::string_view bytes) {
     for (char c : bytes) V().Interpreter->ReceiveByte(static_cast<Byte>(c));

@@ -76,7 +76,7 @@ TEST_F(PaintTest, HzRunsAreDecodedOnACopyInTheMode) {
   auto calls = PaintCalls();
   ASSERT_FALSE(calls.empty());
   EXPECT_EQ(calls[0], "CHNTEXTOUT(0,0,8) \"A  \\xB0\\xA1  B\"");
-  V().HzOff = false;
+  Input().HzOff = false;
   calls = PaintCalls();
   ASSERT_FALSE(calls.empty());
   EXPECT_EQ(calls[0], "CHNTEXTOUT(0,0,8) \"A~{\\xB0\\xA1~}B\"");

@@ -19,7 +19,7 @@ TEST_F(WindowTest, ConstructionSetsFieldsCaptionIconAndMenu) {
                                          TermCaption);
   EXPECT_EQ(Host.CaptionText, "Tavlin 1.5 for Ost");
   EXPECT_EQ(Host.IconName, "Icon_1");
-  EXPECT_TRUE(V().HzOff);
+  EXPECT_TRUE(Input().HzOff);
   EXPECT_FALSE(View().HasFocus);
   EXPECT_FALSE(View().LoopRunning);
   EXPECT_FALSE(V().Interpreter->EscSeen);
@@ -217,14 +217,14 @@ TEST_F(WindowTest, NumbersWithoutAHandlerAreLeftAlone) {
     Host.Send(message);
   EXPECT_TRUE(Host.Calls.empty());
   EXPECT_TRUE(Comm.Writes.empty());
-  EXPECT_TRUE(V().HzOff);
+  EXPECT_TRUE(Input().HzOff);
   EXPECT_FALSE(Window->Destroyed());
 }
 
 TEST_F(WindowTest, ACommandIsTheLowWordOfItsParameter) {
   Run();
   Host.Send(WM_COMMAND, MakeLong(CM_HZON, 1));  // a notification code in the high word
-  EXPECT_FALSE(V().HzOff);
+  EXPECT_FALSE(Input().HzOff);
 }
 
 TEST_F(WindowTest, InitializeModemAndHangUpFromTheMenu) {
