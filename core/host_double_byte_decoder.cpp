@@ -15,7 +15,8 @@ using host_tables::TDoubleByteTable;
 
 class TDoubleByteDecoder final : public THostDecoder {
  public:
-  TDoubleByteDecoder(const TDoubleByteTable& table, unsigned leadFirst) : Table(table), LeadFirst(leadFirst) {}
+  TDoubleByteDecoder(const TDoubleByteTable& table, unsigned leadFirst)
+      : Table(table), LeadFirst(leadFirst) {}
 
   void Decode(std::string_view bytes, std::u32string& out) override {
     TDecodeOutput output(out, bytes.size());
@@ -56,8 +57,9 @@ class TDoubleByteDecoder final : public THostDecoder {
   // Writes the character of lead and trail, or U+FFFD; returns how many of the pair's bytes that took
   // (1 when the trail is ASCII and is to be decoded again).
   int Pair(unsigned lead, unsigned trail, char32_t*& o) const {
-    const char32_t ch =
-        trail >= host_tables::kTrailFirst && trail != 0xFF ? Table.Pairs[host_tables::PairIndex(lead, trail)] : 0;
+    const char32_t ch = trail >= host_tables::kTrailFirst && trail != 0xFF
+                            ? Table.Pairs[host_tables::PairIndex(lead, trail)]
+                            : 0;
     *o++ = ch != 0 ? ch : kReplacementChar;
     return ch != 0 || trail >= 0x80 ? 2 : 1;
   }

@@ -17,7 +17,7 @@ enum class THostEncoding {
   Gb18030,  // with its four-byte codes for every other Unicode character
   Big5,     // with Microsoft's extensions (CP950)
   Utf8,
-  Hz,       // RFC 1843: GB2312 in 7-bit runs between "~{" and "~}"
+  Hz,  // RFC 1843: GB2312 in 7-bit runs between "~{" and "~}"
 };
 
 // The encoding a name stands for: its own name ("gb2312", "gbk", "gb18030", "big5", "utf-8", "hz")

@@ -75,7 +75,8 @@ class THzDecoder final : public THostDecoder {
       }
       return true;
     }
-    const char32_t ch = IsGbByte(first) && IsGbByte(next) ? kGb2312.Pairs[PairIndex(first | 0x80, next | 0x80)] : 0;
+    const char32_t ch =
+        IsGbByte(first) && IsGbByte(next) ? kGb2312.Pairs[PairIndex(first | 0x80, next | 0x80)] : 0;
     *o++ = ch != 0 ? ch : kReplacementChar;
     return ch != 0;
   }

@@ -87,7 +87,7 @@ class TUtf8Decoder final : public THostDecoder {
     return o;
   }
 
-  int Needed = 0, Seen = 0;  // continuation bytes the held character takes, and has
+  int Needed = 0, Seen = 0;             // continuation bytes the held character takes, and has
   unsigned Lower = 0x80, Upper = 0xBF;  // the range of the next continuation byte
   char32_t Char = 0;
 };

@@ -62,7 +62,8 @@ struct TFourByteRun {
 };
 
 void AddToRuns(std::vector<TFourByteRun>& runs, std::uint32_t index, char32_t ch) {
-  if (!runs.empty() && runs.back().Index + runs.back().Count == index && runs.back().Char + runs.back().Count == ch)
+  if (!runs.empty() && runs.back().Index + runs.back().Count == index &&
+      runs.back().Char + runs.back().Count == ch)
     ++runs.back().Count;
   else
     runs.push_back({index, ch, 1});
@@ -112,7 +113,8 @@ bool Build(const char* name, bool fourByte, TTable& table) {
       if (ch < 0x80)
         return Fail(std::string(name) + ": pair " + Hex({static_cast<char>(lead), static_cast<char>(trail)}) +
                     " decodes to a character these tables cannot hold");
-      table.Pairs[static_cast<size_t>((lead - kLeadFirst) * kTrails + trail - kTrailFirst)] = static_cast<char32_t>(ch);
+      table.Pairs[static_cast<size_t>((lead - kLeadFirst) * kTrails + trail - kTrailFirst)] =
+          static_cast<char32_t>(ch);
     }
   }
   if (fourByte) {
@@ -121,7 +123,9 @@ bool Build(const char* name, bool fourByte, TTable& table) {
       for (int b2 = 0x30; b2 <= 0x39; ++b2)
         for (int b3 = 0x81; b3 <= 0xFE; ++b3)
           for (int b4 = 0x30; b4 <= 0x39; ++b4, ++index) {
-            if (!decode({static_cast<char>(b1), static_cast<char>(b2), static_cast<char>(b3), static_cast<char>(b4)}, ch))
+            if (!decode({static_cast<char>(b1), static_cast<char>(b2), static_cast<char>(b3),
+                         static_cast<char>(b4)},
+                        ch))
               return false;
             if (ch != 0) AddToRuns(table.DecodeRuns, index, static_cast<char32_t>(ch));
           }
@@ -136,28 +140,36 @@ bool Build(const char* name, bool fourByte, TTable& table) {
       if (c >= 0xA0) table.Codes.push_back({c, u[0]});  // a C1 control as a byte alone: none, as above
     } else if (bytes.size() == 2 && u[0] >= kLeadFirst && u[1] >= kTrailFirst && u[1] != 0xFF) {
       table.Codes.push_back({c, static_cast<std::uint16_t>(u[0] << 8 | u[1])});
-    } else if (fourByte && bytes.size() == 4 && u[1] >= 0x30 && u[1] <= 0x39 && u[3] >= 0x30 && u[3] <= 0x39) {
-      const std::uint32_t i = (((u[0] - 0x81u) * 10 + (u[1] - 0x30u)) * 126 + (u[2] - 0x81u)) * 10 + (u[3] - 0x30u);
+    } else if (fourByte && bytes.size() == 4 && u[1] >= 0x30 && u[1] <= 0x39 && u[3] >= 0x30 &&
+               u[3] <= 0x39) {
+      const std::uint32_t i =
+          (((u[0] - 0x81u) * 10 + (u[1] - 0x30u)) * 126 + (u[2] - 0x81u)) * 10 + (u[3] - 0x30u);
       AddToRuns(table.EncodeRuns, i, c);
     } else {
       char what[16];
       std::snprintf(what, sizeof what, "U+%04X", static_cast<unsigned>(c));
-      return Fail(std::string(name) + ": " + what + " encodes to " + Hex(bytes) + ", a form these tables cannot hold");
+      return Fail(std::string(name) + ": " + what + " encodes to " + Hex(bytes) +
+                  ", a form these tables cannot hold");
     }
   }
   return true;
 }
 
 template <typename TChar>
-void WriteChars(std::ostream& out, const char* type, const std::string& name, const std::vector<TChar>& chars) {
+void WriteChars(std::ostream& out, const char* type, const std::string& name,
+                const std::vector<TChar>& chars) {
   out << "const " << type << " " << name << "[" << chars.size() << "] = {";
-  for (size_t i = 0; i < chars.size(); ++i) out << (i % 16 == 0 ? "\n" : " ") << "0x" << std::hex << static_cast<unsigned>(chars[i]) << std::dec << ",";
+  for (size_t i = 0; i < chars.size(); ++i)
+    out << (i % 16 == 0 ? "\n" : " ") << "0x" << std::hex << static_cast<unsigned>(chars[i]) << std::dec
+        << ",";
   out << "\n};\n";
 }
 
 void WriteRuns(std::ostream& out, const std::string& name, const std::vector<TFourByteRun>& runs) {
   out << "const TFourByteRun " << name << "[] = {";
-  for (const auto& run : runs) out << "\n    {" << run.Index << ", 0x" << std::hex << static_cast<unsigned>(run.Char) << std::dec << ", " << run.Count << "},";
+  for (const auto& run : runs)
+    out << "\n    {" << run.Index << ", 0x" << std::hex << static_cast<unsigned>(run.Char) << std::dec << ", "
+        << run.Count << "},";
   if (runs.empty()) out << "{0, 0, 0}";
   out << "\n};\nconst std::size_t " << name.substr(0, name.size() - 1) << "Count = " << runs.size() << ";\n";
 }
@@ -167,8 +179,8 @@ void WriteTable(std::ostream& out, const std::string& name, const TTable& table)
   WriteChars(out, "char16_t", "k" + name + "Singles", table.Singles);
   out << "const TCodeOfChar k" << name << "Codes[] = {";
   for (size_t i = 0; i < table.Codes.size(); ++i)
-    out << (i % 8 == 0 ? "\n" : " ") << "{0x" << std::hex << static_cast<unsigned>(table.Codes[i].first) << ", 0x" << table.Codes[i].second
-        << std::dec << "},";
+    out << (i % 8 == 0 ? "\n" : " ") << "{0x" << std::hex << static_cast<unsigned>(table.Codes[i].first)
+        << ", 0x" << table.Codes[i].second << std::dec << "},";
   out << "\n};\n}  // namespace\n\nconst TDoubleByteTable k" << name << "{k" << name << "Pairs, k" << name
       << "Singles, k" << name << "Codes, " << table.Codes.size() << "};\n\nnamespace {\n";
 }
