@@ -31,6 +31,18 @@ class THzDecoder final : public THostDecoder {
       if (Unit(first, *p, o)) ++p;
     }
     while (p != end) {
+      // The common units in tight loops: ASCII text, and the pairs of a run.
+      if (!Gb) {
+        while (p != end && *p < 0x80 && *p != '~') *o++ = *p++;
+      } else {
+        while (end - p >= 2 && p[0] != '~') {
+          const char32_t ch = PairChar(p[0], p[1]);
+          if (ch == 0) break;
+          *o++ = ch;
+          p += 2;
+        }
+      }
+      if (p == end) break;
       const unsigned b = *p;
       if (Gb ? IsControl(b) : b < 0x80 && b != '~') {
         *o++ = b;
@@ -75,10 +87,14 @@ class THzDecoder final : public THostDecoder {
       }
       return true;
     }
-    const char32_t ch =
-        IsGbByte(first) && IsGbByte(next) ? kGb2312.Pairs[PairIndex(first | 0x80, next | 0x80)] : 0;
+    const char32_t ch = PairChar(first, next);
     *o++ = ch != 0 ? ch : kReplacementChar;
     return ch != 0;
+  }
+
+  // The GB2312 character of a 7-bit pair, 0 when it names none.
+  static char32_t PairChar(unsigned first, unsigned next) {
+    return IsGbByte(first) && IsGbByte(next) ? kGb2312.Pairs[PairIndex(first | 0x80, next | 0x80)] : 0;
   }
 
   unsigned Held = 0;  // the first byte of a unit the last call ended with
