@@ -2,6 +2,11 @@
 // byte, all alike; the encoders' own forms; the encodings' names.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -240,6 +245,41 @@ TEST(HostEncodingNames, KnownNamesAndAliasesInAnyCaseAndAClearErrorForOthers) {
   }
   EXPECT_EQ(UnknownHostEncodingMessage("latin1"),
             "unknown encoding \"latin1\": use gb2312, gbk, gb18030, big5, utf-8 or hz");
+}
+
+// Python's "hz" codec with errors="replace" decoding bytes written to a file of their own.
+std::optional<std::u32string> PythonHz(const std::string& bytes) {
+  char path[] = "/tmp/tavlin-hz-XXXXXX";
+  const int fd = mkstemp(path);
+  if (fd < 0) return std::nullopt;
+  const bool written = write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  close(fd);
+  std::optional<std::u32string> text;
+  if (written) {
+    const std::string command =
+        std::string(
+            "python3 -c 'import sys; sys.stdout.buffer.write(open(sys.argv[1], \"rb\")"
+            ".read().decode(\"hz\", \"replace\").encode(\"utf-32-le\"))' ") +
+        path;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+      std::u32string out;
+      char32_t ch;
+      while (std::fread(&ch, sizeof ch, 1, pipe) == 1) out += ch;
+      if (pclose(pipe) == 0) text = out;
+    }
+  }
+  unlink(path);
+  return text;
+}
+
+// The HZ decoder reads as Python's codec does, but for controls inside a run (see host_hz_decoder.cpp).
+TEST(HostHzStream, DecodesAsPythonsCodecOutsideControlsInARun) {
+  for (const std::string bytes : {"~{VPND~}a~~b~\nc", "~x~{~x", "~{VP\x80ND", "a~", "~{V", "~{V~}", "~{!~}x",
+                                  "~{~~~}~\r", "~}~{!!~{", "\xB0\xA1~{0!~}\xFF"}) {
+    const auto python = PythonHz(bytes);
+    ASSERT_TRUE(python.has_value()) << "python3 did not decode " << ::testing::PrintToString(bytes);
+    EXPECT_EQ(Shown(DecodePieces(E::Hz, {bytes})), Shown(*python)) << ::testing::PrintToString(bytes);
+  }
 }
 
 // HZ against GB2312's iconv: every pair in a run, and every character encoded.
