@@ -207,10 +207,11 @@ std::string DescribeDisagreements(const std::vector<TDisagreement>& list) {
 //   Python keeps the private-use characters of GB18030-2000; the four-byte codes that went with those
 //   are then no characters (82359037-82359134, 84318236-84318335).
 // - Big5: iconv's CP950 maps the ETEN extensions C6A1-C7FC and C7FD-C8FE to private use, as Windows
-//   does, where Python has circled numbers, kana and Cyrillic; Python refuses 0x80, which iconv takes for
-//   U+0080 (decided: none, as a C1 control must not come from a stray byte); Python also encodes some
-//   characters Big5 lacks to look-alikes (U+00A2 to U+00A5, U+2022, U+FF64 ...), which iconv refuses and
-//   the encoder sends as "?".
+//   does, where Python has kana, Cyrillic and circled numbers. The ETEN tables themselves disagree
+//   (Python's C6A1 is U+30FE, iconv's BIG5-HKSCS and the WHATWG standard's U+2460), so CP950 stands.
+//   Python refuses 0x80, which iconv takes for U+0080 (decided: none, as a C1 control must not come
+//   from a stray byte); Python also encodes some characters Big5 lacks to look-alikes (U+00A2 to
+//   U+00A5, U+2022, U+FF64 ...), which iconv refuses and the encoder sends as "?".
 const std::map<std::string, std::string> kDecidedDisagreements{
     {"gb2312", ""},
     {"gbk",
