@@ -10,6 +10,7 @@ using namespace host_tables;
 
 // The one or two bytes of a character in a double-byte table, 0 when it lacks it.
 std::uint16_t CodeOf(const TDoubleByteTable& table, char32_t ch) {
+  if (ch <= 0xFFFF) return table.BmpPages[table.BmpBlocks[ch >> 8] * 256u + (ch & 0xFF)];
   const TCodeOfChar* const end = table.Codes + table.CodeCount;
   const TCodeOfChar* const found =
       std::lower_bound(table.Codes, end, ch, [](const TCodeOfChar& c, char32_t x) { return c.Char < x; });

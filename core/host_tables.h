@@ -22,8 +22,12 @@ struct TCodeOfChar {
 };
 
 struct TDoubleByteTable {
-  const char32_t* Pairs;     // kLeads * kTrails characters by PairIndex(), 0 where a pair names none
-  const char16_t* Singles;   // the bytes 0x80 to 0xFF alone, 0 where a byte is no character by itself
+  const char32_t* Pairs;    // kLeads * kTrails characters by PairIndex(), 0 where a pair names none
+  const char16_t* Singles;  // the bytes 0x80 to 0xFF alone, 0 where a byte is no character by itself
+  // The codes of the BMP's characters in pages of 256: BmpPages[BmpBlocks[ch >> 8] * 256 + (ch & 0xFF)],
+  // 0 where a character has none (page 0 is all 0).
+  const std::uint16_t* BmpBlocks;
+  const std::uint16_t* BmpPages;
   const TCodeOfChar* Codes;  // sorted by Char: every character above U+007F that encodes to one or two bytes
   std::size_t CodeCount;
 };

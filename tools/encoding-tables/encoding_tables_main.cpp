@@ -177,12 +177,25 @@ void WriteRuns(std::ostream& out, const std::string& name, const std::vector<TFo
 void WriteTable(std::ostream& out, const std::string& name, const TTable& table) {
   WriteChars(out, "char32_t", "k" + name + "Pairs", table.Pairs);
   WriteChars(out, "char16_t", "k" + name + "Singles", table.Singles);
+  // The BMP's codes by blocks of 256 characters, each block that has any as a page of its own.
+  std::vector<std::uint16_t> blocks(256), pages(256);
+  for (const auto& [ch, code] : table.Codes) {
+    if (ch > 0xFFFF) continue;
+    if (blocks[ch >> 8] == 0) {
+      blocks[ch >> 8] = static_cast<std::uint16_t>(pages.size() / 256);
+      pages.resize(pages.size() + 256);
+    }
+    pages[blocks[ch >> 8] * 256u + (ch & 0xFF)] = code;
+  }
+  WriteChars(out, "std::uint16_t", "k" + name + "BmpBlocks", blocks);
+  WriteChars(out, "std::uint16_t", "k" + name + "BmpPages", pages);
   out << "const TCodeOfChar k" << name << "Codes[] = {";
   for (size_t i = 0; i < table.Codes.size(); ++i)
     out << (i % 8 == 0 ? "\n" : " ") << "{0x" << std::hex << static_cast<unsigned>(table.Codes[i].first)
         << ", 0x" << table.Codes[i].second << std::dec << "},";
   out << "\n};\n}  // namespace\n\nconst TDoubleByteTable k" << name << "{k" << name << "Pairs, k" << name
-      << "Singles, k" << name << "Codes, " << table.Codes.size() << "};\n\nnamespace {\n";
+      << "Singles, k" << name << "BmpBlocks, k" << name << "BmpPages, k" << name << "Codes, "
+      << table.Codes.size() << "};\n\nnamespace {\n";
 }
 
 }  // namespace
