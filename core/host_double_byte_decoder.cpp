@@ -5,8 +5,8 @@
 // decoded again by itself.
 #include <string_view>
 
-#include "core/host_codecs.h"
 #include "core/host_decoder_output.h"
+#include "core/host_encoding_codecs.h"
 
 namespace tavlin {
 namespace {

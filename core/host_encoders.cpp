@@ -1,7 +1,7 @@
-// The host encoders: each character looked up in the tables iconv gave (core/host_tables.h).
+// The host encoders: each character looked up in the tables iconv gave (core/host_encoding_tables.h).
 #include <algorithm>
 
-#include "core/host_codecs.h"
+#include "core/host_encoding_codecs.h"
 
 namespace tavlin {
 namespace {

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstddef>
 
-#include "core/host_codecs.h"
+#include "core/host_encoding_codecs.h"
 
 namespace tavlin {
 namespace {

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <string_view>
 
-#include "core/host_codecs.h"
 #include "core/host_decoder_output.h"
+#include "core/host_encoding_codecs.h"
 
 namespace tavlin {
 namespace {

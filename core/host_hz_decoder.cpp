@@ -7,8 +7,8 @@
 // a line end or an escape sequence inside an unclosed run still works.
 #include <string_view>
 
-#include "core/host_codecs.h"
 #include "core/host_decoder_output.h"
+#include "core/host_encoding_codecs.h"
 
 namespace tavlin {
 namespace {

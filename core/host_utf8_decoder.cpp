@@ -5,8 +5,8 @@
 // showed it is decoded again.
 #include <string_view>
 
-#include "core/host_codecs.h"
 #include "core/host_decoder_output.h"
+#include "core/host_encoding_codecs.h"
 
 namespace tavlin {
 namespace {

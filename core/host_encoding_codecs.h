@@ -5,7 +5,7 @@
 
 #include "core/host_decoder.h"
 #include "core/host_encoder.h"
-#include "core/host_tables.h"
+#include "core/host_encoding_tables.h"
 
 namespace tavlin {
 
