@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/host_encoding.h"
-#include "tests/core/host_iconv_reference.h"
+#include "tests/core/host_test_iconv.h"
 
 namespace tavlin {
 namespace {
@@ -167,11 +167,11 @@ TEST_P(HostEncodingTable, EncodesEveryCharacterAsIconvDoes) {
   EXPECT_EQ(mismatches.Count, 0) << c.Iconv << mismatches.Told;
 }
 
-// Python's codec for the encoding, read from tests/core/host_python_codecs.py (see its layout there).
+// Python's codec for the encoding, read from tests/core/host_test_python_codecs.py (see its layout there).
 std::vector<std::uint32_t> PythonTables(const char* codec) {
   const char* source = std::getenv("TAVLIN_SOURCE");
   const std::string command =
-      std::string("python3 ") + (source ? source : ".") + "/tests/core/host_python_codecs.py " + codec;
+      std::string("python3 ") + (source ? source : ".") + "/tests/core/host_test_python_codecs.py " + codec;
   std::vector<std::uint32_t> values;
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return values;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/host_encoding.h"
-#include "tests/core/host_iconv_reference.h"
+#include "tests/core/host_test_iconv.h"
 
 namespace tavlin {
 namespace {

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Python's codecs as a second witness for the host encodings' tests (host_encoding_test.cpp).
 
-Usage: host_python_codecs.py CODEC   (gb2312, gbk, gb18030, cp950)
+Usage: host_test_python_codecs.py CODEC   (gb2312, gbk, gb18030, cp950)
 
 Writes to standard output, as little-endian 32-bit numbers: what CODEC decodes each byte 0x80 to
 0xFF to, alone; each pair, lead 0x81 to 0xFE by trail 0x40 to 0xFE; for gb18030 each four-byte code
