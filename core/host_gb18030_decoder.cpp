@@ -28,6 +28,11 @@ char32_t FourByteChar(std::uint32_t index) {
   return index - run->Index < run->Count ? run->Char + (index - run->Index) : 0;
 }
 
+// The character of a two-byte code, 0 when it names none.
+char32_t PairChar(unsigned lead, unsigned trail) {
+  return trail >= kTrailFirst && trail != 0xFF ? kGb18030.Pairs[PairIndex(lead, trail)] : 0;
+}
+
 class TGb18030Decoder final : public THostDecoder {
  public:
   void Decode(std::string_view bytes, std::u32string& out) override {
@@ -42,7 +47,7 @@ class TGb18030Decoder final : public THostDecoder {
         ++p;
       } else if (Held == 0 && IsLead(b) && end - p >= 2 && !IsDigit(p[1])) {
         const unsigned trail = p[1];
-        const char32_t ch = trail >= kTrailFirst && trail != 0xFF ? kGb18030.Pairs[PairIndex(b, trail)] : 0;
+        const char32_t ch = PairChar(b, trail);
         *o++ = ch != 0 ? ch : kReplacementChar;
         p += ch != 0 || trail >= 0x80 ? 2 : 1;
       } else {
@@ -82,7 +87,7 @@ class TGb18030Decoder final : public THostDecoder {
           return o;
         }
         Held = 0;
-        const char32_t ch = b >= kTrailFirst && b != 0xFF ? kGb18030.Pairs[PairIndex(First, b)] : 0;
+        const char32_t ch = PairChar(First, b);
         *o++ = ch != 0 ? ch : kReplacementChar;
         if (ch == 0 && b < 0x80) *o++ = b;
         return o;
