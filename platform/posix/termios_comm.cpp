@@ -226,9 +226,10 @@ int TTermiosComm::OpenComm(std::string_view name, std::size_t inQueue, std::size
 
   TUucpLock lock;
   pid_t holder = 0;
-  if (lock.Take(Options.LockDir, path, holder) == TUucpLock::TResult::InUse) {
+  std::string standing;
+  if (lock.Take(Options.LockDir, path, holder, &standing) == TUucpLock::TResult::InUse) {
     TOpenError busy = Because(TOpenFailure::InUse, holder);
-    if (!holder) busy.Detail = Options.LockDir + "/" + TUucpLock::LockName(path);
+    if (!holder) busy.Detail = standing;
     return fail(busy);
   }
 

@@ -223,7 +223,9 @@ INSTANTIATE_TEST_SUITE_P(Devices, UnopenablePort,
                          });
 
 // The console and the terminal Tavlin was started from are never ports: nothing is written to them
-// and their settings stay as they were.
+// and their settings stay as they were. The console's refusal is shown on /dev/ptmx, refused with
+// the same reason: a fault there makes a new pseudo-terminal, where one on the machine's own console
+// would write the modem string to it.
 enum class TRefused { Console, DevTty, OwnTerminalByPath };
 
 class RefusedPort : public PortFaults, public ::testing::WithParamInterface<TRefused> {};
@@ -236,7 +238,7 @@ TEST_P(RefusedPort, IsNotOpenedAndIsLeftAsItWas) {
   std::string device, why = "refused: the terminal Tavlin runs in";
   switch (GetParam()) {
     case TRefused::Console:
-      device = "/dev/console";
+      device = "/dev/ptmx";
       why = "refused: system console";
       break;
     case TRefused::DevTty: device = "/dev/tty"; break;
