@@ -20,16 +20,14 @@ inline constexpr int CLRDTR = 6;
 enum class TParity : uint8_t { None, Odd, Even };
 enum class TFlowControl : uint8_t { None, RtsCts, XonXoff };
 
-// The speeds a serial line can be set to, in bit/s.
+// The speeds a serial line can be set to, in bit/s: any from 50 to 4000000. These have a termios
+// constant of their own; the others (250000, 74880, 31250) go to the device as a number.
 inline constexpr uint32_t LineSpeeds[] = {
     50,     75,     110,     134,     150,     200,     300,     600,     1200,    1800,
     2400,   4800,   9600,    19200,   38400,   57600,   115200,  230400,  460800,  500000,
     576000, 921600, 1000000, 1152000, 1500000, 2000000, 2500000, 3000000, 3500000, 4000000};
-constexpr bool IsLineSpeed(uint32_t speed) {
-  for (uint32_t s : LineSpeeds)
-    if (s == speed) return true;
-  return false;
-}
+inline constexpr uint32_t SlowestLineSpeed = 50, FastestLineSpeed = 4000000;
+constexpr bool IsLineSpeed(uint32_t speed) { return speed >= SlowestLineSpeed && speed <= FastestLineSpeed; }
 
 // The device control block: the line settings a definition string describes.
 struct DCB {

@@ -28,7 +28,9 @@
 namespace tavlin {
 
 // Puts a control block's speed, data bits, parity, stop bits and flow control into t, and clears
-// HUPCL. False, and t unchanged, for settings a tty cannot take.
+// HUPCL. False, and t unchanged, for settings a tty cannot take. A speed without a termios constant
+// of its own leaves t at B38400: it goes to the device as a number after t (SetSpeedAsNumber).
+bool HasSpeedConstant(uint32_t speed);
 bool LineSettingsToTermios(const DCB& dcb, termios& t);
 
 struct TTermiosOptions {

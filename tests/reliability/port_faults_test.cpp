@@ -98,10 +98,10 @@ TEST_F(PortFaults, PortsSectionSpeedAndFlowReachTheDevice) {
     std::vector<std::string> Told;
   } cases[] = {
       {"Com1 Speed=115200\nCom1 Flow=rtscts\n", B115200, true, {}},
-      {"Com1 Speed=115201\nCom1 Flow=hardware\n",
+      {"Com1 Speed=4000001\nCom1 Flow=hardware\n",
        B2400,
        false,
-       {"[Ports] Com1 Speed=115201: not a speed a serial line takes",
+       {"[Ports] Com1 Speed=4000001: not a speed a serial line takes",
         "[Ports] Com1 Flow=hardware: not a flow control"}},
   };
   for (const TCase& c : cases) {
