@@ -109,6 +109,11 @@ class ICommDriver {
   virtual bool DeviceGone(int) const { return false; }
   // How the port of this name stands: open, why its last open failed, gone, or never opened.
   virtual TPortCondition PortCondition(std::string_view) const { return {}; }
+  // The speed the user's port map gives the port of this name in place of the definition string's
+  // ("Com1 Speed=115200", --device's SPEED); 0 when none.
+  virtual uint32_t MappedSpeed(std::string_view) const { return 0; }
+  // From now on the definition string's speed is the port's: the user chose one for it.
+  virtual void DropMappedSpeed(std::string_view) {}
 };
 
 // What the transmit queue of an open port takes now, for a sender that waits for room instead of

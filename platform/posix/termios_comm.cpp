@@ -491,6 +491,15 @@ uint64_t TTermiosComm::LostBytes(const TPort& port) const {
   return port.Lost;
 }
 
+uint32_t TTermiosComm::MappedSpeed(std::string_view name) const {
+  const int index = PortIndexFromName(name);
+  return index < 0 ? 0 : Map.Speeds[static_cast<std::size_t>(index)];
+}
+
+void TTermiosComm::DropMappedSpeed(std::string_view name) {
+  if (const int index = PortIndexFromName(name); index >= 0) Map.Speeds[static_cast<std::size_t>(index)] = 0;
+}
+
 TPortCondition TTermiosComm::PortCondition(std::string_view name) const {
   const int index = PortIndexFromName(name);
   if (index < 0) return {};

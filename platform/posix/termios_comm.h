@@ -68,6 +68,8 @@ class TTermiosComm final : public ICommDriver {
   std::size_t TransmitCapacity(int id) const override;
   bool DeviceGone(int id) const override;
   TPortCondition PortCondition(std::string_view name) const override;
+  uint32_t MappedSpeed(std::string_view name) const override;
+  void DropMappedSpeed(std::string_view name) override;
 
   // The device path a port name maps to ("" for a name that is not Com1..Com4).
   std::string DevicePath(std::string_view name) const;

@@ -95,5 +95,35 @@ TEST(CommandLine, DevicesOverrideThePortMapInOrder) {
   EXPECT_NE(UsageText().find("--device COMn=PATH"), std::string::npos);
 }
 
+// --demo and --device choose the port of this run over the one the settings save, and a port that
+// --device chose is told.
+TEST(CommandLine, TheRunsPortAndWhatIsTold) {
+  struct TCase {
+    std::vector<std::string> Args;
+    char Port;
+    std::string Notice;
+  } cases[] = {
+      {{}, 0, ""},
+      {{"--history", "5"}, 0, ""},
+      {{"--demo"}, '1', ""},
+      {{"--device", "COM1=/dev/pts/7,115200,rtscts"},
+       '1',
+       "Com1 /dev/pts/7 is the port for this run (--device); the port saved in Tavlin.ini stays as it is"},
+      {{"--device=com3=/dev/ttyUSB0", "--device", "COM1=/dev/a"},
+       '3',
+       "Com3 /dev/ttyUSB0 is the port for this run (--device); the port saved in Tavlin.ini stays as it is"},
+      {{"--device", "COM2=/dev/b", "--demo"}, '1', ""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.Args));
+    const TCommandLine line = ParseCommandLine(c.Args);
+    ASSERT_EQ(line.Error, "");
+    TPortMap map;
+    ApplyDevices(line, map);
+    EXPECT_EQ(RunPort(line), c.Port);
+    EXPECT_EQ(RunPortNotice(line, map), c.Notice);
+  }
+}
+
 }  // namespace
 }  // namespace tavlin::testing
