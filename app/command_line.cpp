@@ -101,11 +101,13 @@ char RunPort(const TCommandLine& line) {
   return line.Devices.empty() ? 0 : line.Devices.front()[3];
 }
 
-std::string RunPortNotice(const TCommandLine& line, const TPortMap& map) {
-  if (line.Demo || line.Devices.empty()) return {};
+std::string RunPortNotice(const TCommandLine& line, const TPortMap& map, char savedPort) {
   const char port = RunPort(line);
+  if (line.Demo || line.Devices.empty() || port == savedPort) return {};
+  const std::string saved =
+      savedPort >= '1' && savedPort <= '4' ? std::string("Com") + savedPort : "its port";
   return std::string("Com") + port + " " + map.Devices[static_cast<std::size_t>(port - '1')] +
-         " is the port for this run (--device); the port saved in Tavlin.ini stays as it is";
+         " is the port for this run (--device), not " + saved + " of Tavlin.ini, which stays as it is";
 }
 
 std::string UsageText() {

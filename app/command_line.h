@@ -30,8 +30,9 @@ void ApplyDevices(const TCommandLine& line, TPortMap& map);
 // The port this run uses whatever port the settings name ('1' to '4'): Com1 for --demo, else the
 // port of the first --device; 0 when the settings choose.
 char RunPort(const TCommandLine& line);
-// What standard error is told of a port --device chose for this run; "" when none did.
-std::string RunPortNotice(const TCommandLine& line, const TPortMap& map);
+// What standard error is told of a port --device chose for this run over savedPort, the one the
+// settings name; "" when none did or it is the same.
+std::string RunPortNotice(const TCommandLine& line, const TPortMap& map, char savedPort);
 
 std::string UsageText();
 std::string VersionText();

@@ -166,7 +166,9 @@ int main(int argc, char** argv) {
   // The demo's host, or the first --device, is the port for this run only; the settings file keeps
   // the user's own port.
   app.ForcedCommPort = RunPort(line);
-  if (const std::string notice = RunPortNotice(line, ports); !notice.empty())
+  TTermSettings saved;
+  LoadSettings(saved, iniFile);
+  if (const std::string notice = RunPortNotice(line, ports, saved.CommPort); !notice.empty())
     std::fprintf(stderr, "tavlin: %s\n", notice.c_str());
   app.InitInstance();
   if (startCapture && app.MainWindow && !app.MainWindow->Destroyed())

@@ -60,9 +60,10 @@ class TDeviceOverSavedPortE2E : public TTavlinSession {
 };
 
 TEST_F(TDeviceOverSavedPortE2E, TheDevicesPortIsUsedToldAndItsSpeedChangedInTheDialog) {
-  EXPECT_NE(ReadFile(Dir() + "/tavlin.err")
-                .find("tavlin: Com1 " + Tap.TerminalDevice() + " is the port for this run (--device)"),
-            std::string::npos)
+  EXPECT_NE(
+      ReadFile(Dir() + "/tavlin.err")
+          .find("tavlin: Com1 " + Tap.TerminalDevice() + " is the port for this run (--device), not Com2"),
+      std::string::npos)
       << ReadFile(Dir() + "/tavlin.err");
   EXPECT_EQ(Tap.TerminalBaud(), 115200u);
 
