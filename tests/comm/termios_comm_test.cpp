@@ -299,6 +299,47 @@ TEST(TermiosComm, ThePortMapsSpeedAndFlowAreUsedOnTheDevice) {
   EXPECT_EQ(t.c_cflag & CRTSCTS, 0u);
 }
 
+// HUPCL is clear from the open itself, before any line settings, and stays clear when they are
+// refused: a process killed at any moment while it holds the port leaves DTR (and a call) up.
+TEST(TermiosComm, HupclIsClearFromTheOpenOnAndWhenTheLineIsRefused) {
+  struct TCase {
+    const char* What;
+    uint16_t BaudCode;  // 0: no line settings at all, only the open
+    uint32_t Speed;     // a DCB's speed given after the open
+  } cases[] = {
+      {"just opened", 0, 0},
+      {"a speed refused", 0, 49},
+      {"a speed refused after the line was set", 24, 4000001},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    TPty pty;
+    const int own = ::open(pty.SlavePath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(own, 0);
+    termios t{};
+    ASSERT_EQ(::tcgetattr(own, &t), 0);
+    t.c_cflag |= HUPCL;
+    ASSERT_EQ(::tcsetattr(own, TCSANOW, &t), 0);
+    TTermiosComm comm(MapCom1(pty.SlavePath), Private());
+    const int id = comm.OpenComm("Com1", 1024, 4096);
+    ASSERT_GE(id, 0);
+    if (c.BaudCode) {
+      TTermSettings s;
+      s.BaudCode = c.BaudCode;
+      ApplyLineSettings(comm, s, static_cast<int16_t>(id));
+    }
+    if (c.Speed) {
+      DCB dcb;
+      dcb.Id = static_cast<uint8_t>(id);
+      dcb.BaudRate = c.Speed;
+      EXPECT_LT(comm.SetCommState(dcb), 0);
+    }
+    ASSERT_EQ(::tcgetattr(own, &t), 0);
+    EXPECT_EQ(t.c_cflag & HUPCL, 0u);
+    ::close(own);
+  }
+}
+
 // The device's settings as it had them before the open, and HUPCL, which the driver clears while it
 // holds the port and leaves clear, so that closing it (Quit with No) leaves DTR up.
 TEST(TermiosComm, TheDeviceIsLeftAsItWasFoundExceptHupcl) {
