@@ -672,10 +672,9 @@ TEST(TermiosComm, DtrOnAPseudoTerminalIsIgnoredQuietly) {
   EXPECT_EQ(comm.EscapeCommFunction(id, SETDTR), 0);
   EXPECT_LT(comm.EscapeCommFunction(id, 99), 0);
   EXPECT_LT(comm.EscapeCommFunction(NoPort, CLRDTR), 0);
-  TSystemClock clock;
-  TTermModes quitting;
-  quitting.Quitting = true;  // no pause in this test
-  HangUp(comm, clock, static_cast<int16_t>(id), quitting);
+  THangUp hangUp;
+  hangUp.Start(comm, static_cast<int16_t>(id), TTermModes{}, {});
+  EXPECT_TRUE(hangUp.Tick(comm, static_cast<int16_t>(id), THangUp::TTime{} + DtrLowTime));
   EXPECT_GE(comm.Descriptor(id), 0);
 }
 
