@@ -192,14 +192,14 @@ void TTermWindow::Destroy() {
 }
 
 void TTermWindow::WriteToPort(std::string_view bytes) {
-  // What is sent while Hang Up holds DTR low goes once it is up again.
-  if (HangUpLine.Holding() && CommId >= 0) {
-    HeldForHangUp += bytes;
-    return;
-  }
   // What is typed during a paste goes after it.
   if (PasteWaiting() && CommId >= 0) {
     PasteBytes += bytes;
+    return;
+  }
+  // What is sent while Hang Up holds DTR low goes once it is up again.
+  if (HangUpLine.Holding() && CommId >= 0) {
+    HeldForHangUp += bytes;
     return;
   }
   Port.Write(bytes);
@@ -216,7 +216,12 @@ void TTermWindow::CmHangUp(const TMessage&) { HangUpLine.Start(Comm, CommId, Mod
 
 void TTermWindow::RaiseDtrWhenDue() {
   HangUpLine.Tick(Comm, CommId, Clock.Now());
-  if (!HangUpLine.Holding() && !HeldForHangUp.empty()) WriteToPort(std::exchange(HeldForHangUp, {}));
+  if (HangUpLine.Holding() || HeldForHangUp.empty()) return;
+  // Held back while no paste waited: a paste waiting now began after it, so it goes first.
+  if (PasteWaiting())
+    PasteBytes.insert(PasteAt, std::exchange(HeldForHangUp, {}));
+  else
+    WriteToPort(std::exchange(HeldForHangUp, {}));
 }
 
 void TTermWindow::CmResetDelimiter(const TMessage&) {

@@ -70,10 +70,13 @@ TEST_F(HangUpWindow, TheWindowGoesOnWhileDtrIsLowAndWhatIsSentWaits) {
   EXPECT_TRUE(Clock.Pauses.empty());
 }
 
-// A paste waits for DTR as well; a File dump is not started while it is low (the bell says so).
-TEST_F(HangUpWindow, APasteWaitsAndAFileDumpIsRefusedWhileDtrIsLow) {
+// A paste waits for DTR as well, in its place among the keys typed before and after it; a File
+// dump is not started while DTR is low (the bell says so).
+TEST_F(HangUpWindow, APasteWaitsInItsPlaceAndAFileDumpIsRefusedWhileDtrIsLow) {
   Command(CM_HANGUP);
+  Type("ab");
   Window->Paste("pasted\n");
+  Type("c");
   Window->PollComm();
   EXPECT_EQ(Comm.Written, "");
   const int beeps = Bell.Beeps;
@@ -81,7 +84,20 @@ TEST_F(HangUpWindow, APasteWaitsAndAFileDumpIsRefusedWhileDtrIsLow) {
   EXPECT_EQ(Bell.Beeps, beeps + 1);
   Later(DtrLowTime);
   Window->PollComm();
-  EXPECT_EQ(Comm.Written, "pasted\r");
+  EXPECT_EQ(Comm.Written, "abpasted\rc");
+  // A paste begun before the Hang Up that the line has not taken whole goes first, and what is
+  // typed in the second after it.
+  Comm.HoldTransmit = true;
+  Comm.TxCapacity = 2;
+  Window->Paste("more");
+  EXPECT_EQ(Comm.Written, "abpasted\rcmo");
+  Command(CM_HANGUP);
+  Type("d");
+  Comm.TxCapacity = 4096;
+  Window->PollComm();
+  EXPECT_EQ(Comm.Written, "abpasted\rcmo") << "the paste waits for DTR too";
+  Later(DtrLowTime);
+  EXPECT_EQ(Comm.Written, "abpasted\rcmored");
 }
 
 // Quit with Yes while DTR is low: it stays low, and no raise comes after.
