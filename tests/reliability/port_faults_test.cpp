@@ -127,7 +127,7 @@ TEST_F(PortFaults, PortsSectionSpeedAndFlowReachTheDevice) {
 
 // A device the terminal cannot have: it runs without a port, says why once on standard error (the
 // status line says the same), and ends cleanly.
-enum class TUnopenable { Busy, Locked, Missing, NotPermitted };
+enum class TUnopenable { Busy, Locked, CuLocked, Missing, NotPermitted };
 
 class UnopenablePort : public PortFaults, public ::testing::WithParamInterface<TUnopenable> {};
 
@@ -151,10 +151,13 @@ TEST_P(UnopenablePort, RunsWithoutAPortSaysWhyAndQuitsWithCodeZero) {
       ASSERT_TRUE(holder.Running());
       why = "in use by PID " + std::to_string(holder.Pid());
       break;
-    case TUnopenable::Locked: {
-      // Another program holds the UUCP lock, as minicom does.
+    case TUnopenable::Locked:
+    case TUnopenable::CuLocked: {
+      // Another program holds the UUCP lock, as minicom does (LCK..pts_N), or as cu does, by the
+      // device's base name (LCK..N), with neither a flock nor TIOCEXCL.
       std::string name = device.substr(5);
       std::replace(name.begin(), name.end(), '/', '_');
+      if (GetParam() == TUnopenable::CuLocked) name = device.substr(device.rfind('/') + 1);
       lock = fs::path("/run/lock") / ("LCK.." + name);
       if (::access("/run/lock", W_OK) != 0) GTEST_SKIP() << "/run/lock is not writable here";
       holder = TChild({"sleep", "60"});
@@ -178,6 +181,7 @@ TEST_P(UnopenablePort, RunsWithoutAPortSaysWhyAndQuitsWithCodeZero) {
         std::string name = device.substr(5);
         std::replace(name.begin(), name.end(), '/', '_');
         fs::remove(fs::path("/run/lock") / ("LCK.." + name));
+        fs::remove(fs::path("/run/lock") / ("LCK.." + device.substr(device.rfind('/') + 1)));  // cu's name
         user = NobodyUid();
         ASSERT_EQ(::chown(Work.c_str(), *user, *user), 0);
         // The build may lie where nobody may not go (under /root): the program is copied out.
@@ -211,12 +215,13 @@ TEST_P(UnopenablePort, RunsWithoutAPortSaysWhyAndQuitsWithCodeZero) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, UnopenablePort,
-                         ::testing::Values(TUnopenable::Busy, TUnopenable::Locked, TUnopenable::Missing,
-                                           TUnopenable::NotPermitted),
+                         ::testing::Values(TUnopenable::Busy, TUnopenable::Locked, TUnopenable::CuLocked,
+                                           TUnopenable::Missing, TUnopenable::NotPermitted),
                          [](const auto& info) {
                            switch (info.param) {
                              case TUnopenable::Busy: return "Busy";
                              case TUnopenable::Locked: return "Locked";
+                             case TUnopenable::CuLocked: return "LockedByCu";
                              case TUnopenable::Missing: return "Missing";
                              default: return "NotPermitted";
                            }
