@@ -89,16 +89,20 @@ THayesModem::TOutcome THayesModem::RunCommands(std::string_view rest, TClock::ti
     rest.remove_prefix(1);
     switch (c) {
       case 'D': {
-        // The rest of the line is the number, with T (tone) or P (pulse) before it.
+        // The rest of the line is the number, with T (tone) or P (pulse) before it; a ";" at its
+        // end dials and stays in command mode (nobody answers here, so there is no call).
         if (Mode == TState::Held) return TOutcome::Error;
         if (!rest.empty() && (rest.front() == 'T' || rest.front() == 'P')) rest.remove_prefix(1);
+        const bool stay = !rest.empty() && rest.back() == ';';
+        if (stay) rest.remove_suffix(1);
         bool digit = false;
         for (char d : rest) {
           if (d >= '0' && d <= '9')
             digit = true;
-          else if (std::string_view("*#,-()WP!@;").find(d) == std::string_view::npos)
+          else if (std::string_view("*#,-()WP!@").find(d) == std::string_view::npos)
             return TOutcome::Error;
         }
+        if (stay) return TOutcome::Ok;
         if (!digit) return TOutcome::Error;
         Mode = TState::Dialing;
         ConnectAt = now + Options.DialDelay;
@@ -116,17 +120,14 @@ THayesModem::TOutcome THayesModem::RunCommands(std::string_view rest, TClock::ti
       case 'Z':
       case 'I': {
         const int n = TakeNumber(rest, 0);
-        const int most = c == 'X'                 ? 4
-                         : (c == 'M' || c == 'L') ? 3
-                         : c == 'I'               ? 9
-                         : (c == 'H' || c == 'Z') ? 0
-                                                  : 1;
+        const int most = c == 'X' ? 4 : (c == 'M' || c == 'L') ? 3 : c == 'I' ? 9 : 1;
         if (n > most) return TOutcome::Error;
         if (c == 'E') Echo = n == 1;
         if (c == 'V') Verbose = n == 1;
         if (c == 'Q') Quiet = n == 1;
         if (c == 'I') add(n == 0 ? "2400" : Identity);
-        if ((c == 'H' || c == 'Z') && Mode == TState::Held) EndCall();
+        // H1 takes the line off-hook, which keeps a held call as it is.
+        if (((c == 'H' && n == 0) || c == 'Z') && Mode == TState::Held) EndCall();
         if (c == 'Z') Reset();
         if (c == 'O') return Mode == TState::Held ? TOutcome::Resume : TOutcome::NoCarrier;
         break;
@@ -136,8 +137,10 @@ THayesModem::TOutcome THayesModem::RunCommands(std::string_view rest, TClock::ti
         const char what = rest.front();
         rest.remove_prefix(1);
         const int n = TakeNumber(rest, 0);
-        if (what == 'F' && n == 0)
+        if (what == 'F' && n <= 1)
           Reset();
+        else if (what == 'V' && n <= 1)
+          add(Profile());
         else if (!((what == 'C' && n <= 1) || (what == 'D' && n <= 3) || (what == 'K' && n <= 6) ||
                    (what == 'W' && n <= 1)))
           return TOutcome::Error;
@@ -172,7 +175,8 @@ void THayesModem::Execute(const std::string& typed, TClock::time_point now) {
   for (char c : typed)
     if (c != ' ') cmd += AsciiUpper(c);
   if (cmd.empty()) return;
-  if (cmd.rfind("AT", 0) != 0) return Report(TResult::Error);
+  // Not a command line: a modem ignores it.
+  if (cmd.rfind("AT", 0) != 0) return;
   LastLine = typed;
   std::string info;
   const TOutcome outcome = RunCommands(std::string_view(cmd).substr(2), now, info);
@@ -189,8 +193,25 @@ void THayesModem::Execute(const std::string& typed, TClock::time_point now) {
   }
 }
 
+bool THayesModem::ToHost(std::string_view bytes) {
+  if (bytes.empty() || !Host.Receive(bytes)) return true;
+  // The host hung up: the carrier is gone.
+  EndCall();
+  if (!Options.NoModem) Report(TResult::NoCarrier);
+  return false;
+}
+
+void THayesModem::ReleasePluses() {
+  const std::string pluses(static_cast<std::size_t>(Pluses), static_cast<char>(Registers[2]));
+  Pluses = 0;
+  EscapeAt.reset();
+  ToHost(pluses);
+}
+
 void THayesModem::Online(std::string_view bytes, TClock::time_point now) {
   const char escape = static_cast<char>(Registers[2]);
+  // What goes to the host, in order: the bytes less the pluses that may be an escape.
+  std::string data;
   for (char c : bytes) {
     if (c == escape && ((Pluses == 0 && now - LastReceived >= Options.Guard) ||
                         (Pluses > 0 && Pluses < 3 && now - LastPlus < Options.Guard))) {
@@ -198,16 +219,31 @@ void THayesModem::Online(std::string_view bytes, TClock::time_point now) {
       LastPlus = now;
       if (Pluses == 3) EscapeAt = now + Options.Guard;
     } else {
-      Pluses = 0;
-      EscapeAt.reset();
+      if (Pluses > 0) {
+        // Not an escape after all: the pluses were the user's text.
+        data.append(static_cast<std::size_t>(Pluses), escape);
+        Pluses = 0;
+        EscapeAt.reset();
+      }
+      data += c;
     }
     LastReceived = now;
   }
-  if (Host.Receive(bytes)) {
-    // The host hung up: the carrier is gone.
-    EndCall();
-    if (!Options.NoModem) Report(TResult::NoCarrier);
+  ToHost(data);
+}
+
+std::string THayesModem::Profile() const {
+  std::string text = "ACTIVE PROFILE:\r\nE";
+  text += Echo ? "1" : "0";
+  text += Quiet ? " Q1" : " Q0";
+  text += Verbose ? " V1" : " V0";
+  for (int r = 0; r <= 12; ++r) {
+    char value[16];
+    std::snprintf(value, sizeof value, "%sS%02d:%03d", r % 7 == 0 ? "\r\n" : " ", r,
+                  Registers[static_cast<std::size_t>(r)]);
+    text += value;
   }
+  return text;
 }
 
 void THayesModem::CommandBytes(std::string_view bytes, TClock::time_point now) {
@@ -264,6 +300,8 @@ void THayesModem::Tick(TClock::time_point now) {
     Report(TResult::Connect);
     Host.Start();
   }
+  // One or two pluses and then a guard time of silence: text after all.
+  if (Mode == TState::Online && Pluses > 0 && Pluses < 3 && now - LastPlus >= Options.Guard) ReleasePluses();
   if (Mode == TState::Online && EscapeAt && now >= *EscapeAt) {
     // The call stays up; the modem listens for commands until ATO or ATH.
     Pluses = 0;
@@ -277,6 +315,7 @@ void THayesModem::Tick(TClock::time_point now) {
 std::optional<TClock::time_point> THayesModem::Deadline() const {
   if (Mode == TState::Dialing) return ConnectAt;
   if (Mode == TState::Online && EscapeAt) return *EscapeAt;
+  if (Mode == TState::Online && Pluses > 0) return LastPlus + Options.Guard;
   return std::nullopt;
 }
 

@@ -1,10 +1,13 @@
 #pragma once
 // A Hayes modem as a terminal sees it. In command mode: AT command lines with echo, several commands
-// on one line (AT&F&C1&D2 S0=0 E1 V1 Q0 X4 M0 L0), S-registers (ATS0=0, ATS0?), ATI, A/ to repeat
-// the last line, verbose or numeric result codes (V), none at all (Q1). A dial answers CONNECT 2400
-// after a pause and starts the host session; in the session every byte is the host's, "ATH" too.
-// "+++" between two guard times of silence answers OK and holds the call in command mode: ATO goes
-// back to it, ATH (or ATZ) ends it. The host's own hang-up ("bye") gives NO CARRIER.
+// on one line (AT&F&C1&D2 S0=0 E1 V1 Q0 X4 M0 L0), S-registers (ATS0=0, ATS0?), ATI, AT&V, A/ to
+// repeat the last line, verbose or numeric result codes (V), none at all (Q1); a line that does not
+// begin with AT is ignored. A dial answers CONNECT 2400 after a pause and starts the host session
+// (one that ends in ";" answers OK and stays in command mode); in the session every byte is the
+// host's, "ATH" too. "+++" between two guard times of silence answers OK and holds the call in
+// command mode: ATO goes back to it, ATH (or ATZ) ends it. The pluses are held back meanwhile, and
+// reach the host only when they turn out to be data; what is typed in command mode never does. The
+// host's own hang-up ("bye") gives NO CARRIER.
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -58,6 +61,11 @@ class THayesModem {
   void Report(TResult result);
   void Info(const std::string& text);
   void Online(std::string_view bytes, TClock::time_point now);
+  // Bytes for the host; false once it hung up (the call is then over).
+  bool ToHost(std::string_view bytes);
+  // The pluses held back are data after all: to the host.
+  void ReleasePluses();
+  std::string Profile() const;
   void EndCall();
   void GoOnline(TClock::time_point now);
 
