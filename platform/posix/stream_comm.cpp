@@ -12,7 +12,7 @@
 #include "platform/line_address.h"
 #include "platform/posix/child_process.h"
 #include "platform/posix/tcp_connect.h"
-#include "platform/posix/telnet_protocol.h"
+#include "platform/lines/telnet_protocol.h"
 
 namespace tavlin {
 
