@@ -1,6 +1,7 @@
 // The simulated Hayes modem in process, on a clock of our own: what each command line answers, and
 // the call's life from the dial through +++, ATO and ATH.
-#include "tools/hostsim/hayes_modem.h"
+#include "platform/lines/hayes_modem.h"
+#include "tools/hostsim/host_call.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +53,9 @@ class HayesModem : public ::testing::Test {
 
   TOutputQueue Out{1};
   THostSession Host{Out, {}};
-  THayesModem Modem{Out, Host, TModemOptions{false, milliseconds(50), milliseconds(100)}};
+  THostCall Call{Host, milliseconds(50)};
+  THayesModem Modem{[this](std::string_view text) { Out.Text(text); }, Call,
+                    TModemOptions{false, milliseconds(100)}};
   TClock::time_point Now{};
 };
 

@@ -16,7 +16,8 @@
 #include <string>
 #include <string_view>
 
-#include "tools/hostsim/hayes_modem.h"
+#include "platform/lines/hayes_modem.h"
+#include "tools/hostsim/host_call.h"
 #include "tools/hostsim/host_session.h"
 #include "tools/hostsim/output_queue.h"
 
@@ -75,6 +76,7 @@ bool ParseNumber(std::string_view text, uint64_t& value) {
 
 struct TOptions {
   TModemOptions Modem;
+  std::chrono::milliseconds DialDelay{300};  // from the dial command to CONNECT
   THostOptions Host;
   uint64_t Speed = 0;
   std::string Record;
@@ -130,7 +132,7 @@ int Run(int argc, char** argv) {
       opt.Seed = static_cast<uint32_t>(n);
     } else if (arg == "--dial-delay-ms") {
       if (!value(v) || !ParseNumber(v, n)) return BadUsage("--dial-delay-ms needs a number");
-      opt.Modem.DialDelay = std::chrono::milliseconds(n);
+      opt.DialDelay = std::chrono::milliseconds(n);
     } else if (arg == "--guard-ms") {
       if (!value(v) || !ParseNumber(v, n)) return BadUsage("--guard-ms needs a number");
       opt.Modem.Guard = std::chrono::milliseconds(n);
@@ -178,7 +180,8 @@ int Run(int argc, char** argv) {
 
   TOutputQueue out(opt.Seed);
   THostSession host(out, opt.Host);
-  THayesModem modem(out, host, opt.Modem);
+  THostCall call(host, opt.DialDelay);
+  THayesModem modem([&out](std::string_view text) { out.Text(text); }, call, opt.Modem);
   modem.Start(TClock::now());
 
   // Pacing: for each direction a budget of bytes that grows at --speed and holds at most a twentieth
