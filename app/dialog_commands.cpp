@@ -29,8 +29,9 @@ void TTermWindow::CmScreenSave(const TMessage&) {
 
 void TTermWindow::CmFileDump(const TMessage&) {
   if (!Dialogs || !Loop || DumpRunning) return;
-  // Not while a paste is still going out: the dump waits for room the paste would fill.
-  if (PasteWaiting()) {
+  // Not while a paste is still going out (the dump waits for room the paste would fill), nor while
+  // Hang Up holds DTR low.
+  if (PasteWaiting() || Session.HangingUp()) {
     Bell.MessageBeep(0);
     return;
   }

@@ -12,6 +12,17 @@ TSession::TSession(ICommDriver& driver, const TTermSettings& settings, TBell& be
       Kept(historyLines),
       Term(std::make_unique<THzTerminal>(bell, modes, view, &Kept)) {}
 
+void TSession::FlushTransmit(THangUp::TTime now) {
+  Hanging.Tick(Link, now);
+  Queue.Hold(Hanging.Holding());
+  Queue.Flush();
+}
+
+void TSession::HangUp(const TTermModes& modes, THangUp::TTime now) {
+  Hanging.Start(Link, modes, now);
+  Queue.Hold(Hanging.Holding());
+}
+
 bool TSession::Receive(uint32_t waiting, const std::function<void(const Byte*, std::size_t)>& tap) {
   // The waiting bytes are read in pieces rather than one call a byte, and applied in order: the
   // screen and every request to the view come out as byte by byte, at a fraction of the cost.

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "app/transmit_queue.h"
+#include "comm/modem.h"
 #include "comm/port_link.h"
 #include "core/history_lines.h"
 #include "core/hz_terminal.h"
@@ -31,8 +32,18 @@ class TSession {
 
   // Bytes for the line, behind whatever waits; nothing while no port is open.
   void Send(std::string_view bytes) { Queue.Write(bytes); }
-  // The poll's share of sending: what waits moves on as the line makes room.
-  void FlushTransmit() { Queue.Flush(); }
+  // The poll's share of sending: DTR raised again when Hang Up's time is over, then what waits
+  // moves on as the line makes room.
+  void FlushTransmit(THangUp::TTime now);
+
+  // Hang Up on the loop's time: DTR dropped and, unless the program is quitting, raised again
+  // DtrLowTime later by a flush; what is sent meanwhile waits in the queue and goes after.
+  void HangUp(const TTermModes& modes, THangUp::TTime now);
+  bool HangingUp() const { return Hanging.Holding(); }
+  // How long until DTR is to be raised again; nullopt while nothing is held.
+  std::optional<std::chrono::milliseconds> HangUpRemaining(THangUp::TTime now) const {
+    return Hanging.Remaining(now);
+  }
 
   // The bytes waiting on the port, read in pieces and applied in order: each piece goes to tap
   // first (the capture), then to the terminal. False when a read found nothing, which ends the
@@ -49,6 +60,7 @@ class TSession {
  private:
   TPortLink Link;
   TTransmitQueue Queue;
+  THangUp Hanging;
   THistoryLines Kept;  // the lines that scrolled off the top
   std::unique_ptr<THzTerminal> Term;
 };

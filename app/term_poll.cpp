@@ -13,7 +13,7 @@ void TTermWindow::PollComm() {
   ReceiveWaiting();
   if (!CaptureProblem.empty()) TellCaptureProblem();
   if (HistoryView) SyncHistoryView(LastPollCount == 0);
-  Session.FlushTransmit();
+  Session.FlushTransmit(Clock.Now());
   // The loop polls after every batch of messages and when idle, so whatever changed the port or
   // the input mode shows here at once.
   Status.Refresh(Session.Port().Comm(), CommDeviceName(Settings), KeysIn.HzOff, Modes.AutoHzAfterReturn);

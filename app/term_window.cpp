@@ -2,6 +2,8 @@
 // menu command and window message goes to.
 #include "app/term_window.h"
 
+#include <utility>
+
 #include "comm/modem.h"
 #include "comm/port.h"
 #include "platform/menu.h"
@@ -182,7 +184,7 @@ void TTermWindow::Destroy() {
 
 void TTermWindow::CmInitModem(const TMessage&) { SendModemInit(Session.Transmit(), Settings); }
 
-void TTermWindow::CmHangUp(const TMessage&) { HangUp(Session.Port(), Clock, Modes); }
+void TTermWindow::CmHangUp(const TMessage&) { Session.HangUp(Modes, Clock.Now()); }
 
 void TTermWindow::CmRedraw(const TMessage&) { TermView.Redraw(); }
 

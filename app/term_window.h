@@ -179,6 +179,9 @@ class TTermWindow : public IWindowClient, public IHistoryClient {
   bool PollTookBytes() const { return LastPollCount != 0 || Session.Transmit().Moving(); }
   // The application's loop runs from now on: the caret may show, at once when the window has focus.
   void LoopStarted() { TermView.LoopStarted(); }
+  // How long the loop may sleep before the window has something to do (DTR to raise again after
+  // Hang Up); nullopt: until an event or the port wakes it.
+  std::optional<std::chrono::milliseconds> WakeAfter() const { return Session.HangUpRemaining(Clock.Now()); }
 
  private:
   friend struct TTermWindowView;  // app/term_window_view.h, for tests and benchmarks

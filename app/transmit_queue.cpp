@@ -6,6 +6,7 @@ namespace tavlin {
 
 TTransmitRoom TTransmitQueue::Room() {
   TTransmitRoom room = Port.Room();
+  if (Held) room.Room = 0;
   const std::size_t waiting = WaitingBytes();
   room.Room = room.Room > waiting ? room.Room - waiting : 0;
   return room;
@@ -30,7 +31,7 @@ std::size_t TTransmitQueue::Write(std::string_view bytes) {
 
 void TTransmitQueue::Flush() {
   Moved = false;
-  if (!Waiting()) return;
+  if (!Waiting() || (Held && Port.IsOpen())) return;
   if (!Port.IsOpen()) {
     Bytes.clear();
     At = 0;

@@ -28,6 +28,10 @@ class TTransmitQueue final : public ILineWriter {
 
   // Hands the port what it takes of the waiting bytes, up to MostPerFlush; without a port they go.
   void Flush();
+  // While held (Hang Up keeps DTR low) everything written waits, and the room is none; released,
+  // it goes at the next flush, in the order it was written.
+  void Hold(bool held) { Held = held; }
+  bool Holding() const { return Held; }
   bool Waiting() const { return At < Bytes.size(); }
   std::size_t WaitingBytes() const { return Bytes.size() - At; }
   // True when the last flush moved bytes on and more are left: the driver may pass what it takes
@@ -39,6 +43,7 @@ class TTransmitQueue final : public ILineWriter {
   std::string Bytes;
   std::size_t At = 0;  // Bytes before At are handed over
   bool Moved = false;
+  bool Held = false;
 };
 
 }  // namespace tavlin

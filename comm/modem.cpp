@@ -3,11 +3,18 @@
 #include <string>
 
 namespace tavlin {
+std::string ModemInitText(const TTermSettings& settings) {
+  return settings.ModemInit.empty() ? std::string() : settings.ModemInit + "\r";
+}
 
 void SendModemInit(ILineWriter& line, const TTermSettings& settings) {
   if (!line.IsOpen() || settings.ModemInit.empty()) return;
   line.Write(settings.ModemInit);
   line.Write("\r");
+}
+
+std::string DialText(const TTermSettings& settings) {
+  return settings.DialPrefix + settings.PhoneNumber + "\r\n";
 }
 
 void SendDial(ILineWriter& line, const TTermSettings& settings) {
@@ -16,12 +23,33 @@ void SendDial(ILineWriter& line, const TTermSettings& settings) {
   line.Write(settings.PhoneNumber + "\r\n");
 }
 
-void HangUp(TPortLink& port, IClock& clock, const TTermModes& modes) {
+void THangUp::Start(TPortLink& port, const TTermModes& modes, TTime now) {
   if (!port.IsOpen()) return;
   port.SetDtr(false);
-  if (modes.Quitting) return;
-  clock.Pause(DtrLowTime);
+  Port = port.PortId();
+  // Quitting: DTR stays low, and a raise still to come from an earlier Hang Up is off.
+  if (modes.Quitting)
+    RaiseAt.reset();
+  else
+    RaiseAt = now + DtrLowTime;
+}
+
+bool THangUp::Tick(TPortLink& port, TTime now) {
+  if (!RaiseAt) return false;
+  if (port.PortId() != Port) {
+    RaiseAt.reset();
+    return false;
+  }
+  if (now < *RaiseAt) return false;
+  RaiseAt.reset();
   port.SetDtr(true);
+  return true;
+}
+
+std::optional<std::chrono::milliseconds> THangUp::Remaining(TTime now) const {
+  if (!RaiseAt) return std::nullopt;
+  if (now >= *RaiseAt) return std::chrono::milliseconds(0);
+  return std::chrono::ceil<std::chrono::milliseconds>(*RaiseAt - now);
 }
 
 }  // namespace tavlin

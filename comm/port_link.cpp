@@ -10,6 +10,10 @@ void TPortLink::Close() { CloseCommPort(Driver, Id); }
 
 void TPortLink::ApplyLineSettings() { tavlin::ApplyLineSettings(Driver, Settings, Id); }
 
+uint32_t TPortLink::MappedSpeed() const { return Driver.MappedSpeed(CommDeviceName(Settings)); }
+
+void TPortLink::UseSettingsSpeed() { Driver.DropMappedSpeed(CommDeviceName(Settings)); }
+
 TTransmitRoom TPortLink::Room() {
   if (!IsOpen()) return {};
   return TransmitRoom(Driver, Id);

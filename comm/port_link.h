@@ -32,6 +32,8 @@ class TPortLink final : public IPortControl, public ILineWriter {
   void Open() override;   // the port the settings name, with their line settings; may fail silently
   void Close() override;  // afterwards no port is open
   void ApplyLineSettings() override;
+  uint32_t MappedSpeed() const override;
+  void UseSettingsSpeed() override;
 
   // The transmit queue: its room (unbounded when the driver tells no capacity), and a write that
   // hands the driver what it takes now. Nothing while no port is open.

@@ -56,13 +56,20 @@ std::optional<TLineAddress> ParseLineAddress(std::string_view device, std::strin
   if (scheme == std::string_view::npos) return TLineAddress{TLineKind::Device, std::string(device), 0, {}};
   TLineAddress address;
   const std::string_view name = device.substr(0, scheme);
+  if (name == "modem") {
+    if (device.substr(scheme + 3).find_first_not_of('/') != std::string_view::npos)
+      return Fail(error, "modem:// takes nothing after it: the number is dialled");
+    address.Kind = TLineKind::Modem;
+    return address;
+  }
   if (name == "telnet") {
     address.Kind = TLineKind::Telnet;
     address.Port = 23;
   } else if (name == "tcp") {
     address.Kind = TLineKind::Tcp;
   } else {
-    return Fail(error, "unknown kind of line \"" + std::string(name) + "://\" (telnet:// or tcp://)");
+    return Fail(error,
+                "unknown kind of line \"" + std::string(name) + "://\" (telnet://, tcp:// or modem://)");
   }
   std::string_view rest = device.substr(scheme + 3);
   if (!rest.empty() && rest.back() == '/') rest.remove_suffix(1);

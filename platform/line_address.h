@@ -9,7 +9,7 @@
 
 namespace tavlin {
 
-enum class TLineKind : uint8_t { Device, Telnet, Tcp, Program };
+enum class TLineKind : uint8_t { Device, Telnet, Tcp, Program, Modem };
 
 struct TLineAddress {
   TLineKind Kind = TLineKind::Device;
@@ -19,7 +19,8 @@ struct TLineAddress {
 };
 
 // "telnet://HOST[:PORT]" and "tcp://HOST:PORT" (an IPv6 address in brackets: "telnet://[::1]:2323");
-// "exec:PROGRAM ARGS...", split at blanks as a shell would but with nothing else of a shell: quotes
+// "modem://", a Hayes modem that dials over the internet; "exec:PROGRAM ARGS...", split at blanks as a shell
+// would but with nothing else of a shell: quotes
 // ('...' and "...") group, a backslash takes the next character as it is, and no variable, glob or
 // redirection means anything; anything else is a device path. Nothing, with Error set, for an
 // address that is not whole: no host, a port that is no number from 1 to 65535, a tcp:// without a

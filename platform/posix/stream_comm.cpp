@@ -1,6 +1,8 @@
 #include "platform/posix/stream_comm.h"
 
+#include <sys/epoll.h>
 #include <sys/socket.h>
+#include <sys/timerfd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,9 +12,11 @@
 
 #include "platform/comm_definition.h"
 #include "platform/line_address.h"
+#include "platform/lines/hayes_modem.h"
+#include "platform/lines/telnet_protocol.h"
 #include "platform/posix/child_process.h"
+#include "platform/posix/internet_call.h"
 #include "platform/posix/tcp_connect.h"
-#include "platform/posix/telnet_protocol.h"
 
 namespace tavlin {
 
@@ -21,6 +25,12 @@ struct TStreamComm::TPort {
   std::unique_ptr<TTcpConnect> Connect;    // while connecting
   TUniqueFd Socket;                        // once connected, until the connection ends
   std::unique_ptr<TChildProcess> Program;  // an exec: line, until it is closed
+  // A modem:// line: the modem, its call, and what the event loop watches for both (an epoll set
+  // of the call's descriptor and a timer for the modem's guard times).
+  std::unique_ptr<TInternetCall> Call;
+  std::unique_ptr<THayesModem> Modem;
+  TUniqueFd Epoll, Timer;
+  mutable int Watched = -1;
   std::optional<TTelnetProtocol> Telnet;
   std::string In;  // received, not yet read; read from InStart on
   std::size_t InStart = 0;
@@ -34,6 +44,7 @@ struct TStreamComm::TPort {
   // The descriptor bytes go in and out by, once the line is up; -1 while connecting and once gone.
   int Io() const {
     if (Gone) return -1;
+    if (Modem) return Epoll.Get();
     return Program ? Program->Input() : Socket.Get();
   }
 };
@@ -80,7 +91,12 @@ int TStreamComm::OpenComm(std::string_view name, std::size_t, std::size_t outQue
   auto port = std::make_unique<TPort>();
   port->Address = *address;
   port->TransmitRoom = std::max(outQueue, DefaultTransmitRoom);
-  if (address->Kind == TLineKind::Program) {
+  if (address->Kind == TLineKind::Modem) {
+    if (!OpenModem(*port)) {
+      record.Error = {TOpenFailure::Other, 0, "", std::strerror(errno)};
+      return -1;
+    }
+  } else if (address->Kind == TLineKind::Program) {
     if (!Options.MayRunProgram[static_cast<std::size_t>(index)]) {
       record.Error = {
           TOpenFailure::Other, 0, "",
@@ -121,6 +137,79 @@ int TStreamComm::SetCommState(const DCB& dcb) {
   return 0;
 }
 
+bool TStreamComm::OpenModem(TPort& port) {
+  port.Epoll.Reset(::epoll_create1(EPOLL_CLOEXEC));
+  port.Timer.Reset(::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC));
+  if (!port.Epoll.Valid() || !port.Timer.Valid()) return false;
+  epoll_event timer{};
+  timer.events = EPOLLIN;
+  timer.data.fd = port.Timer.Get();
+  if (::epoll_ctl(port.Epoll.Get(), EPOLL_CTL_ADD, port.Timer.Get(), &timer) != 0) return false;
+  TInternetCallOptions call;
+  call.ConnectTimeout = Options.ConnectTimeout;
+  call.TerminalType = Options.TerminalType;
+  call.Columns = Options.Columns;
+  call.Rows = Options.Rows;
+  call.LookUp = Options.LookUpEntry;
+  port.Call = std::make_unique<TInternetCall>(std::move(call));
+  TModemOptions modem;
+  modem.Identity = "Tavlin internet modem, Hayes compatible";
+  modem.Guard = Options.ModemGuard;
+  TPort* self = &port;
+  port.Modem = std::make_unique<THayesModem>([self](std::string_view text) { self->In.append(text); },
+                                             *port.Call, std::move(modem));
+  port.Modem->Start(THayesClock::now());
+  port.State = "on hook";
+  SyncModem(port);
+  return true;
+}
+
+void TStreamComm::SyncModem(TPort& port) const {
+  const int fd = port.Call->Descriptor();
+  epoll_event watch{};
+  watch.events = EPOLLIN | (port.Call->Pending() ? EPOLLOUT : 0u);
+  watch.data.fd = fd;
+  if (fd != port.Watched && port.Watched >= 0)
+    ::epoll_ctl(port.Epoll.Get(), EPOLL_CTL_DEL, port.Watched, nullptr);
+  // A descriptor closed and made again under the same number has left the set: add it anew.
+  if (fd >= 0 && (fd != port.Watched || ::epoll_ctl(port.Epoll.Get(), EPOLL_CTL_MOD, fd, &watch) != 0))
+    ::epoll_ctl(port.Epoll.Get(), EPOLL_CTL_ADD, fd, &watch);
+  port.Watched = fd;
+
+  itimerspec due{};
+  if (const auto deadline = port.Modem->Deadline()) {
+    const auto left =
+        std::max(*deadline - THayesClock::now(), THayesClock::duration(std::chrono::microseconds(1)));
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+    due.it_value.tv_sec = static_cast<time_t>(ns / 1000000000);
+    due.it_value.tv_nsec = static_cast<long>(ns % 1000000000);
+  }
+  ::timerfd_settime(port.Timer.Get(), 0, &due, nullptr);
+
+  switch (port.Modem->State()) {
+    case THayesModem::TState::Dialing: port.State = "dialling " + port.Call->Target(); break;
+    case THayesModem::TState::Online:
+    case THayesModem::TState::Held: port.State = "connected to " + port.Call->Target(); break;
+    default: port.State = "on hook"; break;
+  }
+}
+
+// The far end's bytes to the terminal as they come, then whatever is due of the modem.
+void TStreamComm::PumpModem(TPort& port) {
+  uint64_t expirations;
+  [[maybe_unused]] const ssize_t n = ::read(port.Timer.Get(), &expirations, sizeof expirations);
+  if (port.InStart > 0 && port.InStart >= port.In.size() / 2) {
+    port.In.erase(0, port.InStart);
+    port.InStart = 0;
+  }
+  bool alive = true;
+  if (port.Waiting() < Options.ReceiveRoom) alive = port.Call->Pump(port.In);
+  port.Modem->Tick(THayesClock::now());
+  if (!alive) port.Modem->CarrierLost();
+  port.Call->Flush();
+  SyncModem(port);
+}
+
 void TStreamComm::End(TPort& port, std::string why) {
   port.Gone = true;
   port.State = std::move(why);
@@ -150,6 +239,7 @@ void TStreamComm::Finish(TPort& port) {
 void TStreamComm::PumpReceive(int id) {
   TPort* port = Find(id);
   if (!port || port->Gone) return;
+  if (port->Modem) return PumpModem(*port);
   if (port->Connect) {
     Finish(*port);
     if (!port->Socket.Valid()) return;
@@ -184,6 +274,11 @@ void TStreamComm::PumpReceive(int id) {
 void TStreamComm::PumpTransmit(int id) {
   TPort* port = Find(id);
   if (!port || port->Io() < 0) return;
+  if (port->Modem) {
+    port->Call->Flush();
+    SyncModem(*port);
+    return;
+  }
   while (!port->Out.empty()) {
     const ssize_t n = port->Program ? ::write(port->Io(), port->Out.data(), port->Out.size())
                                     : ::send(port->Io(), port->Out.data(), port->Out.size(), MSG_NOSIGNAL);
@@ -212,6 +307,16 @@ int TStreamComm::ReadComm(int id, Byte* buffer, int count) {
 int TStreamComm::WriteComm(int id, const Byte* buffer, int count) {
   TPort* port = Find(id);
   if (!port || port->Gone || count <= 0) return 0;
+  if (port->Modem) {
+    // Typed bytes go to the modem, which sends them on in a call; they wait while the call's queue
+    // is full, as a line held by flow control would make them.
+    if (port->Call->Pending() >= port->TransmitRoom) return 0;
+    port->Modem->Receive({reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(count)},
+                         THayesClock::now());
+    port->Call->Flush();
+    SyncModem(*port);
+    return count;
+  }
   const std::size_t room = port->TransmitRoom > port->Out.size() ? port->TransmitRoom - port->Out.size() : 0;
   const std::size_t n = std::min(static_cast<std::size_t>(count), room);
   const std::string_view bytes(reinterpret_cast<const char*>(buffer), n);
@@ -237,7 +342,10 @@ int TStreamComm::GetCommError(int id, COMSTAT* status) {
 int TStreamComm::EscapeCommFunction(int id, int function) {
   TPort* port = Find(id);
   if (!port) return -1;
-  if (function == CLRDTR && !port->Gone) {
+  if (function == CLRDTR && port->Modem) {
+    port->Modem->DropDtr();
+    SyncModem(*port);
+  } else if (function == CLRDTR && !port->Gone) {
     if (port->Program) port->Program->Stop();
     End(*port, "hung up");
   }
@@ -265,7 +373,7 @@ bool TStreamComm::WantsRead(int id) const {
 
 bool TStreamComm::WantsWrite(int id) const {
   const TPort* port = Find(id);
-  return port && !port->Connect && port->Io() >= 0 && !port->Out.empty();
+  return port && !port->Modem && !port->Connect && port->Io() >= 0 && !port->Out.empty();
 }
 
 std::size_t TStreamComm::TransmitCapacity(int id) const {
@@ -309,6 +417,7 @@ void TStreamComm::Resize(uint16_t columns, uint16_t rows) {
     TPort* port = Ports[i].get();
     if (!port) continue;
     if (port->Program) port->Program->Resize(columns, rows);
+    if (port->Call) port->Call->Resize(columns, rows);
     if (!port->Telnet) continue;
     port->Telnet->Resize(columns, rows, port->Out);
     PumpTransmit(static_cast<int>(i));

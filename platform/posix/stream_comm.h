@@ -1,7 +1,10 @@
 #pragma once
 // The comm driver over lines that are byte streams but no serial device: a port whose device is
-// telnet://HOST[:PORT] or tcp://HOST:PORT, or exec:PROGRAM ARGS... (the program run on a
-// pseudo-terminal of its own, with TERM and the window size set). Opening a network line starts the
+// telnet://HOST[:PORT] or tcp://HOST:PORT, exec:PROGRAM ARGS... (the program run on a
+// pseudo-terminal of its own, with TERM and the window size set), or modem:// (a Hayes modem that
+// answers AT commands itself and whose dial of a host name, HOST:PORT or directory entry opens a
+// telnet connection: CONNECT, then the host; NO CARRIER when it closes; BUSY when refused; NO
+// ANSWER on a time-out; "+++" and ATH, or DTR dropped, hang up). Opening a network line starts the
 // connection in the background and returns at once; what is written meanwhile waits in the transmit
 // queue and goes once the host answers (after the telnet offers). A telnet line speaks the protocol
 // itself, so the terminal sees the host's data and nothing of the negotiation. When the host closes,
@@ -12,7 +15,9 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/comm_driver.h"
@@ -29,6 +34,9 @@ struct TStreamOptions {
   // Which ports may run an exec: program: those whose device the user named on the command line or
   // in a settings file only the user can have written. Others are refused.
   std::array<bool, 4> MayRunProgram{};
+  // The address of a directory entry, for a modem:// dial that names one.
+  std::function<std::optional<std::string>(std::string_view)> LookUpEntry;
+  std::chrono::milliseconds ModemGuard{1000};  // the silence around a modem's "+++"
 };
 
 class TStreamComm final : public ICommDriver {
@@ -64,8 +72,8 @@ class TStreamComm final : public ICommDriver {
   // A new screen size, told at once to a telnet host that agreed to hear it and to a program.
   void Resize(uint16_t columns, uint16_t rows);
   // What the status line says of the line: "connecting", "connected", "closed by the host",
-  // "refused", "name not found", "timed out", "running", "the program ended"; "" for a port never
-  // opened.
+  // "refused", "name not found", "timed out", "running", "the program ended", and for a modem
+  // "on hook", "dialling HOST:PORT", "connected to HOST:PORT"; "" for a port never opened.
   std::string LineState(std::string_view name) const;
 
  private:
@@ -78,6 +86,10 @@ class TStreamComm final : public ICommDriver {
   TPort* Find(int id) const;
   void Finish(TPort& port);
   void End(TPort& port, std::string why);
+  bool OpenModem(TPort& port);
+  void PumpModem(TPort& port);
+  // Watches the call's descriptor and arms the modem's timer, after any step that may change them.
+  void SyncModem(TPort& port) const;
 
   TPortMap Map;
   TStreamOptions Options;

@@ -70,6 +70,21 @@ TEST_F(TransmitQueueTest, APortThatClosesTakesTheWaitingBytesWithIt) {
   EXPECT_EQ(Comm.Written, "abcdxyz");
 }
 
+// Hang Up holds the queue while DTR is low: everything waits, the room is none, and once released
+// it goes in the order it was written.
+TEST_F(TransmitQueueTest, AHeldQueueKeepsEverythingUntilReleased) {
+  Comm.TxCapacity = 100;
+  Queue.Hold(true);
+  EXPECT_EQ(Queue.Write("ab"), 2u);
+  EXPECT_EQ(Queue.Write("cd"), 2u);
+  Queue.Flush();
+  EXPECT_EQ(Comm.Written, "");
+  EXPECT_EQ(Queue.Room().Room, 0u);
+  Queue.Hold(false);
+  Queue.Flush();
+  EXPECT_EQ(Comm.Writes, std::vector<std::string>{"abcd"});
+}
+
 // A driver that tells no capacity is taken at its word: its room is unbounded, and a flush still
 // hands over a bounded amount so one poll stays short.
 TEST_F(TransmitQueueTest, AFlushHandsOverABoundedAmount) {

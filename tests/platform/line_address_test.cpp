@@ -22,6 +22,7 @@ TEST(LineAddress, KindsHostsAndPorts) {
       {"telnet://[fe80::1]", TLineKind::Telnet, "fe80::1", 23},
       {"tcp://127.0.0.1:4000", TLineKind::Tcp, "127.0.0.1", 4000},
       {"tcp://[::1]:65535", TLineKind::Tcp, "::1", 65535},
+      {"modem://", TLineKind::Modem, "", 0},
   };
   for (const auto& c : cases) {
     std::string error;
@@ -55,7 +56,8 @@ TEST(LineAddress, ProgramsSplitAsAShellWouldWithoutItsPowers) {
 
 TEST(LineAddress, MalformedOnesAreToldWhy) {
   const std::pair<const char*, const char*> cases[] = {
-      {"ssh://host", "unknown kind of line \"ssh://\" (telnet:// or tcp://)"},
+      {"ssh://host", "unknown kind of line \"ssh://\" (telnet://, tcp:// or modem://)"},
+      {"modem://bbs", "modem:// takes nothing after it: the number is dialled"},
       {"telnet://", "no host named"},
       {"telnet://:23", "no host named"},
       {"telnet://host:", "no port after \":\""},

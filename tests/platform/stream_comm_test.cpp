@@ -12,7 +12,7 @@
 #include <chrono>
 #include <functional>
 
-#include "platform/posix/telnet_protocol.h"
+#include "platform/lines/telnet_protocol.h"
 #include "platform/posix/unique_fd.h"
 
 namespace tavlin {

@@ -1,5 +1,5 @@
 // The telnet client's negotiation and data rules, bytes in and bytes out.
-#include "platform/posix/telnet_protocol.h"
+#include "platform/lines/telnet_protocol.h"
 
 #include <gtest/gtest.h>
 

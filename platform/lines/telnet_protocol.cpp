@@ -1,4 +1,4 @@
-#include "platform/posix/telnet_protocol.h"
+#include "platform/lines/telnet_protocol.h"
 
 #include <utility>
 
