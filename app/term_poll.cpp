@@ -11,7 +11,7 @@ void TTermWindow::PollComm() {
   LastPollCount = 0;
   if (Destroyed()) return;
   ReceiveWaiting();
-  if (!CaptureProblem.empty()) TellCaptureProblem();
+  if (Capture.ProblemWaiting()) TellCaptureProblem();
   if (HistoryView) SyncHistoryView(LastPollCount == 0);
   Session.FlushTransmit(Clock.Now());
   // The loop polls after every batch of messages and when idle, so whatever changed the port or
@@ -25,7 +25,7 @@ void TTermWindow::ReceiveWaiting() {
   if (n == 0) {
     // Nothing more came: what the last polls received is painted now, unless the screen would
     // not be shown before the frame's time anyway.
-    if (Capturing()) FlushCapture(true);
+    Capture.Flush(true);
     if (TermView.PaintOwed && !Host.DeferPaint(true)) FinishPollPaint();
     // A device that went away is closed once its last bytes are read, so that the window holds no
     // dead port: Configure then opens the port again instead of only setting its line.
@@ -33,14 +33,13 @@ void TTermWindow::ReceiveWaiting() {
     return;
   }
   TermView.BeginReceivedPaint();
-  const bool read = Session.Receive(n, [this](const Byte* bytes, std::size_t count) {
-    if (Capturing()) CaptureReceived(bytes, count);
-  });
+  const bool read =
+      Session.Receive(n, [this](const Byte* bytes, std::size_t count) { Capture.Received(bytes, count); });
   if (!read) {
     Host.EndBatch();
     return;
   }
-  if (Capturing()) FlushCapture(false);
+  Capture.Flush(false);
   if (HistoryView) HistoryViewStale = true;
   // While bytes pour in, the desktop is shown the screen once a frame: a repaint it would not see
   // waits, with the lines it owes undrawn, so a flood costs a repaint a frame and not one a poll.

@@ -25,7 +25,7 @@ TTermWindow::TTermWindow(const TTermWindowDeps& deps, TTermModes& modes, std::st
       Status(deps.StatusLine, deps.Warn),
       Clipboard(deps.Clipboard),
       Selection([this](int row) { return DisplayText.Cells(RowText(row), Modes.HzDelimiters); }),
-      OpenCaptureFile(deps.OpenCaptureFile ? deps.OpenCaptureFile : OpenAppendFile),
+      Capture(deps.Host, CM_CAPTURE, deps.Box, deps.Clock, deps.Dialogs, deps.OpenCaptureFile, deps.Warn),
       Warn(deps.Warn),
       MakeHistoryView(deps.MakeHistoryView) {
   // The flags, the interpreter's state and the port link start from their initial values above.
@@ -156,7 +156,7 @@ void TTermWindow::ForceCommPort(char port) {
 
 void TTermWindow::SaveAndCloseForExit() {
   // What a capture still holds goes to its file first; a failure can only be told on the way out.
-  StopCapture(false);
+  Capture.Stop(false);
   // Settings first; a port forced for this run only is not written over the user's own.
   if (LoadedCommPort && Settings.CommPort == ForcedCommPort) {
     TTermSettings saved = Settings;

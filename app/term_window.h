@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/capture.h"
+#include "app/capture_feature.h"
 #include "app/scroller.h"
 #include "app/selection.h"
 #include "app/session.h"
@@ -130,10 +130,12 @@ class TTermWindow : public IWindowClient, public IHistoryClient {
   void CmFileDump(const TMessage& = {});
   void CmHelpTopics(const TMessage& = {});
   void CmAbout(const TMessage& = {});
-  // Capture to File and Stop Capture, in app/term_capture.cpp.
+  // Capture to File and Stop Capture (the piece in app/capture_feature.h).
   void CmCapture(const TMessage& = {});
   // Starts a capture into file, opened at path (the command, or --capture at start-up).
-  void StartCapture(std::unique_ptr<IAppendFile> file, const std::string& path);
+  void StartCapture(std::unique_ptr<IAppendFile> file, const std::string& path) {
+    Capture.Start(std::move(file), path);
+  }
   bool Capturing() const { return Capture.Running(); }
   // History ... and its window's Save, in app/term_history.cpp.
   void CmHistory(const TMessage& = {});
@@ -228,16 +230,9 @@ class TTermWindow : public IWindowClient, public IHistoryClient {
   void CloseWindow();
   // PollComm's work on the port, before the status line is brought up to date.
   void ReceiveWaiting();
-  // The capture's share of the poll: the bytes read, the writes they are due, and a failed write told
-  // once the poll has painted (app/term_capture.cpp).
-  void CaptureReceived(const Byte* bytes, size_t count);
-  void FlushCapture(bool drained);
+  // The capture: it takes the bytes the poll reads; a failed write is told once the poll has painted.
   void TellCaptureProblem();
-  void StopCapture(bool tellInBox);
-  void CaptureEnded();
-  TCapture Capture;
-  std::string CaptureProblem;
-  std::function<std::unique_ptr<IAppendFile>(const std::string&, std::string&)> OpenCaptureFile;
+  TCaptureFeature Capture;
   std::function<void(const std::string&)> Warn;
   // The history window's share of the poll: its text brought up to date when the port drains, and
   // at most every quarter second while bytes keep coming.
