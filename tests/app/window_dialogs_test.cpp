@@ -9,19 +9,7 @@
 namespace tavlin::testing {
 namespace {
 
-class WindowDialogsTest : public WindowTest {
- protected:
-  void Start() {
-    Host.ClientRect = TRect{0, 0, 640, 480};
-    TTermWindowDeps deps{Host, Comm, Clock, Box, Bell, Settings, &Dialogs, &Loop};
-    Window = std::make_unique<TTermWindow>(deps, Modes, TermCaption);
-    Host.Create();
-    Comm.Written.clear();
-    Comm.Writes.clear();
-  }
-  TScriptedDialogHost Dialogs;
-  TRecordingEventLoop Loop;
-};
+using WindowDialogsTest = WindowWithDialogsTest;
 
 TEST_F(WindowDialogsTest, DialStoresBothTextsAndSendsThem) {
   Start();

@@ -11,17 +11,12 @@
 namespace tavlin::testing {
 namespace {
 
-class WindowTransmitTest : public WindowTest {
+class WindowTransmitTest : public WindowWithDialogsTest {
  protected:
   void Start() {
-    Host.ClientRect = TRect{0, 0, 640, 480};
-    TTermWindowDeps deps{Host, Comm, Clock, Box, Bell, Settings, &Dialogs, &Loop};
-    Window = std::make_unique<TTermWindow>(deps, Modes, TermCaption);
-    Host.Create();
+    WindowWithDialogsTest::Start();
     ASSERT_GE(V().Port.PortId(), 0);
     // The modem's initial sequence of the set-up is on the line already.
-    Comm.Written.clear();
-    Comm.Writes.clear();
     Comm.Pending.clear();
     // Room for four bytes, and a line that takes nothing more until the test lets it.
     Comm.HoldTransmit = true;
@@ -39,8 +34,6 @@ class WindowTransmitTest : public WindowTest {
   void Type(std::string_view bytes) {
     for (unsigned char c : bytes) Host.Send(WM_CHAR, c);
   }
-  TScriptedDialogHost Dialogs;
-  TRecordingEventLoop Loop;
 };
 
 struct TWriterCase {
