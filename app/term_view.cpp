@@ -45,7 +45,7 @@ void TTermView::SetupFont() {
     CharWidth = 8;
   }
   Scroller.SetUnits(CharWidth, CharHeight);
-  Scroller.SetRange(80, 60);
+  Scroller.SetRange(Cols(), Rows());
   Scroller.ScrollTo(0, 0);
 }
 
@@ -223,7 +223,7 @@ void TTermView::WMSize(const TMessage& msg) {
   if (HasFocus && LoopRunning) HideTermCaret();
   const int height = HiWord(msg.LParam);
   const int v = height / CharHeight;
-  Scroller.SetRange(80, 60 - v);
+  Scroller.SetRange(Cols(), Rows() - v);
   if (Host.HasWindow()) ClientRect = Host.GetClientRect();
   if (HasFocus && LoopRunning) {
     ScrollToCursor();
@@ -238,9 +238,9 @@ TSelectPoint TTermView::PointerCell(const TMessage& msg) const {
   // reaches the start of the top row, one below it the end of the bottom row.
   const int row = (y < 0 ? -1 : y / height) + Scroller.YPos;
   if (row < 0) return {0, 0};
-  if (row >= ScreenRows) return {ScreenRows - 1, 2 * ScreenCols};
+  if (row >= Rows()) return {Rows() - 1, 2 * Cols()};
   const int half = (x < 0 ? -1 : 2 * x / width) + 2 * Scroller.XPos;
-  return {row, std::clamp(half, 0, 2 * ScreenCols)};
+  return {row, std::clamp(half, 0, 2 * Cols())};
 }
 
 }  // namespace tavlin

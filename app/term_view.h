@@ -85,6 +85,9 @@ class TTermView final : public TTermRequests {
  private:
   friend struct TTermWindowView;  // app/term_window_view.h, for tests and benchmarks
   void DrawSelection(IDeviceContext& dc, int16_t y, int row);
+  // The screen's size in cells: the terminal's, 80 x 60 before one is attached.
+  int Rows() const { return Terminal ? Terminal->Rows() : ScreenRows; }
+  int Cols() const { return Terminal ? Terminal->Cols() : ScreenCols; }
   // ScrollToCursor's work when the cursor line is not already in the view (d: its distance from
   // the view's top line).
   [[gnu::noinline]] void ScrollCursorLineIntoView(int d);
