@@ -43,7 +43,12 @@ TTermWindow::TTermWindow(const TTermWindowDeps& deps, TTermModes& modes, std::st
   Host.SetAccelerators({{'C', true, true, CM_COPY},
                         {VK_INSERT, true, false, CM_COPY},
                         {'V', true, true, CM_PASTE},
-                        {VK_INSERT, false, true, CM_PASTE}});
+                        {VK_INSERT, false, true, CM_PASTE},
+                        // The font a size larger (Ctrl++, with or without Shift), smaller, as chosen.
+                        {VK_OEM_PLUS, true, false, CM_FONTLARGER},
+                        {VK_OEM_PLUS, true, true, CM_FONTLARGER},
+                        {VK_OEM_MINUS, true, false, CM_FONTSMALLER},
+                        {'0', true, false, CM_FONTRESET}});
   // The scroller (units 1 x 1, ranges 100 x 100) is made above; SetupFont replaces them.
   // The screen buffer, and the interpreter that works on it.
   Lines = std::make_unique<TScreenLines>(Bell, Modes);
@@ -54,6 +59,8 @@ TTermWindow::TTermWindow(const TTermWindowDeps& deps, TTermModes& modes, std::st
     LoadSettings(Settings, *deps.StartSettingsFile);
   else
     LoadSettings(Settings, IniPath);
+  // The cell comes from the font: chosen before the platform window is made to its size.
+  Host.SetTerminalFont(Settings.FontFamily, Settings.FontSize);
 }
 
 TTermWindow::~TTermWindow() {
@@ -89,6 +96,10 @@ void TTermWindow::Dispatch(const TMessage& msg) {
         case CM_HISTORY: CmHistory(msg); break;
         case CM_COPY: CmCopy(msg); break;
         case CM_PASTE: CmPaste(msg); break;
+        case CM_FONT: CmFont(msg); break;
+        case CM_FONTLARGER: CmFontSize(+1); break;
+        case CM_FONTSMALLER: CmFontSize(-1); break;
+        case CM_FONTRESET: CmFontSize(0); break;
         default: break;  // a number no menu item has
       }
       break;

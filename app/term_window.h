@@ -44,6 +44,8 @@ inline constexpr int CM_HZON = 101, CM_OFFHZ = 102, CM_AUTOHZ = 103, CM_REDRAW =
                      CM_HISTORY = 116, CM_RESETDELIMITER = 119, CM_DIAL = 201, CM_CONFIGURE = 202,
                      CM_HANGUP = 203, CM_INITMODEM = 204, CM_QUIT = 209, CM_HELPTOPICS = 901, CM_ABOUT = 909;
 inline constexpr int CM_COPY = 117, CM_PASTE = 118;
+// The terminal font: the Font dialog, and a size step larger, smaller or back to the chosen size.
+inline constexpr int CM_FONT = 131, CM_FONTLARGER = 132, CM_FONTSMALLER = 133, CM_FONTRESET = 134;
 
 inline constexpr const char* TermCaption = "Tavlin 1.5 for Ost";
 
@@ -161,6 +163,12 @@ class TTermWindow : public TTermRequests, public IWindowClient, public IHistoryC
   void WMRButtonDown(const TMessage& = {});
   void WMCharsNotSent(const TMessage& msg);  // app/term_typed_not_sent.cpp
 
+  // The terminal font (app/term_font.cpp): the Font dialog's choice is saved; the size steps last
+  // for the run. Each takes effect at once, the cell and the window with it.
+  void CmFont(const TMessage& = {});
+  void CmFontSize(int step);  // +1, -1; 0: back to the chosen size
+  int FontPixelSize() const;  // the size in use (0: the window layer's default)
+
   // Selection, Copy and Paste (app/term_clipboard.cpp).
   void CmCopy(const TMessage& = {});
   void CmPaste(const TMessage& = {});
@@ -201,6 +209,8 @@ class TTermWindow : public TTermRequests, public IWindowClient, public IHistoryC
   TRect ClientRect;
   std::unique_ptr<TScreenLines> Lines;
   TLogFont FontInfo;
+  int FontZoom = 0;  // size steps from the chosen font's, for this run
+  void ApplyFont();
   int16_t CharHeight = 0;
   int16_t CharWidth = 0;
   bool HzOff = true;

@@ -1,10 +1,12 @@
 #include "platform/qt/chinese_text_drawer.h"
 
 #include <QFontDatabase>
-#include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+
+#include "platform/qt/qt_fonts.h"
 
 namespace tavlin {
 
@@ -34,7 +36,7 @@ TChineseTextDrawer::TChineseTextDrawer(const QFont& fixedFont, const QFont& chin
         qRgb(mix(qRed(bg), qRed(fg)), mix(qGreen(bg), qGreen(fg)), mix(qBlue(bg), qBlue(fg)));
   }
   // Scaled to fit the two cells by the line height, at device pixels.
-  const int logicalSize = std::max(6, std::min(2 * cellWidth, cellHeight - 2));
+  const int logicalSize = ChinesePixelSize(cellWidth, cellHeight);
   Chinese.setPixelSize(std::max(1, static_cast<int>(std::lround(logicalSize * ratio))));
   ChineseGlyphs = QRawFont::fromFont(Chinese, QFontDatabase::SimplifiedChinese);
   // The mark for a high-bit byte that is no half of a GB2312 character: a hollow box, so the
@@ -62,9 +64,9 @@ QImage TChineseTextDrawer::RenderSingle(Byte b) const {
   p.scale(DeviceRatio, DeviceRatio);
   p.setFont(Fixed);
   p.setPen(Text);
-  const QFontMetrics m(Fixed);
-  // Two pixels of the line box above the font's own height, two below.
-  p.drawText(0, 2 + m.ascent(), QString(QChar(b)));
+  const QFontMetricsF m(Fixed);
+  // Two pixels of the line box above the font's own height (its ascent in whole pixels), two below.
+  p.drawText(0, 2 + static_cast<int>(std::ceil(m.ascent() - 1e-3)), QString(QChar(b)));
   return cell;
 }
 
