@@ -6,6 +6,7 @@
 
 #include "app/paste_text.h"
 #include "app/term_window.h"
+#include "comm/port.h"
 
 namespace tavlin {
 
@@ -133,15 +134,34 @@ void TTermWindow::Paste(std::string_view utf8) {
     return;
   }
   TPasteBytes encoded = EncodePaste(utf8, HzOff);
+  // A large paste may hold the line for minutes: the user says first whether it goes.
+  if (encoded.Bytes.size() > PasteAskAbove &&
+      Box.MessageBox(PasteQuestion(encoded.Bytes.size(), Comm.PortCondition(CommDeviceName(Settings)).Line),
+                     "Paste", MB_YESNOCANCEL | MB_ICONQUESTION) != IDYES)
+    return;
+  if (CommId < 0) return;  // the port went while the box was open
   TellNotSent(encoded.NotSent);
-  if (PasteWaiting()) {
-    PasteBytes += encoded.Bytes;
-  } else {
-    PasteBytes = std::move(encoded.Bytes);
-    PasteAt = 0;
+  if (!PasteWaiting()) {
+    PasteBytes.clear();
+    PasteAt = PasteEnd = 0;
   }
+  // After the pastes before it, ahead of what was typed meanwhile.
+  PasteBytes.insert(PasteEnd, encoded.Bytes);
+  PasteEnd += encoded.Bytes.size();
   SendPasteWaiting();
 }
+
+void TTermWindow::CmStopPaste(const TMessage&) {
+  if (!PasteInFlight()) return;
+  // What the line has not taken yet goes too, so the stop is at once even on a slow line.
+  if (CommId >= 0) Comm.PurgeTransmit(CommId);
+  PasteBytes.erase(PasteAt, PasteEnd - PasteAt);
+  PasteEnd = PasteAt;
+  ShowPasteProgress();
+  SendPasteWaiting();
+}
+
+void TTermWindow::ShowPasteProgress() { Status.ShowPaste(PasteProgressText(PasteAt, PasteEnd)); }
 
 void TTermWindow::SendPasteWaiting() {
   PasteMoved = false;
@@ -149,7 +169,8 @@ void TTermWindow::SendPasteWaiting() {
   if (CommId < 0) {
     // The port closed under the paste: the rest has nowhere to go.
     PasteBytes.clear();
-    PasteAt = 0;
+    PasteAt = PasteEnd = 0;
+    ShowPasteProgress();
     return;
   }
   // As much as the line takes now, up to a bound that keeps the poll short. The driver may hand
@@ -170,8 +191,9 @@ void TTermWindow::SendPasteWaiting() {
   PasteMoved = sent > 0 && PasteWaiting();
   if (!PasteWaiting()) {
     PasteBytes.clear();
-    PasteAt = 0;
+    PasteAt = PasteEnd = 0;
   }
+  ShowPasteProgress();
 }
 
 }  // namespace tavlin

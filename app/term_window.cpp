@@ -96,6 +96,7 @@ void TTermWindow::Dispatch(const TMessage& msg) {
         case CM_HISTORY: CmHistory(msg); break;
         case CM_COPY: CmCopy(msg); break;
         case CM_PASTE: CmPaste(msg); break;
+        case CM_STOPPASTE: CmStopPaste(msg); break;
         case CM_FONT: CmFont(msg); break;
         case CM_FONTLARGER: CmFontSize(+1); break;
         case CM_FONTSMALLER: CmFontSize(-1); break;

@@ -46,6 +46,7 @@ inline constexpr int CM_HZON = 101, CM_OFFHZ = 102, CM_AUTOHZ = 103, CM_REDRAW =
 inline constexpr int CM_COPY = 117, CM_PASTE = 118;
 // The terminal font: the Font dialog, and a size step larger, smaller or back to the chosen size.
 inline constexpr int CM_FONT = 131, CM_FONTLARGER = 132, CM_FONTSMALLER = 133, CM_FONTRESET = 134;
+inline constexpr int CM_STOPPASTE = 135;
 
 inline constexpr const char* TermCaption = "Tavlin 1.5 for Ost";
 
@@ -172,6 +173,10 @@ class TTermWindow : public TTermRequests, public IWindowClient, public IHistoryC
   // Selection, Copy and Paste (app/term_clipboard.cpp).
   void CmCopy(const TMessage& = {});
   void CmPaste(const TMessage& = {});
+  // Drops what is left of the paste going out (Stop Paste, or Escape during a paste); what was
+  // typed meanwhile still goes.
+  void CmStopPaste(const TMessage& = {});
+  bool PasteInFlight() const { return PasteAt < PasteEnd; }
   void WMLButtonDown(const TMessage& msg);
   void WMLButtonDblClk(const TMessage& msg);
   void WMMouseMove(const TMessage& msg);
@@ -295,8 +300,13 @@ class TTermWindow : public TTermRequests, public IWindowClient, public IHistoryC
   void SendPasteWaiting();
   // Characters typed or pasted that the line cannot carry: the bell, and the status line's count.
   void TellNotSent(std::size_t count);
+  // PasteBytes: sent up to PasteAt, the pastes' own bytes up to PasteEnd, then what was typed
+  // meanwhile.
   std::string PasteBytes;
   std::size_t PasteAt = 0;
+  std::size_t PasteEnd = 0;
+  bool SwallowEscape = false;  // the Escape that stopped a paste: its character is not sent
+  void ShowPasteProgress();
   bool PasteMoved = false;  // the last poll sent some of a paste, and more is left
 };
 

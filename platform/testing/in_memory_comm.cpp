@@ -126,4 +126,10 @@ TPortCondition TInMemoryComm::PortCondition(std::string_view name) const {
 
 std::size_t TInMemoryComm::TransmitCapacity(int id) const { return IsOpen(id) ? TxCapacity : 0; }
 
+void TInMemoryComm::PurgeTransmit(int id) {
+  if (!IsOpen(id)) return;
+  Purged += Pending;
+  Pending.clear();
+}
+
 }  // namespace tavlin
