@@ -79,7 +79,8 @@ std::string Duration(double seconds) {
   const long long m = (s + 30) / 60;
   if (m < 120) return std::to_string(m) + (m == 1 ? " minute" : " minutes");
   const long long h = m / 60, rest = m % 60;
-  return std::to_string(h) + (h == 1 ? " hour " : " hours ") + std::to_string(rest) + (rest == 1 ? " minute" : " minutes");
+  return std::to_string(h) + (h == 1 ? " hour " : " hours ") + std::to_string(rest) +
+         (rest == 1 ? " minute" : " minutes");
 }
 
 }  // namespace
@@ -93,7 +94,8 @@ std::string PasteQuestion(std::size_t bytes, const std::optional<DCB>& line) {
 
 std::string PasteProgressText(std::size_t sent, std::size_t total) {
   if (total == 0 || sent >= total) return {};
-  return "paste " + std::to_string(sent * 100 / total) + " % of " + GroupedNumber(total) + " bytes, Esc stops";
+  return "paste " + std::to_string(sent * 100 / total) + " % of " + GroupedNumber(total) +
+         " bytes, Esc stops";
 }
 
 }  // namespace tavlin

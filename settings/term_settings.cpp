@@ -32,7 +32,8 @@ void ParseFontKey(const std::string& text, std::string& family, int& size) {
   size = 0;
   if (comma == std::string::npos) return;
   const std::string digits = text.substr(comma + 1);
-  if (digits.empty() || digits.size() > 3 || digits.find_first_not_of("0123456789") != std::string::npos) return;
+  if (digits.empty() || digits.size() > 3 || digits.find_first_not_of("0123456789") != std::string::npos)
+    return;
   size = std::stoi(digits);
 }
 
@@ -75,17 +76,26 @@ void SaveSettings(const TTermSettings& s, const std::string& iniPath) {
   std::string why;
   const TProfileEntry portKey{TerminalSection, "Comm Port", port}, baudKey{TerminalSection, "Baud", baud},
       parityKey{TerminalSection, "Parity", parity}, stopKey{TerminalSection, "Stop Bits", stop},
-      dataKey{TerminalSection, "Data Bits", data}, initKey{TerminalSection, "Modem Initial Sequence", s.ModemInit},
-      prefixKey{DialingSection, "DialStart", s.DialPrefix}, numberKey{DialingSection, "PhoneNumber", s.PhoneNumber};
+      dataKey{TerminalSection, "Data Bits", data},
+      initKey{TerminalSection, "Modem Initial Sequence", s.ModemInit},
+      prefixKey{DialingSection, "DialStart", s.DialPrefix},
+      numberKey{DialingSection, "PhoneNumber", s.PhoneNumber};
   // The font only once one was chosen: a file that never had the key keeps the window layer's choice.
   const std::string font = FontKeyText(s.FontFamily, s.FontSize);
   const bool written =
       s.FontFamily.empty() && s.FontSize <= 0
-          ? WritePrivateProfileStrings({portKey, baudKey, parityKey, stopKey, dataKey, initKey, prefixKey, numberKey}, iniPath,
-                                       &why)
-          : WritePrivateProfileStrings(
-                {portKey, baudKey, parityKey, stopKey, dataKey, initKey, prefixKey, numberKey, {TerminalSection, "Font", font}},
-                iniPath, &why);
+          ? WritePrivateProfileStrings(
+                {portKey, baudKey, parityKey, stopKey, dataKey, initKey, prefixKey, numberKey}, iniPath, &why)
+          : WritePrivateProfileStrings({portKey,
+                                        baudKey,
+                                        parityKey,
+                                        stopKey,
+                                        dataKey,
+                                        initKey,
+                                        prefixKey,
+                                        numberKey,
+                                        {TerminalSection, "Font", font}},
+                                       iniPath, &why);
   // A value that cannot be stored (none can come from the dialogs) leaves no reason: only a file
   // that was not written is told.
   if (!written && !why.empty())

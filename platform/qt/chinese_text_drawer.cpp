@@ -1,7 +1,7 @@
 #include "platform/qt/chinese_text_drawer.h"
 
 #include <QFontDatabase>
-#include <QFontMetricsF>
+#include <QFontMetrics>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
@@ -64,9 +64,9 @@ QImage TChineseTextDrawer::RenderSingle(Byte b) const {
   p.scale(DeviceRatio, DeviceRatio);
   p.setFont(Fixed);
   p.setPen(Text);
-  const QFontMetricsF m(Fixed);
-  // Two pixels of the line box above the font's own height (its ascent in whole pixels), two below.
-  p.drawText(0, 2 + static_cast<int>(std::ceil(m.ascent() - 1e-3)), QString(QChar(b)));
+  const QFontMetrics m(Fixed);
+  // Two pixels of the line box above the font's own height, two below.
+  p.drawText(0, 2 + m.ascent(), QString(QChar(b)));
   return cell;
 }
 

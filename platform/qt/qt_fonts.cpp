@@ -2,7 +2,7 @@
 
 #include <QFontDatabase>
 #include <QFontInfo>
-#include <QFontMetricsF>
+#include <QFontMetrics>
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
@@ -29,12 +29,12 @@ std::optional<QString> DatabaseFamily(const QString& family) {
 }
 
 TLogFont LogOf(const QFont& font, int pixelSize) {
-  const QFontMetricsF m(font);
+  // The face's ascent and descent in whole pixels, as the hinted glyphs are placed on them, and its
+  // advance: a fixed-pitch face has one for every glyph.
+  const QFontMetrics m(font);
   TLogFont log;
-  // Whole pixels that hold the face's ascent and descent; the advance rounded, as the hinted
-  // glyphs are placed.
-  log.Height = static_cast<int>(std::ceil(m.ascent() - 1e-3) + std::ceil(m.descent() - 1e-3));
-  log.Width = static_cast<int>(std::lround(m.horizontalAdvance(QLatin1Char('M'))));
+  log.Height = m.ascent() + m.descent();
+  log.Width = m.horizontalAdvance(QLatin1Char('M'));
   log.Weight = font.weight() >= QFont::Bold ? 700 : 400;
   log.FixedPitch = QFontInfo(font).fixedPitch();
   log.FaceName = QFontInfo(font).family().toStdString();
@@ -62,7 +62,8 @@ const TLogFont& ChooseTerminalFont(const TFontRequest& request) {
   const int size = std::clamp(request.PixelSize > 0 ? request.PixelSize : FixedFontPixelSize,
                               SmallestPixelSize, LargestPixelSize);
   TQtFont taken;
-  bool found = !request.Family.empty() && MeasureFixedFont(QString::fromStdString(request.Family), size, taken);
+  bool found =
+      !request.Family.empty() && MeasureFixedFont(QString::fromStdString(request.Family), size, taken);
   for (std::string_view face : TerminalFaces) {
     if (found) break;
     found = MeasureFixedFont(QString::fromUtf8(face.data(), static_cast<int>(face.size())), size, taken);

@@ -61,7 +61,8 @@ namespace {
 // A fontconfig that reads the machine's rules (aliases, hinting) but only the fonts in folders.
 // The cache goes beside it; the machine's own is read when it is there.
 std::string FontConfig(const std::vector<fs::path>& folders, const fs::path& cache) {
-  std::string conf = "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n<fontconfig>\n";
+  std::string conf =
+      "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n<fontconfig>\n";
   for (const fs::path& f : folders) conf += "  <dir>" + f.string() + "</dir>\n";
   conf += "  <cachedir>" + cache.string() + "</cachedir>\n";
   conf += "  <cachedir>/var/cache/fontconfig</cachedir>\n";
