@@ -15,6 +15,7 @@ void TQtWindowHost::SetTerminalFont(std::string_view family, int pixelSize) {
   const int columns = ViewWidget->width() / oldWidth, rows = ViewWidget->height() / oldHeight;
   // Below the last row the caret's spare pixel rows, kept as they are.
   const int spare = ViewWidget->height() - rows * oldHeight;
+  Drawers.Clear();
   UseRatio(Ratio);
   const QSize view(std::max(1, columns) * after.Width, std::max(1, rows) * (after.Height + 4) + spare);
   // The view's resize (WM_SIZE, an erased image) follows from the frame's.
