@@ -3,6 +3,7 @@
 // takes effect at once: the window layer takes the font and keeps the cells in view, the cell and
 // the caret follow, and the screen is drawn again in it.
 #include <algorithm>
+#include <cctype>
 
 #include "app/term_window.h"
 
@@ -45,12 +46,23 @@ void TTermWindow::CmFontSize(int step) {
   if (FontPixelSize() != before) ApplyFont();
 }
 
+void TTermWindow::TellFontTaken() {
+  // A face the machine lacks (a settings file from another machine) is told, not kept silent.
+  const std::string& asked = Settings.FontFamily;
+  const std::string& taken = FontInfo.FaceName;
+  const bool same = std::equal(asked.begin(), asked.end(), taken.begin(), taken.end(),
+                               [](char a, char b) { return std::tolower(a) == std::tolower(b); });
+  if (asked.empty() || same || !Warn) return;
+  Warn("the font \"" + asked + "\" is not a fixed-pitch face here; " + taken + " is used");
+}
+
 void TTermWindow::ApplyFont() {
   HideTermCaret();
   Host.SetTerminalFont(Settings.FontFamily, FontPixelSize());
   // The new cell, the scroller's units with it; the view stays where it was.
   const int x = Scroller.XPos, y = Scroller.YPos;
   SetupFont();
+  TellFontTaken();
   if (Host.HasWindow()) {
     // As a resize would: the rows in view are counted in the new cell (the window's own resize,
     // when it comes, does it again).

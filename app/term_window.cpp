@@ -134,6 +134,7 @@ void TTermWindow::SetupWindow() {
   Scroller.SetSBarRange();
   // Font and character cell, scroller units and range, view at the top left.
   SetupFont();
+  TellFontTaken();
   if (Host.HasWindow()) ClientRect = Host.GetClientRect();
   // The modem initial sequence goes out whether or not the port opened: without one it sends nothing.
   Port.Open();

@@ -216,6 +216,7 @@ class TTermWindow : public TTermRequests, public IWindowClient, public IHistoryC
   TLogFont FontInfo;
   int FontZoom = 0;  // size steps from the chosen font's, for this run
   void ApplyFont();
+  void TellFontTaken();
   int16_t CharHeight = 0;
   int16_t CharWidth = 0;
   bool HzOff = true;

@@ -35,14 +35,18 @@ class FontTest : public WindowTest {
   void SetUp() override {
     WindowTest::SetUp();
     // A face measures half its size across and its size plus two down.
+    // A face measures half its size across and its size plus two down; "No Such Face" is not
+    // there, and the window layer takes its own.
     Host.OnTerminalFont = [this](const std::string& family, int size) {
       const int px = size > 0 ? size : 14;
-      Host.Fonts = {TLogFont{px + 2, px / 2, 400, true, family.empty() ? "Liberation Mono" : family, px}};
+      const bool known = !family.empty() && family != "No Such Face";
+      Host.Fonts = {TLogFont{px + 2, px / 2, 400, true, known ? family : "Liberation Mono", px}};
     };
   }
   void Start(const std::string& ini = {}) {
     if (!ini.empty()) std::ofstream(Dir.Path / "Tavlin.ini") << ini;
     TTermWindowDeps deps{Host, Comm, Clock, Box, Bell, Settings, &Dialogs};
+    deps.Warn = [this](const std::string& text) { Warned.push_back(text); };
     Window = std::make_unique<TTermWindow>(deps, Modes, TermCaption);
     Host.Create();
     Host.Send(WM_SIZE, SIZE_RESTORED, MakeLong(640, 480));
@@ -60,6 +64,7 @@ class FontTest : public WindowTest {
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
   TFontDialogHost Dialogs;
+  std::vector<std::string> Warned;
 };
 
 TEST_F(FontTest, TheSavedFontIsGivenToTheWindowLayerBeforeItsWindowIsMade) {
@@ -70,10 +75,22 @@ TEST_F(FontTest, TheSavedFontIsGivenToTheWindowLayerBeforeItsWindowIsMade) {
   EXPECT_EQ(V().FontInfo.FaceName, "DejaVu Sans Mono");
 }
 
+TEST_F(FontTest, ASavedFaceTheMachineLacksIsToldAndKept) {
+  Start("[Terminal Setting]\nFont=No Such Face,16\n");
+  EXPECT_EQ(V().FontInfo.FaceName, "Liberation Mono");
+  EXPECT_EQ(Cell(), std::make_pair(8, 22));
+  ASSERT_EQ(Warned.size(), 1u);
+  EXPECT_EQ(Warned[0], "the font \"No Such Face\" is not a fixed-pitch face here; Liberation Mono is used");
+  // The choice stays in the file for the machine that has the face.
+  Window->Destroy();
+  EXPECT_NE(Ini().find("Font=No Such Face,16"), std::string::npos) << Ini();
+}
+
 TEST_F(FontTest, WithoutAFontKeyTheWindowLayerChoosesAndNoneIsSaved) {
   Start();
   EXPECT_EQ(Host.TerminalFonts.front(), std::make_pair(std::string(), 0));
   EXPECT_EQ(Cell(), std::make_pair(7, 20));
+  EXPECT_TRUE(Warned.empty());
   Window->Destroy();
   EXPECT_EQ(Ini().find("Font="), std::string::npos) << Ini();
 }
