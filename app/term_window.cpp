@@ -204,7 +204,7 @@ void TTermWindow::Destroy() {
 
 void TTermWindow::WriteToPort(std::string_view bytes) {
   // What is typed during a paste goes after it.
-  if (PasteWaiting() && CommId >= 0) {
+  if ((PasteWaiting() || PasteInFlight()) && CommId >= 0) {
     PasteBytes += bytes;
     return;
   }

@@ -176,7 +176,8 @@ class TTermWindow : public TTermRequests, public IWindowClient, public IHistoryC
   // Drops what is left of the paste going out (Stop Paste, or Escape during a paste); what was
   // typed meanwhile still goes.
   void CmStopPaste(const TMessage& = {});
-  bool PasteInFlight() const { return PasteAt < PasteEnd; }
+  // A paste is going out: bytes of it wait here or in the transmit queue.
+  bool PasteInFlight() const { return PasteGoing; }
   void WMLButtonDown(const TMessage& msg);
   void WMLButtonDblClk(const TMessage& msg);
   void WMMouseMove(const TMessage& msg);
@@ -302,12 +303,16 @@ class TTermWindow : public TTermRequests, public IWindowClient, public IHistoryC
   // Characters typed or pasted that the line cannot carry: the bell, and the status line's count.
   void TellNotSent(std::size_t count);
   // PasteBytes: sent up to PasteAt, the pastes' own bytes up to PasteEnd, then what was typed
-  // meanwhile.
+  // meanwhile, which goes once the pastes are out of the transmit queue too (a stop drops the
+  // queue). PasteTotal: the pastes' bytes since the line was last free of them, PasteHanded: how
+  // many of them the queue took.
   std::string PasteBytes;
   std::size_t PasteAt = 0;
   std::size_t PasteEnd = 0;
+  std::size_t PasteTotal = 0, PasteHanded = 0;
+  bool PasteGoing = false;
   bool SwallowEscape = false;  // the Escape that stopped a paste: its character is not sent
-  void ShowPasteProgress();
+  std::size_t HandPasteBytes(std::size_t upTo, std::size_t limit);
   bool PasteMoved = false;  // the last poll sent some of a paste, and more is left
 };
 

@@ -224,10 +224,11 @@ TEST_F(ClipboardTest, EscapeOrStopPasteEndsAPasteAtOnceAndTypingStillGoes) {
     Box.Answer = IDYES;
     Clip.Clipboard = std::string(10000, 'p');
     Command(CM_PASTE);
-    EXPECT_EQ(Status[TStatusField::Paste], "paste 10 % of 10 000 bytes, Esc stops");
+    // What is out on the line, not what the queue took.
+    EXPECT_EQ(Status[TStatusField::Paste], "paste 0 % of 10 000 bytes, Esc stops");
     Comm.PumpTransmit(V().CommId);
     Window->PollComm();
-    EXPECT_EQ(Status[TStatusField::Paste], "paste 20 % of 10 000 bytes, Esc stops");
+    EXPECT_EQ(Status[TStatusField::Paste], "paste 10 % of 10 000 bytes, Esc stops");
     Host.Send(WM_CHAR, 'Z');  // waits behind the paste
     EXPECT_EQ(Comm.Written, std::string(2000, 'p'));
     stop();
@@ -245,6 +246,36 @@ TEST_F(ClipboardTest, EscapeOrStopPasteEndsAPasteAtOnceAndTypingStillGoes) {
     Host.Send(WM_CHAR, 0x1B);
     EXPECT_EQ(Comm.Written, std::string(2000, 'p') + "Z\x1b");
   }
+}
+
+// The last of a paste still waits in the transmit queue when all of it has left the window: it is
+// still going out, Escape still stops it, and what is typed meanwhile waits so the stop keeps it.
+TEST_F(ClipboardTest, APasteWhoseLastBytesWaitInTheQueueIsStillStoppedAtOnce) {
+  Comm.TxCapacity = 8000;
+  Comm.HoldTransmit = true;
+  Box.Answer = IDYES;
+  Clip.Clipboard = std::string(5000, 'p');
+  Command(CM_PASTE);
+  EXPECT_FALSE(Window->PasteWaiting());  // all in the queue
+  EXPECT_TRUE(Window->PasteInFlight());
+  EXPECT_EQ(Status[TStatusField::Paste], "paste 0 % of 5 000 bytes, Esc stops");
+  Host.Send(WM_CHAR, 'Z');
+  EXPECT_EQ(Comm.Pending, Clip.Clipboard);  // "Z" waits behind the paste
+  Host.Send(WM_KEYDOWN, VK_ESCAPE);
+  Host.Send(WM_CHAR, 0x1B);
+  EXPECT_FALSE(Window->PasteInFlight());
+  EXPECT_EQ(Comm.Purged, Clip.Clipboard);
+  EXPECT_EQ(Comm.Pending, "Z");
+  EXPECT_EQ(Status[TStatusField::Paste], "");
+  // Drained without a stop, the paste ends by itself and typing goes straight on.
+  Comm.Pending.clear();
+  Command(CM_PASTE);
+  Comm.PumpTransmit(V().CommId);
+  Window->PollComm();
+  EXPECT_FALSE(Window->PasteInFlight());
+  EXPECT_EQ(Status[TStatusField::Paste], "");
+  Host.Send(WM_CHAR, 'Y');
+  EXPECT_EQ(Comm.Pending, "Y");
 }
 
 // A paste and a File dump never mix their bytes on the line: whichever comes second is refused
