@@ -1,5 +1,6 @@
 // The window's side of a change of the terminal font: the cell grid and the glyph cells made anew
 // for it, and the frame resized so that the view keeps the columns and rows it showed.
+#include <QScreen>
 #include <algorithm>
 
 #include "platform/qt/qt_fonts.h"
@@ -18,8 +19,11 @@ void TQtWindowHost::SetTerminalFont(std::string_view family, int pixelSize) {
   Drawers.Clear();
   UseRatio(Ratio);
   const QSize view(std::max(1, columns) * after.Width, std::max(1, rows) * (after.Height + 4) + spare);
-  // The view's resize (WM_SIZE, an erased image) follows from the frame's.
-  Frame->resize(Frame->size() + (view - ViewWidget->size()));
+  // The view's resize (WM_SIZE, an erased image) follows from the frame's. Never past the screen:
+  // a large font then shows fewer cells, and the scroll bars reach the rest.
+  QSize frame = Frame->size() + (view - ViewWidget->size());
+  if (const QScreen* screen = Frame->screen()) frame = frame.boundedTo(screen->availableSize());
+  Frame->resize(frame);
 }
 
 }  // namespace tavlin

@@ -2,6 +2,7 @@
 // own name from the list (or the one asked for), never a substitute; the cell is its metrics; and a
 // new font on a living window keeps the view's columns and rows.
 #include <QFontMetrics>
+#include <QScreen>
 
 #include "platform/qt/qt_fonts.h"
 #include "tests/app/qt_fixture.h"
@@ -84,6 +85,14 @@ TEST_F(QtFontTest, ANewFontOnTheWindowKeepsItsColumnsAndRowsAndDrawsInTheNewCell
   EXPECT_FALSE(AllBackground(Cells(0, 0), Host->Background()));
   EXPECT_TRUE(AllBackground(Cells(0, 2), Host->Background()));
   EXPECT_EQ(Host->CaretRect().width(), W0());
+  // The largest size: the window stays within the screen.
+  for (int i = 0; i < 40; ++i) W().CmFontSize(+1);
+  Settle();
+  EXPECT_EQ(TerminalFont().PixelSize, LargestPixelSize);
+  const QSize screen = Host->FrameWindow()->screen()->availableSize();
+  EXPECT_LE(Host->FrameWindow()->width(), screen.width());
+  EXPECT_LE(Host->FrameWindow()->height(), screen.height());
+  EXPECT_LT(Host->View()->width(), 80 * W0());
 }
 
 }  // namespace
