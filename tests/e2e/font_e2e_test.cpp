@@ -1,6 +1,8 @@
 // The terminal font as a user has it: the window's cells are those of the terminal's own face
 // whatever substitutes a desktop's fonts offer for other names, and the size keys change the cell
 // at once, the window keeping its columns and rows.
+#include <signal.h>
+
 #include <filesystem>
 
 #include "tests/e2e/tavlin_session.h"
@@ -93,6 +95,35 @@ TEST_F(TFontSizeE2E, SizeKeysChangeTheCellAtOnceAndCtrl0PutsItBack) {
   WaitPicture("greeting larger", {}, [&](const TScreenModel& model, const TImage& shot) {
     return GlyphProblems(model, shot, Cells, GreetingPairs);
   });
+}
+
+// Screen > Font ...: the face and size typed into the dialog take effect at once, the window
+// keeping its columns and rows, and are saved.
+TEST_F(TFontSizeE2E, TheFontDialogsChoiceTakesEffectAtOnceAndIsSaved) {
+  ChooseMenu("alt+s", "n");
+  ASSERT_NE(WaitDialog("Font"), 0u);
+  // The family's field has the focus with its text selected; the size is two fields on.
+  ASSERT_TRUE(Desktop.Key("ctrl+a")) << Desktop.Error();
+  ASSERT_TRUE(Desktop.Type("DejaVu Sans Mono")) << Desktop.Error();
+  for (const char* key : {"Tab", "Tab", "ctrl+a"}) ASSERT_TRUE(Desktop.Key(key)) << Desktop.Error();
+  ASSERT_TRUE(Desktop.Type("12")) << Desktop.Error();  // points: 16 pixels on the 96 dpi screen
+  ASSERT_TRUE(Desktop.Key("Return")) << Desktop.Error();
+  WaitDialogGone("Font");
+  // DejaVu Sans Mono at 16 pixels: an advance of 10, an ascent of 15 and a descent of 4.
+  TCellGeometry now;
+  std::string why;
+  EXPECT_TRUE(WaitUntil([&] { return MeasureView(Shot("dejavu"), ViewRows, now, why); }, Patience)) << why;
+  EXPECT_EQ(now.CharWidth, 10);
+  EXPECT_EQ(now.CharHeight, 23);
+  ASSERT_NO_FATAL_FAILURE(Dial("5551843"));
+  Cells = now;
+  WaitPicture("greeting", {}, [&](const TScreenModel& model, const TImage& shot) {
+    return GlyphProblems(model, shot, Cells, GreetingPairs);
+  });
+  ASSERT_EQ(::kill(Terminal().Pid(), SIGTERM), 0);
+  ASSERT_TRUE(Terminal().Wait(Patience)) << "tavlin did not end";
+  const std::string ini = ReadFile(Dir() + "/Tavlin.ini");
+  EXPECT_EQ(IniValue(ini, "Terminal Setting", "Font"), "DejaVu Sans Mono,16") << ini;
 }
 
 }  // namespace
