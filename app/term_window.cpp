@@ -45,7 +45,12 @@ TTermWindow::TTermWindow(const TTermWindowDeps& deps, TTermModes& modes, std::st
   Host.SetAccelerators({{'C', true, true, CM_COPY},
                         {VK_INSERT, true, false, CM_COPY},
                         {'V', true, true, CM_PASTE},
-                        {VK_INSERT, false, true, CM_PASTE}});
+                        {VK_INSERT, false, true, CM_PASTE},
+                        // The font a size larger (Ctrl++, with or without Shift), smaller, as chosen.
+                        {VK_OEM_PLUS, true, false, CM_FONTLARGER},
+                        {VK_OEM_PLUS, true, true, CM_FONTLARGER},
+                        {VK_OEM_MINUS, true, false, CM_FONTSMALLER},
+                        {'0', true, false, CM_FONTRESET}});
   // The scroller (units 1 x 1, ranges 100 x 100) is made above; SetupFont replaces them.
   // The screen buffer, and the interpreter that works on it.
   Lines = std::make_unique<TScreenLines>(Bell, Modes);
@@ -56,6 +61,8 @@ TTermWindow::TTermWindow(const TTermWindowDeps& deps, TTermModes& modes, std::st
     LoadSettings(Settings, *deps.StartSettingsFile);
   else
     LoadSettings(Settings, IniPath);
+  // The cell comes from the font: chosen before the platform window is made to its size.
+  Host.SetTerminalFont(Settings.FontFamily, Settings.FontSize);
 }
 
 TTermWindow::~TTermWindow() {
@@ -91,6 +98,11 @@ void TTermWindow::Dispatch(const TMessage& msg) {
         case CM_HISTORY: CmHistory(msg); break;
         case CM_COPY: CmCopy(msg); break;
         case CM_PASTE: CmPaste(msg); break;
+        case CM_STOPPASTE: CmStopPaste(msg); break;
+        case CM_FONT: CmFont(msg); break;
+        case CM_FONTLARGER: CmFontSize(+1); break;
+        case CM_FONTSMALLER: CmFontSize(-1); break;
+        case CM_FONTRESET: CmFontSize(0); break;
         default: break;  // a number no menu item has
       }
       break;
@@ -124,6 +136,7 @@ void TTermWindow::SetupWindow() {
   Scroller.SetSBarRange();
   // Font and character cell, scroller units and range, view at the top left.
   SetupFont();
+  TellFontTaken();
   if (Host.HasWindow()) ClientRect = Host.GetClientRect();
   // The modem initial sequence goes out whether or not the port opened: without one it sends nothing.
   Port.Open();
@@ -193,7 +206,7 @@ void TTermWindow::Destroy() {
 
 void TTermWindow::WriteToPort(std::string_view bytes) {
   // What is typed during a paste goes after it.
-  if (PasteWaiting() && CommId >= 0) {
+  if ((PasteWaiting() || PasteInFlight()) && CommId >= 0) {
     PasteBytes += bytes;
     return;
   }

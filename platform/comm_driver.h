@@ -104,6 +104,8 @@ class ICommDriver {
   virtual void PumpTransmit(int id) = 0;
   // The transmit queue's size, so a sender can wait for room instead of losing bytes.
   virtual std::size_t TransmitCapacity(int id) const = 0;
+  // Drops what waits to go out, in the transmit queue and the device's own buffer (a paste stopped).
+  virtual void PurgeTransmit(int) {}
   // True once the open port's device went away (an adapter pulled, a pseudo-terminal closed): what
   // it had sent can still be read, nothing more comes, and only a close and a new open bring it back.
   virtual bool DeviceGone(int) const { return false; }

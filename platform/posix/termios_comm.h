@@ -66,6 +66,7 @@ class TTermiosComm final : public ICommDriver {
   void PumpReceive(int id) override;
   void PumpTransmit(int id) override;
   std::size_t TransmitCapacity(int id) const override;
+  void PurgeTransmit(int id) override;
   bool DeviceGone(int id) const override;
   TPortCondition PortCondition(std::string_view name) const override;
   uint32_t MappedSpeed(std::string_view name) const override;
