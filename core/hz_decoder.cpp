@@ -1,8 +1,13 @@
 #include "core/hz_decoder.h"
 
+#include <cstring>
+
 namespace tavlin {
 
 namespace {
+
+constexpr int kColumns = 80;
+constexpr int kLastColumn = kColumns - 1;
 
 bool IsLetter(Byte ch) { return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z'); }
 
@@ -17,6 +22,44 @@ bool PairEquals(const Byte* text, int pos, const std::array<Byte, 2>& pair) {
 void Replace(Byte* text, int pos, const std::array<Byte, 2>& pair) {
   text[pos] = pair[0];
   text[pos + 1] = pair[1];
+}
+
+enum class TRunStop { Closed, Blocked, AtEnd };
+
+struct TRunEnd {
+  int Pos;
+  TRunStop Stop;
+};
+
+TRunEnd ConvertRun(Byte* text, int pos, const THzDelimiters& delimiters, bool hzOff) {
+  for (; PairAt(text, pos); pos += 2) {
+    if (PairEquals(text, pos, delimiters.SystemEnd)) {
+      if (hzOff) Replace(text, pos, delimiters.DisplayEnd);
+      return {pos, TRunStop::Closed};
+    }
+    if (text[pos] >= 127 || text[pos + 1] >= 127) return {pos, TRunStop::Blocked};
+    if (text[pos] == ' ' && text[pos + 1] == ' ') continue;
+    text[pos] = static_cast<Byte>(text[pos] + 128);
+    text[pos + 1] = static_cast<Byte>(text[pos + 1] + 128);
+  }
+  return {pos, TRunStop::AtEnd};
+}
+
+// The drawer pairs high bytes from the left, so the decoded bytes of a full line tell whether column
+// 79 holds a whole pair's second byte or a lone first one. Either is broken at the margin when column
+// 79 was written over, and a lone one is when the wrap took its other half to the next row.
+void BlankBrokenPairAtMargin(Byte* text, const THzLineState& state, THzStart& next) {
+  if (!state.LastColumnOverwritten && !state.WrapsBelow) return;
+  if (std::memchr(text, 0, kColumns) != nullptr || text[kLastColumn] < 0x80) return;
+  int first = kLastColumn;
+  while (first > 0 && text[first - 1] >= 0x80) --first;
+  if ((kColumns - first) % 2 == 1) {
+    text[kLastColumn] = ' ';
+    next.AfterHalf = state.WrapsBelow;
+  } else if (state.LastColumnOverwritten) {
+    text[kLastColumn - 1] = ' ';
+    text[kLastColumn] = ' ';
+  }
 }
 
 }  // namespace
@@ -36,9 +79,12 @@ std::optional<int> FindHzFront(Byte* text, int start, const THzDelimiters& delim
   const bool letterFront = IsLetter(front[0]);
   for (int pos = start; PairAt(text, pos); ++pos) {
     if (PairEquals(text, pos, front)) {
-      // In "~~{" the "~{" is quoted text, not a delimiter; the byte in front of the start is
-      // never looked at.
-      if (pos == start || text[pos - 1] != front[0]) {
+      // The front's first byte doubled is that byte quoted ("~~" is one "~"), so the pair is a
+      // delimiter when an even run of it stands in front ("~~~{" is "~" and a delimiter) and quoted
+      // text when the run is odd ("~~{"). The count never reaches in front of the start.
+      int before = 0;
+      while (pos - before > start && text[pos - before - 1] == front[0]) ++before;
+      if (before % 2 == 0) {
         if (hzOff) Replace(text, pos, delimiters.DisplayFront);
         return pos + 2;
       }
@@ -52,25 +98,35 @@ std::optional<int> FindHzFront(Byte* text, int start, const THzDelimiters& delim
 }
 
 int ConvertHzRun(Byte* text, int pos, const THzDelimiters& delimiters, bool hzOff) {
-  for (; PairAt(text, pos); pos += 2) {
-    if (PairEquals(text, pos, delimiters.SystemEnd)) {
-      if (hzOff) Replace(text, pos, delimiters.DisplayEnd);
-      return pos;
-    }
-    if (text[pos] >= 127 || text[pos + 1] >= 127) return pos;
-    if (text[pos] == ' ' && text[pos + 1] == ' ') continue;
-    text[pos] = static_cast<Byte>(text[pos] + 128);
-    text[pos + 1] = static_cast<Byte>(text[pos + 1] + 128);
-  }
-  return pos;
+  return ConvertRun(text, pos, delimiters, hzOff).Pos;
 }
 
-void DecodeHzLine(Byte* text, const THzDelimiters& delimiters, bool hzOff) {
-  std::optional<int> pos = FindHzFront(text, 0, delimiters, hzOff);
-  while (pos && PairAt(text, *pos)) {
-    const int stopped = ConvertHzRun(text, *pos, delimiters, hzOff);
-    pos = FindHzFront(text, stopped, delimiters, hzOff);
+THzStart DecodeHzLine(Byte* text, const THzDelimiters& delimiters, bool hzOff, THzLineState state) {
+  int from = 0;
+  // The second half of a pair the wrap broke: its first half was blanked at the end of the row above.
+  if (state.Start.AfterHalf && text[0] != 0 && (state.Start.InRun || text[0] >= 0x80)) {
+    text[0] = ' ';
+    from = 1;
   }
+  std::optional<int> pos =
+      state.Start.InRun ? std::optional<int>(from) : FindHzFront(text, from, delimiters, hzOff);
+  THzStart next;
+  while (pos) {
+    const TRunEnd end = ConvertRun(text, *pos, delimiters, hzOff);
+    if (end.Stop == TRunStop::AtEnd) {
+      next.InRun = true;
+      if (text[end.Pos] != 0) {
+        // One byte left: the first half of a pair. When the host went on past the margin, its other
+        // half was not put beside it.
+        next.AfterHalf = true;
+        if (end.Pos == kLastColumn && (state.WrapsBelow || state.LastColumnOverwritten)) text[end.Pos] = ' ';
+      }
+      break;
+    }
+    pos = FindHzFront(text, end.Pos, delimiters, hzOff);
+  }
+  BlankBrokenPairAtMargin(text, state, next);
+  return next;
 }
 
 }  // namespace tavlin
