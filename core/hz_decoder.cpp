@@ -55,7 +55,7 @@ void BlankBrokenPairAtMargin(Byte* text, const THzLineState& state, THzStart& ne
   while (first > 0 && text[first - 1] >= 0x80) --first;
   if ((kColumns - first) % 2 == 1) {
     text[kLastColumn] = ' ';
-    next.AfterHalf = state.WrapsBelow;
+    if (state.WrapsBelow) next.Half = THzHalf::Pair;
   } else if (state.LastColumnOverwritten) {
     text[kLastColumn - 1] = ' ';
     text[kLastColumn] = ' ';
@@ -103,9 +103,13 @@ int ConvertHzRun(Byte* text, int pos, const THzDelimiters& delimiters, bool hzOf
 
 THzStart DecodeHzLine(Byte* text, const THzDelimiters& delimiters, bool hzOff, THzLineState state) {
   int from = 0;
-  // The second half of a pair the wrap broke: its first half was blanked at the end of the row above.
-  if (state.Start.AfterHalf && text[0] != 0 && (state.Start.InRun || text[0] >= 0x80)) {
-    text[0] = ' ';
+  // The first byte finishes what the wrap cut: the second half of a pair, blank as its first half
+  // was, or of a delimiter, shown as the delimiter is.
+  if (state.Start.Half != THzHalf::Nothing && text[0] != 0) {
+    if (state.Start.Half == THzHalf::Pair)
+      text[0] = ' ';
+    else if (hzOff)
+      text[0] = (state.Start.Half == THzHalf::Front ? delimiters.DisplayFront : delimiters.DisplayEnd)[1];
     from = 1;
   }
   std::optional<int> pos =
@@ -116,17 +120,47 @@ THzStart DecodeHzLine(Byte* text, const THzDelimiters& delimiters, bool hzOff, T
     if (end.Stop == TRunStop::AtEnd) {
       next.InRun = true;
       if (text[end.Pos] != 0) {
-        // One byte left: the first half of a pair. When the host went on past the margin, its other
-        // half was not put beside it.
-        next.AfterHalf = true;
-        if (end.Pos == kLastColumn && (state.WrapsBelow || state.LastColumnOverwritten)) text[end.Pos] = ' ';
+        // One byte left: the first half of a pair, or of the delimiter that ends the run. When the
+        // host went on past the margin, the byte after it was not put beside it.
+        next.Half = THzHalf::Pair;
+        if (end.Pos == kLastColumn && state.EndsInHalf == THzHalf::End) {
+          if (hzOff) text[end.Pos] = delimiters.DisplayEnd[0];
+        } else if (end.Pos == kLastColumn && (state.WrapsBelow || state.LastColumnOverwritten)) {
+          text[end.Pos] = ' ';
+        }
       }
       break;
     }
     pos = FindHzFront(text, end.Pos, delimiters, hzOff);
   }
+  if (state.EndsInHalf == THzHalf::Front && hzOff && std::memchr(text, 0, kColumns) == nullptr)
+    text[kLastColumn] = delimiters.DisplayFront[0];
   BlankBrokenPairAtMargin(text, state, next);
   return next;
+}
+
+THzStart HzWrapStart(THzStart end, Byte last, Byte next, const Byte* line, const THzDelimiters& delimiters,
+                     THzHalf* aboveEndsInHalf) {
+  *aboveEndsInHalf = THzHalf::Nothing;
+  const auto& front = delimiters.SystemFront;
+  if (end.InRun && end.Half == THzHalf::Pair && last == delimiters.SystemEnd[0] &&
+      next == delimiters.SystemEnd[1]) {
+    *aboveEndsInHalf = THzHalf::End;
+    return {false, THzHalf::End};
+  }
+  if (!end.InRun && end.Half == THzHalf::Nothing && last == front[0] && next == front[1] &&
+      !IsLetter(front[0]) && last < 0x80) {
+    // Unquoted only after an even run of the same byte, as FindHzFront counts it.
+    int before = 0;
+    while (before < kLastColumn && line[kLastColumn - 1 - before] == front[0]) ++before;
+    if (before % 2 == 0) {
+      *aboveEndsInHalf = THzHalf::Front;
+      return {true, THzHalf::Front};
+    }
+  }
+  // An 8-bit first half pairs only with a byte that has its high bit too.
+  if (!end.InRun && end.Half == THzHalf::Pair && next < 0x80) end.Half = THzHalf::Nothing;
+  return end;
 }
 
 }  // namespace tavlin

@@ -146,7 +146,10 @@ bool TScreenLines::PutAtMargin(Byte ch) {
   above.State.WrapsBelow = true;
   std::array<Byte, LineBytes> copy = above.Bytes;
   copy[ScreenCols] = 0;
-  const THzStart start = DecodeHzLine(copy.data(), Modes.HzDelimiters, false, above.State);
+  THzStart start = DecodeHzLine(copy.data(), Modes.HzDelimiters, false, above.State);
+  if (CursorLength(above) == ScreenCols)
+    start = HzWrapStart(start, above.Bytes[ScreenCols - 1], ch, above.Bytes.data(), Modes.HzDelimiters,
+                        &above.State.EndsInHalf);
   const bool scrolled = InsertLineBelowCursor();
   TScreenLine& line = CursorLine();
   line.Bytes[0] = ch;
@@ -271,6 +274,7 @@ void TScreenLines::CutTextAt(TScreenLine& line, int col) {
   if (col < ScreenCols) {
     line.State.LastColumnOverwritten = false;
     line.State.WrapsBelow = false;
+    line.State.EndsInHalf = THzHalf::Nothing;
   }
   ForgetCursorLength();
 }

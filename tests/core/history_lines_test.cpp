@@ -62,7 +62,7 @@ TEST_F(HistoryFixture, KeepsHowTheDecoderTakesEachLine) {
   FeedAll(std::string(60, '\n'));
   ASSERT_EQ(History.Count(), 4u);
   EXPECT_EQ(History.HzState(0), (THzLineState{{}, false, true}));
-  EXPECT_EQ(History.HzState(1), (THzLineState{{true, false}, false, false}));
+  EXPECT_EQ(History.HzState(1), (THzLineState{{true, THzHalf::Nothing}, false, false}));
   EXPECT_EQ(History.HzState(2), (THzLineState{{}, true, false}));
   EXPECT_EQ(History.HzState(3), THzLineState{});
 }
