@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/text/gb2312_codec.h"
 #include "platform/text/gb2312_table.h"
 #include "platform/text/hz_to_utf8.h"
 #include "platform/text/utf8_to_hz.h"
@@ -277,6 +278,15 @@ INSTANTIATE_TEST_SUITE_P(
                       TPairCase{"Dash", 0x21, 0x2A, U'\u2014', {U'\u2014', U'\u2015'}},
                       TPairCase{"IdeographicFullStop", 0x21, 0x23, U'\u3002', {U'\u3002'}}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(Gb2312Codec, TheMiddleDotAndTheDashAsTypedAndDrawn) {
+  // The 8-bit form that keys, commits and pastes in Off HZ send, and the window draws.
+  const tavlin::TGb2312Codec codec;
+  EXPECT_EQ(codec.Encode(U'\u00B7'), "\xA1\xA4");
+  EXPECT_EQ(codec.Encode(U'\u2014'), "\xA1\xAA");
+  EXPECT_EQ(codec.Decode(0xA1, 0xA4), std::optional<char32_t>(U'\u00B7'));
+  EXPECT_EQ(codec.Decode(0xA1, 0xAA), std::optional<char32_t>(U'\u2014'));
+}
 
 TEST(HzConverters, TheMiddleDotAndTheDashGoBothWays) {
   const TGb2312Table& table = Table();
