@@ -111,7 +111,8 @@ std::string TTermWindow::SelectedText() const {
   for (int row = range->FirstRow; row <= range->LastRow; ++row) {
     const auto [from, to] = range->ColumnsOn(row);
     if (row > range->FirstRow) text += '\n';
-    if (to > from) text += DisplayText.Utf8(Lines->At(row).Text().data(), Modes.HzDelimiters, from, to);
+    const TScreenLine& line = Lines->At(row);
+    if (to > from) text += DisplayText.Utf8(line.Text().data(), Modes.HzDelimiters, from, to, line.HzState());
   }
   return text;
 }

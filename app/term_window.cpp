@@ -24,8 +24,10 @@ TTermWindow::TTermWindow(const TTermWindowDeps& deps, TTermModes& modes, std::st
       Loop(deps.Loop),
       Status(deps.StatusLine, deps.Warn),
       Clipboard(deps.Clipboard),
-      Selection(
-          [this](int row) { return DisplayText.Cells(Lines->At(row).Text().data(), Modes.HzDelimiters); }),
+      Selection([this](int row) {
+        const TScreenLine& line = Lines->At(row);
+        return DisplayText.Cells(line.Text().data(), Modes.HzDelimiters, line.HzState());
+      }),
       OpenCaptureFile(deps.OpenCaptureFile ? deps.OpenCaptureFile : OpenAppendFile),
       Warn(deps.Warn),
       History(deps.HistoryLines),

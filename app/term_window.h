@@ -282,7 +282,7 @@ class TTermWindow : public TTermRequests, public IWindowClient, public IHistoryC
   // The history window's share of the poll: its text brought up to date when the port drains, and
   // at most every quarter second while bytes keep coming.
   void SyncHistoryView(bool drained);
-  std::string LineUtf8(const Byte* text) const;
+  std::string LineUtf8(const Byte* text, THzLineState state) const;
   std::string HistoryLineUtf8(std::size_t index) const;  // kept line index as LineUtf8 gives it
   std::function<std::unique_ptr<IHistoryView>(IHistoryClient&)> MakeHistoryView;
   std::unique_ptr<IHistoryView> HistoryView;
