@@ -140,9 +140,10 @@ void TTermWindow::SetupWindow() {
   SetupFont();
   TellFontTaken();
   if (Host.HasWindow()) ClientRect = Host.GetClientRect();
-  // The modem initial sequence goes out whether or not the port opened: without one it sends nothing.
+  // The modem initial sequence goes out whether or not the port opened (without one it sends
+  // nothing), but never to a line that has no modem: a telnet host or a board's console.
   Port.Open();
-  SendModemInit(Comm, Settings, CommId);
+  if (Comm.HasModem(CommId)) SendModemInit(Comm, Settings, CommId);
 }
 
 bool TTermWindow::CanClose() {
