@@ -381,6 +381,10 @@ std::size_t TStreamComm::TransmitCapacity(int id) const {
   return port ? port->TransmitRoom : 0;
 }
 
+void TStreamComm::PurgeTransmit(int id) {
+  if (TPort* port = Find(id); port && !port->Modem) port->Out.clear();
+}
+
 bool TStreamComm::HasModem(int id) const {
   const TPort* port = Find(id);
   return port && port->Modem;

@@ -40,8 +40,11 @@ TEST(LineComm, SerialPortsToTheDevicesAndNetworkPortsToTheNetwork) {
   EXPECT_TRUE(line.HasModem(1));
   EXPECT_FALSE(line.HasModem(0)) << "a tcp line has no modem";
 
+  devices.HoldTransmit = true;
   EXPECT_EQ(line.WriteComm(1, reinterpret_cast<const Byte*>("AT\r"), 3), 3);
   EXPECT_EQ(devices.Written, "AT\r");
+  line.PurgeTransmit(1);
+  EXPECT_EQ(devices.Purged, "AT\r") << "a stopped paste's bytes dropped by the device's driver";
   EXPECT_EQ(line.CloseComm(0), 0);
   EXPECT_EQ(line.CloseComm(1), 0);
   EXPECT_EQ(devices.CloseCalls, std::vector<int>{1});
