@@ -403,8 +403,9 @@ TPortCondition TStreamComm::PortCondition(std::string_view name) const {
   const TNameRecord& record = Records[static_cast<std::size_t>(index)];
   c.OpenAttempts = record.Attempts;
   if (const TPort* port = Ports[static_cast<std::size_t>(index)].get()) {
+    // Line settings mean nothing here: the state of the link says more.
     c.State = port->Gone ? TPortState::Gone : TPortState::Open;
-    c.Line = port->Line;
+    c.Link = port->State;
   } else if (record.Error.Failure != TOpenFailure::None) {
     c.State = TPortState::OpenFailed;
     c.Error = record.Error;

@@ -29,7 +29,8 @@ TEST(LineComm, SerialPortsToTheDevicesAndNetworkPortsToTheNetwork) {
   ASSERT_EQ(line.BuildCommDCB("com1:96,n,8,1", dcb), 0);
   EXPECT_EQ(line.SetCommState(dcb), 0);
   EXPECT_EQ(devices.SetCommStateCalls, 1) << "the network line took it";
-  EXPECT_EQ(line.PortCondition("Com1").Line->BaudRate, 9600u);
+  EXPECT_FALSE(line.PortCondition("Com1").Line) << "line settings mean nothing on a network line";
+  EXPECT_EQ(line.PortCondition("Com1").Link, "connecting");
 
   // The port map's speed belongs to the device's driver, asked by name.
   devices.MappedSpeeds[1] = 115200;
