@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/term_window.h"
+#include "comm/port.h"
 
 namespace tavlin {
 
@@ -96,7 +97,10 @@ std::string TTermWindow::SelectedText() const {
   for (int row = range->FirstRow; row <= range->LastRow; ++row) {
     const auto [from, to] = range->ColumnsOn(row);
     if (row > range->FirstRow) text += '\n';
-    if (to > from) text += DisplayText.Utf8(RowText(row), Modes.HzDelimiters, from, to);
+    if (to > from) {
+      const TTermRow line = Session.Terminal().Row(row);
+      text += DisplayText.Utf8(RowText(row), Modes.HzDelimiters, from, to, line.Hz);
+    }
   }
   return text;
 }
@@ -118,7 +122,29 @@ void TTermWindow::Paste(std::string_view utf8) {
     Bell.MessageBeep(0);
     return;
   }
-  KeysIn.Paste(utf8);
+  const TPasteBytes encoded = KeysIn.EncodePaste(utf8);
+  // A large paste may hold the line for minutes: the user says first whether it goes.
+  if (encoded.Bytes.size() > PasteAskAbove &&
+      Box.MessageBox(PasteQuestion(encoded.Bytes.size(),
+                                   Session.Port().Comm().PortCondition(CommDeviceName(Settings)).Line),
+                     "Paste", MB_YESNOCANCEL | MB_ICONQUESTION) != IDYES)
+    return;
+  if (!Session.Port().IsOpen()) return;  // the port went while the box was open
+  KeysIn.SendPaste(encoded);
+  ShowPasteProgress();
+}
+
+void TTermWindow::CmStopPaste(const TMessage&) {
+  if (!PasteInFlight()) return;
+  // What the line has not taken yet goes too; what was typed meanwhile goes next.
+  Session.Transmit().StopPaste();
+  Status.ShowPaste({});
+}
+
+void TTermWindow::ShowPasteProgress() {
+  const TTransmitQueue& queue = Session.Transmit();
+  Status.ShowPaste(queue.PasteGoing() ? PasteProgressText(queue.PasteOut(), queue.PasteTotal())
+                                      : std::string());
 }
 
 }  // namespace tavlin

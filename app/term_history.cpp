@@ -14,15 +14,15 @@ constexpr std::chrono::milliseconds kSyncEvery{250};
 
 }  // namespace
 
-std::string TTermWindow::LineUtf8(const Byte* text) const {
-  return DisplayText.Utf8(text, Modes.HzDelimiters);
+std::string TTermWindow::LineUtf8(const Byte* text, THzLineState state) const {
+  return DisplayText.Utf8(text, Modes.HzDelimiters, 0, ScreenCols, state);
 }
 
 std::string TTermWindow::HistoryLineUtf8(std::size_t index) const {
   // A kept line is its bytes alone; the conversion reads a line as the screen holds it.
   std::array<Byte, LineBytes> text{};
   Session.History().Text(index).copy(reinterpret_cast<char*>(text.data()), ScreenCols);
-  return LineUtf8(text.data());
+  return LineUtf8(text.data(), Session.History().HzState(index));
 }
 
 void TTermWindow::CmHistory(const TMessage&) {
@@ -58,7 +58,8 @@ void TTermWindow::SyncHistoryView(bool drained) {
     added.push_back(HistoryLineUtf8(i));
   std::vector<std::string> screen;
   screen.reserve(ScreenRows);
-  for (int row = 0; row < Session.Terminal().Rows(); ++row) screen.push_back(LineUtf8(RowText(row)));
+  for (int row = 0; row < Session.Terminal().Rows(); ++row)
+    screen.push_back(LineUtf8(RowText(row), Session.Terminal().Row(row).Hz));
   HistoryView->Update(dropped, added, screen);
   HistoryViewKept = Session.History().Kept();
   HistoryViewLines = Session.History().Count();
@@ -68,7 +69,8 @@ std::string TTermWindow::HistoryText() const {
   std::vector<std::string> lines;
   lines.reserve(Session.History().Count() + ScreenRows);
   for (std::size_t i = 0; i < Session.History().Count(); ++i) lines.push_back(HistoryLineUtf8(i));
-  for (int row = 0; row < Session.Terminal().Rows(); ++row) lines.push_back(LineUtf8(RowText(row)));
+  for (int row = 0; row < Session.Terminal().Rows(); ++row)
+    lines.push_back(LineUtf8(RowText(row), Session.Terminal().Row(row).Hz));
   while (!lines.empty() && lines.back().empty()) lines.pop_back();
   std::string out;
   for (const std::string& line : lines) {

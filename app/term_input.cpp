@@ -1,6 +1,5 @@
 #include "app/term_input.h"
 
-#include "app/paste_text.h"
 #include "core/keyboard.h"
 
 namespace tavlin {
@@ -26,12 +25,10 @@ void TTermInput::KeyDown(int virtualKey) {
   if (auto bytes = EncodeKeyDown(virtualKey, ctrlDown)) Session.Send(*bytes);
 }
 
-void TTermInput::Paste(std::string_view utf8) {
-  TPasteBytes encoded = EncodePaste(utf8, HzOff);
-  TellNotSent(encoded.NotSent);
-  // The transmit queue hands the line what it takes now and the rest poll after poll, the bytes
-  // typed meanwhile behind it.
-  Session.Send(encoded.Bytes);
+void TTermInput::SendPaste(const TPasteBytes& paste) {
+  TellNotSent(paste.NotSent);
+  // The transmit queue hands the line what it takes now and the rest poll after poll.
+  Session.Transmit().WritePaste(paste.Bytes);
 }
 
 void TTermInput::TellNotSent(std::size_t count) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "app/paste_text.h"
 #include "app/session.h"
 #include "app/status_report.h"
 #include "core/bell.h"
@@ -30,8 +31,10 @@ class TTermInput {
 
   void Char(Byte code);          // WM_CHAR: a typed or committed byte
   void KeyDown(int virtualKey);  // WM_KEYDOWN: the cursor keys' sequences, unless Ctrl is down
-  // Pasted UTF-8 in the mode's form, behind what waits to go; the characters GB2312 lacks told.
-  void Paste(std::string_view utf8);
+  // Pasted UTF-8 in the mode's form; then, once the window let it go, sent after the pastes still
+  // going and ahead of what was typed meanwhile, the characters GB2312 lacks told.
+  TPasteBytes EncodePaste(std::string_view utf8) const { return tavlin::EncodePaste(utf8, HzOff); }
+  void SendPaste(const TPasteBytes& paste);
   // Characters the line cannot carry: one typed (from an input method or a keyboard layout) or
   // pasted that has no GB2312 form is left out, as it must be, but not without a word: the bell
   // rings and the status line counts it.

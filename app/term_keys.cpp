@@ -1,5 +1,7 @@
 // The input modes (commands 101, 102, 103 and the right button), shown by the view, and the
 // keyboard's messages, which the input turns into bytes.
+#include <utility>
+
 #include "app/term_window.h"
 
 namespace tavlin {
@@ -33,11 +35,23 @@ void TTermWindow::WMRButtonDown(const TMessage&) {
     CmOffHz();
 }
 
-void TTermWindow::WMChar(const TMessage& msg) { KeysIn.Char(static_cast<Byte>(msg.WParam & 0xFF)); }
+void TTermWindow::WMChar(const TMessage& msg) {
+  const Byte code = static_cast<Byte>(msg.WParam & 0xFF);
+  // The stop key's own character goes nowhere.
+  if (std::exchange(SwallowEscape, false) && code == 0x1B) return;
+  KeysIn.Char(code);
+}
 
 void TTermWindow::WMCharsNotSent(const TMessage& msg) { KeysIn.TellNotSent(msg.WParam); }
 
 void TTermWindow::WMKeyDown(const TMessage& msg) {
+  SwallowEscape = false;
+  // Escape stops a paste going out, and is not sent.
+  if (static_cast<int>(msg.WParam) == VK_ESCAPE && PasteInFlight()) {
+    CmStopPaste();
+    SwallowEscape = true;
+    return;
+  }
   KeysIn.KeyDown(static_cast<int>(msg.WParam));
   // Then the default processing, which has nothing to do here.
 }

@@ -13,7 +13,9 @@ void TTermWindow::PollComm() {
   ReceiveWaiting();
   if (Capture.ProblemWaiting()) TellCaptureProblem();
   if (HistoryView) SyncHistoryView(LastPollCount == 0);
+  const bool pasting = PasteInFlight();
   Session.FlushTransmit(Clock.Now());
+  if (pasting) ShowPasteProgress();
   // The loop polls after every batch of messages and when idle, so whatever changed the port or
   // the input mode shows here at once.
   Status.Refresh(Session.Port().Comm(), CommDeviceName(Settings), KeysIn.HzOff, Modes.AutoHzAfterReturn);

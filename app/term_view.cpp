@@ -77,7 +77,7 @@ void TTermView::DrawLine(IDeviceContext& dc, int16_t y, const TTermRow& row) {
     std::array<Byte, LineBytes + 1> copy{};
     std::memcpy(copy.data(), row.Bytes.data(), static_cast<size_t>(len));
     copy[static_cast<size_t>(len)] = 0;
-    DecodeHzLine(copy.data(), Modes.HzDelimiters, HzOff);
+    DecodeHzLine(copy.data(), Modes.HzDelimiters, HzOff, row.Hz);
     CHNTEXTOUT(dc, 0, y, copy.data(), len);
   }
   if (len < ScreenCols)

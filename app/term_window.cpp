@@ -24,7 +24,9 @@ TTermWindow::TTermWindow(const TTermWindowDeps& deps, TTermModes& modes, std::st
       Loop(deps.Loop),
       Status(deps.StatusLine, deps.Warn),
       Clipboard(deps.Clipboard),
-      Selection([this](int row) { return DisplayText.Cells(RowText(row), Modes.HzDelimiters); }),
+      Selection([this](int row) {
+        return DisplayText.Cells(RowText(row), Modes.HzDelimiters, Session.Terminal().Row(row).Hz);
+      }),
       Capture(deps.Host, CM_CAPTURE, deps.Box, deps.Clock, deps.Dialogs, deps.OpenCaptureFile, deps.Warn),
       Warn(deps.Warn),
       MakeHistoryView(deps.MakeHistoryView) {
@@ -43,7 +45,12 @@ TTermWindow::TTermWindow(const TTermWindowDeps& deps, TTermModes& modes, std::st
   Host.SetAccelerators({{'C', true, true, CM_COPY},
                         {VK_INSERT, true, false, CM_COPY},
                         {'V', true, true, CM_PASTE},
-                        {VK_INSERT, false, true, CM_PASTE}});
+                        {VK_INSERT, false, true, CM_PASTE},
+                        // The font a size larger (Ctrl++, with or without Shift), smaller, as chosen.
+                        {VK_OEM_PLUS, true, false, CM_FONTLARGER},
+                        {VK_OEM_PLUS, true, true, CM_FONTLARGER},
+                        {VK_OEM_MINUS, true, false, CM_FONTSMALLER},
+                        {'0', true, false, CM_FONTRESET}});
   // The view's scroller (units 1 x 1, ranges 100 x 100) is made above; SetupFont replaces them.
   // The view paints the session's terminal, made with the session above.
   TermView.Attach(&Session.Terminal());
@@ -52,6 +59,8 @@ TTermWindow::TTermWindow(const TTermWindowDeps& deps, TTermModes& modes, std::st
     LoadSettings(Settings, *deps.StartSettingsFile);
   else
     LoadSettings(Settings, IniPath);
+  // The cell comes from the font: chosen before the platform window is made to its size.
+  Host.SetTerminalFont(Settings.FontFamily, Settings.FontSize);
 }
 
 TTermWindow::~TTermWindow() {
@@ -87,6 +96,11 @@ void TTermWindow::Dispatch(const TMessage& msg) {
         case CM_HISTORY: CmHistory(msg); break;
         case CM_COPY: CmCopy(msg); break;
         case CM_PASTE: CmPaste(msg); break;
+        case CM_STOPPASTE: CmStopPaste(msg); break;
+        case CM_FONT: CmFont(msg); break;
+        case CM_FONTLARGER: CmFontSize(+1); break;
+        case CM_FONTSMALLER: CmFontSize(-1); break;
+        case CM_FONTRESET: CmFontSize(0); break;
         default: break;  // a number no menu item has
       }
       break;
@@ -115,10 +129,12 @@ void TTermWindow::SetupWindow() {
   TermView.Scroller.SetSBarRange();
   // Font and character cell, scroller units and range, view at the top left.
   TermView.SetupFont();
+  TellFontTaken();
   if (Host.HasWindow()) TermView.ClientRect = Host.GetClientRect();
-  // The modem initial sequence goes out whether or not the port opened: without one it sends nothing.
+  // The modem initial sequence goes out whether or not the port opened (without one it sends
+  // nothing), but never to a line that has no modem: a telnet host or a board's console.
   Session.Port().Open();
-  SendModemInit(Session.Transmit(), Settings);
+  if (Session.Port().HasModem()) SendModemInit(Session.Transmit(), Settings);
 }
 
 bool TTermWindow::CanClose() {

@@ -47,6 +47,9 @@ inline constexpr int CM_HZON = 101, CM_OFFHZ = 102, CM_AUTOHZ = 103, CM_REDRAW =
                      CM_HISTORY = 116, CM_RESETDELIMITER = 119, CM_DIAL = 201, CM_CONFIGURE = 202,
                      CM_HANGUP = 203, CM_INITMODEM = 204, CM_QUIT = 209, CM_HELPTOPICS = 901, CM_ABOUT = 909;
 inline constexpr int CM_COPY = 117, CM_PASTE = 118;
+// The terminal font: the Font dialog, and a size step larger, smaller or back to the chosen size.
+inline constexpr int CM_FONT = 131, CM_FONTLARGER = 132, CM_FONTSMALLER = 133, CM_FONTRESET = 134;
+inline constexpr int CM_STOPPASTE = 135;
 
 inline constexpr const char* TermCaption = "Tavlin 1.5 for Ost";
 
@@ -152,9 +155,20 @@ class TTermWindow : public IWindowClient, public IHistoryClient {
   void WMRButtonDown(const TMessage& = {});
   void WMCharsNotSent(const TMessage& msg);
 
+  // The terminal font (app/term_font.cpp): the Font dialog's choice is saved; the size steps last
+  // for the run. Each takes effect at once, the cell and the window with it.
+  void CmFont(const TMessage& = {});
+  void CmFontSize(int step);  // +1, -1; 0: back to the chosen size
+  int FontPixelSize() const;  // the size in use (0: the window layer's default)
+
   // Selection, Copy and Paste (app/term_clipboard.cpp).
   void CmCopy(const TMessage& = {});
   void CmPaste(const TMessage& = {});
+  // Drops what is left of the paste going out (Stop Paste, or Escape during a paste); what was
+  // typed meanwhile still goes.
+  void CmStopPaste(const TMessage& = {});
+  // A paste is going out: bytes of it wait here or in the transmit queue.
+  bool PasteInFlight() const { return Session.Transmit().PasteGoing(); }
   void WMLButtonDown(const TMessage& msg);
   void WMLButtonDblClk(const TMessage& msg);
   void WMMouseMove(const TMessage& msg);
@@ -192,6 +206,9 @@ class TTermWindow : public IWindowClient, public IHistoryClient {
   // CsiParam1, CsiParam2, CsiDigits, EscSeen, InCsi) is reached through the seam's interface
   // (core/terminal_seam.h) everywhere but where it is made and in Screen save, which writes its bytes.
   std::string IniPath;
+  int FontZoom = 0;  // size steps from the chosen font's, for this run
+  void ApplyFont();
+  void TellFontTaken();
   std::string Caption;
   uint32_t LastPollCount = 0;  // bytes the last poll found waiting
   // A poll's repaint that waited for the host's next frame (TTermView::PaintOwed), done before
@@ -237,7 +254,7 @@ class TTermWindow : public IWindowClient, public IHistoryClient {
   // The history window's share of the poll: its text brought up to date when the port drains, and
   // at most every quarter second while bytes keep coming.
   void SyncHistoryView(bool drained);
-  std::string LineUtf8(const Byte* text) const;
+  std::string LineUtf8(const Byte* text, THzLineState state) const;
   std::string HistoryLineUtf8(std::size_t index) const;  // kept line index as LineUtf8 gives it
   std::function<std::unique_ptr<IHistoryView>(IHistoryClient&)> MakeHistoryView;
   std::unique_ptr<IHistoryView> HistoryView;
@@ -257,6 +274,9 @@ class TTermWindow : public IWindowClient, public IHistoryClient {
   void SelectionMoved(const std::optional<TSelectRange>& before);
   void ClearSelectionIfChanged();
   std::vector<std::array<Byte, LineBytes>> SelectedLines;  // their text when selected
+  bool SwallowEscape = false;  // the Escape that stopped a paste: its character is not sent
+  // The status line's paste progress, from the transmit queue's.
+  void ShowPasteProgress();
 };
 
 }  // namespace tavlin

@@ -41,6 +41,12 @@ class TPortLink final : public IPortControl, public ILineWriter {
   std::size_t Write(std::string_view bytes) override;
   // True while the driver holds bytes it waits to hand to the device.
   bool WantsWrite() const { return Driver.WantsWrite(Id); }
+  // Drops what the driver's transmit queue still holds (a paste stopped).
+  void PurgeTransmit() {
+    if (IsOpen()) Driver.PurgeTransmit(Id);
+  }
+  // False for a line that has no modem to answer AT commands (a telnet host, a board's console).
+  bool HasModem() const { return Driver.HasModem(Id); }
 
   // Receiving: the bytes waiting (the driver moves what the device holds into its queue first),
   // and a read as ReadComm gives it (negative for a byte that came with a line error).

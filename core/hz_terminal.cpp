@@ -13,6 +13,7 @@ TTermRow THzTerminal::Row(int row) const {
   out.Bytes = std::string_view(reinterpret_cast<const char*>(line.Text().data()),
                                static_cast<std::size_t>(line.Length()));
   out.Spans = line.Spans;
+  out.Hz = line.HzState();
   return out;
 }
 

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "core/bytes.h"
+#include "core/hz_decoder.h"
 #include "core/inverse_span.h"
 
 namespace tavlin {
@@ -23,11 +24,13 @@ struct TTermCell {
 };
 
 // A row as its readers get it, valid until the next byte is received. An emulation gives one of the
-// two forms: Bytes and Spans (the row's bytes as the host sent them, HZ still 7-bit, followed by a
-// NUL, and its inverse spans in the order they were opened), or Cells (one per column).
+// two forms: Bytes, Spans and Hz (the row's bytes as the host sent them, HZ still 7-bit, followed by
+// a NUL; its inverse spans in the order they were opened; how the HZ decoder takes the row: where a
+// wrap left it, what happened at its margin), or Cells (one per column).
 struct TTermRow {
   std::string_view Bytes;
   std::span<const TInverseSpan> Spans;
+  THzLineState Hz;
   std::span<const TTermCell> Cells;
   bool HasCells() const { return !Cells.empty(); }
 };

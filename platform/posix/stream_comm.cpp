@@ -381,6 +381,15 @@ std::size_t TStreamComm::TransmitCapacity(int id) const {
   return port ? port->TransmitRoom : 0;
 }
 
+void TStreamComm::PurgeTransmit(int id) {
+  if (TPort* port = Find(id); port && !port->Modem) port->Out.clear();
+}
+
+bool TStreamComm::HasModem(int id) const {
+  const TPort* port = Find(id);
+  return port && port->Modem;
+}
+
 bool TStreamComm::DeviceGone(int id) const {
   const TPort* port = Find(id);
   return port && port->Gone;
@@ -394,8 +403,9 @@ TPortCondition TStreamComm::PortCondition(std::string_view name) const {
   const TNameRecord& record = Records[static_cast<std::size_t>(index)];
   c.OpenAttempts = record.Attempts;
   if (const TPort* port = Ports[static_cast<std::size_t>(index)].get()) {
+    // Line settings mean nothing here: the state of the link says more.
     c.State = port->Gone ? TPortState::Gone : TPortState::Open;
-    c.Line = port->Line;
+    c.Link = port->State;
   } else if (record.Error.Failure != TOpenFailure::None) {
     c.State = TPortState::OpenFailed;
     c.Error = record.Error;

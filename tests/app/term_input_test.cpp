@@ -70,7 +70,7 @@ TEST_F(TermInputTest, CursorKeysSendTheirSequencesUnlessCtrlIsDown) {
 }
 
 TEST_F(TermInputTest, APasteGoesInTheModesFormAndWhatGb2312LacksIsToldOnce) {
-  Input.Paste("a\xe2\x82\xac\n");  // the euro sign has no GB2312 form
+  Input.SendPaste(Input.EncodePaste("a\xe2\x82\xac\n"));  // the euro sign has no GB2312 form
   EXPECT_EQ(Comm.Written, "a?\r");
   EXPECT_EQ(Bell.Beeps, 1);
   EXPECT_EQ(Line[TStatusField::NotSent], NotSentText(1));

@@ -85,6 +85,26 @@ TEST_F(TransmitQueueTest, AHeldQueueKeepsEverythingUntilReleased) {
   EXPECT_EQ(Comm.Writes, std::vector<std::string>{"abcd"});
 }
 
+// What is written while a paste goes waits behind it and any paste begun meanwhile; what was
+// written before the paste goes first. A stop drops the pastes alone.
+TEST_F(TransmitQueueTest, PastesGoAheadOfWhatIsTypedMeanwhileAndAStopDropsThemAlone) {
+  Queue.Write("abcdef");  // four taken, "ef" waits
+  Queue.WritePaste("PASTE");
+  Queue.Write("x");
+  Queue.WritePaste("MORE");
+  EXPECT_TRUE(Queue.PasteGoing());
+  EXPECT_EQ(Queue.PasteTotal(), 9u);
+  Comm.DrainPerPump = 4;
+  Comm.PumpTransmit(Port.PortId());
+  Queue.Flush();
+  EXPECT_EQ(Comm.Written, "abcdefPA");
+  EXPECT_EQ(Queue.PasteOut(), 0u) << "the paste's bytes are still in the port's queue";
+  Queue.StopPaste();
+  Drain();
+  EXPECT_EQ(Comm.Written, "abcdefPAx");
+  EXPECT_FALSE(Queue.PasteGoing());
+}
+
 // A driver that tells no capacity is taken at its word: its room is unbounded, and a flush still
 // hands over a bounded amount so one poll stays short.
 TEST_F(TransmitQueueTest, AFlushHandsOverABoundedAmount) {

@@ -123,6 +123,7 @@ TEST(StreamComm, TcpLineCarriesRawBytesAndEndsWhenTheHostCloses) {
   }));
   EXPECT_EQ(ReadAll(comm, id), B({0xD6, 0xD0, 0xFF, 0x00, '\r'}));
   EXPECT_EQ(comm.PortCondition("COM1").State, TPortState::Open);
+  EXPECT_EQ(comm.PortCondition("COM1").Link, "connected");
   host.Peer.Reset();
   ASSERT_TRUE(PumpUntil(comm, id, [&] { return comm.DeviceGone(id); }));
   EXPECT_EQ(comm.LineState("COM1"), "closed by the host");
