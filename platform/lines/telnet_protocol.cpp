@@ -51,7 +51,23 @@ void TTelnetProtocol::AskToEnable(bool ours, uint8_t option, std::string& toNetw
 }
 
 void TTelnetProtocol::Receive(std::string_view fromNetwork, std::string& toTerminal, std::string& toNetwork) {
-  for (char c : fromNetwork) {
+  for (std::size_t i = 0; i < fromNetwork.size(); ++i) {
+    // Plain data goes in runs up to the next byte that means something: IAC, and outside BINARY a CR.
+    if (State == TParse::Data) {
+      const std::size_t size = fromNetwork.size();
+      std::size_t stop = i;
+      if (BinaryIn()) {
+        const std::size_t end = fromNetwork.find(static_cast<char>(Iac), i);
+        stop = end == std::string_view::npos ? size : end;
+      } else {
+        while (stop < size && static_cast<uint8_t>(fromNetwork[stop]) != Iac && fromNetwork[stop] != '\r')
+          ++stop;
+      }
+      toTerminal.append(fromNetwork.substr(i, stop - i));
+      i = stop;
+      if (i == fromNetwork.size()) break;
+    }
+    const char c = fromNetwork[i];
     const auto b = static_cast<uint8_t>(c);
     switch (State) {
       case TParse::Cr:
