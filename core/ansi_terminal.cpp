@@ -1,0 +1,597 @@
+#include "core/ansi_terminal.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "core/char_width.h"
+
+namespace tavlin {
+
+namespace {
+
+// The DEC special graphics set over 0x5F..0x7E, as xterm draws it: '_' as a blank, then the
+// diamond, the checkerboard, the control pictures, the box lines and the scan lines.
+constexpr char32_t kDecGraphics[32] = {
+    U' ',      U'\u25C6', U'\u2592', U'\u2409', U'\u240C', U'\u240D', U'\u240A', U'\u00B0',
+    U'\u00B1', U'\u2424', U'\u240B', U'\u2518', U'\u2510', U'\u250C', U'\u2514', U'\u253C',
+    U'\u23BA', U'\u23BB', U'\u2500', U'\u23BC', U'\u23BD', U'\u251C', U'\u2524', U'\u2534',
+    U'\u252C', U'\u2502', U'\u2264', U'\u2265', U'\u03C0', U'\u2260', U'\u00A3', U'\u00B7',
+};
+
+// What xterm answers as a VT100 with the advanced video option (its terminal id vt100): claiming no
+// more than this emulation does, so no host sends what it cannot show.
+constexpr std::string_view kPrimaryAttributes = "\x1b[?1;2c";
+constexpr std::string_view kSecondaryAttributes = "\x1b[>0;10;0c";
+constexpr std::string_view kStatusOk = "\x1b[0n";
+
+}  // namespace
+
+TAnsiTerminal::TAnsiTerminal(THostDecoder& decoder, int cols, int rows)
+    : Decoder(decoder), Parser(*this), Main(cols, rows), Alternate(cols, rows) {
+  Reset();
+}
+
+void TAnsiTerminal::Receive(std::string_view bytes) {
+  Decoded.clear();
+  Decoder.Decode(bytes, Decoded);
+  Parser.Feed(Decoded.data(), Decoded.size());
+}
+
+void TAnsiTerminal::ReceiveText(std::u32string_view text) { Parser.Feed(text.data(), text.size()); }
+
+void TAnsiTerminal::Reset() {
+  Modes = TAnsiModes{};
+  Pen = TCellAttrs{};
+  Main.EraseRows(0, Main.Rows() - 1, Blank());
+  Alternate.EraseRows(0, Alternate.Rows() - 1, Blank());
+  Row = Col = 0;
+  WrapPending = false;
+  Top = 0;
+  Bottom = Main.Rows() - 1;
+  LineDrawing = {};
+  Shift = 0;
+  Saved = {};
+  TabStops.assign(static_cast<size_t>(Main.Cols()), false);
+  for (size_t c = 0; c < TabStops.size(); c += 8) TabStops[c] = true;
+  LastPrinted = 0;
+  Parser.Reset();
+}
+
+void TAnsiTerminal::SoftReset() {
+  Modes.Insert = Modes.Origin = Modes.CursorKeysApplication = Modes.KeypadApplication = false;
+  Modes.AutoWrap = Modes.CursorVisible = true;
+  Top = 0;
+  Bottom = Rows() - 1;
+  Pen = TCellAttrs{};
+  LineDrawing = {};
+  Shift = 0;
+  Saved[Modes.AlternateScreen] = {};
+  WrapPending = false;
+}
+
+void TAnsiTerminal::Resize(int cols, int rows) {
+  cols = std::max(cols, 1);
+  rows = std::max(rows, 1);
+  // Rows taken away go from below the cursor first, then from the top, so the cursor's line stays.
+  const int remove = std::max(Rows() - rows, 0);
+  const int below = Rows() - 1 - Row;
+  const int dropTop = std::max(remove - below, 0);
+  Main.Resize(cols, rows, dropTop, Blank());
+  Alternate.Resize(cols, rows, dropTop, Blank());
+  Row = std::clamp(Row - dropTop, 0, rows - 1);
+  Col = std::min(Col, cols - 1);
+  WrapPending = false;
+  Top = 0;
+  Bottom = rows - 1;
+  const size_t oldCols = TabStops.size();
+  TabStops.resize(static_cast<size_t>(cols), false);
+  for (size_t c = oldCols; c < TabStops.size(); ++c) TabStops[c] = c % 8 == 0;
+}
+
+// --- printing ---
+
+void TAnsiTerminal::Print(const char32_t* run, size_t count) {
+  size_t at = 0;
+  while (at < count) {
+    if (!LineDrawing[static_cast<size_t>(Shift)] && !Modes.Insert) {
+      size_t end = at;
+      while (end < count && run[end] < 0x7F) ++end;
+      if (end > at) {
+        PrintAsciiRun(run + at, end - at);
+        at = end;
+        continue;
+      }
+    }
+    char32_t c = run[at++];
+    if (LineDrawing[static_cast<size_t>(Shift)] && c >= 0x5F && c <= 0x7E) c = kDecGraphics[c - 0x5F];
+    const int width = c < 0x7F ? 1 : CharWidth(c);
+    if (width == 0) continue;  // combining marks and zero-width characters are not kept
+    PrintOne(c, width);
+  }
+}
+
+// The fast path: narrow characters without insert mode or a character set to map, a row's worth at
+// a time.
+void TAnsiTerminal::PrintAsciiRun(const char32_t* run, size_t count) {
+  TCellScreen& screen = Current();
+  const int cols = screen.Cols();
+  while (count > 0) {
+    if (WrapPending) WrapLine();
+    TCell* cells = screen.MutableRow(Row);
+    const size_t room = static_cast<size_t>(cols - Col);
+    const size_t n = std::min(count, room);
+    const int last = Col + static_cast<int>(n) - 1;
+    if (cells[Col].Width == TCellWidth::WideRight) cells[Col - 1] = TCell::Blank(cells[Col - 1].Attrs());
+    if (cells[last].Width == TCellWidth::Wide) cells[last + 1] = TCell::Blank(cells[last + 1].Attrs());
+    const TCell pen{0, Pen.Fg, Pen.Bg, Pen.Flags, TCellWidth::Narrow};
+    for (size_t i = 0; i < n; ++i) {
+      cells[Col + static_cast<int>(i)] = pen;
+      cells[Col + static_cast<int>(i)].Ch = run[i];
+    }
+    screen.Touch(Row);
+    run += n;
+    count -= n;
+    LastPrinted = run[-1];
+    if (last < cols - 1) {
+      Col = last + 1;
+    } else if (Modes.AutoWrap) {
+      Col = cols - 1;
+      WrapPending = true;
+    } else {
+      // Without autowrap the rest lands on the last column, the final one staying.
+      Col = cols - 1;
+      if (count > 0) {
+        cells[Col].Ch = run[count - 1];
+        LastPrinted = run[count - 1];
+        count = 0;
+      }
+    }
+  }
+}
+
+void TAnsiTerminal::PrintOne(char32_t c, int width) {
+  TCellScreen& screen = Current();
+  const int cols = screen.Cols();
+  if (WrapPending) WrapLine();
+  if (width == 2 && Col + 1 >= cols) {
+    // A wide character that does not fit at the last column: on the next line, or not at all.
+    if (!Modes.AutoWrap || cols < 2) return;
+    WrapLine();
+  }
+  if (Modes.Insert) screen.InsertCells(Row, Col, width, Blank());
+  screen.Put(Row, Col,
+             TCell{c, Pen.Fg, Pen.Bg, Pen.Flags, width == 2 ? TCellWidth::Wide : TCellWidth::Narrow});
+  LastPrinted = c;
+  Col += width;
+  if (Col >= cols) {
+    Col = cols - 1;
+    WrapPending = Modes.AutoWrap;
+  }
+}
+
+void TAnsiTerminal::WrapLine() {
+  WrapPending = false;
+  Col = 0;
+  if (Row == Bottom)
+    Current().ScrollUp(Top, Bottom, 1, Blank());
+  else if (Row < Rows() - 1)
+    ++Row;
+}
+
+// --- cursor and lines ---
+
+void TAnsiTerminal::LineFeed() {
+  WrapPending = false;
+  if (Row == Bottom)
+    Current().ScrollUp(Top, Bottom, 1, Blank());
+  else if (Row < Rows() - 1)
+    ++Row;
+}
+
+void TAnsiTerminal::ReverseIndex() {
+  WrapPending = false;
+  if (Row == Top)
+    Current().ScrollDown(Top, Bottom, 1, Blank());
+  else if (Row > 0)
+    --Row;
+}
+
+void TAnsiTerminal::MoveTo(int row, int col) {
+  Row = std::clamp(row, 0, Rows() - 1);
+  Col = std::clamp(col, 0, Cols() - 1);
+  WrapPending = false;
+}
+
+void TAnsiTerminal::MoveToOrigin(int row, int col) {
+  if (Modes.Origin) row = std::clamp(row + Top, Top, Bottom);
+  MoveTo(row, col);
+}
+
+void TAnsiTerminal::MoveUp(int n) {
+  const int limit = Row >= Top ? Top : 0;
+  MoveTo(std::max(Row - n, limit), Col);
+}
+
+void TAnsiTerminal::MoveDown(int n) {
+  const int limit = Row <= Bottom ? Bottom : Rows() - 1;
+  MoveTo(std::min(Row + n, limit), Col);
+}
+
+void TAnsiTerminal::Tab(int n) {
+  int col = Col;
+  while (n-- > 0 && col < Cols() - 1) {
+    ++col;
+    while (col < Cols() - 1 && !TabStops[static_cast<size_t>(col)]) ++col;
+  }
+  MoveTo(Row, col);
+}
+
+void TAnsiTerminal::BackTab(int n) {
+  int col = Col;
+  while (n-- > 0 && col > 0) {
+    --col;
+    while (col > 0 && !TabStops[static_cast<size_t>(col)]) --col;
+  }
+  MoveTo(Row, col);
+}
+
+void TAnsiTerminal::EraseDisplay(int how) {
+  TCellScreen& screen = Current();
+  if (how == 0) {
+    EraseLine(0);
+    if (Row + 1 < Rows()) screen.EraseRows(Row + 1, Rows() - 1, Blank());
+  } else if (how == 1) {
+    EraseLine(1);
+    if (Row > 0) screen.EraseRows(0, Row - 1, Blank());
+  } else if (how == 2) {
+    screen.EraseRows(0, Rows() - 1, Blank());
+  }
+  // 3 (the saved lines) is the history's, which the window owns.
+}
+
+void TAnsiTerminal::EraseLine(int how) {
+  TCellScreen& screen = Current();
+  WrapPending = false;
+  if (how == 0)
+    screen.Erase(Row, Col, Cols(), Blank());
+  else if (how == 1)
+    screen.Erase(Row, 0, Col + 1, Blank());
+  else if (how == 2)
+    screen.Erase(Row, 0, Cols(), Blank());
+}
+
+void TAnsiTerminal::InsertLines(int n) {
+  if (Row < Top || Row > Bottom) return;
+  Current().ScrollDown(Row, Bottom, n, Blank());
+  MoveTo(Row, 0);
+}
+
+void TAnsiTerminal::DeleteLines(int n) {
+  if (Row < Top || Row > Bottom) return;
+  Current().ScrollUp(Row, Bottom, n, Blank());
+  MoveTo(Row, 0);
+}
+
+void TAnsiTerminal::SetMargins(const TAnsiSequence& seq) {
+  const int top = static_cast<int>(seq.AtLeastOne(0));
+  int bottom = static_cast<int>(seq.Param(1, 0));
+  if (bottom == 0 || bottom > Rows()) bottom = Rows();
+  if (top >= bottom) return;
+  Top = top - 1;
+  Bottom = bottom - 1;
+  MoveToOrigin(0, 0);
+}
+
+void TAnsiTerminal::SaveCursor() {
+  Saved[Modes.AlternateScreen] = {Row, Col, WrapPending, Pen, Modes.Origin, LineDrawing, Shift};
+}
+
+void TAnsiTerminal::RestoreCursor() {
+  const TSavedCursor& saved = Saved[Modes.AlternateScreen];
+  Pen = saved.Pen;
+  Modes.Origin = saved.Origin;
+  LineDrawing = saved.LineDrawing;
+  Shift = saved.Shift;
+  MoveTo(saved.Row, saved.Col);
+  WrapPending = saved.WrapPending && Modes.AutoWrap && Col == Cols() - 1;
+}
+
+void TAnsiTerminal::EnterAlternate(bool clear) {
+  if (Modes.AlternateScreen) return;
+  Modes.AlternateScreen = true;
+  if (clear) Alternate.EraseRows(0, Rows() - 1, Blank());
+  Alternate.TouchRows(0, Rows() - 1);
+}
+
+void TAnsiTerminal::LeaveAlternate(bool clear) {
+  if (!Modes.AlternateScreen) return;
+  if (clear) Alternate.EraseRows(0, Rows() - 1, Blank());
+  Modes.AlternateScreen = false;
+  Main.TouchRows(0, Rows() - 1);
+}
+
+// --- controls and sequences ---
+
+void TAnsiTerminal::Execute(char32_t control) {
+  switch (control) {
+    case 0x07:
+      if (Bell) Bell();
+      break;
+    case 0x08:
+      MoveTo(Row, Col - 1);
+      break;
+    case 0x09: Tab(1); break;
+    case 0x0A:
+    case 0x0B:
+    case 0x0C:
+      LineFeed();
+      if (Modes.NewLine) CarriageReturn();
+      break;
+    case 0x0D: CarriageReturn(); break;
+    case 0x0E: Shift = 1; break;
+    case 0x0F: Shift = 0; break;
+    case 0x84: LineFeed(); break;                    // IND
+    case 0x85: LineFeed(), CarriageReturn(); break;  // NEL
+    case 0x88: TabStops[static_cast<size_t>(Col)] = true; break;  // HTS
+    case 0x8D: ReverseIndex(); break;                              // RI
+    default: break;  // NUL, ENQ (no answer-back) and the rest do nothing
+  }
+}
+
+void TAnsiTerminal::EscDispatch(const TAnsiSequence& seq, char32_t final) {
+  const char intermediate = seq.Intermediate();
+  if (seq.IntermediateCount == 0) {
+    switch (final) {
+      case '7': SaveCursor(); break;
+      case '8': RestoreCursor(); break;
+      case 'D': Execute(0x84); break;
+      case 'E': Execute(0x85); break;
+      case 'H': Execute(0x88); break;
+      case 'M': Execute(0x8D); break;
+      case 'c': Reset(); break;
+      case '=': Modes.KeypadApplication = true; break;
+      case '>': Modes.KeypadApplication = false; break;
+      default: break;
+    }
+  } else if (intermediate == '(' || intermediate == ')') {
+    const size_t set = intermediate == '(' ? 0 : 1;
+    if (final == '0') LineDrawing[set] = true;
+    if (final == 'B') LineDrawing[set] = false;
+  } else if (intermediate == '#' && final == '8') {
+    // DECALN: the screen filled with E, for aligning a monitor.
+    Top = 0;
+    Bottom = Rows() - 1;
+    TCellScreen& screen = Current();
+    for (int r = 0; r < Rows(); ++r) screen.EraseRows(r, r, TCell{U'E'});
+    MoveTo(0, 0);
+  }
+}
+
+void TAnsiTerminal::CsiDispatch(const TAnsiSequence& seq, char32_t final) {
+  const int n = static_cast<int>(seq.AtLeastOne(0));
+  TCellScreen& screen = Current();
+  if (seq.Private == '?') {
+    switch (final) {
+      case 'h': SetModes(seq, true); break;
+      case 'l': SetModes(seq, false); break;
+      case 'J': EraseDisplay(static_cast<int>(seq.Param(0, 0))); break;  // DECSED: nothing is protected
+      case 'K': EraseLine(static_cast<int>(seq.Param(0, 0))); break;
+      case 'n':
+        if (seq.Param(0, 0) == 6) {
+          char answer[48];
+          const int row = Modes.Origin ? Row - Top : Row;
+          std::snprintf(answer, sizeof answer, "\x1b[?%d;%d;1R", row + 1, Col + 1);
+          Reply(answer);
+        }
+        break;
+      default: break;
+    }
+    return;
+  }
+  if (seq.Private == '>') {
+    if (final == 'c' && seq.Param(0, 0) == 0 && seq.IntermediateCount == 0) Reply(kSecondaryAttributes);
+    return;
+  }
+  if (seq.Private != 0) return;
+  if (seq.IntermediateCount != 0) {
+    if (seq.Intermediate() == '!' && final == 'p') SoftReset();
+    return;
+  }
+  switch (final) {
+    case '@':
+      WrapPending = false;
+      screen.InsertCells(Row, Col, n, Blank());
+      break;
+    case 'A': MoveUp(n); break;
+    case 'B':
+    case 'e': MoveDown(n); break;
+    case 'C':
+    case 'a': MoveTo(Row, Col + n); break;
+    case 'D': MoveTo(Row, Col - n); break;
+    case 'E': MoveDown(n), CarriageReturn(); break;
+    case 'F': MoveUp(n), CarriageReturn(); break;
+    case 'G':
+    case '`': MoveTo(Row, n - 1); break;
+    case 'H':
+    case 'f': MoveToOrigin(static_cast<int>(seq.AtLeastOne(0)) - 1, static_cast<int>(seq.AtLeastOne(1)) - 1); break;
+    case 'I': Tab(n); break;
+    case 'J': EraseDisplay(static_cast<int>(seq.Param(0, 0))); break;
+    case 'K': EraseLine(static_cast<int>(seq.Param(0, 0))); break;
+    case 'L': InsertLines(n); break;
+    case 'M': DeleteLines(n); break;
+    case 'P':
+      WrapPending = false;
+      screen.DeleteCells(Row, Col, n, Blank());
+      break;
+    case 'S':
+      if (seq.Count <= 1) screen.ScrollUp(Top, Bottom, n, Blank());
+      break;
+    case 'T':
+      if (seq.Count <= 1) screen.ScrollDown(Top, Bottom, n, Blank());  // more: mouse highlighting
+      break;
+    case 'X':
+      WrapPending = false;
+      screen.Erase(Row, Col, Col + n, Blank());
+      break;
+    case 'Z': BackTab(n); break;
+    case 'b':
+      if (LastPrinted != 0) {
+        const int width = LastPrinted < 0x7F ? 1 : CharWidth(LastPrinted);
+        const int times = std::min(n, Cols() * Rows());
+        for (int i = 0; i < times; ++i) PrintOne(LastPrinted, width);
+      }
+      break;
+    case 'c':
+      if (seq.Param(0, 0) == 0) Reply(kPrimaryAttributes);
+      break;
+    case 'd': MoveToOrigin(n - 1, Col); break;
+    case 'g':
+      if (seq.Param(0, 0) == 0) TabStops[static_cast<size_t>(Col)] = false;
+      if (seq.Param(0, 0) == 3) std::fill(TabStops.begin(), TabStops.end(), false);
+      break;
+    case 'h':
+    case 'l':
+      for (int i = 0; i < seq.Count; ++i) {
+        const uint32_t mode = seq.Param(i, 0);
+        if (mode == 4) Modes.Insert = final == 'h';
+        if (mode == 20) Modes.NewLine = final == 'h';
+      }
+      break;
+    case 'm': SelectGraphicRendition(seq); break;
+    case 'n':
+      if (seq.Param(0, 0) == 5) Reply(kStatusOk);
+      if (seq.Param(0, 0) == 6) {
+        char answer[48];
+        const int row = Modes.Origin ? Row - Top : Row;
+        std::snprintf(answer, sizeof answer, "\x1b[%d;%dR", row + 1, Col + 1);
+        Reply(answer);
+      }
+      break;
+    case 'r': SetMargins(seq); break;
+    case 's': SaveCursor(); break;
+    case 'u': RestoreCursor(); break;
+    default: break;
+  }
+}
+
+void TAnsiTerminal::SetModes(const TAnsiSequence& seq, bool on) {
+  for (int i = 0; i < seq.Count; ++i) SetDecMode(seq.Param(i, 0), on);
+}
+
+void TAnsiTerminal::SetDecMode(uint32_t mode, bool on) {
+  switch (mode) {
+    case 1: Modes.CursorKeysApplication = on; break;
+    case 6:
+      Modes.Origin = on;
+      MoveToOrigin(0, 0);
+      break;
+    case 7:
+      Modes.AutoWrap = on;
+      if (!on) WrapPending = false;
+      break;
+    case 25: Modes.CursorVisible = on; break;
+    case 47: on ? EnterAlternate(false) : LeaveAlternate(false); break;
+    case 1047: on ? EnterAlternate(false) : LeaveAlternate(true); break;
+    case 1048: on ? SaveCursor() : RestoreCursor(); break;
+    case 1049:
+      if (on && !Modes.AlternateScreen) {
+        SaveCursor();
+        EnterAlternate(true);
+      } else if (!on && Modes.AlternateScreen) {
+        LeaveAlternate(false);
+        RestoreCursor();
+      }
+      break;
+    case 2004: Modes.BracketedPaste = on; break;
+    default: break;
+  }
+}
+
+void TAnsiTerminal::SelectGraphicRendition(const TAnsiSequence& seq) {
+  if (seq.Count == 0) {
+    Pen = TCellAttrs{};
+    return;
+  }
+  auto subCount = [&](int i) {  // the sub-parameters after parameter i
+    int k = 0;
+    while (i + 1 + k < seq.Count && seq.AfterColon[static_cast<size_t>(i + 1 + k)]) ++k;
+    return k;
+  };
+  for (int i = 0; i < seq.Count; ++i) {
+    const uint32_t p = seq.Param(i, 0);
+    const int subs = subCount(i);
+    switch (p) {
+      case 0: Pen = TCellAttrs{}; break;
+      case 1: Pen.Flags |= CellBold; break;
+      case 2: Pen.Flags |= CellDim; break;
+      case 3: Pen.Flags |= CellItalic; break;
+      case 4: {
+        Pen.Flags &= static_cast<uint16_t>(~(CellUnderline | CellDoubleUnderline));
+        const uint32_t style = subs > 0 ? seq.Param(i + 1, 0) : 1;
+        if (style == 2)
+          Pen.Flags |= CellDoubleUnderline;
+        else if (style != 0)
+          Pen.Flags |= CellUnderline;  // curly, dotted and dashed drawn as single
+        break;
+      }
+      case 5:
+      case 6: Pen.Flags |= CellBlink; break;
+      case 7: Pen.Flags |= CellInverse; break;
+      case 8: Pen.Flags |= CellInvisible; break;
+      case 9: Pen.Flags |= CellStrike; break;
+      case 21:
+        Pen.Flags &= static_cast<uint16_t>(~CellUnderline);
+        Pen.Flags |= CellDoubleUnderline;
+        break;
+      case 22: Pen.Flags &= static_cast<uint16_t>(~(CellBold | CellDim)); break;
+      case 23: Pen.Flags &= static_cast<uint16_t>(~CellItalic); break;
+      case 24: Pen.Flags &= static_cast<uint16_t>(~(CellUnderline | CellDoubleUnderline)); break;
+      case 25: Pen.Flags &= static_cast<uint16_t>(~CellBlink); break;
+      case 27: Pen.Flags &= static_cast<uint16_t>(~CellInverse); break;
+      case 28: Pen.Flags &= static_cast<uint16_t>(~CellInvisible); break;
+      case 29: Pen.Flags &= static_cast<uint16_t>(~CellStrike); break;
+      case 39: Pen.Fg = TCellColor::Default; break;
+      case 49: Pen.Bg = TCellColor::Default; break;
+      case 38:
+      case 48: {
+        uint32_t& target = p == 38 ? Pen.Fg : Pen.Bg;
+        if (subs > 0) {
+          // ITU form: 38:5:n or 38:2:[colour space]:r:g:b.
+          const uint32_t kind = seq.Param(i + 1, 0);
+          if (kind == 5 && subs >= 2 && seq.Param(i + 2, 0) < 256)
+            target = TCellColor::Indexed(static_cast<uint8_t>(seq.Param(i + 2, 0)));
+          if (kind == 2 && subs >= 4) {
+            const int at = subs >= 5 ? i + 3 : i + 2;
+            const uint32_t r = seq.Param(at, 0), g = seq.Param(at + 1, 0), b = seq.Param(at + 2, 0);
+            if (r < 256 && g < 256 && b < 256)
+              target = TCellColor::Rgb(static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b));
+          }
+          break;
+        }
+        // xterm's form with semicolons: 38;5;n or 38;2;r;g;b. Anything else ends the list.
+        const uint32_t kind = seq.Param(i + 1, 0);
+        if (kind == 5 && i + 2 < seq.Count) {
+          if (seq.Param(i + 2, 0) < 256) target = TCellColor::Indexed(static_cast<uint8_t>(seq.Param(i + 2, 0)));
+          i += 2;
+        } else if (kind == 2 && i + 4 < seq.Count) {
+          const uint32_t r = seq.Param(i + 2, 0), g = seq.Param(i + 3, 0), b = seq.Param(i + 4, 0);
+          if (r < 256 && g < 256 && b < 256)
+            target = TCellColor::Rgb(static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b));
+          i += 4;
+        } else {
+          return;
+        }
+        continue;
+      }
+      default:
+        if (p >= 30 && p <= 37) Pen.Fg = TCellColor::Indexed(static_cast<uint8_t>(p - 30));
+        if (p >= 40 && p <= 47) Pen.Bg = TCellColor::Indexed(static_cast<uint8_t>(p - 40));
+        if (p >= 90 && p <= 97) Pen.Fg = TCellColor::Indexed(static_cast<uint8_t>(p - 90 + 8));
+        if (p >= 100 && p <= 107) Pen.Bg = TCellColor::Indexed(static_cast<uint8_t>(p - 100 + 8));
+        break;
+    }
+    i += subs;
+  }
+}
+
+}  // namespace tavlin
