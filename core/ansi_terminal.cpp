@@ -45,7 +45,7 @@ void TAnsiTerminal::Reset() {
   Main.EraseRows(0, Main.Rows() - 1, Blank());
   Alternate.EraseRows(0, Alternate.Rows() - 1, Blank());
   Row = Col = 0;
-  WrapPending = false;
+  WrapDue = false;
   Top = 0;
   Bottom = Main.Rows() - 1;
   LineDrawing = {};
@@ -66,7 +66,7 @@ void TAnsiTerminal::SoftReset() {
   LineDrawing = {};
   Shift = 0;
   Saved[Modes.AlternateScreen] = {};
-  WrapPending = false;
+  WrapDue = false;
 }
 
 void TAnsiTerminal::Resize(int cols, int rows) {
@@ -80,7 +80,7 @@ void TAnsiTerminal::Resize(int cols, int rows) {
   Alternate.Resize(cols, rows, dropTop, Blank());
   Row = std::clamp(Row - dropTop, 0, rows - 1);
   Col = std::min(Col, cols - 1);
-  WrapPending = false;
+  WrapDue = false;
   Top = 0;
   Bottom = rows - 1;
   const size_t oldCols = TabStops.size();
@@ -116,7 +116,7 @@ void TAnsiTerminal::PrintAsciiRun(const char32_t* run, size_t count) {
   TCellScreen& screen = Current();
   const int cols = screen.Cols();
   while (count > 0) {
-    if (WrapPending) WrapLine();
+    if (WrapDue) WrapLine();
     TCell* cells = screen.MutableRow(Row);
     const size_t room = static_cast<size_t>(cols - Col);
     const size_t n = std::min(count, room);
@@ -136,7 +136,7 @@ void TAnsiTerminal::PrintAsciiRun(const char32_t* run, size_t count) {
       Col = last + 1;
     } else if (Modes.AutoWrap) {
       Col = cols - 1;
-      WrapPending = true;
+      WrapDue = true;
     } else {
       // Without autowrap the rest lands on the last column, the final one staying.
       Col = cols - 1;
@@ -152,7 +152,7 @@ void TAnsiTerminal::PrintAsciiRun(const char32_t* run, size_t count) {
 void TAnsiTerminal::PrintOne(char32_t c, int width) {
   TCellScreen& screen = Current();
   const int cols = screen.Cols();
-  if (WrapPending) WrapLine();
+  if (WrapDue) WrapLine();
   if (width == 2 && Col + 1 >= cols) {
     // A wide character that does not fit at the last column: on the next line, or not at all.
     if (!Modes.AutoWrap || cols < 2) return;
@@ -165,12 +165,12 @@ void TAnsiTerminal::PrintOne(char32_t c, int width) {
   Col += width;
   if (Col >= cols) {
     Col = cols - 1;
-    WrapPending = Modes.AutoWrap;
+    WrapDue = Modes.AutoWrap;
   }
 }
 
 void TAnsiTerminal::WrapLine() {
-  WrapPending = false;
+  WrapDue = false;
   Col = 0;
   if (Row == Bottom)
     Current().ScrollUp(Top, Bottom, 1, Blank());
@@ -181,7 +181,7 @@ void TAnsiTerminal::WrapLine() {
 // --- cursor and lines ---
 
 void TAnsiTerminal::LineFeed() {
-  WrapPending = false;
+  WrapDue = false;
   if (Row == Bottom)
     Current().ScrollUp(Top, Bottom, 1, Blank());
   else if (Row < Rows() - 1)
@@ -189,7 +189,7 @@ void TAnsiTerminal::LineFeed() {
 }
 
 void TAnsiTerminal::ReverseIndex() {
-  WrapPending = false;
+  WrapDue = false;
   if (Row == Top)
     Current().ScrollDown(Top, Bottom, 1, Blank());
   else if (Row > 0)
@@ -199,7 +199,7 @@ void TAnsiTerminal::ReverseIndex() {
 void TAnsiTerminal::MoveTo(int row, int col) {
   Row = std::clamp(row, 0, Rows() - 1);
   Col = std::clamp(col, 0, Cols() - 1);
-  WrapPending = false;
+  WrapDue = false;
 }
 
 void TAnsiTerminal::MoveToOrigin(int row, int col) {
@@ -251,7 +251,7 @@ void TAnsiTerminal::EraseDisplay(int how) {
 
 void TAnsiTerminal::EraseLine(int how) {
   TCellScreen& screen = Current();
-  WrapPending = false;
+  WrapDue = false;
   if (how == 0)
     screen.Erase(Row, Col, Cols(), Blank());
   else if (how == 1)
@@ -283,7 +283,7 @@ void TAnsiTerminal::SetMargins(const TAnsiSequence& seq) {
 }
 
 void TAnsiTerminal::SaveCursor() {
-  Saved[Modes.AlternateScreen] = {Row, Col, WrapPending, Pen, Modes.Origin, LineDrawing, Shift};
+  Saved[Modes.AlternateScreen] = {Row, Col, WrapDue, Pen, Modes.Origin, LineDrawing, Shift};
 }
 
 void TAnsiTerminal::RestoreCursor() {
@@ -292,8 +292,9 @@ void TAnsiTerminal::RestoreCursor() {
   Modes.Origin = saved.Origin;
   LineDrawing = saved.LineDrawing;
   Shift = saved.Shift;
-  MoveTo(saved.Row, saved.Col);
-  WrapPending = saved.WrapPending && Modes.AutoWrap && Col == Cols() - 1;
+  // As xterm: under DECOM the row comes back inside the scrolling region.
+  MoveTo(Modes.Origin ? std::clamp(saved.Row, Top, Bottom) : saved.Row, saved.Col);
+  WrapDue = saved.WrapPending && Modes.AutoWrap && Col == Cols() - 1;
 }
 
 void TAnsiTerminal::EnterAlternate(bool clear) {
@@ -399,7 +400,7 @@ void TAnsiTerminal::CsiDispatch(const TAnsiSequence& seq, char32_t final) {
   }
   switch (final) {
     case '@':
-      WrapPending = false;
+      WrapDue = false;
       screen.InsertCells(Row, Col, n, Blank());
       break;
     case 'A': MoveUp(n); break;
@@ -420,7 +421,7 @@ void TAnsiTerminal::CsiDispatch(const TAnsiSequence& seq, char32_t final) {
     case 'L': InsertLines(n); break;
     case 'M': DeleteLines(n); break;
     case 'P':
-      WrapPending = false;
+      WrapDue = false;
       screen.DeleteCells(Row, Col, n, Blank());
       break;
     case 'S':
@@ -430,7 +431,7 @@ void TAnsiTerminal::CsiDispatch(const TAnsiSequence& seq, char32_t final) {
       if (seq.Count <= 1) screen.ScrollDown(Top, Bottom, n, Blank());  // more: mouse highlighting
       break;
     case 'X':
-      WrapPending = false;
+      WrapDue = false;
       screen.Erase(Row, Col, Col + n, Blank());
       break;
     case 'Z': BackTab(n); break;
@@ -487,17 +488,17 @@ void TAnsiTerminal::SetDecMode(uint32_t mode, bool on) {
       break;
     case 7:
       Modes.AutoWrap = on;
-      if (!on) WrapPending = false;
+      if (!on) WrapDue = false;
       break;
     case 25: Modes.CursorVisible = on; break;
     case 47: on ? EnterAlternate(false) : LeaveAlternate(false); break;
     case 1047: on ? EnterAlternate(false) : LeaveAlternate(true); break;
     case 1048: on ? SaveCursor() : RestoreCursor(); break;
-    case 1049:
-      if (on && !Modes.AlternateScreen) {
+    case 1049:  // as xterm: the cursor saved and restored whichever screen is on show
+      if (on) {
         SaveCursor();
         EnterAlternate(true);
-      } else if (!on && Modes.AlternateScreen) {
+      } else {
         LeaveAlternate(false);
         RestoreCursor();
       }

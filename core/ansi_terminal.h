@@ -58,6 +58,8 @@ class TAnsiTerminal : private IAnsiActions {
   int Rows() const { return Main.Rows(); }
   int CursorRow() const { return Row; }
   int CursorCol() const { return Col; }
+  // The last column written with autowrap on: the next character goes to the next line first.
+  bool WrapPending() const { return WrapDue; }
   const TAnsiModes& GetModes() const { return Modes; }
 
   // Rows and columns cut or padded (no reflow, as xterm); the cursor's line stays on the screen.
@@ -88,7 +90,7 @@ class TAnsiTerminal : private IAnsiActions {
   void WrapLine();
   void LineFeed();
   void ReverseIndex();
-  void CarriageReturn() { Col = 0, WrapPending = false; }
+  void CarriageReturn() { Col = 0, WrapDue = false; }
   void MoveTo(int row, int col);  // screen coordinates, clamped
   void MoveToOrigin(int row, int col);  // row relative to the region under DECOM
   void MoveUp(int n);
@@ -123,7 +125,7 @@ class TAnsiTerminal : private IAnsiActions {
   TAnsiModes Modes;
   int Row = 0;
   int Col = 0;
-  bool WrapPending = false;  // a character at the last column: the next one wraps first
+  bool WrapDue = false;  // a character at the last column: the next one wraps first
   int Top = 0;               // scrolling region, inclusive
   int Bottom = 0;
   TCellAttrs Pen;

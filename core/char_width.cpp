@@ -17,8 +17,8 @@ bool InRanges(const char_width_table::TRange* ranges, size_t count, char32_t c) 
 int CharWidth(char32_t c) {
   using namespace char_width_table;
   if (c < FirstNotNarrow) return 1;
-  if (InRanges(WideRanges, WideRangeCount, c)) return 2;
-  if (InRanges(ZeroRanges, ZeroRangeCount, c)) return 0;
+  if (InRanges(WideRanges, WideRangesCount, c)) return 2;
+  if (InRanges(ZeroRanges, ZeroRangesCount, c)) return 0;
   return 1;
 }
 

@@ -17,9 +17,9 @@ struct TRange {
 };
 // Sorted, disjoint ranges; every code point below FirstNotNarrow takes one cell.
 extern const TRange WideRanges[];
-extern const size_t WideRangeCount;
+extern const size_t WideRangesCount;
 extern const TRange ZeroRanges[];
-extern const size_t ZeroRangeCount;
+extern const size_t ZeroRangesCount;
 extern const char32_t FirstNotNarrow;
 }  // namespace char_width_table
 
