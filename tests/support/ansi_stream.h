@@ -43,6 +43,7 @@ struct TAnsiStreamState {
   bool Started = false;
   bool Region = false;  // a scrolling region smaller than the screen
   int AlternateSwitches = 0;
+  bool Saved = false;
 };
 
 // One piece of a stream: some text, a control, or a sequence.
@@ -92,8 +93,9 @@ inline std::string AnsiStreamPiece(const TAnsiChooser& choose, const TAnsiStream
       s += kMoves[choose(sizeof kMoves - 1)];
       // xterm's VPR stops at the bottom margin as CUD does; libvterm's goes past it.
       if (options.VtermComparable && s.back() == 'e') s.back() = 'B';
-      // libvterm's CUD (and CNL) go past the bottom margin too.
-      if (options.VtermComparable && State.Region && (s.back() == 'B' || s.back() == 'E')) s.back() = 'H';
+      // libvterm's CUU, CUD, CNL and CPL go past the margins.
+      if (options.VtermComparable && State.Region && std::string_view("ABEF").find(s.back()) != std::string_view::npos)
+        s.back() = 'H';
       break;
     case 5:
       s += "\x1b[";
@@ -103,19 +105,28 @@ inline std::string AnsiStreamPiece(const TAnsiChooser& choose, const TAnsiStream
       // (the erasing itself still compared) leaves both without one.
       if (options.VtermComparable) s += '\r';
       break;
-    case 6:
+    case 6: {
+      const size_t edit = choose(sizeof kEdits - 1);
+      const char final = kEdits[edit];
       s += "\x1b[";
-      detail::AppendParams(s, choose, static_cast<int>(choose(2)), 12);
-      s += kEdits[choose(sizeof kEdits - 1)];
-      // xterm (and the VT102) return the cursor to the left margin after IL and DL; libvterm does
-      // not. A CR after them keeps the streams comparable.
-      if (options.VtermComparable && (s.back() == 'L' || s.back() == 'M')) s += '\r';
-      // libvterm's REP overwrites in insert mode, xterm's inserts as printing does.
-      if (options.VtermComparable && State.Insert && s.back() == 'b') s.clear();
-      // libvterm's REP does nothing while a wrap is due; xterm's wraps first, as printing does.
-      // With no count given it loops for ever.
-      if (options.VtermComparable && !s.empty() && s.back() == 'b') s = "\r\x1b[" + std::to_string(1 + choose(12)) + 'b';
+      if (!options.VtermComparable) {
+        detail::AppendParams(s, choose, static_cast<int>(choose(2)), 12);
+        s += final;
+        break;
+      }
+      // For libvterm: a count of 0 it reads as 0 (xterm as 1); SU and DL by more than the lines below
+      // it erases without handing lines over; REP it gets wrong in several ways (nothing while a
+      // wrap is due, overwriting in insert mode, looping for ever without a count); ICH and DCH do
+      // nothing outside the scrolling region (xterm's act on any line), and outside it xterm's IL
+      // and DL do nothing where libvterm's act; after IL and DL xterm (and the VT102) return the
+      // cursor to the left margin, libvterm does not, so a CR follows them.
+      const bool lines = final == 'L' || final == 'M';
+      if (final == 'b' || (State.Region && (lines || final == '@' || final == 'P'))) return {};
+      s += std::to_string(final == 'S' || final == 'M' ? 1 : 1 + choose(12));
+      s += final;
+      if (lines) s += '\r';
       break;
+    }
     case 7: {
       s += "\x1b[";
       const uint32_t n = choose(4);
@@ -135,6 +146,9 @@ inline std::string AnsiStreamPiece(const TAnsiChooser& choose, const TAnsiStream
     }
     case 8: {
       const uint32_t mode = choose(options.AlternateScreens ? 9 : 6);
+      // libvterm homes the cursor to the screen's top, not the region's, on DECSTBM under DECOM,
+      // and keeps DECOM's row when restoring: DECOM is left to the table tests.
+      if (options.VtermComparable && mode == 0) break;
       if (options.VtermComparable && mode >= 6) {
         // and libvterm's DCH goes wrong on an alternate screen entered a second time: once each.
         if (State.GraphicsStream || State.AlternateSwitches >= 2) break;
@@ -162,7 +176,9 @@ inline std::string AnsiStreamPiece(const TAnsiChooser& choose, const TAnsiStream
         const uint32_t first = std::max<uint32_t>(top, 1);
         const uint32_t last = bottom == 0 || bottom > rows ? rows : bottom;
         if (options.VtermComparable && first >= last) break;
-        s += "\x1b[" + std::to_string(top) + ';' + std::to_string(bottom) + 'r';
+        // libvterm reads an explicit 0 as 0, not as the default.
+        auto param = [&](uint32_t v) { return v == 0 && options.VtermComparable ? std::string() : std::to_string(v); };
+        s += "\x1b[" + param(top) + ';' + param(bottom) + 'r';
         State.Region = first != 1 || last != rows;
       } else {
         const size_t escape = choose(sizeof kEscapes / sizeof kEscapes[0]);
@@ -172,6 +188,10 @@ inline std::string AnsiStreamPiece(const TAnsiChooser& choose, const TAnsiStream
         // libvterm's DECRC (and 1049's) does not bring the character sets back: a stream that can
         // be compared either designates them or saves the cursor, never both.
         if (options.VtermComparable && (State.GraphicsStream ? escape < 2 : escape >= 10)) break;
+        // Restoring with nothing saved, libvterm's pen comes back zeroed (black on black), xterm's
+        // as the default.
+        if (options.VtermComparable && escape == 1 && !State.Saved) break;
+        if (escape == 0) State.Saved = true;
         s += kEscapes[escape];
         if (escape == 10 || escape == 12) State.GraphicsDesignated = true;
       }

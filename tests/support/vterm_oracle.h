@@ -58,7 +58,9 @@ class TVtermOracle {
     for (int c = 0; c < cols; ++c) {
       const uint32_t ch = cells[c].chars[0];
       if (ch == 0xFFFFFFFFu) continue;
-      AppendUtf8(text, ch == 0 ? U' ' : static_cast<char32_t>(ch));
+      // Half a wide character that libvterm left alone reads as the blank xterm leaves there.
+      const bool orphan = CharWidth(ch) == 2 && (c + 1 == cols || cells[c + 1].chars[0] != 0xFFFFFFFFu);
+      AppendUtf8(text, ch == 0 || orphan ? U' ' : static_cast<char32_t>(ch));
     }
     while (!text.empty() && text.back() == ' ') text.pop_back();
     static_cast<TVtermOracle*>(user)->PushedText.push_back(std::move(text));
@@ -98,7 +100,8 @@ inline std::string FirstDifference(const TAnsiTerminal& term, const TVtermOracle
   const VTermPos cursor = oracle.Cursor();
   // After a wide character in the last two columns xterm's cursor stands on the last column, as
   // after a narrow one; libvterm's on the wide character.
-  const bool wideAtEnd = term.WrapPending() && term.CursorCol() == term.Cols() - 1 && cursor.col == term.Cols() - 2;
+  // (and stays there as the cursor moves down).
+  const bool wideAtEnd = term.CursorCol() == term.Cols() - 1 && cursor.col == term.Cols() - 2;
   if (cursor.row != term.CursorRow() || (cursor.col != term.CursorCol() && !wideAtEnd)) {
     std::snprintf(where, sizeof where, "cursor: ours row %d col %d, libvterm row %d col %d", term.CursorRow(),
                   term.CursorCol(), cursor.row, cursor.col);
@@ -153,6 +156,32 @@ inline std::string FirstDifference(const TAnsiTerminal& term, const TVtermOracle
     }
   }
   return {};
+}
+
+// Feeds a piece of a stream to both, around two things libvterm does differently that a stream
+// cannot steer clear of by itself: before a piece that is not text while a wrap is due, CUB and CUF
+// end it in both (libvterm's ICH, DCH, ECH, LF and the like act as if the cursor stood past the
+// last column, xterm's at it); and a wide character that would end at the last column goes as two
+// narrow ones (libvterm writes the next character over it instead of wrapping).
+template <class TFeed>
+void FeedComparable(const TAnsiTerminal& term, std::string_view piece, TFeed&& feed) {
+  if (piece.empty()) return;
+  if (piece[0] == '\x1b' || static_cast<unsigned char>(piece[0]) < ' ') {
+    if (term.WrapPending()) feed("\x1b[D\x1b[C");
+    feed(piece);
+    return;
+  }
+  for (size_t i = 0; i < piece.size();) {
+    const auto lead = static_cast<unsigned char>(piece[i]);
+    const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    const std::string_view one = piece.substr(i, length);
+    // The streams' only characters of three bytes or more are wide ones.
+    if (length >= 3 && !term.WrapPending() && term.CursorCol() == term.Cols() - 2)
+      feed("xx");
+    else
+      feed(one);
+    i += length;
+  }
 }
 
 // Both screens side by side, a row a line, for a failure message.
