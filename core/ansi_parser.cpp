@@ -13,8 +13,14 @@ void TAnsiParser::Feed(const char32_t* text, size_t count) {
   size_t at = 0;
   while (at < count) {
     if (State == TState::Ground && IsPrintable(text[at])) {
-      // The run of characters to draw goes out in one call.
-      size_t end = at + 1;
+      // The run of characters to draw goes out in one call, a run of ASCII alone by the fast path.
+      size_t end = at;
+      while (end < count && text[end] - 0x20 < 0x5F) ++end;
+      if (end > at && (end == count || !IsPrintable(text[end]))) {
+        Actions.PrintAscii(text + at, end - at);
+        at = end;
+        continue;
+      }
       while (end < count && IsPrintable(text[end])) ++end;
       Actions.Print(text + at, end - at);
       at = end;

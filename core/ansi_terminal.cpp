@@ -110,6 +110,13 @@ void TAnsiTerminal::Print(const char32_t* run, size_t count) {
   }
 }
 
+void TAnsiTerminal::PrintAscii(const char32_t* run, size_t count) {
+  if (LineDrawing[static_cast<size_t>(Shift)] || Modes.Insert)
+    Print(run, count);
+  else
+    PrintAsciiRun(run, count);
+}
+
 // The fast path: narrow characters without insert mode or a character set to map, a row's worth at
 // a time.
 void TAnsiTerminal::PrintAsciiRun(const char32_t* run, size_t count) {
@@ -123,11 +130,10 @@ void TAnsiTerminal::PrintAsciiRun(const char32_t* run, size_t count) {
     const int last = Col + static_cast<int>(n) - 1;
     if (cells[Col].Width == TCellWidth::WideRight) cells[Col - 1] = TCell::Blank(cells[Col - 1].Attrs());
     if (cells[last].Width == TCellWidth::Wide) cells[last + 1] = TCell::Blank(cells[last + 1].Attrs());
-    const TCell pen{0, Pen.Fg, Pen.Bg, Pen.Flags, TCellWidth::Narrow};
-    for (size_t i = 0; i < n; ++i) {
-      cells[Col + static_cast<int>(i)] = pen;
-      cells[Col + static_cast<int>(i)].Ch = run[i];
-    }
+    TCell* out = cells + Col;
+    const uint32_t fg = Pen.Fg, bg = Pen.Bg;
+    const uint16_t flags = Pen.Flags;
+    for (size_t i = 0; i < n; ++i) out[i] = TCell{run[i], fg, bg, flags, TCellWidth::Narrow};
     screen.Touch(Row);
     run += n;
     count -= n;

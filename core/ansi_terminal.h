@@ -79,6 +79,7 @@ class TAnsiTerminal : private IAnsiActions {
   };
 
   void Print(const char32_t* run, size_t count) override;
+  void PrintAscii(const char32_t* run, size_t count) override;
   void Execute(char32_t control) override;
   void EscDispatch(const TAnsiSequence& seq, char32_t final) override;
   void CsiDispatch(const TAnsiSequence& seq, char32_t final) override;

@@ -54,7 +54,13 @@ void TCellScreen::ScrollUp(int top, int bottom, int n, const TCell& blank) {
   n = std::min(n, bottom - top + 1);
   if (top == 0 && ScrolledOff)
     for (int r = 0; r < n; ++r) ScrolledOff(Row(r));
-  std::rotate(RowMap.begin() + top, RowMap.begin() + top + n, RowMap.begin() + bottom + 1);
+  if (n == 1) {  // the common case, a line at a time: no call to rotate
+    const uint32_t first = RowMap[static_cast<size_t>(top)];
+    for (int r = top; r < bottom; ++r) RowMap[static_cast<size_t>(r)] = RowMap[static_cast<size_t>(r) + 1];
+    RowMap[static_cast<size_t>(bottom)] = first;
+  } else {
+    std::rotate(RowMap.begin() + top, RowMap.begin() + top + n, RowMap.begin() + bottom + 1);
+  }
   for (int r = bottom - n + 1; r <= bottom; ++r) std::fill(RowData(r), RowData(r) + ColCount, blank);
   TouchRows(top, bottom);
 }

@@ -14,6 +14,15 @@ class TUtf8TestDecoder : public THostDecoder {
   void Decode(std::string_view bytes, std::u32string& out) override {
     for (size_t i = 0; i < bytes.size();) {
       const auto b = static_cast<unsigned char>(bytes[i]);
+      if (Need == 0 && b < 0x80) {  // a run of ASCII in one go
+        size_t end = i + 1;
+        while (end < bytes.size() && static_cast<unsigned char>(bytes[end]) < 0x80) ++end;
+        const size_t at = out.size();
+        out.resize(at + (end - i));
+        for (size_t k = i; k < end; ++k) out[at + k - i] = static_cast<unsigned char>(bytes[k]);
+        i = end;
+        continue;
+      }
       if (Need == 0) {
         ++i;
         if (b < 0x80) {
