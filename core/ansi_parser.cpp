@@ -26,6 +26,14 @@ void TAnsiParser::Feed(const char32_t* text, size_t count) {
       at = end;
       continue;
     }
+    if ((State == TState::CsiParam || State == TState::CsiEntry) &&
+        ((text[at] >= '0' && text[at] <= '9') || text[at] == ';')) {
+      // A CSI's parameters, the other common case (an SGR every few characters), without the
+      // transitions no digit or ';' can take.
+      Param(text[at++]);
+      State = TState::CsiParam;
+      continue;
+    }
     Step(text[at++]);
   }
 }
@@ -85,16 +93,20 @@ bool TAnsiParser::Anywhere(char32_t c) {
   }
   if (c < 0x80 || c > 0x9F) return false;
   switch (c) {
-    case 0x90: Clear(); Enter(TState::DcsEntry); break;
-    case 0x9B: Clear(); Enter(TState::CsiEntry); break;
+    case 0x90:
+      Clear();
+      Enter(TState::DcsEntry);
+      break;
+    case 0x9B:
+      Clear();
+      Enter(TState::CsiEntry);
+      break;
     case 0x9C: Enter(TState::Ground); break;
     case 0x9D: Enter(TState::OscString); break;
     case 0x98:
     case 0x9E:
     case 0x9F: Enter(TState::SosPmApcString); break;
-    default:
-      Actions.Execute(c);
-      Enter(TState::Ground);
+    default: Actions.Execute(c); Enter(TState::Ground);
   }
   return true;
 }
@@ -195,8 +207,7 @@ void TAnsiParser::Step(char32_t c) {
       if (c <= 0x2F)
         Enter(TState::DcsIntermediate);
       else if (c <= 0x3F)
-        Enter(State == TState::DcsIntermediate || c == ':' ||
-                      (c >= 0x3C && State == TState::DcsParam)
+        Enter(State == TState::DcsIntermediate || c == ':' || (c >= 0x3C && State == TState::DcsParam)
                   ? TState::DcsIgnore
                   : TState::DcsParam);
       else
@@ -205,8 +216,7 @@ void TAnsiParser::Step(char32_t c) {
 
     case TState::DcsPassthrough:
     case TState::DcsIgnore:
-    case TState::SosPmApcString:
-      return;  // to the string terminator, which Anywhere sees
+    case TState::SosPmApcString: return;  // to the string terminator, which Anywhere sees
 
     case TState::OscString:
       if (c == 0x07) Enter(TState::Ground);  // xterm ends an OSC with BEL as well as with ST

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "core/char_width.h"
 
@@ -131,9 +132,11 @@ void TAnsiTerminal::PrintAsciiRun(const char32_t* run, size_t count) {
     if (cells[Col].Width == TCellWidth::WideRight) cells[Col - 1] = TCell::Blank(cells[Col - 1].Attrs());
     if (cells[last].Width == TCellWidth::Wide) cells[last + 1] = TCell::Blank(cells[last + 1].Attrs());
     TCell* out = cells + Col;
-    const uint32_t fg = Pen.Fg, bg = Pen.Bg;
-    const uint16_t flags = Pen.Flags;
-    for (size_t i = 0; i < n; ++i) out[i] = TCell{run[i], fg, bg, flags, TCellWidth::Narrow};
+    const TCell pen{0, Pen.Fg, Pen.Bg, Pen.Flags, TCellWidth::Narrow};
+    for (size_t i = 0; i < n; ++i) {
+      std::memcpy(static_cast<void*>(out + i), &pen, sizeof(TCell));
+      out[i].Ch = run[i];
+    }
     screen.Touch(Row);
     run += n;
     count -= n;
@@ -324,9 +327,7 @@ void TAnsiTerminal::Execute(char32_t control) {
     case 0x07:
       if (Bell) Bell();
       break;
-    case 0x08:
-      MoveTo(Row, Col - 1);
-      break;
+    case 0x08: MoveTo(Row, Col - 1); break;
     case 0x09: Tab(1); break;
     case 0x0A:
     case 0x0B:
@@ -337,10 +338,10 @@ void TAnsiTerminal::Execute(char32_t control) {
     case 0x0D: CarriageReturn(); break;
     case 0x0E: Shift = 1; break;
     case 0x0F: Shift = 0; break;
-    case 0x84: LineFeed(); break;                    // IND
-    case 0x85: LineFeed(), CarriageReturn(); break;  // NEL
+    case 0x84: LineFeed(); break;                                 // IND
+    case 0x85: LineFeed(), CarriageReturn(); break;               // NEL
     case 0x88: TabStops[static_cast<size_t>(Col)] = true; break;  // HTS
-    case 0x8D: ReverseIndex(); break;                              // RI
+    case 0x8D: ReverseIndex(); break;                             // RI
     default: break;  // NUL, ENQ (no answer-back) and the rest do nothing
   }
 }
@@ -420,7 +421,9 @@ void TAnsiTerminal::CsiDispatch(const TAnsiSequence& seq, char32_t final) {
     case 'G':
     case '`': MoveTo(Row, n - 1); break;
     case 'H':
-    case 'f': MoveToOrigin(static_cast<int>(seq.AtLeastOne(0)) - 1, static_cast<int>(seq.AtLeastOne(1)) - 1); break;
+    case 'f':
+      MoveToOrigin(static_cast<int>(seq.AtLeastOne(0)) - 1, static_cast<int>(seq.AtLeastOne(1)) - 1);
+      break;
     case 'I': Tab(n); break;
     case 'J': EraseDisplay(static_cast<int>(seq.Param(0, 0))); break;
     case 'K': EraseLine(static_cast<int>(seq.Param(0, 0))); break;
@@ -571,19 +574,22 @@ void TAnsiTerminal::SelectGraphicRendition(const TAnsiSequence& seq) {
             const int at = subs >= 5 ? i + 3 : i + 2;
             const uint32_t r = seq.Param(at, 0), g = seq.Param(at + 1, 0), b = seq.Param(at + 2, 0);
             if (r < 256 && g < 256 && b < 256)
-              target = TCellColor::Rgb(static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b));
+              target =
+                  TCellColor::Rgb(static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b));
           }
           break;
         }
         // xterm's form with semicolons: 38;5;n or 38;2;r;g;b. Anything else ends the list.
         const uint32_t kind = seq.Param(i + 1, 0);
         if (kind == 5 && i + 2 < seq.Count) {
-          if (seq.Param(i + 2, 0) < 256) target = TCellColor::Indexed(static_cast<uint8_t>(seq.Param(i + 2, 0)));
+          if (seq.Param(i + 2, 0) < 256)
+            target = TCellColor::Indexed(static_cast<uint8_t>(seq.Param(i + 2, 0)));
           i += 2;
         } else if (kind == 2 && i + 4 < seq.Count) {
           const uint32_t r = seq.Param(i + 2, 0), g = seq.Param(i + 3, 0), b = seq.Param(i + 4, 0);
           if (r < 256 && g < 256 && b < 256)
-            target = TCellColor::Rgb(static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b));
+            target =
+                TCellColor::Rgb(static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b));
           i += 4;
         } else {
           return;

@@ -92,7 +92,7 @@ class TAnsiTerminal : private IAnsiActions {
   void LineFeed();
   void ReverseIndex();
   void CarriageReturn() { Col = 0, WrapDue = false; }
-  void MoveTo(int row, int col);  // screen coordinates, clamped
+  void MoveTo(int row, int col);        // screen coordinates, clamped
   void MoveToOrigin(int row, int col);  // row relative to the region under DECOM
   void MoveUp(int n);
   void MoveDown(int n);
@@ -127,7 +127,7 @@ class TAnsiTerminal : private IAnsiActions {
   int Row = 0;
   int Col = 0;
   bool WrapDue = false;  // a character at the last column: the next one wraps first
-  int Top = 0;               // scrolling region, inclusive
+  int Top = 0;           // scrolling region, inclusive
   int Bottom = 0;
   TCellAttrs Pen;
   std::array<bool, 2> LineDrawing{};  // G0, G1 designated as the DEC special graphics set

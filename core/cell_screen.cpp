@@ -5,6 +5,16 @@
 
 namespace tavlin {
 
+namespace {
+
+// Cells set to one value, sixteen bytes a store.
+void Fill(TCell* from, TCell* to, const TCell& value) {
+  const TCell copy = value;
+  for (; from != to; ++from) std::memcpy(static_cast<void*>(from), &copy, sizeof(TCell));
+}
+
+}  // namespace
+
 TCellScreen::TCellScreen(int cols, int rows)
     : ColCount(std::max(cols, 1)),
       RowCount(std::max(rows, 1)),
@@ -34,7 +44,8 @@ void TCellScreen::MendEdge(TCell* cells, int col) {
     cells[col - 1] = TCell::Blank(cells[col - 1].Attrs());
 }
 
-void TCellScreen::Erase(int row, int from, int to, const TCell& blank) {
+void TCellScreen::Erase(int row, int from, int to, const TCell& blankRef) {
+  const TCell blank = blankRef;
   from = std::clamp(from, 0, ColCount);
   to = std::clamp(to, from, ColCount);
   TCell* cells = RowData(row);
@@ -44,12 +55,14 @@ void TCellScreen::Erase(int row, int from, int to, const TCell& blank) {
   Touch(row);
 }
 
-void TCellScreen::EraseRows(int first, int last, const TCell& blank) {
-  for (int r = first; r <= last; ++r) std::fill(RowData(r), RowData(r) + ColCount, blank);
+void TCellScreen::EraseRows(int first, int last, const TCell& blankRef) {
+  const TCell blank = blankRef;
+  for (int r = first; r <= last; ++r) Fill(RowData(r), RowData(r) + ColCount, blank);
   TouchRows(first, last);
 }
 
-void TCellScreen::ScrollUp(int top, int bottom, int n, const TCell& blank) {
+void TCellScreen::ScrollUp(int top, int bottom, int n, const TCell& blankRef) {
+  const TCell blank = blankRef;  // a copy: the fill below need not read it again for every cell
   if (top > bottom || n <= 0) return;
   n = std::min(n, bottom - top + 1);
   if (top == 0 && ScrolledOff)
@@ -61,15 +74,16 @@ void TCellScreen::ScrollUp(int top, int bottom, int n, const TCell& blank) {
   } else {
     std::rotate(RowMap.begin() + top, RowMap.begin() + top + n, RowMap.begin() + bottom + 1);
   }
-  for (int r = bottom - n + 1; r <= bottom; ++r) std::fill(RowData(r), RowData(r) + ColCount, blank);
+  for (int r = bottom - n + 1; r <= bottom; ++r) Fill(RowData(r), RowData(r) + ColCount, blank);
   TouchRows(top, bottom);
 }
 
-void TCellScreen::ScrollDown(int top, int bottom, int n, const TCell& blank) {
+void TCellScreen::ScrollDown(int top, int bottom, int n, const TCell& blankRef) {
+  const TCell blank = blankRef;
   if (top > bottom || n <= 0) return;
   n = std::min(n, bottom - top + 1);
   std::rotate(RowMap.begin() + top, RowMap.begin() + bottom + 1 - n, RowMap.begin() + bottom + 1);
-  for (int r = top; r < top + n; ++r) std::fill(RowData(r), RowData(r) + ColCount, blank);
+  for (int r = top; r < top + n; ++r) Fill(RowData(r), RowData(r) + ColCount, blank);
   TouchRows(top, bottom);
 }
 
@@ -102,7 +116,8 @@ void TCellScreen::Put(int row, int col, const TCell& cell) {
   if (cells[col].Width == TCellWidth::WideRight) cells[col - 1] = TCell::Blank(cells[col - 1].Attrs());
   if (cells[end - 1].Width == TCellWidth::Wide) cells[end] = TCell::Blank(cells[end].Attrs());
   cells[col] = cell;
-  if (cell.Width == TCellWidth::Wide) cells[col + 1] = {0, cell.Fg, cell.Bg, cell.Flags, TCellWidth::WideRight};
+  if (cell.Width == TCellWidth::Wide)
+    cells[col + 1] = {0, cell.Fg, cell.Bg, cell.Flags, TCellWidth::WideRight};
   Touch(row);
 }
 

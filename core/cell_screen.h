@@ -105,7 +105,9 @@ class TCellScreen {
   void Resize(int cols, int rows, int dropTop, const TCell& blank);
 
  private:
-  TCell* RowData(int row) { return Cells.data() + static_cast<size_t>(RowMap[static_cast<size_t>(row)]) * ColCount; }
+  TCell* RowData(int row) {
+    return Cells.data() + static_cast<size_t>(RowMap[static_cast<size_t>(row)]) * ColCount;
+  }
   const TCell* RowData(int row) const {
     return Cells.data() + static_cast<size_t>(RowMap[static_cast<size_t>(row)]) * ColCount;
   }
@@ -115,7 +117,7 @@ class TCellScreen {
   int ColCount;
   int RowCount;
   std::vector<TCell> Cells;
-  std::vector<uint32_t> RowMap;   // screen row -> row of Cells
+  std::vector<uint32_t> RowMap;  // screen row -> row of Cells
   std::vector<uint8_t> Damaged;  // one flag a screen row
   TScrolledOff ScrolledOff;
 };

@@ -31,7 +31,8 @@ void CheckWhole(const TAnsiTerminal& term, const std::string& stream) {
   for (int r = 0; r < screen.Rows(); ++r)
     for (int c = 0; c < screen.Cols(); ++c) {
       const TCellWidth w = screen.At(r, c).Width;
-      if (w == TCellWidth::Wide && (c + 1 == screen.Cols() || screen.At(r, c + 1).Width != TCellWidth::WideRight))
+      if (w == TCellWidth::Wide &&
+          (c + 1 == screen.Cols() || screen.At(r, c + 1).Width != TCellWidth::WideRight))
         Fail("a wide character without its right half", stream);
       if (w == TCellWidth::WideRight && (c == 0 || screen.At(r, c - 1).Width != TCellWidth::Wide))
         Fail("a right half without its wide character", stream);
@@ -84,8 +85,8 @@ void Robustness(const uint8_t* data, size_t size) {
   }
   // Answers are only ever the fixed forms and reports of the cursor: no byte of the host's.
   for (char c : term.Answers)
-    if (!(c == '\x1b' || c == '[' || c == '?' || c == '>' || c == ';' || (c >= '0' && c <= '9') ||
-          c == 'c' || c == 'n' || c == 'R'))
+    if (!(c == '\x1b' || c == '[' || c == '?' || c == '>' || c == ';' || (c >= '0' && c <= '9') || c == 'c' ||
+          c == 'n' || c == 'R'))
       Fail("an answer with something the host wrote", bytes);
 }
 

@@ -20,7 +20,8 @@ TEST(AnsiCharWidth, AgreesWithGlibcForEveryCodePoint) {
     if (c >= 0xD800 && c <= 0xDFFF) continue;
     const int w = wcwidth(static_cast<wchar_t>(c));
     const int expected = w == 2 ? 2 : w == 0 ? 0 : 1;
-    if (CharWidth(c) != expected && ++wrong < 10) ADD_FAILURE() << std::hex << "U+" << static_cast<uint32_t>(c);
+    if (CharWidth(c) != expected && ++wrong < 10)
+      ADD_FAILURE() << std::hex << "U+" << static_cast<uint32_t>(c);
   }
   EXPECT_EQ(wrong, 0);
   std::setlocale(LC_CTYPE, "C");
@@ -67,13 +68,19 @@ TEST(AnsiCells, ScrollMovesRowsAndHandsTopLinesOver) {
 
 TEST(AnsiCellText, NoHalfCharacters) {
   TAnsiFixture f;
-  f.Feed("a\xe4\xb8\xad" "b\xf0\x9f\x98\x80  ");
+  f.Feed(
+      "a\xe4\xb8\xad"
+      "b\xf0\x9f\x98\x80  ");
   const auto row = f.Term.Screen().Row(0);
-  EXPECT_EQ(CellRowText(row), "a\xe4\xb8\xad" "b\xf0\x9f\x98\x80");
-  EXPECT_EQ(CellRowText(row, 2, 3), "\xe4\xb8\xad");  // starts on the right half
+  EXPECT_EQ(CellRowText(row),
+            "a\xe4\xb8\xad"
+            "b\xf0\x9f\x98\x80");
+  EXPECT_EQ(CellRowText(row, 2, 3), "\xe4\xb8\xad");   // starts on the right half
   EXPECT_EQ(CellRowText(row, 0, 2), "a\xe4\xb8\xad");  // ends on the left half
   EXPECT_EQ(CellRowText(row, 4, 5), "\xf0\x9f\x98\x80");
-  EXPECT_EQ(CellRowText(row, 0, 10, false), "a\xe4\xb8\xad" "b\xf0\x9f\x98\x80    ");
+  EXPECT_EQ(CellRowText(row, 0, 10, false),
+            "a\xe4\xb8\xad"
+            "b\xf0\x9f\x98\x80    ");
   EXPECT_EQ(CellRowText(row, 7, 3), "");
 }
 

@@ -19,8 +19,12 @@ class TRecorder : public IAnsiActions {
     Log += ')';
   }
   void Execute(char32_t control) override { Log += "X(" + std::to_string(control) + ')'; }
-  void EscDispatch(const TAnsiSequence& seq, char32_t final) override { Log += "E(" + Describe(seq, final) + ')'; }
-  void CsiDispatch(const TAnsiSequence& seq, char32_t final) override { Log += "C(" + Describe(seq, final) + ')'; }
+  void EscDispatch(const TAnsiSequence& seq, char32_t final) override {
+    Log += "E(" + Describe(seq, final) + ')';
+  }
+  void CsiDispatch(const TAnsiSequence& seq, char32_t final) override {
+    Log += "C(" + Describe(seq, final) + ')';
+  }
   std::string Log;
 
  private:
@@ -52,23 +56,31 @@ TEST(AnsiParser, DispatchesAndSwallows) {
       {U"\x1b[38:2::1:2:3m", "C(38:2::1:2:3m)"},
       {U"\x1b[1 q", "C(1 q)"},
       {U"\x1b[!p", "C(!p)"},
-      {U"\x1b[1?2h", ""},             // a private marker after a parameter: ignored to the final
-      {U"\x1b[1 2h", ""},             // a digit after an intermediate: ignored to the final
-      {U"\x1b[1 !\"q", ""},           // three intermediates: more than a sequence holds
+      {U"\x1b[1?2h", ""},    // a private marker after a parameter: ignored to the final
+      {U"\x1b[1 2h", ""},    // a digit after an intermediate: ignored to the final
+      {U"\x1b[1 !\"q", ""},  // three intermediates: more than a sequence holds
       {U"\x1b(0", "E((0)"},
       {U"\x1b#8", "E(#8)"},
-      {U"\x1b" "7", "E(7)"},
-      {U"\x1b[1\r2C", "X(13)C(12C)"},   // C0 inside a sequence acts at once
-      {U"\x1b[1\x18" "A", "X(24)P(A)"},  // CAN ends it
-      {U"\x1b[1\x1b[2A", "C(2A)"},       // ESC starts over
+      {U"\x1b"
+       "7",
+       "E(7)"},
+      {U"\x1b[1\r2C", "X(13)C(12C)"},  // C0 inside a sequence acts at once
+      {U"\x1b[1\x18"
+       "A",
+       "X(24)P(A)"},                // CAN ends it
+      {U"\x1b[1\x1b[2A", "C(2A)"},  // ESC starts over
       {U"\x1b]0;title\x07x", "P(x)"},
       {U"\x1b]0;title\x1b\\x", "E(\\)P(x)"},
       {U"\x1bP1$qm\x1b\\x", "E(\\)P(x)"},
       {U"\x1bPq\x07\x7f#1\x9cx", "P(x)"},
       {U"\x1b_apc\x1b\\\x1b^pm\x9c\x1bXsos\x9cx", "E(\\)P(x)"},
-      {U"\x9b" "5D", "C(5D)"},
+      {U"\x9b"
+       "5D",
+       "C(5D)"},
       {U"\x84\x85", "X(132)X(133)"},
-      {U"a\x7f" "b", "P(a)P(b)"},
+      {U"a\x7f"
+       "b",
+       "P(a)P(b)"},
       {U"\x1b[1\u4E2D;2H", "C(1;2H)"},  // a character past U+009F inside a sequence is passed over
   };
   for (const TParseCase& c : cases) {

@@ -31,7 +31,13 @@ const TScreenCase kScreenCases[] = {
     {"hts_tbc_all", "\x1b[3g\x1b[4G\x1bH\r\tX", {"   X"}, 0, 4},
     {"tbc_at_cursor", "\x1b[9G\x1b[g\r\tX", {"         X"}, 0, 9},
     {"cht_cbt", "\x1b[2IX\x1b[ZY", {"        YX"}, 0, 9},
-    {"nul_and_enq_ignored", std::string("a\0\x05" "b", 4), {"ab"}, 0, 2},
+    {"nul_and_enq_ignored",
+     std::string("a\0\x05"
+                 "b",
+                 4),
+     {"ab"},
+     0,
+     2},
     // The deferred wrap at the last column.
     {"wrap_deferred", "0123456789", {"0123456789"}, 0, 9},
     {"wrap_on_next_character", "0123456789A", {"0123456789", "A"}, 1, 1},
@@ -40,15 +46,41 @@ const TScreenCase kScreenCases[] = {
     {"decawm_off", "\x1b[?7l0123456789AB", {"012345678B"}, 0, 9},
     {"scroll_at_bottom", "1\r\n2\r\n3\r\n4\r\n5", {"2", "3", "4", "5"}, 3, 1},
     // Saving and restoring the cursor.
-    {"esc7_esc8", "ab\x1b" "7\x1b[3;1Hxy\x1b" "8Z", {"abZ", "", "xy"}, 0, 3},
+    {"esc7_esc8",
+     "ab\x1b"
+     "7\x1b[3;1Hxy\x1b"
+     "8Z",
+     {"abZ", "", "xy"},
+     0,
+     3},
     {"csi_s_u", "ab\x1b[s\x1b[3;1Hxy\x1b[uZ", {"abZ", "", "xy"}, 0, 3},
-    {"restore_without_save_homes", "\x1b[3;3H\x1b" "8X", {"X"}, 0, 1},
+    {"restore_without_save_homes",
+     "\x1b[3;3H\x1b"
+     "8X",
+     {"X"},
+     0,
+     1},
     // IND, NEL, RI.
-    {"ind", "ab\x1b" "Dc", {"ab", "  c"}, 1, 3},
-    {"nel", "ab\x1b" "Ec", {"ab", "c"}, 1, 1},
+    {"ind",
+     "ab\x1b"
+     "Dc",
+     {"ab", "  c"},
+     1,
+     3},
+    {"nel",
+     "ab\x1b"
+     "Ec",
+     {"ab", "c"},
+     1,
+     1},
     {"ri_scrolls_down_at_top", "top\x1b[H\x1bMnew", {"new", "top"}, 0, 3},
     {"ri_moves_up", "\x1b[3;2H\x1bMX", {"", " X"}, 1, 2},
-    {"c1_nel_as_utf8", "ab\xc2\x85" "c", {"ab", "c"}, 1, 1},
+    {"c1_nel_as_utf8",
+     "ab\xc2\x85"
+     "c",
+     {"ab", "c"},
+     1,
+     1},
     // Cursor movements, clamped at the edges.
     {"cuu", "\x1b[3;5H\x1b[2AX", {"    X"}, 0, 5},
     {"cuu_clamped", "\x1b[3;5H\x1b[9AX", {"    X"}, 0, 5},
@@ -70,7 +102,11 @@ const TScreenCase kScreenCases[] = {
     {"ed_below", kFilled + "\x1b[2;3H\x1b[J", {"EEEEEEEEEE", "EE"}, 1, 2},
     {"ed_above", kFilled + "\x1b[2;3H\x1b[1J", {"", "   EEEEEEE", "EEEEEEEEEE", "EEEEEEEEEE"}, 1, 2},
     {"ed_all", kFilled + "\x1b[2;3H\x1b[2J", {}, 1, 2},
-    {"ed_saved_lines_leaves_screen", kFilled + "\x1b[3J", {"EEEEEEEEEE", "EEEEEEEEEE", "EEEEEEEEEE", "EEEEEEEEEE"}, 0, 0},
+    {"ed_saved_lines_leaves_screen",
+     kFilled + "\x1b[3J",
+     {"EEEEEEEEEE", "EEEEEEEEEE", "EEEEEEEEEE", "EEEEEEEEEE"},
+     0,
+     0},
     {"el_right", kFilled + "\x1b[1;4H\x1b[K", {"EEE", "EEEEEEEEEE", "EEEEEEEEEE", "EEEEEEEEEE"}, 0, 3},
     {"el_left", kFilled + "\x1b[1;4H\x1b[1K", {"    EEEEEE", "EEEEEEEEEE", "EEEEEEEEEE", "EEEEEEEEEE"}, 0, 3},
     {"el_all", kFilled + "\x1b[1;4H\x1b[2K", {"", "EEEEEEEEEE", "EEEEEEEEEE", "EEEEEEEEEE"}, 0, 3},
@@ -99,7 +135,12 @@ const TScreenCase kScreenCases[] = {
     {"lf_below_region_no_scroll", "1\x1b[1;2r\x1b[4;1H\n\nX", {"1", "", "", "X"}, 3, 1},
     // Insert mode, character sets.
     {"irm", "abc\x1b[1;1H\x1b[4hX\x1b[4l", {"Xabc"}, 0, 1},
-    {"irm_wide", "abc\x1b[1;1H\x1b[4h\xe4\xb8\xad", {"\xe4\xb8\xad" "abc"}, 0, 2},
+    {"irm_wide",
+     "abc\x1b[1;1H\x1b[4h\xe4\xb8\xad",
+     {"\xe4\xb8\xad"
+      "abc"},
+     0,
+     2},
     {"line_drawing_g0", "\x1b(0lqkx\x1b(Bq", {"\u250c\u2500\u2510\u2502q"}, 0, 5},
     {"line_drawing_g1_shifted", "\x1b)0a\x0eq\x0fq", {"a\u2500q"}, 0, 3},
     {"line_drawing_leaves_letters", "\x1b(0ABC", {"ABC"}, 0, 3},
@@ -108,7 +149,12 @@ const TScreenCase kScreenCases[] = {
     {"unknown_csi_with_intermediate", "a\x1b[1 qb", {"ab"}, 0, 2},
     {"osc_bel", "\x1b]0;title\x07x", {"x"}, 0, 1},
     {"osc_st", "\x1b]2;title\x1b\\x", {"x"}, 0, 1},
-    {"osc_c1_st_utf8", "\xc2\x9d" "0;t\xc2\x9cx", {"x"}, 0, 1},
+    {"osc_c1_st_utf8",
+     "\xc2\x9d"
+     "0;t\xc2\x9cx",
+     {"x"},
+     0,
+     1},
     {"dcs", "\x1bPq#0;2;0;0;0#0~~@@\x1b\\y", {"y"}, 0, 1},
     {"apc_pm_sos", "\x1b_abc\x1b\\\x1b^def\x1b\\\x1bXghi\x1b\\z", {"z"}, 0, 1},
     {"unknown_designation", "\x1b(Zq", {"q"}, 0, 1},
@@ -117,8 +163,18 @@ const TScreenCase kScreenCases[] = {
     {"sub_aborts", "\x1b[12\x1ax", {"x"}, 0, 1},
     {"c0_inside_csi_acts", "ab\x1b[\r2Cx", {"abx"}, 0, 3},
     {"esc_restarts_sequence", "\x1b[12\x1b[2Cx", {"  x"}, 0, 3},
-    {"c1_csi_utf8", "ab\xc2\x9b" "1DX", {"aX"}, 0, 2},
-    {"del_ignored", "a\x7f" "b", {"ab"}, 0, 2},
+    {"c1_csi_utf8",
+     "ab\xc2\x9b"
+     "1DX",
+     {"aX"},
+     0,
+     2},
+    {"del_ignored",
+     "a\x7f"
+     "b",
+     {"ab"},
+     0,
+     2},
     {"many_parameters", "\x1b[1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16;17;18;19;20mx", {"x"}, 0, 1},
     {"huge_parameter_clamped", "\x1b[99999999999999999999Cx", {"         x"}, 0, 9},
     // Wide characters: two cells, the other half cleared when one is written over.
@@ -130,18 +186,39 @@ const TScreenCase kScreenCases[] = {
     {"write_over_left_half", "\xe4\xb8\xad\x1b[1;1Hx", {"x"}, 0, 1},
     {"wide_over_two_wides", "\xe4\xb8\xad\xe6\x96\x87\x1b[1;2H\xe5\xad\x97", {" \xe5\xad\x97"}, 0, 3},
     {"bs_moves_over_cells", "\xe4\xb8\xad\bx", {" x"}, 0, 2},
-    {"erase_right_half_clears_whole", "\xe4\xb8\xad" "ab\x1b[1;2H\x1b[1K", {"  ab"}, 0, 1},
-    {"dch_cuts_wide", "a\xe4\xb8\xad" "b\x1b[1;3H\x1b[P", {"a b"}, 0, 2},
+    {"erase_right_half_clears_whole",
+     "\xe4\xb8\xad"
+     "ab\x1b[1;2H\x1b[1K",
+     {"  ab"},
+     0,
+     1},
+    {"dch_cuts_wide",
+     "a\xe4\xb8\xad"
+     "b\x1b[1;3H\x1b[P",
+     {"a b"},
+     0,
+     2},
     {"ich_pushes_wide_off", "012345678\x1b[1;9H\xe4\xb8\xad\x1b[1;1H\x1b[@", {" 01234567"}, 0, 0},
     {"combining_dropped", "e\xcc\x81x", {"ex"}, 0, 2},
-    {"replacement_for_bad_utf8", "a\xff" "b", {"a\xef\xbf\xbd" "b"}, 0, 3},
+    {"replacement_for_bad_utf8",
+     "a\xff"
+     "b",
+     {"a\xef\xbf\xbd"
+      "b"},
+     0,
+     3},
     // Alternate screens.
     {"alt_1049_restores_main_and_cursor", "main\x1b[?1049h\x1b[2;1Halt\x1b[?1049l", {"main"}, 0, 4},
     {"alt_47_keeps_its_text", "\x1b[?47hA\x1b[?47l\x1b[?47h", {"A"}, 0, 1},
     {"alt_1047_cleared_on_leave", "\x1b[?1047hA\x1b[?1047l\x1b[?1047h", {}, 0, 1},
     {"alt_1049_clears_on_enter", "\x1b[?47hA\x1b[?47l\x1b[?1049h", {}, 0, 1},
     // Resets.
-    {"ris", "abc\x1b[2;3r\x1b[?6h\x1b" "c", {}, 0, 0},
+    {"ris",
+     "abc\x1b[2;3r\x1b[?6h\x1b"
+     "c",
+     {},
+     0,
+     0},
     {"decstr_keeps_screen_and_cursor", "abc\x1b[4h\x1b[!pX", {"abcX"}, 0, 4},
     {"lnm", "ab\x1b[20h\ncd\x1b[20l\nx", {"ab", "cd", "  x"}, 2, 3},
 };
@@ -239,7 +316,10 @@ TEST(AnsiAttributes, ErasingKeepsColoursNotFlags) {
 
 TEST(AnsiAttributes, SaveRestoreCarriesPenCharsetAndOrigin) {
   TAnsiFixture f;
-  f.Feed("\x1b[2;3r\x1b[?6h\x1b[1;31m\x1b(0\x1b" "7\x1b[0m\x1b(B\x1b[?6l\x1b[4;1H\x1b" "8q\x1b[2;2HX");
+  f.Feed(
+      "\x1b[2;3r\x1b[?6h\x1b[1;31m\x1b(0\x1b"
+      "7\x1b[0m\x1b(B\x1b[?6l\x1b[4;1H\x1b"
+      "8q\x1b[2;2HX");
   EXPECT_EQ(f.Cell(1, 0).Ch, U'\u2500');
   EXPECT_EQ(f.Cell(1, 0).Attrs(), (TCellAttrs{Ix(1), 0, CellBold}));
   EXPECT_EQ(f.Cell(2, 1).Ch, U'X');  // DECOM came back: rows count from the region's top
@@ -278,7 +358,8 @@ TEST(AnsiAnswers, AsXtermGivesThem) {
 TEST(AnsiAnswers, NothingEchoesHostText) {
   // Title and icon reports, OSC 52 reads, the colour queries, DECRQSS, ENQ: no answer at all.
   TAnsiFixture f;
-  f.Feed("\x1b]0;$(rm -rf ~)\x07\x1b[21t\x1b[20t\x1b]52;c;?\x07\x1b]11;?\x07\x1bP$qm\x1b\\\x05\x1b[1c\x1b[>1c");
+  f.Feed(
+      "\x1b]0;$(rm -rf ~)\x07\x1b[21t\x1b[20t\x1b]52;c;?\x07\x1b]11;?\x07\x1bP$qm\x1b\\\x05\x1b[1c\x1b[>1c");
   EXPECT_EQ(f.Answers, "");
   EXPECT_TRUE(f.Texts().empty());
 }
@@ -294,7 +375,9 @@ TEST(AnsiModes, SetAndResetByTheHost) {
   f.Feed("\x1b[?1;2004l\x1b[?25h\x1b>\x1b[?1049l");
   EXPECT_FALSE(m.CursorKeysApplication || m.KeypadApplication || m.BracketedPaste || m.AlternateScreen);
   EXPECT_TRUE(m.CursorVisible);
-  f.Feed("\x1b[?2004h\x1b" "c");
+  f.Feed(
+      "\x1b[?2004h\x1b"
+      "c");
   EXPECT_FALSE(m.BracketedPaste);
 }
 
@@ -335,7 +418,9 @@ TEST(AnsiDamage, SetByTheEmulation) {
 
 TEST(AnsiResize, CutsAndPadsWithoutReflow) {
   TAnsiFixture f;
-  f.Feed("0123456789\r\nab\xe4\xb8\xad" "cd\r\n3\r\n4");
+  f.Feed(
+      "0123456789\r\nab\xe4\xb8\xad"
+      "cd\r\n3\r\n4");
   f.Term.Resize(3, 6);  // narrower: the wide character cut in half goes
   EXPECT_EQ(f.Texts(), (std::vector<std::string>{"012", "ab", "3", "4"}));
   EXPECT_EQ(f.Term.CursorRow(), 3);
@@ -368,7 +453,9 @@ TEST(AnsiResize, RegionResetAndAlternateKept) {
 TEST(AnsiScreen, AnySize) {
   for (auto [cols, rows] : {std::pair{1, 1}, {2, 1}, {200, 100}}) {
     TAnsiFixture f(cols, rows);
-    f.Feed("\xe4\xb8\xad" "ab\r\n\x1b[999;999Hz\x1b[L\x1b[M\x1b[5@\x1b[5P\x1b[S\x1b[T");
+    f.Feed(
+        "\xe4\xb8\xad"
+        "ab\r\n\x1b[999;999Hz\x1b[L\x1b[M\x1b[5@\x1b[5P\x1b[S\x1b[T");
     EXPECT_EQ(f.Term.Cols(), cols);
     EXPECT_EQ(f.Term.CursorRow(), rows - 1);
   }

@@ -55,10 +55,11 @@ TDiffResult RunStream(uint64_t seed, int cols, int rows, int pieces) {
   };
   if (withoutBlanks(ours.History) != withoutBlanks(theirs.PushedText)) {
     size_t i = 0;
-    while (i < ours.History.size() && i < theirs.PushedText.size() && ours.History[i] == theirs.PushedText[i]) ++i;
+    while (i < ours.History.size() && i < theirs.PushedText.size() && ours.History[i] == theirs.PushedText[i])
+      ++i;
     return {"lines scrolled off: " + std::to_string(ours.History.size()) + " against " +
-                std::to_string(theirs.PushedText.size()) + ", first difference at " + std::to_string(i) + ": \"" +
-                (i < ours.History.size() ? ours.History[i] : "") + "\" against \"" +
+                std::to_string(theirs.PushedText.size()) + ", first difference at " + std::to_string(i) +
+                ": \"" + (i < ours.History.size() ? ours.History[i] : "") + "\" against \"" +
                 (i < theirs.PushedText.size() ? theirs.PushedText[i] : "") + "\"",
             stream};
   }
@@ -74,7 +75,9 @@ TEST(AnsiAgainstVterm, SeededStreamsAgree) {
     if (!result.Difference.empty()) {
       if (++failures > 3) continue;
       ADD_FAILURE() << "seed " << seed << " (" << cols << "x" << rows << "): " << result.Difference
-                    << "\nlast bytes: " << Escaped(result.Stream.substr(result.Stream.size() > 300 ? result.Stream.size() - 300 : 0));
+                    << "\nlast bytes: "
+                    << Escaped(
+                           result.Stream.substr(result.Stream.size() > 300 ? result.Stream.size() - 300 : 0));
     }
   }
   EXPECT_EQ(failures, 0);

@@ -3,8 +3,8 @@
 // differential test and fuzzer against libvterm. The choices come from a chooser, so a test draws
 // them from a seeded generator and a fuzzer from its input. Header-only, with no dependency.
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -54,12 +54,30 @@ inline std::string AnsiStreamPiece(const TAnsiChooser& choose, const TAnsiStream
   static const char kControls[] = "\r\n\b\t\v\f";
   static const char kMoves[] = "ABCDEFGHdf`aeI";
   static const char kEdits[] = "@PXLMSTbZ";
-  static const int kSgr[] = {0, 1, 3, 4, 5, 7, 9, 21, 22, 23, 24, 25, 27, 29, 30, 31, 37, 39,
-                             40, 42, 47, 49, 90, 95, 97, 100, 103, 107};
+  static const int kSgr[] = {0,  1,  3,  4,  5,  7,  9,  21, 22, 23, 24, 25,  27,  29,
+                             30, 31, 37, 39, 40, 42, 47, 49, 90, 95, 97, 100, 103, 107};
   static const char* const kModes[] = {"?6", "?7", "4", "?25", "?1", "?2004", "?47", "?1047", "?1049"};
-  static const char* const kEscapes[] = {"\x1b" "7", "\x1b" "8", "\x1b[s", "\x1b[u", "\x1b" "D", "\x1b" "E",
-                                         "\x1bM", "\x1bH", "\x1b[g", "\x1b[3g", "\x1b(0", "\x1b(B",
-                                         "\x1b)0", "\x1b)B", "\x0e", "\x0f"};
+  static const char* const kEscapes[] = {
+      "\x1b"
+      "7",
+      "\x1b"
+      "8",
+      "\x1b[s",
+      "\x1b[u",
+      "\x1b"
+      "D",
+      "\x1b"
+      "E",
+      "\x1bM",
+      "\x1bH",
+      "\x1b[g",
+      "\x1b[3g",
+      "\x1b(0",
+      "\x1b(B",
+      "\x1b)0",
+      "\x1b)B",
+      "\x0e",
+      "\x0f"};
   std::string s;
   if (!State.Started) {
     State.Started = true;
@@ -82,7 +100,8 @@ inline std::string AnsiStreamPiece(const TAnsiChooser& choose, const TAnsiStream
           s += static_cast<char>(' ' + choose(95));
         // libvterm draws DEC graphics '_' as itself and 'y', 'z' as the slanted U+2A7D, U+2A7E;
         // xterm a blank and U+2264, U+2265.
-        if (options.VtermComparable && (s.back() == '_' || s.back() == 'y' || s.back() == 'z')) s.back() = 'x';
+        if (options.VtermComparable && (s.back() == '_' || s.back() == 'y' || s.back() == 'z'))
+          s.back() = 'x';
       }
       break;
     }
@@ -94,7 +113,8 @@ inline std::string AnsiStreamPiece(const TAnsiChooser& choose, const TAnsiStream
       // xterm's VPR stops at the bottom margin as CUD does; libvterm's goes past it.
       if (options.VtermComparable && s.back() == 'e') s.back() = 'B';
       // libvterm's CUU, CUD, CNL and CPL go past the margins.
-      if (options.VtermComparable && State.Region && std::string_view("ABEF").find(s.back()) != std::string_view::npos)
+      if (options.VtermComparable && State.Region &&
+          std::string_view("ABEF").find(s.back()) != std::string_view::npos)
         s.back() = 'H';
       break;
     case 5:
@@ -135,8 +155,8 @@ inline std::string AnsiStreamPiece(const TAnsiChooser& choose, const TAnsiStream
         switch (choose(8)) {
           case 0: s += (choose(2) ? "38;5;" : "48;5;") + std::to_string(choose(256)); break;
           case 1:
-            s += (choose(2) ? "38;2;" : "48;2;") + std::to_string(choose(256)) + ';' + std::to_string(choose(256)) +
-                 ';' + std::to_string(choose(256));
+            s += (choose(2) ? "38;2;" : "48;2;") + std::to_string(choose(256)) + ';' +
+                 std::to_string(choose(256)) + ';' + std::to_string(choose(256));
             break;
           default: s += std::to_string(kSgr[choose(sizeof kSgr / sizeof kSgr[0])]);
         }
@@ -177,14 +197,17 @@ inline std::string AnsiStreamPiece(const TAnsiChooser& choose, const TAnsiStream
         const uint32_t last = bottom == 0 || bottom > rows ? rows : bottom;
         if (options.VtermComparable && first >= last) break;
         // libvterm reads an explicit 0 as 0, not as the default.
-        auto param = [&](uint32_t v) { return v == 0 && options.VtermComparable ? std::string() : std::to_string(v); };
+        auto param = [&](uint32_t v) {
+          return v == 0 && options.VtermComparable ? std::string() : std::to_string(v);
+        };
         s += "\x1b[" + param(top) + ';' + param(bottom) + 'r';
         State.Region = first != 1 || last != rows;
       } else {
         const size_t escape = choose(sizeof kEscapes / sizeof kEscapes[0]);
         // libvterm reads CSI s as DECSLRM (xterm only with DECLRMM set) and keeps one saved cursor
         // for both screens (xterm one each): neither is compared.
-        if (options.VtermComparable && (escape == 2 || escape == 3 || (State.InAlternate && escape < 2))) break;
+        if (options.VtermComparable && (escape == 2 || escape == 3 || (State.InAlternate && escape < 2)))
+          break;
         // libvterm's DECRC (and 1049's) does not bring the character sets back: a stream that can
         // be compared either designates them or saves the cursor, never both.
         if (options.VtermComparable && (State.GraphicsStream ? escape < 2 : escape >= 10)) break;

@@ -15,12 +15,12 @@ class TUtf8TestDecoder : public THostDecoder {
     for (size_t i = 0; i < bytes.size();) {
       const auto b = static_cast<unsigned char>(bytes[i]);
       if (Need == 0 && b < 0x80) {  // a run of ASCII in one go
-        size_t end = i + 1;
-        while (end < bytes.size() && static_cast<unsigned char>(bytes[end]) < 0x80) ++end;
-        const size_t at = out.size();
-        out.resize(at + (end - i));
-        for (size_t k = i; k < end; ++k) out[at + k - i] = static_cast<unsigned char>(bytes[k]);
-        i = end;
+        size_t at = out.size();
+        out.resize(at + bytes.size() - i);
+        char32_t* to = out.data();
+        while (i < bytes.size() && static_cast<unsigned char>(bytes[i]) < 0x80)
+          to[at++] = static_cast<unsigned char>(bytes[i++]);
+        out.resize(at);
         continue;
       }
       if (Need == 0) {

@@ -46,7 +46,7 @@ class TVtermOracle {
     return pos;
   }
 
-  std::string Answers;                 // what it sent back to the host
+  std::string Answers;                  // what it sent back to the host
   std::vector<std::string> PushedText;  // the text of each line scrolled off, blanks trimmed
 
  private:
@@ -80,7 +80,8 @@ inline bool SameColor(uint32_t ours, const VTermColor& theirs, bool foreground) 
   if (VTERM_COLOR_IS_DEFAULT_FG(&theirs) || VTERM_COLOR_IS_DEFAULT_BG(&theirs)) return false;
   if (TCellColor::IsIndexed(ours))
     return VTERM_COLOR_IS_INDEXED(&theirs) && theirs.indexed.idx == TCellColor::Index(ours);
-  return VTERM_COLOR_IS_RGB(&theirs) && TCellColor::Rgb(theirs.rgb.red, theirs.rgb.green, theirs.rgb.blue) == ours;
+  return VTERM_COLOR_IS_RGB(&theirs) &&
+         TCellColor::Rgb(theirs.rgb.red, theirs.rgb.green, theirs.rgb.blue) == ours;
 }
 
 inline std::string Describe(uint32_t ours, const VTermColor& theirs) {
@@ -124,8 +125,9 @@ inline std::string FirstDifference(const TAnsiTerminal& term, const TVtermOracle
       // then reads as wide, followed by that half.
       const bool oursBlank = ours.Ch == U' ' && ours.Width == TCellWidth::Narrow;
       if (theirRight && oursBlank && (c == 0 || screen.At(r, c - 1).Width != TCellWidth::Wide)) continue;
-      const bool theirWideOverNarrow = theirs.width == 2 && ours.Width == TCellWidth::Narrow && c + 1 < screen.Cols() &&
-                                       screen.At(r, c + 1).Ch == U' ' && CharWidth(theirCh) < 2;
+      const bool theirWideOverNarrow = theirs.width == 2 && ours.Width == TCellWidth::Narrow &&
+                                       c + 1 < screen.Cols() && screen.At(r, c + 1).Ch == U' ' &&
+                                       CharWidth(theirCh) < 2;
       if ((ours.Width == TCellWidth::WideRight) != theirRight) {
         problem = "right half of a wide character on one side only";
       } else if (!theirRight) {
@@ -145,8 +147,9 @@ inline std::string FirstDifference(const TAnsiTerminal& term, const TVtermOracle
                  bool(ours.Flags & CellInverse) != bool(theirs.attrs.reverse) ||
                  bool(ours.Flags & CellStrike) != bool(theirs.attrs.strike))
           problem = "attributes";
-        else if ((ours.Flags & CellDoubleUnderline ? 2 : ours.Flags & CellUnderline ? 1 : 0) !=
-                 static_cast<int>(theirs.attrs.underline))
+        else if ((ours.Flags & CellDoubleUnderline ? 2
+                  : ours.Flags & CellUnderline     ? 1
+                                                   : 0) != static_cast<int>(theirs.attrs.underline))
           problem = "underline";
       }
       if (!problem.empty()) {
