@@ -5,16 +5,6 @@
 
 namespace tavlin {
 
-namespace {
-
-// Cells set to one value, sixteen bytes a store.
-void Fill(TCell* from, TCell* to, const TCell& value) {
-  const TCell copy = value;
-  for (; from != to; ++from) std::memcpy(static_cast<void*>(from), &copy, sizeof(TCell));
-}
-
-}  // namespace
-
 TCellScreen::TCellScreen(int cols, int rows)
     : ColCount(std::max(cols, 1)),
       RowCount(std::max(rows, 1)),
@@ -22,6 +12,12 @@ TCellScreen::TCellScreen(int cols, int rows)
       RowMap(static_cast<size_t>(RowCount)),
       Damaged(static_cast<size_t>(RowCount), 1) {
   for (int r = 0; r < RowCount; ++r) RowMap[static_cast<size_t>(r)] = static_cast<uint32_t>(r);
+}
+
+void TCellScreen::BlankRow(int row, const TCell& blank) {
+  if (Blanks.size() != static_cast<size_t>(ColCount) || Blanks[0] != blank)
+    Blanks.assign(static_cast<size_t>(ColCount), blank);
+  std::memcpy(static_cast<void*>(RowData(row)), Blanks.data(), sizeof(TCell) * static_cast<size_t>(ColCount));
 }
 
 void TCellScreen::TouchRows(int first, int last) {
@@ -45,7 +41,7 @@ void TCellScreen::MendEdge(TCell* cells, int col) {
 }
 
 void TCellScreen::Erase(int row, int from, int to, const TCell& blankRef) {
-  const TCell blank = blankRef;
+  const TCell blank = blankRef;  // a copy: the fill need not read it again for every cell
   from = std::clamp(from, 0, ColCount);
   to = std::clamp(to, from, ColCount);
   TCell* cells = RowData(row);
@@ -55,14 +51,12 @@ void TCellScreen::Erase(int row, int from, int to, const TCell& blankRef) {
   Touch(row);
 }
 
-void TCellScreen::EraseRows(int first, int last, const TCell& blankRef) {
-  const TCell blank = blankRef;
-  for (int r = first; r <= last; ++r) Fill(RowData(r), RowData(r) + ColCount, blank);
+void TCellScreen::EraseRows(int first, int last, const TCell& blank) {
+  for (int r = first; r <= last; ++r) BlankRow(r, blank);
   TouchRows(first, last);
 }
 
-void TCellScreen::ScrollUp(int top, int bottom, int n, const TCell& blankRef) {
-  const TCell blank = blankRef;  // a copy: the fill below need not read it again for every cell
+void TCellScreen::ScrollUp(int top, int bottom, int n, const TCell& blank) {
   if (top > bottom || n <= 0) return;
   n = std::min(n, bottom - top + 1);
   if (top == 0 && ScrolledOff)
@@ -74,16 +68,15 @@ void TCellScreen::ScrollUp(int top, int bottom, int n, const TCell& blankRef) {
   } else {
     std::rotate(RowMap.begin() + top, RowMap.begin() + top + n, RowMap.begin() + bottom + 1);
   }
-  for (int r = bottom - n + 1; r <= bottom; ++r) Fill(RowData(r), RowData(r) + ColCount, blank);
+  for (int r = bottom - n + 1; r <= bottom; ++r) BlankRow(r, blank);
   TouchRows(top, bottom);
 }
 
-void TCellScreen::ScrollDown(int top, int bottom, int n, const TCell& blankRef) {
-  const TCell blank = blankRef;
+void TCellScreen::ScrollDown(int top, int bottom, int n, const TCell& blank) {
   if (top > bottom || n <= 0) return;
   n = std::min(n, bottom - top + 1);
   std::rotate(RowMap.begin() + top, RowMap.begin() + bottom + 1 - n, RowMap.begin() + bottom + 1);
-  for (int r = top; r < top + n; ++r) Fill(RowData(r), RowData(r) + ColCount, blank);
+  for (int r = top; r < top + n; ++r) BlankRow(r, blank);
   TouchRows(top, bottom);
 }
 

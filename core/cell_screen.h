@@ -111,6 +111,9 @@ class TCellScreen {
   const TCell* RowData(int row) const {
     return Cells.data() + static_cast<size_t>(RowMap[static_cast<size_t>(row)]) * ColCount;
   }
+  // A whole row set to blank: copied from a row of blanks kept for the last blank asked for, which
+  // costs far less than setting cell by cell on every scroll.
+  void BlankRow(int row, const TCell& blank);
   // Halves left without their other half (at a cut) become blanks of their own attributes.
   void MendEdge(TCell* cells, int col);
 
@@ -119,6 +122,7 @@ class TCellScreen {
   std::vector<TCell> Cells;
   std::vector<uint32_t> RowMap;  // screen row -> row of Cells
   std::vector<uint8_t> Damaged;  // one flag a screen row
+  std::vector<TCell> Blanks;     // a row of the last blank BlankRow wrote
   TScrolledOff ScrolledOff;
 };
 
