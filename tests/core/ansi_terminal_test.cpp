@@ -463,3 +463,44 @@ TEST(AnsiScreen, AnySize) {
 
 }  // namespace
 }  // namespace tavlin::testing
+
+namespace tavlin::testing {
+namespace {
+
+std::string Repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+// A bulletin board's page as such hosts lay them out for 80 x 24: cleared, a coloured title bar,
+// a box in line drawing, a menu placed by cursor addressing, Chinese in it, the cursor parked.
+TEST(AnsiPages, BulletinBoardPage) {
+  const std::string page =
+      "\x1b[0m\x1b[2J\x1b[H"
+      "\x1b[1;37;44m \xe6\xac\xa2\xe8\xbf\x8e\xe5\x85\x89\xe4\xb8\xb4 Welcome \x1b[K\x1b[0m\r\n"  // 欢迎光临
+      "\x1b(0lqqqqqqqqqqqqqqk\r\nx\x1b[16Gx\r\nmqqqqqqqqqqqqqqj\x1b(B"
+      "\x1b[3;3H\x1b[1;32m[1]\x1b[0m \xe8\xae\xa8\xe8\xae\xba\xe5\x8c\xba"  // 讨论区
+      "\x1b[10;1H\x1b[7m F1 Help \x1b[27m\x1b[24;80H";
+  TAnsiFixture f(80, 24);
+  f.Feed(page);
+  EXPECT_EQ(f.Text(0), " \xe6\xac\xa2\xe8\xbf\x8e\xe5\x85\x89\xe4\xb8\xb4 Welcome");
+  EXPECT_EQ(f.Text(1), "\u250c" + Repeat("\u2500", 14) + "\u2510");
+  EXPECT_EQ(f.Text(2), "\u2502 [1] \xe8\xae\xa8\xe8\xae\xba\xe5\x8c\xba   \u2502");
+  EXPECT_EQ(f.Text(3), "\u2514" + Repeat("\u2500", 14) + "\u2518");
+  EXPECT_EQ(f.Text(9), " F1 Help");
+  // The title bar's colour reaches the end of the line (EL with a background), the text is bold.
+  EXPECT_EQ(f.Cell(0, 79).Bg, TCellColor::Indexed(4));
+  EXPECT_EQ(f.Cell(0, 1).Attrs(), (TCellAttrs{TCellColor::Indexed(7), TCellColor::Indexed(4), CellBold}));
+  EXPECT_EQ(f.Cell(0, 1).Width, TCellWidth::Wide);
+  EXPECT_EQ(f.Cell(2, 2).Attrs(), (TCellAttrs{TCellColor::Indexed(2), 0, CellBold}));
+  EXPECT_EQ(f.Cell(2, 6).Attrs(), TCellAttrs{});
+  EXPECT_EQ(f.Cell(9, 1).Flags, CellInverse);
+  EXPECT_EQ(f.Cell(9, 9).Flags, 0);
+  EXPECT_EQ(f.Term.CursorRow(), 23);
+  EXPECT_EQ(f.Term.CursorCol(), 79);
+  EXPECT_TRUE(f.History.empty());
+}
+
+}  // namespace
+}  // namespace tavlin::testing
