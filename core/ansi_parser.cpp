@@ -13,18 +13,12 @@ void TAnsiParser::Feed(const char32_t* text, size_t count) {
   size_t at = 0;
   while (at < count) {
     if (State == TState::Ground && IsPrintable(text[at])) {
-      // The run of characters to draw goes out in one call, a run of ASCII alone by the fast path.
-      size_t end = at;
-      // Four at a time while all four are printable ASCII, then one by one.
-      while (end + 4 <= count && ((text[end] - 0x20 < 0x5F) & (text[end + 1] - 0x20 < 0x5F) &
-                                  (text[end + 2] - 0x20 < 0x5F) & (text[end + 3] - 0x20 < 0x5F)))
-        end += 4;
-      while (end < count && text[end] - 0x20 < 0x5F) ++end;
-      if (end > at && (end == count || !IsPrintable(text[end]))) {
-        Actions.PrintAscii(text + at, end - at);
-        at = end;
+      if (text[at] < 0x7F) {
+        at += Actions.PrintAsciiPrefix(text + at, count - at);
         continue;
       }
+      // Any other run of characters to draw goes out in one call.
+      size_t end = at + 1;
       while (end < count && IsPrintable(text[end])) ++end;
       Actions.Print(text + at, end - at);
       at = end;

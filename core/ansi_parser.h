@@ -39,8 +39,14 @@ class IAnsiActions {
   virtual ~IAnsiActions() = default;
   // Characters to draw: none is a C0 or C1 control or DEL.
   virtual void Print(const char32_t* run, size_t count) = 0;
-  // The same for a run of printable ASCII only (U+0020..U+007E), the common case, for a fast path.
-  virtual void PrintAscii(const char32_t* run, size_t count) { Print(run, count); }
+  // The fast path for the common case: draws the printable ASCII (U+0020..U+007E) at the start of
+  // Text, at least its first character, which is one, and says how many it drew.
+  virtual size_t PrintAsciiPrefix(const char32_t* text, size_t count) {
+    size_t end = 1;
+    while (end < count && text[end] - 0x20 < 0x5F) ++end;
+    Print(text, end);
+    return end;
+  }
   // A C0 control, or a C1 one other than those that open a sequence or string.
   virtual void Execute(char32_t control) = 0;
   virtual void EscDispatch(const TAnsiSequence& seq, char32_t final) = 0;

@@ -94,14 +94,9 @@ void TAnsiTerminal::Resize(int cols, int rows) {
 void TAnsiTerminal::Print(const char32_t* run, size_t count) {
   size_t at = 0;
   while (at < count) {
-    if (!LineDrawing[static_cast<size_t>(Shift)] && !Modes.Insert) {
-      size_t end = at;
-      while (end < count && run[end] < 0x7F) ++end;
-      if (end > at) {
-        PrintAsciiRun(run + at, end - at);
-        at = end;
-        continue;
-      }
+    if (run[at] < 0x7F && !LineDrawing[static_cast<size_t>(Shift)] && !Modes.Insert) {
+      at += PrintAsciiPrefix(run + at, count - at);
+      continue;
     }
     char32_t c = run[at++];
     if (LineDrawing[static_cast<size_t>(Shift)] && c >= 0x5F && c <= 0x7E) c = kDecGraphics[c - 0x5F];
@@ -111,51 +106,46 @@ void TAnsiTerminal::Print(const char32_t* run, size_t count) {
   }
 }
 
-void TAnsiTerminal::PrintAscii(const char32_t* run, size_t count) {
+// The fast path: printable ASCII written straight into the row, scanned as it is written.
+size_t TAnsiTerminal::PrintAsciiPrefix(const char32_t* text, size_t count) {
   if (LineDrawing[static_cast<size_t>(Shift)] || Modes.Insert)
-    Print(run, count);
-  else
-    PrintAsciiRun(run, count);
-}
-
-// The fast path: narrow characters without insert mode or a character set to map, a row's worth at
-// a time.
-void TAnsiTerminal::PrintAsciiRun(const char32_t* run, size_t count) {
+    return IAnsiActions::PrintAsciiPrefix(text, count);
   TCellScreen& screen = Current();
   const int cols = screen.Cols();
-  while (count > 0) {
+  const TCell pen{0, Pen.Fg, Pen.Bg, Pen.Flags, TCellWidth::Narrow};
+  size_t done = 0;
+  while (done < count && text[done] - 0x20 < 0x5F) {
     if (WrapDue) WrapLine();
     TCell* cells = screen.MutableRow(Row);
-    const size_t room = static_cast<size_t>(cols - Col);
-    const size_t n = std::min(count, room);
-    const int last = Col + static_cast<int>(n) - 1;
     if (cells[Col].Width == TCellWidth::WideRight) cells[Col - 1] = TCell::Blank(cells[Col - 1].Attrs());
-    if (cells[last].Width == TCellWidth::Wide) cells[last + 1] = TCell::Blank(cells[last + 1].Attrs());
+    const size_t room = std::min(count - done, static_cast<size_t>(cols - Col));
     TCell* out = cells + Col;
-    const TCell pen{0, Pen.Fg, Pen.Bg, Pen.Flags, TCellWidth::Narrow};
-    for (size_t i = 0; i < n; ++i) {
-      std::memcpy(static_cast<void*>(out + i), &pen, sizeof(TCell));
-      out[i].Ch = run[i];
+    size_t n = 0;
+    while (n < room && text[done + n] - 0x20 < 0x5F) {
+      std::memcpy(static_cast<void*>(out + n), &pen, sizeof(TCell));
+      out[n].Ch = text[done + n];
+      ++n;
     }
+    const int end = Col + static_cast<int>(n);  // past the last cell written
+    // A wide character whose left half was written over loses its right half too.
+    if (end < cols && cells[end].Width == TCellWidth::WideRight)
+      cells[end] = TCell::Blank(cells[end].Attrs());
     screen.Touch(Row);
-    run += n;
-    count -= n;
-    LastPrinted = run[-1];
-    if (last < cols - 1) {
-      Col = last + 1;
+    done += n;
+    LastPrinted = text[done - 1];
+    if (end < cols) {
+      Col = end;
     } else if (Modes.AutoWrap) {
       Col = cols - 1;
       WrapDue = true;
     } else {
-      // Without autowrap the rest lands on the last column, the final one staying.
+      // Without autowrap the rest of the ASCII lands on the last column, the final one staying.
       Col = cols - 1;
-      if (count > 0) {
-        cells[Col].Ch = run[count - 1];
-        LastPrinted = run[count - 1];
-        count = 0;
-      }
+      while (done < count && text[done] - 0x20 < 0x5F) ++done;
+      cells[Col].Ch = LastPrinted = text[done - 1];
     }
   }
+  return done;
 }
 
 void TAnsiTerminal::PrintOne(char32_t c, int width) {

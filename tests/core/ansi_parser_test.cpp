@@ -47,7 +47,7 @@ struct TParseCase {
 
 TEST(AnsiParser, DispatchesAndSwallows) {
   const TParseCase cases[] = {
-      {U"ab\u4E2Dc", "P(ab*c)"},
+      {U"ab\u4E2Dc", "P(ab)P(*c)"},  // the ASCII before a wide character by the fast path
       {U"a\rb", "P(a)X(13)P(b)"},
       {U"\x1b[1;22H", "C(1;22H)"},
       {U"\x1b[;5H", "C(;5H)"},
