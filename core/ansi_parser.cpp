@@ -24,13 +24,28 @@ void TAnsiParser::Feed(const char32_t* text, size_t count) {
       at = end;
       continue;
     }
-    if ((State == TState::CsiParam || State == TState::CsiEntry) &&
-        ((text[at] >= '0' && text[at] <= '9') || text[at] == ';')) {
-      // A CSI's parameters, the other common case (an SGR every few characters), without the
-      // transitions no digit or ';' can take.
-      Param(text[at++]);
-      State = TState::CsiParam;
+    // A CSI, the other common case (an SGR every few characters): its introducer, parameters and
+    // final without the transitions none of them can take.
+    const char32_t c = text[at];
+    if (State == TState::Ground && c == 0x1B && at + 1 < count && text[at + 1] == '[') {
+      Clear();
+      State = TState::CsiEntry;
+      at += 2;
       continue;
+    }
+    if (State == TState::CsiParam || State == TState::CsiEntry) {
+      if ((c >= '0' && c <= '9') || c == ';') {
+        Param(c);
+        State = TState::CsiParam;
+        ++at;
+        continue;
+      }
+      if (c >= 0x40 && c <= 0x7E) {
+        State = TState::Ground;
+        Actions.CsiDispatch(Seq, c);
+        ++at;
+        continue;
+      }
     }
     Step(text[at++]);
   }
