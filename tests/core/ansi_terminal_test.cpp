@@ -221,6 +221,31 @@ const TScreenCase kScreenCases[] = {
      0},
     {"decstr_keeps_screen_and_cursor", "abc\x1b[4h\x1b[!pX", {"abcX"}, 0, 4},
     {"lnm", "ab\x1b[20h\ncd\x1b[20l\nx", {"ab", "cd", "  x"}, 2, 3},
+    // Where libvterm parts from xterm, as xterm does it.
+    {"saved_cursor_per_screen",
+     "ab\x1b"
+     "7\x1b[?1049h\x1b"
+     "8X",
+     {"X"},
+     0,
+     1},
+    {"decrc_under_decom_inside_region",
+     "\x1b[1;2r\x1b[?6h\x1b[2;1H\x1b"
+     "7\x1b[3;4r\x1b"
+     "8X",
+     {"", "", "X"},
+     2,
+     1},
+    {"rep_wraps_when_due", "0123456789\x1b[2b", {"0123456789", "99"}, 1, 2},
+    {"rep_inserts_in_irm", "abc\x1b[1;1Hx\x1b[4h\x1b[2b", {"xxxbc"}, 0, 3},
+    {"el_ends_wrap_due", "0123456789\x1b[KX", {"012345678X"}, 0, 9},
+    {"vpr_stops_at_margin", "\x1b[1;2r\x1b[9eX", {"", "X"}, 1, 1},
+    {"ich_outside_region", "abc\x1b[2;3r\x1b[1;1H\x1b[@", {" abc"}, 0, 0},
+    {"dl_zero_is_one", "1\r\n2\x1b[1;1H\x1b[0M", {"2"}, 0, 0},
+    {"il_outside_region_does_nothing", "1\r\n2\x1b[2;3r\x1b[1;1H\x1b[L", {"1", "2"}, 0, 0},
+    {"decstbm_refused_leaves_cursor", "\x1b[2;2H\x1b[3;2rX", {"", " X"}, 1, 2},
+    {"dec_graphics_blank_and_relations", "\x1b(0_yz", {" \u2264\u2265"}, 0, 3},
+    {"dec_graphics_after_wide", "\x1b(0\xe4\xb8\xadq", {"\xe4\xb8\xad\u2500"}, 0, 3},
 };
 
 class ScreenCases : public ::testing::TestWithParam<TScreenCase> {};
