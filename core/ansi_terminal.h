@@ -104,7 +104,6 @@ class TAnsiTerminal : private IAnsiActions {
   void SetMargins(const TAnsiSequence& seq);
   void SetModes(const TAnsiSequence& seq, bool on);
   void SetDecMode(uint32_t mode, bool on);
-  void SelectGraphicRendition(const TAnsiSequence& seq);
   void SaveCursor();
   void RestoreCursor();
   void EnterAlternate(bool clear);
