@@ -63,6 +63,11 @@ struct THost {
     Port = ntohs(a.sin_port);
     Thread = std::thread([this, &bytes] {
       TUniqueFd peer(::accept(Listener.Get(), nullptr, nullptr));
+      // As a real telnet server does: BINARY both ways, so 8-bit text passes as it is.
+      if (bytes.size() != Payload) {
+        const char binary[] = {'\xff', '\xfb', '\x00', '\xff', '\xfd', '\x00'};
+        ::send(peer.Get(), binary, sizeof binary, MSG_NOSIGNAL);
+      }
       std::size_t sent = 0;
       char sink[4096];
       while (sent < bytes.size()) {
