@@ -1,37 +1,32 @@
 #pragma once
 // The seam between a terminal emulation and what stands above it (the session, the view, Copy,
 // History, Screen save, the replay tool): bytes in; damage out, set by the emulation itself; rows
-// read. Today's terminal (THzTerminal: byte cells, HZ decoded at paint, 60 x 80) implements it; an
-// emulation whose cells hold a code point, a width and attributes, of any size, implements the same
-// interface and gives its rows as cells, so the readers above need not know which one they hold.
+// read. Today's terminal (THzTerminal: byte cells, HZ decoded at paint, 60 x 80) implements it; the
+// ANSI emulation, whose cells hold a code point, a width and attributes (core/cell_screen.h), of any
+// size, implements the same interface (TCellTerminal) and gives its rows as cells, so the readers
+// above need not know which one they hold.
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
 
 #include "core/bytes.h"
+#include "core/cell_screen.h"
 #include "core/hz_decoder.h"
 #include "core/inverse_span.h"
 
 namespace tavlin {
 
-// One cell of an emulation that keeps characters rather than bytes. A wide character takes two
-// columns: its cell has Width 2, and the cell after it Width 0.
-struct TTermCell {
-  char32_t Code = U' ';
-  uint8_t Width = 1;
-  uint16_t Attributes = 0;  // the emulation's own bits (bold, underline, inverse, colours)
-};
-
 // A row as its readers get it, valid until the next byte is received. An emulation gives one of the
 // two forms: Bytes, Spans and Hz (the row's bytes as the host sent them, HZ still 7-bit, followed by
 // a NUL; its inverse spans in the order they were opened; how the HZ decoder takes the row: where a
-// wrap left it, what happened at its margin), or Cells (one per column).
+// wrap left it, what happened at its margin), or Cells (one per column, TCell of core/cell_screen.h:
+// a wide character's right half is a cell of its own).
 struct TTermRow {
   std::string_view Bytes;
   std::span<const TInverseSpan> Spans;
   THzLineState Hz;
-  std::span<const TTermCell> Cells;
+  std::span<const TCell> Cells;
   bool HasCells() const { return !Cells.empty(); }
 };
 

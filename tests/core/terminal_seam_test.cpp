@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "core/cell_terminal.h"
+#include "core/host_encoding.h"
 #include "core/hz_terminal.h"
 
 namespace tavlin {
@@ -22,7 +24,8 @@ struct TQuietBell final : TBell {
 struct TNoWindow final : TTermRequests {
   void ScrollScreenUp() override {}
   void RepaintErased() override {}
-  void ScrollToCursor() override {}
+  void ScrollToCursor() override { ++Follows; }
+  int Follows = 0;
 };
 
 // A row as the golden tables write it: its text, then each span as [start,end) ("[3,-1)" open).
@@ -95,6 +98,68 @@ TEST(TerminalSeam, GoldenScreens) {
     EXPECT_EQ(terminal.CursorRow(), c.CursorRow);
     EXPECT_EQ(terminal.CursorCol(), c.CursorCol);
     EXPECT_EQ(changed, c.Changed);
+    terminal.TakeDamage();
+    for (int row = 0; row < terminal.Rows(); ++row) EXPECT_FALSE(terminal.Changed(row)) << "row " << row;
+  }
+}
+
+// A row of cells as the golden tables write it: its characters in UTF-8 up to the last one that is
+// not a blank, a wide character's right half left out, then "*" after each cell drawn inverse.
+std::string CellRowImage(const TTermRow& row) {
+  std::string image;
+  std::size_t shown = 0;
+  for (const TCell& cell : row.Cells) {
+    if (cell.Width == TCellWidth::WideRight) continue;
+    const char32_t c = cell.Ch;
+    if (c < 0x80) {
+      image += static_cast<char>(c);
+    } else if (c < 0x800) {
+      image += static_cast<char>(0xC0 | (c >> 6));
+      image += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      image += static_cast<char>(0xE0 | (c >> 12));
+      image += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      image += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    if (cell.Flags & CellInverse) image += '*';
+    if (c != U' ' || (cell.Flags & CellInverse)) shown = image.size();
+  }
+  image.resize(shown);
+  return image;
+}
+
+// The ANSI emulation behind the same seam: the same kind of table, its rows read as cells, on a
+// screen of the size asked for (UTF-8 from the host).
+TEST(TerminalSeam, GoldenScreensOfTheCellEmulation) {
+  const std::vector<TGolden> cases = {
+      {"text", "hello", {{0, "hello"}}, 0, 5, {0}},
+      {"lines", "one\r\ntwo", {{0, "one"}, {1, "two"}}, 1, 3, {0, 1}},
+      {"cursor position", "\x1b[3;5Hxy", {{2, "    xy"}}, 2, 6, {2}},
+      {"inverse", "\x1b[7mab\x1b[0mc", {{0, "a*b*c"}}, 0, 3, {0}},
+      {"wide characters", "\xe4\xbd\xa0\xe5\xa5\xbd", {{0, "\xe4\xbd\xa0\xe5\xa5\xbd"}}, 0, 4, {0}},
+      {"erase display", "abc\x1b[2J", {}, 0, 3, {0, 1, 2, 3}},
+  };
+  for (const TGolden& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::unique_ptr<THostDecoder> decoder = MakeHostDecoder(THostEncoding::Utf8);
+    TNoWindow window;
+    TCellTerminal cells(*decoder, window, 40, 4);
+    ITerminal& terminal = cells;
+    terminal.TakeDamage();
+    terminal.Receive(reinterpret_cast<const Byte*>(c.Stream.data()), c.Stream.size());
+    ASSERT_EQ(terminal.Rows(), 4);
+    ASSERT_EQ(terminal.Cols(), 40);
+    std::vector<int> changed;
+    for (int row = 0; row < terminal.Rows(); ++row) {
+      ASSERT_TRUE(terminal.Row(row).HasCells());
+      const auto it = c.Rows.find(row);
+      EXPECT_EQ(CellRowImage(terminal.Row(row)), it == c.Rows.end() ? "" : it->second) << "row " << row;
+      if (terminal.Changed(row)) changed.push_back(row);
+    }
+    EXPECT_EQ(terminal.CursorRow(), c.CursorRow);
+    EXPECT_EQ(terminal.CursorCol(), c.CursorCol);
+    EXPECT_EQ(changed, c.Changed);
+    EXPECT_EQ(window.Follows, 1) << "the view follows the cursor once a piece";
     terminal.TakeDamage();
     for (int row = 0; row < terminal.Rows(); ++row) EXPECT_FALSE(terminal.Changed(row)) << "row " << row;
   }
