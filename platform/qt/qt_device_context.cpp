@@ -84,6 +84,7 @@ void TQtDeviceContext::Blit(const TChineseTextDrawer::TCellPixels& cell, int x, 
     const int l = std::max(x, c.L), r = std::min(x + w, c.R);
     const int t = std::max(y, c.T), b = std::min(y + h, c.B);
     if (l >= r || t >= b) continue;
+    Touch(t, b);
     const size_t bytes = static_cast<size_t>(r - l) * 4;
     const uchar* src = bits + (t - y) * cellLine + (l - x) * 4;
     uchar* dst = Bits + t * Line + l * 4;
@@ -105,6 +106,7 @@ void TQtDeviceContext::Fill(int x, int y, int w, int h, uint32_t pixel) {
     const int l = std::max(x, c.L), r = std::min(x + w, c.R);
     const int t = std::max(y, c.T), b = std::min(y + h, c.B);
     if (l >= r || t >= b) continue;
+    Touch(t, b);
     for (int row = t; row < b; ++row)
       std::fill_n(reinterpret_cast<uint32_t*>(Bits + row * Line) + l, r - l, pixel);
   }
@@ -166,11 +168,34 @@ void TQtDeviceContext::InvertRect(const TRect& rect) {
   for (const TBox& c : Clip) {
     const int l = std::max(x, c.L), r = std::min(xr, c.R);
     const int t = std::max(y, c.T), b = std::min(yb, c.B);
+    if (l < r && t < b) Touch(t, b);
     for (int row = t; row < b && l < r; ++row) {
       auto* px = reinterpret_cast<uint32_t*>(Bits + row * Line) + l;
       for (int i = 0; i < r - l; ++i) px[i] ^= 0x00FFFFFFu;
     }
   }
+}
+
+void TQtDeviceContext::Touch(int top, int bottom) {
+  // Text is drawn row by row, cell after cell: most calls fall in the band before.
+  if (!Bands.empty() && top <= Bands.back().second && bottom >= Bands.back().first) {
+    Bands.back().first = std::min(Bands.back().first, top);
+    Bands.back().second = std::max(Bands.back().second, bottom);
+    return;
+  }
+  Bands.emplace_back(top, bottom);
+}
+
+QRegion TQtDeviceContext::Touched() const {
+  std::vector<std::pair<int, int>> bands = Bands;
+  std::sort(bands.begin(), bands.end());
+  QRegion region;
+  for (size_t i = 0; i < bands.size();) {
+    int top = bands[i].first, bottom = bands[i].second;
+    for (++i; i < bands.size() && bands[i].first <= bottom; ++i) bottom = std::max(bottom, bands[i].second);
+    region += QRect(0, top, Image.width(), bottom - top);
+  }
+  return region;
 }
 
 }  // namespace tavlin

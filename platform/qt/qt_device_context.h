@@ -45,6 +45,9 @@ class TQtDeviceContext final : public IDeviceContext {
 
   // Cells blitted since construction (for tests and benchmarks).
   int CellsDrawn = 0;
+  // The rows of the image this context changed, each band the image's width: what the desktop
+  // must be shown again.
+  QRegion Touched() const;
 
  private:
   // Image coordinates, right and bottom exclusive.
@@ -57,6 +60,7 @@ class TQtDeviceContext final : public IDeviceContext {
   void Blit(const TChineseTextDrawer::TCellPixels& cell, int x, int y, int w, int h);
   void Fill(int x, int y, int w, int h, uint32_t pixel);
   void Cells(int x, int y, const Byte* text, int count, bool pairs);
+  void Touch(int top, int bottom);
   // Device coordinates of a logical point, the origin taken off.
   int DeviceX(const TChineseTextDrawer& d, int x) const { return d.ScaleX().Map(x - OrgX); }
   int DeviceY(const TChineseTextDrawer& d, int y) const { return d.ScaleY().Map(y - OrgY); }
@@ -72,6 +76,7 @@ class TQtDeviceContext final : public IDeviceContext {
   TChineseTextDrawer* Current = nullptr;  // the selected font's drawer, once looked up
   TFontHandle NextFont = 1;
   int OrgX = 0, OrgY = 0;
+  std::vector<std::pair<int, int>> Bands;  // rows [first, second) touched, in the order drawn
 };
 
 }  // namespace tavlin

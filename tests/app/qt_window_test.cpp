@@ -1,5 +1,6 @@
 // The window on Qt, offscreen: what the screen shows in pixels, keys reaching the port, the menu,
 // the scroll bars, and the merged scrolling of a poll.
+#include <QBackingStore>
 #include <QDeadlineTimer>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -7,6 +8,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QThread>
+#include <chrono>
 #include <cmath>
 
 #include "platform/chinese_text.h"
@@ -283,6 +285,77 @@ TEST_F(QtWindowTest, TheEndOfABurstIsShownWithoutWaitingForTheFrame) {
   W().PollComm();
   EXPECT_FALSE(V().PaintOwed);
   EXPECT_EQ(Host->Stats.Paints, paints + 1);
+}
+
+TEST_F(QtWindowTest, ALoneByteAfterAQuietMomentIsShownWithinAQuarterFrame) {
+  using std::chrono::milliseconds;
+  Host->SetClock(Clock);
+  const QDeadlineTimer deadline(10000);
+  while (Host->PresentDueIn() && !deadline.hasExpired())
+    QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+  ASSERT_FALSE(Host->PresentDueIn()) << "nothing waits to be shown";
+  Clock.Time += std::chrono::seconds(1);
+  const long paints = Host->Stats.Paints;
+  // The byte's poll, and the loop's next one, which finds nothing more.
+  Comm.Receive("x");
+  W().PollComm();
+  W().PollComm();
+  EXPECT_EQ(Host->Stats.Paints, paints + 1) << "painted at once, not left for the frame";
+  ASSERT_TRUE(Host->PresentDueIn());
+  EXPECT_LE(*Host->PresentDueIn(), milliseconds(16 / 4));
+  // A flood is still shown once a frame: a byte right after that present waits for the frame.
+  Settle();
+  ASSERT_FALSE(Host->PresentDueIn());
+  Comm.Receive("y");
+  W().PollComm();
+  ASSERT_TRUE(Host->PresentDueIn());
+  EXPECT_GE(*Host->PresentDueIn(), milliseconds(16 * 3 / 4));
+  EXPECT_EQ(Host->Stats.Paints, paints + 1) << "the repaint waits for the frame too";
+}
+
+TEST_F(QtWindowTest, TheDesktopShowsWhatTheImageHoldsAfterScrollsAndDamageOnly) {
+  Host->View()->setFocus();
+  Host->Deliver(WM_SETFOCUS);
+  Host->FrameWindow()->show();
+  Settle();
+  // The window's backing store: the pixels the desktop has been given.
+  const auto shown = [&] {
+    QBackingStore* store = Host->FrameWindow()->backingStore();
+    const auto* image = store ? dynamic_cast<QImage*>(store->paintDevice()) : nullptr;
+    if (!image) return QImage();
+    const QPoint at = Host->View()->mapTo(Host->FrameWindow(), QPoint(0, 0));
+    return image->copy(QRect(at, Host->View()->size()));
+  };
+  if (shown().isNull()) GTEST_SKIP() << "this platform's backing store is no image";
+  int line = 0;
+  const long moves = Host->DesktopMoves();
+  for (int poll = 0; poll < 40; ++poll) {
+    std::string bytes;
+    for (int i = 0; i < poll % 4 + 1; ++i) bytes += "line " + std::to_string(++line) + " ~{2bJT~}\r\n";
+    if (poll == 20) bytes += "\x1b[5;1H\x1b[7mover\x1b[m\x1b[60;1H";
+    Comm.Receive(bytes);
+    W().PollComm();
+    W().PollComm();
+    QApplication::processEvents();
+    if (poll % 3 == 0) QThread::msleep(17);  // a frame passes now and then
+  }
+  const QDeadlineTimer deadline(10000);
+  while (Host->PresentDueIn() && !deadline.hasExpired())
+    QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+  Settle();
+  QImage expected = Screen().copy();
+  QImage desktop = shown();
+  ASSERT_EQ(desktop.size(), expected.size());
+  // The caret blinks: its cell is left out of the comparison.
+  const QRect caret = Host->DeviceRect(Host->CursorCell()).adjusted(0, 0, 0, 2);
+  QPainter(&expected).fillRect(caret, Qt::red);
+  QPainter(&desktop).fillRect(caret, Qt::red);
+  EXPECT_EQ(desktop.convertToFormat(QImage::Format_RGB32), expected.convertToFormat(QImage::Format_RGB32));
+  EXPECT_GT(Host->DesktopMoves(), moves) << "a scroll moves the desktop's pixels";
+  if (HasFailure()) {
+    desktop.save("/tmp/tavlin-desktop.png");
+    expected.save("/tmp/tavlin-expected.png");
+  }
 }
 
 TEST_F(QtWindowTest, TheCaretIsDrawnOverTheImageInTheModesShape) {
