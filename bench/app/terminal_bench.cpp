@@ -251,7 +251,9 @@ int main(int argc, char** argv) {
     }
   }
   const auto wanted = [&](const char* c) { return cases.empty() || cases.count(c) > 0; };
-  if (tavlinDir.empty()) tavlinDir = fs::canonical("/proc/self/exe").parent_path().string();
+  // Absolute: tavlin is started in a folder of its own.
+  tavlinDir = tavlinDir.empty() ? fs::canonical("/proc/self/exe").parent_path().string()
+                                : fs::absolute(tavlinDir).string();
   interactive.Bin = tavlinDir;
   interactive.Latency = wanted("latency");
   interactive.Paced = wanted("paced");

@@ -31,8 +31,10 @@ class TQtDrawerCache {
 
 class TQtDeviceContext final : public IDeviceContext {
  public:
-  // clip: the part of the image that may change, in image (device) coordinates.
-  TQtDeviceContext(QImage& image, const QRegion& clip, TQtDrawerCache& drawers);
+  // clip: the part of the image that may change, in image (device) coordinates. topRow: the row of
+  // the image that holds device row 0, the rows after it following round (a framebuffer that
+  // scrolls by moving where it starts rather than its pixels).
+  TQtDeviceContext(QImage& image, const QRegion& clip, TQtDrawerCache& drawers, int topRow = 0);
 
   void EnumFonts(std::string_view faceName, const TEnumFontsProc& proc) override;
   TFontHandle CreateFontIndirect(const TLogFont& font) override;
@@ -68,8 +70,14 @@ class TQtDeviceContext final : public IDeviceContext {
   QImage& Image;
   std::vector<TBox> Clip;
   TBox Bounds;
+  // The pixels of device row y.
+  uchar* Row(int y) const {
+    const int physical = y + Top;
+    return Bits + static_cast<qsizetype>(physical >= Rows ? physical - Rows : physical) * Line;
+  }
   uchar* Bits = nullptr;
   qsizetype Line = 0;
+  int Top = 0, Rows = 0;
   TQtDrawerCache& Drawers;
   std::map<TFontHandle, TLogFont> Fonts;
   TFontHandle Selected = 0;

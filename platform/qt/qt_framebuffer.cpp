@@ -13,6 +13,7 @@ void TQtFramebuffer::Reset(QSize logical, QColor background) {
   QImage fresh(DeviceSize(logical), QImage::Format_RGB32);
   fresh.fill(background);
   Pixels = fresh;
+  Top = 0;
   Invalid = Erase = QRegion(Pixels.rect());
   BatchDx = BatchDy = RegionDx = RegionDy = 0;
   BatchScrolled = false;
@@ -69,7 +70,7 @@ QRegion TQtFramebuffer::TakeInvalid(QColor background, QRegion& erased) {
   Invalid = Erase = QRegion();
   if (!erased.isEmpty()) {
     QPainter p(&Pixels);
-    for (const QRect& r : erased) p.fillRect(r, background);
+    for (const QRect& r : erased) Pieces(r, [&](const QRect& piece, int) { p.fillRect(piece, background); });
   }
   return region;
 }
@@ -88,21 +89,64 @@ void TQtFramebuffer::BeginBatch() {
   Survivors = Pixels.rect();
 }
 
+template <class F>
+void TQtFramebuffer::Pieces(const QRect& r, F each) const {
+  const QRect inside = r.intersected(Pixels.rect());
+  if (inside.isEmpty()) return;
+  const int h = Pixels.height();
+  const int first = (inside.top() + Top) % h;               // where the rectangle's top row lies
+  const int before = std::min(inside.height(), h - first);  // rows until the ring wraps
+  each(QRect(inside.left(), first, inside.width(), before), inside.top());
+  if (before < inside.height())
+    each(QRect(inside.left(), 0, inside.width(), inside.height() - before), inside.top() + before);
+}
+
+const QImage& TQtFramebuffer::Linear() {
+  if (Top != 0) {
+    // Rows [Top, h) then [0, Top): one rotation of the whole rows.
+    const qsizetype bpl = Pixels.bytesPerLine();
+    uchar* bits = Pixels.bits();
+    std::rotate(bits, bits + Top * bpl, bits + Pixels.height() * bpl);
+    Top = 0;
+  }
+  return Pixels;
+}
+
+std::unique_ptr<TQtDeviceContext> TQtFramebuffer::Context(const QRegion& clip, TQtDrawerCache& drawers) {
+  return std::make_unique<TQtDeviceContext>(Pixels, clip, drawers, Top);
+}
+
+void TQtFramebuffer::Draw(QPainter& painter, const QRect& r) const {
+  Pieces(r, [&](const QRect& piece, int deviceTop) {
+    painter.drawImage(QRectF(piece.left() / DeviceRatio, deviceTop / DeviceRatio, piece.width() / DeviceRatio,
+                             piece.height() / DeviceRatio),
+                      Pixels, QRectF(piece));
+  });
+}
+
+QImage TQtFramebuffer::Copy(const QRect& r) const {
+  QImage copy(r.size(), Pixels.format());
+  QPainter p(&copy);
+  p.setCompositionMode(QPainter::CompositionMode_Source);
+  Pieces(r, [&](const QRect& piece, int deviceTop) {
+    p.drawImage(QPoint(piece.left() - r.left(), deviceTop - r.top()), Pixels, piece);
+  });
+  return copy;
+}
+
 void TQtFramebuffer::MovePixels(int dx, int dy) {
   if (dx == 0 && dy == 0) return;
   ++PixelMoves;
   const int w = Pixels.width(), h = Pixels.height();
+  if (dx == 0) {
+    // The ring turns: the rows stay where they are and the view starts elsewhere.
+    Top = ((Top - dy) % h + h) % h;
+    return;
+  }
+  Linear();
   if (std::abs(dx) >= w || std::abs(dy) >= h) return;  // nothing survives; the erase covers it
   const qsizetype bpl = Pixels.bytesPerLine();
   uchar* bits = Pixels.bits();
-  if (dx == 0) {
-    // Rows are contiguous: one move of the surviving block.
-    if (dy < 0)
-      std::memmove(bits, bits + static_cast<qsizetype>(-dy) * bpl, static_cast<size_t>((h + dy) * bpl));
-    else
-      std::memmove(bits + static_cast<qsizetype>(dy) * bpl, bits, static_cast<size_t>((h - dy) * bpl));
-    return;
-  }
   const int rows = h - std::abs(dy);
   const int cols = w - std::abs(dx);
   auto moveRow = [&](int y) {

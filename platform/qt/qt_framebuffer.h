@@ -2,12 +2,16 @@
 // The window's pixels: an image of device pixels (the client area times the screen's device pixel
 // ratio) on the grid of the terminal's cells, the regions of it waiting to be painted and erased,
 // and the moves of its pixels, which a batch merges into one. The window's logic sees logical
-// pixels only; this turns them into device pixels.
+// pixels only; this turns them into device pixels. A vertical scroll moves no pixels: the image's
+// rows are a ring, and the row the view starts at moves instead.
 #include <QImage>
 #include <QPoint>
 #include <QRegion>
+#include <memory>
 
 #include "platform/qt/qt_device_context.h"
+
+class QPainter;
 
 namespace tavlin {
 
@@ -15,9 +19,14 @@ class TQtFramebuffer {
  public:
   TQtFramebuffer() { UseRatio(1); }
 
-  QImage& Image() { return Pixels; }
-  const QImage& Image() const { return Pixels; }
   QRect Rect() const { return Pixels.rect(); }
+  // The image with its rows in order (turned round first if need be), for tests and benchmarks.
+  const QImage& Linear();
+  // A device context that paints the clip (device pixels) of the image.
+  std::unique_ptr<TQtDeviceContext> Context(const QRegion& clip, TQtDrawerCache& drawers);
+  // Draws device rectangle r of the image at its place, one device pixel to one.
+  void Draw(QPainter& painter, const QRect& r) const;
+  QImage Copy(const QRect& r) const;
 
   // A fresh image of that many logical pixels, in the background, wholly invalid and erased.
   void Reset(QSize logical, QColor background);
@@ -55,6 +64,11 @@ class TQtFramebuffer {
 
  private:
   void MovePixels(int dx, int dy);
+  // The parts of a device rectangle as they lie in the image: rectangles of the image, each with
+  // the device row it shows at.
+  template <class F>
+  void Pieces(const QRect& r, F each) const;
+  int Top = 0;  // the image row that device row 0 is in
   void CatchUpRegions();
 
   QImage Pixels;

@@ -149,7 +149,7 @@ void TQtPresenter::PresentNow() {
 
 void TQtPresenter::Paint(QPainter& painter, const QRegion& region) {
   SettleOwedPaint();
-  const QImage& image = Framebuffer.Image();
+  const QRect all = Framebuffer.Rect();
   const double ratio = Framebuffer.Ratio();
   // Device pixels one to one: a target in logical pixels of the source's size over the ratio.
   const auto show = [&](const QRect& source, const QImage& from, QPoint at) {
@@ -158,9 +158,9 @@ void TQtPresenter::Paint(QPainter& painter, const QRegion& region) {
   };
   QRegion painted;
   for (const QRect& r : region) {
-    const QRect device = Framebuffer.DeviceCover(r).intersected(image.rect());
+    const QRect device = Framebuffer.DeviceCover(r).intersected(all);
     if (device.isEmpty()) continue;
-    show(device, image, device.topLeft());
+    Framebuffer.Draw(painter, device);
     painted += device;
   }
   OverlayShown -= painted;
@@ -169,16 +169,16 @@ void TQtPresenter::Paint(QPainter& painter, const QRegion& region) {
     // Over the image, clipped to it; the input method's cursor stands in for the caret meanwhile.
     const QImage composed = Preedit.Render(Drawers.For(TerminalFont()), Drawers.Text, Drawers.Background);
     const QPoint at = Framebuffer.DeviceRect(area).topLeft();
-    const QRect visible = QRect(at, composed.size()).intersected(image.rect());
+    const QRect visible = QRect(at, composed.size()).intersected(all);
     if (!visible.isEmpty()) show(visible.translated(-at), composed, visible.topLeft());
     OverlayShown += painted.intersected(visible);
     return;
   }
   if (CaretExists && CaretShown && BlinkOn) {
     // The caret inverts the pixels under it, as the platform's caret does.
-    const QRect r = Framebuffer.DeviceRect(Caret).intersected(image.rect());
+    const QRect r = Framebuffer.DeviceRect(Caret).intersected(all);
     if (!r.isEmpty()) {
-      QImage under = image.copy(r);
+      QImage under = Framebuffer.Copy(r);
       under.invertPixels();
       show(under.rect(), under, r.topLeft());
       OverlayShown += painted.intersected(r);

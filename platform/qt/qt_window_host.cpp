@@ -265,7 +265,7 @@ TRect TQtWindowHost::GetClientRect() const {
 
 std::unique_ptr<IDeviceContext> TQtWindowHost::GetDC() {
   // Outside painting the device context may measure but not draw.
-  return std::make_unique<TQtDeviceContext>(Pixels.Image(), QRegion(), Drawers);
+  return Pixels.Context(QRegion(), Drawers);
 }
 
 // --- pixels, painting and the batch ---------------------------------------------------------------
@@ -315,12 +315,12 @@ void TQtWindowHost::Flush() {
   if (!Pixels.HasInvalid() || !Client || !Frame) return;
   QRegion erased;
   const QRegion region = Pixels.TakeInvalid(Drawers.Background, erased);
-  TQtDeviceContext dc(Pixels.Image(), region, Drawers);
-  Client->Paint(dc);
+  const auto dc = Pixels.Context(region, Drawers);
+  Client->Paint(*dc);
   ++Stats.Paints;
-  Stats.Cells += dc.CellsDrawn;
+  Stats.Cells += dc->CellsDrawn;
   // Only what the paint changed is shown again, not all it was allowed to change.
-  Presenter.Changed(erased + dc.Touched());
+  Presenter.Changed(erased + dc->Touched());
 }
 
 void TQtWindowHost::BeginBatch() {

@@ -107,7 +107,7 @@ class TQtWindowHost final : public IWindowHost {
   // What the window shows, for tests and benchmarks (a repaint left waiting done first).
   const QImage& Framebuffer() {
     Presenter.SettleOwedPaint();
-    return Pixels.Image();
+    return Pixels.Linear();
   }
   QWidget* View() const { return ViewWidget; }
   QMainWindow* FrameWindow() const { return Frame; }
