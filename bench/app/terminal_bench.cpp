@@ -6,11 +6,12 @@
 // the server's pixels. Then tavlin's idle CPU over 10 s with a port open.
 //
 // Then the cases of terminal_bench_interactive.cpp: latency of a key and of a lone host byte, the
-// CPU at 11.5 KB/s, and the memory at start, tavlin beside rxvt-unicode and xterm.
+// CPU at 11.5 KB/s, and the memory at start, tavlin beside rxvt-unicode and xterm; tavlin's memory
+// with the History window of a million lines open.
 //
-//   bench-terminals [--case floods|latency|paced]... [--bytes N] [--runs R] [--idle-seconds S]
+//   bench-terminals [--case floods|latency|paced|history]... [--bytes N] [--runs R] [--idle-seconds S]
 //                   [--stream ascii|hz] [--only pty|tavlin|mlterm|urxvt|xterm]... [--samples N]
-//                   [--paced-seconds S] [--tavlin-dir DIR]
+//                   [--paced-seconds S] [--history-lines N] [--tavlin-dir DIR]
 // --tavlin-dir runs the tavlin in DIR (default: the one beside the benchmark).
 // ASCII goes to tavlin, rxvt-unicode and xterm; HZ to tavlin and mlterm -E HZ (the one peer that
 // draws HZ). Every contender runs R times (default 3), in turns; the median time counts.
@@ -239,14 +240,16 @@ int main(int argc, char** argv) {
       interactive.Samples = std::max(1, std::stoi(argv[++i]));
     else if (a == "--paced-seconds" && i + 1 < argc)
       interactive.PacedSeconds = std::stod(argv[++i]);
+    else if (a == "--history-lines" && i + 1 < argc)
+      interactive.HistoryLines = std::max(1, std::stoi(argv[++i]));
     else if (a == "--tavlin-dir" && i + 1 < argc)
       tavlinDir = argv[++i];
     else {
       std::fprintf(stderr,
-                   "usage: bench-terminals [--case floods|latency|paced]... [--bytes N] [--runs R]\n"
+                   "usage: bench-terminals [--case floods|latency|paced|history]... [--bytes N] [--runs R]\n"
                    "                       [--idle-seconds S] [--stream ascii|hz]\n"
                    "                       [--only pty|tavlin|mlterm|urxvt|xterm]... [--samples N]\n"
-                   "                       [--paced-seconds S] [--tavlin-dir DIR]\n");
+                   "                       [--paced-seconds S] [--history-lines N] [--tavlin-dir DIR]\n");
       return 2;
     }
   }
@@ -257,6 +260,7 @@ int main(int argc, char** argv) {
   interactive.Bin = tavlinDir;
   interactive.Latency = wanted("latency");
   interactive.Paced = wanted("paced");
+  interactive.History = wanted("history");
   const auto contends = [&](const char* key) { return only.empty() || only.count(key) > 0; };
   interactive.Tavlin = contends("tavlin");
   interactive.Urxvt = contends("urxvt");
@@ -363,7 +367,8 @@ int main(int argc, char** argv) {
   } else if (tavlinRan && idleSeconds > 0) {
     ok = false;
   }
-  if (interactive.Latency || interactive.Paced) ok = tavlin::bench::RunInteractiveCases(x, interactive) && ok;
+  if (interactive.Latency || interactive.Paced || interactive.History)
+    ok = tavlin::bench::RunInteractiveCases(x, interactive) && ok;
   std::printf("budgets: %s\n", ok ? "met" : "NOT met");
   return ok ? 0 : 1;
 }

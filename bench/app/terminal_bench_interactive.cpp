@@ -10,6 +10,8 @@
 // to 250 ms after the last one's pixels showed (so a blinking caret never toggles meanwhile).
 // Paced: 115 bytes of scrolling text every 10 ms (11.5 KB/s, a 115 200 bit/s line), the CPU of the
 // terminal and of the X server over the stream, from /proc.
+// History: tavlin keeps a million lines (--history 1000000); once they have scrolled off, its
+// resident memory, then Alt+S H opens the History window and, once it is up, the memory again.
 #include "bench/app/terminal_bench_interactive.h"
 
 #include <X11/Xlib.h>
@@ -23,6 +25,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <map>
 
 #include "bench/core/streams.h"
@@ -105,7 +108,8 @@ bool FindWindow(TServer& x, TTerminal& t) {
   return false;
 }
 
-std::unique_ptr<TTerminal> StartTavlin(TServer& x, const std::string& bin) {
+std::unique_ptr<TTerminal> StartTavlin(TServer& x, const std::string& bin,
+                                       const std::vector<std::string>& options = {}) {
   auto t = std::make_unique<TTerminal>();
   t->Name = "tavlin";
   int slave = -1;
@@ -115,7 +119,9 @@ std::unique_ptr<TTerminal> StartTavlin(TServer& x, const std::string& bin) {
   close(slave);
   t->Dir = fs::temp_directory_path() / ("bench-tavlin-i-" + std::to_string(getpid()));
   fs::create_directories(t->Dir);
-  t->Pid = Spawn({bin + "/tavlin", "--device", std::string("COM1=") + name}, t->Dir.string());
+  std::vector<std::string> argv = {bin + "/tavlin", "--device", std::string("COM1=") + name};
+  argv.insert(argv.end(), options.begin(), options.end());
+  t->Pid = Spawn(argv, t->Dir.string());
   // The modem initial sequence tells that the port is open.
   std::string got;
   const double until = Now() + 20;
@@ -282,6 +288,62 @@ TPaced RunPaced(TServer& x, TTerminal& t, double seconds) {
   return {(CpuSeconds(t.Pid) - c0) / wall * 100, (CpuSeconds(x.Pid) - s0) / wall * 100};
 }
 
+// Alt with a letter, then a letter: a menu's item by its access keys.
+void MenuKeys(TServer& x, KeySym menu, KeySym item) {
+  const KeyCode alt = XKeysymToKeycode(x.Dpy, XK_Alt_L);
+  const auto click = [&](KeySym k) {
+    const KeyCode code = XKeysymToKeycode(x.Dpy, k);
+    XTestFakeKeyEvent(x.Dpy, code, True, CurrentTime);
+    XTestFakeKeyEvent(x.Dpy, code, False, CurrentTime);
+  };
+  XTestFakeKeyEvent(x.Dpy, alt, True, CurrentTime);
+  click(menu);
+  XTestFakeKeyEvent(x.Dpy, alt, False, CurrentTime);
+  XSync(x.Dpy, False);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  click(item);
+  XSync(x.Dpy, False);
+}
+
+int ViewableWindows(TServer& x) {
+  ::Window root = DefaultRootWindow(x.Dpy), parent = 0, *children = nullptr;
+  unsigned count = 0;
+  int viewable = 0;
+  if (XQueryTree(x.Dpy, root, &root, &parent, &children, &count)) {
+    for (unsigned i = 0; i < count; ++i) {
+      XWindowAttributes a;
+      if (XGetWindowAttributes(x.Dpy, children[i], &a) && a.map_state == IsViewable && a.width >= 200)
+        ++viewable;
+    }
+    if (children) XFree(children);
+  }
+  return viewable;
+}
+
+// KiB resident with the History window closed and open (none: a step failed).
+std::optional<std::pair<long, long>> RunHistory(TServer& x, const std::string& bin, int lines) {
+  auto t = StartTavlin(x, bin, {"--history", std::to_string(lines)});
+  if (!t) return std::nullopt;
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  std::string stream;
+  for (int i = 0; i < lines + 60; ++i)
+    stream += "history line " + std::to_string(i) + " ~{2bJT~} of the bench\r\n";
+  t->HostWrite(stream + EndMarker);
+  if (!x.WaitForMarker(300)) return std::nullopt;
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  const long closed = StatusKiB(t->Pid, "VmRSS");
+  const int before = ViewableWindows(x);
+  Focus(x, *t, true);
+  MenuKeys(x, XK_s, XK_h);
+  const double until = Now() + 120;
+  while (ViewableWindows(x) <= before && Now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  if (ViewableWindows(x) <= before) return std::nullopt;
+  std::this_thread::sleep_for(std::chrono::milliseconds(2000));  // filled and drawn
+  if (getenv("BENCH_SNAPSHOT")) std::system("import -window root /tmp/bench-history.png");
+  return std::make_pair(closed, StatusKiB(t->Pid, "VmRSS"));
+}
+
 struct TResults {
   std::map<std::string, TLatency> Key, Byte, ByteUnfocused;
   std::map<std::string, TPaced> Paced;
@@ -307,6 +369,9 @@ void PrintLatency(const char* title, const std::vector<std::string>& order,
 }  // namespace
 
 bool RunInteractiveCases(TServer& x, const TInteractiveOptions& options) {
+  // Windows come and go while the tree is read: a window gone by the time it is asked about is
+  // none of the ones looked for.
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
   std::vector<std::string> keys;
   if (options.Tavlin) keys.push_back("tavlin");
   if (options.Urxvt) keys.push_back("urxvt");
@@ -338,6 +403,12 @@ bool RunInteractiveCases(TServer& x, const TInteractiveOptions& options) {
       Focus(x, *t, true);
       r.Paced[t->Name] = RunPaced(x, *t, options.PacedSeconds);
     }
+  }
+
+  std::optional<std::pair<long, long>> history;
+  if (options.History && options.Tavlin) {
+    history = RunHistory(x, options.Bin, options.HistoryLines);
+    if (!history) std::fprintf(stderr, "tavlin: the History window's case failed\n");
   }
 
   bool ok = tavlinRan;
@@ -376,6 +447,14 @@ bool RunInteractiveCases(TServer& x, const TInteractiveOptions& options) {
       budget("the X server's CPU with tavlin no more than with rxvt-unicode",
              a.ServerPercent <= b.ServerPercent);
     }
+  }
+  if (history) {
+    const double ratio = static_cast<double>(history->second) / static_cast<double>(history->first);
+    std::printf("\nHistory window of %d lines: resident %.1f MiB closed, %.1f MiB open (%.2f x)\n",
+                options.HistoryLines, history->first / 1024.0, history->second / 1024.0, ratio);
+    budget("the History window open within 2 x tavlin's memory with it closed", ratio <= 2);
+  } else if (options.History && options.Tavlin) {
+    ok = false;
   }
   return ok;
 }
