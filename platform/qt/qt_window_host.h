@@ -8,7 +8,6 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QStatusBar>
-#include <QWidget>
 #include <memory>
 
 #include "platform/clock.h"
@@ -17,49 +16,12 @@
 #include "platform/qt/qt_framebuffer.h"
 #include "platform/qt/qt_input.h"
 #include "platform/qt/qt_presenter.h"
+#include "platform/qt/qt_term_view.h"
 #include "platform/window_host.h"
 
 class QScrollBar;
 
 namespace tavlin {
-
-class TQtWindowHost;
-
-// The client area.
-class TQtTermView final : public QWidget {
- public:
-  explicit TQtTermView(TQtWindowHost& host);
-  QSize sizeHint() const override;
-  QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
-
- protected:
-  void paintEvent(QPaintEvent* e) override;
-  void resizeEvent(QResizeEvent* e) override;
-  void focusInEvent(QFocusEvent* e) override;
-  void focusOutEvent(QFocusEvent* e) override;
-  void keyPressEvent(QKeyEvent* e) override;
-  void inputMethodEvent(QInputMethodEvent* e) override;
-  void mousePressEvent(QMouseEvent* e) override;
-  void mouseMoveEvent(QMouseEvent* e) override;
-  void mouseReleaseEvent(QMouseEvent* e) override;
-  void mouseDoubleClickEvent(QMouseEvent* e) override;
-  void wheelEvent(QWheelEvent* e) override;
-  bool focusNextPrevChild(bool) override { return false; }  // Tab is a typed character
-
- private:
-  TQtWindowHost& Host;
-};
-
-class TQtTermFrame final : public QMainWindow {
- public:
-  explicit TQtTermFrame(TQtWindowHost& host) : Host(host) {}
-
- protected:
-  void closeEvent(QCloseEvent* e) override;
-
- private:
-  TQtWindowHost& Host;
-};
 
 class TQtWindowHost final : public IWindowHost {
  public:
