@@ -50,6 +50,8 @@ struct TTerminal {
   ::Window Id = 0;
   std::thread EchoThread;
   std::atomic<bool> Echoing{false};
+  double Spawned = 0;                  // when its process was started
+  std::optional<double> FirstFrameMs;  // from then until its window first showed dark pixels
 
   void HostWrite(std::string_view bytes) const {
     size_t sent = 0;
@@ -85,7 +87,11 @@ struct TTerminal {
   }
 };
 
-// The one viewable top-level window of a size a terminal has.
+std::vector<uint32_t> Grab(TServer& x, const TBox& b);
+bool Dark(uint32_t p);
+
+// The one viewable top-level window of a size a terminal has, and when it first shows something
+// dark (text, a cursor or a menu): the start to the first frame.
 bool FindWindow(TServer& x, TTerminal& t) {
   const double until = Now() + 20;
   while (Now() < until) {
@@ -102,10 +108,19 @@ bool FindWindow(TServer& x, TTerminal& t) {
       }
       if (children) XFree(children);
     }
-    if (t.Id) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (t.Id) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  return false;
+  if (!t.Id) return false;
+  while (Now() < until) {
+    const std::vector<uint32_t> pixels = Grab(x, t.Window);
+    if (std::any_of(pixels.begin(), pixels.end(), Dark)) {
+      t.FirstFrameMs = (Now() - t.Spawned) * 1000;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
 }
 
 std::unique_ptr<TTerminal> StartTavlin(TServer& x, const std::string& bin,
@@ -121,7 +136,9 @@ std::unique_ptr<TTerminal> StartTavlin(TServer& x, const std::string& bin,
   fs::create_directories(t->Dir);
   std::vector<std::string> argv = {bin + "/tavlin", "--device", std::string("COM1=") + name};
   argv.insert(argv.end(), options.begin(), options.end());
+  t->Spawned = Now();
   t->Pid = Spawn(argv, t->Dir.string());
+  if (!FindWindow(x, *t)) return nullptr;
   // The modem initial sequence tells that the port is open.
   std::string got;
   const double until = Now() + 20;
@@ -133,7 +150,7 @@ std::unique_ptr<TTerminal> StartTavlin(TServer& x, const std::string& bin,
       if (n > 0) got.append(buf, static_cast<size_t>(n));
     }
   }
-  if (got.find("ATZ\r") == std::string::npos || !FindWindow(x, *t)) return nullptr;
+  if (got.find("ATZ\r") == std::string::npos) return nullptr;
   t->HostWrite("\x1b[2J\x1b[H");
   return t;
 }
@@ -148,6 +165,7 @@ std::unique_ptr<TTerminal> StartPeer(TServer& x, const std::string& program) {
   // Read and write, so that opening it waits for no reader and the reader never sees its end.
   t->HostFd = open(fifo.c_str(), O_RDWR);
   const std::string script = "stty raw -echo; printf '\\033[2J\\033[H'; cat " + fifo.string() + " & exec cat";
+  t->Spawned = Now();
   t->Pid =
       Spawn({program, "-geometry", "80x30+0+0", "-fg", "black", "-bg", "white", "-e", "sh", "-c", script});
   if (t->HostFd < 0 || !FindWindow(x, *t)) return nullptr;
@@ -348,6 +366,7 @@ struct TResults {
   std::map<std::string, TLatency> Key, Byte, ByteUnfocused;
   std::map<std::string, TPaced> Paced;
   std::map<std::string, std::pair<long, long>> Memory;  // KiB: anonymous, resident
+  std::map<std::string, double> FirstFrame;             // ms
 };
 
 void PrintLatency(const char* title, const std::vector<std::string>& order,
@@ -388,6 +407,7 @@ bool RunInteractiveCases(TServer& x, const TInteractiveOptions& options) {
     }
     order.push_back(t->Name);
     r.Memory[t->Name] = {StatusKiB(t->Pid, "RssAnon"), StatusKiB(t->Pid, "VmRSS")};
+    if (t->FirstFrameMs) r.FirstFrame[t->Name] = *t->FirstFrameMs;
     if (options.Latency) {
       Focus(x, *t, true);
       if (key == "tavlin") t->StartEcho();
@@ -423,6 +443,12 @@ bool RunInteractiveCases(TServer& x, const TInteractiveOptions& options) {
                 r.Memory[name].second / 1024.0);
   if (r.Memory.count(tv))
     budget("tavlin's anonymous memory at start at most 12 MiB", r.Memory[tv].first <= 12 * 1024);
+  std::printf("\nstart to the first frame (the window's first dark pixels on the server), ms\n");
+  for (const auto& name : order)
+    if (r.FirstFrame.count(name)) std::printf("  %-14s %7.1f\n", name.c_str(), r.FirstFrame[name]);
+  if (r.FirstFrame.count(tv) && r.FirstFrame.count("rxvt-unicode"))
+    budget("tavlin's start to its first frame within rxvt-unicode's",
+           r.FirstFrame[tv] <= r.FirstFrame["rxvt-unicode"]);
   PrintLatency("key -> host echo -> pixel, focused", order, r.Key);
   PrintLatency("lone host byte -> pixel, focused", order, r.Byte);
   PrintLatency("lone host byte -> pixel, not focused", order, r.ByteUnfocused);
