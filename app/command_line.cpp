@@ -95,6 +95,21 @@ void ApplyDevices(const TCommandLine& line, TPortMap& map) {
   for (const std::string& d : line.Devices) ApplyDeviceOption(map, d);
 }
 
+char RunPort(const TCommandLine& line) {
+  if (line.Demo) return '1';
+  // Checked when parsed: "COMn=..." with n from 1 to 4.
+  return line.Devices.empty() ? 0 : line.Devices.front()[3];
+}
+
+std::string RunPortNotice(const TCommandLine& line, const TPortMap& map, char savedPort) {
+  const char port = RunPort(line);
+  if (line.Demo || line.Devices.empty() || port == savedPort) return {};
+  const std::string saved =
+      savedPort >= '1' && savedPort <= '4' ? std::string("Com") + savedPort : "its port";
+  return std::string("Com") + port + " " + map.Devices[static_cast<std::size_t>(port - '1')] +
+         " is the port for this run (--device), not " + saved + " of Tavlin.ini, which stays as it is";
+}
+
 std::string UsageText() {
   return "Usage: tavlin [--demo] [--device COMn=PATH[,SPEED[,FLOW]]]... [--settings-dir [FOLDER]]\n"
          "              [--capture FILE] [--history LINES] [--help] [--version]\n"
@@ -106,7 +121,8 @@ std::string UsageText() {
          "                       use the device PATH as COMn (n from 1 to 4) for this run, at\n"
          "                       SPEED bit/s (e.g. 115200; default: the Configuration dialog's\n"
          "                       baud rate) with FLOW control none, rtscts or xonxoff (default\n"
-         "                       none); may be given more than once\n"
+         "                       none); may be given more than once. The first one's port is\n"
+         "                       opened, whichever port Tavlin.ini saves\n"
          "  --settings-dir [FOLDER]\n"
          "                       start in FOLDER, so Tavlin.ini is kept there; without FOLDER in\n"
          "                       $XDG_CONFIG_HOME/tavlin (~/.config/tavlin), made if missing\n"

@@ -27,6 +27,12 @@ inline constexpr std::size_t MaxHistoryLines = 1000000;
 TCommandLine ParseCommandLine(const std::vector<std::string>& args);
 // Applies the --device values to the port map (all were checked when parsed).
 void ApplyDevices(const TCommandLine& line, TPortMap& map);
+// The port this run uses whatever port the settings name ('1' to '4'): Com1 for --demo, else the
+// port of the first --device; 0 when the settings choose.
+char RunPort(const TCommandLine& line);
+// What standard error is told of a port --device chose for this run over savedPort, the one the
+// settings name; "" when none did or it is the same.
+std::string RunPortNotice(const TCommandLine& line, const TPortMap& map, char savedPort);
 
 std::string UsageText();
 std::string VersionText();

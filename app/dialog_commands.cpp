@@ -12,7 +12,11 @@
 namespace tavlin {
 
 void TTermWindow::CmDial(const TMessage&) {
-  if (Dialogs) RunDialDialog(*Dialogs, Settings, Comm, CommId);
+  if (!Dialogs) return;
+  // While Hang Up holds DTR low the dial waits, and goes once DTR is up.
+  const bool held = HangUpLine.Holding();
+  if (RunDialDialog(*Dialogs, Settings, Comm, held ? NoPort : CommId) && held)
+    WriteToPort(DialText(Settings));
 }
 
 void TTermWindow::CmConfigure(const TMessage&) {
@@ -29,8 +33,9 @@ void TTermWindow::CmScreenSave(const TMessage&) {
 
 void TTermWindow::CmFileDump(const TMessage&) {
   if (!Dialogs || !Loop || DumpRunning) return;
-  // Not while a paste is still going out: their bytes would mix on the line.
-  if (PasteWaiting()) {
+  // Not while a paste is still going out (their bytes would mix on the line), nor while Hang Up
+  // holds DTR low.
+  if (PasteWaiting() || HangUpLine.Holding()) {
     Bell.MessageBeep(0);
     return;
   }

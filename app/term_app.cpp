@@ -58,8 +58,12 @@ void TTermApp::MessageLoop() {
     const bool received = IdleTick();
     if (dispatched || received) continue;
     if (Loop.QuitReceived(code)) break;
-    // Nothing waits and the poll found nothing: sleep until an event or the port wakes us.
-    Loop.WaitMessage();
+    // Nothing waits and the poll found nothing: sleep until an event or the port wakes us, or the
+    // window has something to do at a time of its own.
+    if (const auto wake = MainWindow && !MainWindow->Destroyed() ? MainWindow->WakeAfter() : std::nullopt)
+      Loop.WaitMessageFor(*wake);
+    else
+      Loop.WaitMessage();
     CloseIfSessionEnded();
     if (Loop.QuitReceived(code)) break;
   }

@@ -145,7 +145,8 @@ void TTermWindow::Paste(std::string_view utf8) {
 
 void TTermWindow::SendPasteWaiting() {
   PasteMoved = false;
-  if (!PasteWaiting()) return;
+  // While Hang Up holds DTR low the paste waits too.
+  if (!PasteWaiting() || HangUpLine.Holding()) return;
   if (CommId < 0) {
     // The port closed under the paste: the rest has nowhere to go.
     PasteBytes.clear();

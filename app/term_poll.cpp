@@ -14,6 +14,7 @@ void TTermWindow::PollComm() {
   ReceiveWaiting();
   if (!CaptureProblem.empty()) TellCaptureProblem();
   if (HistoryView) SyncHistoryView(LastPollCount == 0);
+  RaiseDtrWhenDue();
   SendPasteWaiting();
   // The loop polls after every batch of messages and when idle, so whatever changed the port or
   // the input mode shows here at once.

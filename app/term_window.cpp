@@ -2,6 +2,8 @@
 // menu command and window message goes to.
 #include "app/term_window.h"
 
+#include <utility>
+
 #include "comm/modem.h"
 #include "comm/port.h"
 #include "platform/menu.h"
@@ -195,12 +197,32 @@ void TTermWindow::WriteToPort(std::string_view bytes) {
     PasteBytes += bytes;
     return;
   }
+  // What is sent while Hang Up holds DTR low goes once it is up again.
+  if (HangUpLine.Holding() && CommId >= 0) {
+    HeldForHangUp += bytes;
+    return;
+  }
   Port.Write(bytes);
 }
 
-void TTermWindow::CmInitModem(const TMessage&) { SendModemInit(Comm, Settings, CommId); }
+void TTermWindow::CmInitModem(const TMessage&) {
+  if (HangUpLine.Holding())
+    WriteToPort(ModemInitText(Settings));
+  else
+    SendModemInit(Comm, Settings, CommId);
+}
 
-void TTermWindow::CmHangUp(const TMessage&) { HangUp(Comm, Clock, CommId, Modes); }
+void TTermWindow::CmHangUp(const TMessage&) { HangUpLine.Start(Comm, CommId, Modes, Clock.Now()); }
+
+void TTermWindow::RaiseDtrWhenDue() {
+  HangUpLine.Tick(Comm, CommId, Clock.Now());
+  if (HangUpLine.Holding() || HeldForHangUp.empty()) return;
+  // Held back while no paste waited: a paste waiting now began after it, so it goes first.
+  if (PasteWaiting())
+    PasteBytes.insert(PasteAt, std::exchange(HeldForHangUp, {}));
+  else
+    WriteToPort(std::exchange(HeldForHangUp, {}));
+}
 
 void TTermWindow::CmResetDelimiter(const TMessage&) {
   Modes.HzDelimiters = THzDelimiters{};

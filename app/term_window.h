@@ -15,6 +15,7 @@
 #include "app/selection.h"
 #include "app/status_report.h"
 #include "app/window_port.h"
+#include "comm/modem.h"
 #include "core/bell.h"
 #include "core/escape_interpreter.h"
 #include "core/history_lines.h"
@@ -190,6 +191,9 @@ class TTermWindow : public TTermRequests, public IWindowClient, public IHistoryC
   bool PollTookBytes() const { return LastPollCount != 0 || PasteMoved; }
   // The application's loop runs from now on: the caret may show, at once when the window has focus.
   void LoopStarted();
+  // How long the loop may sleep before the window has something to do (DTR to raise again after
+  // Hang Up); nullopt: until an event or the port wakes it.
+  std::optional<std::chrono::milliseconds> WakeAfter() const { return HangUpLine.Remaining(Clock.Now()); }
 
  private:
   friend struct TTermWindowView;  // app/term_window_view.h, for tests and benchmarks
@@ -288,6 +292,10 @@ class TTermWindow : public TTermRequests, public IWindowClient, public IHistoryC
   std::string PasteBytes;
   std::size_t PasteAt = 0;
   bool PasteMoved = false;  // the last poll sent some of a paste, and more is left
+  // Hang Up's second of DTR low, on the loop's time: what is sent meanwhile waits in HeldForHangUp.
+  THangUp HangUpLine;
+  std::string HeldForHangUp;
+  void RaiseDtrWhenDue();
 };
 
 }  // namespace tavlin

@@ -21,6 +21,8 @@ class TWindowPort final : public IPortControl {
   void Open() override;   // the port the settings name, with their line settings; may fail silently
   void Close() override;  // afterwards no port is open
   void ApplyLineSettings() override;
+  uint32_t MappedSpeed() const override;
+  void UseSettingsSpeed() override;
   // Hands the bytes to the transmit queue; nothing while no port is open.
   void Write(std::string_view bytes);
 

@@ -3,9 +3,10 @@
 // other received text. Without a port (a negative id) they do nothing at all.
 #include <chrono>
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include "core/term_modes.h"
-#include "platform/clock.h"
 #include "platform/comm_driver.h"
 #include "settings/term_settings.h"
 
@@ -16,10 +17,31 @@ namespace tavlin {
 inline constexpr std::chrono::milliseconds DtrLowTime{1000};
 
 // ModemInit and a carriage return; nothing at all when ModemInit is empty.
+std::string ModemInitText(const TTermSettings& settings);
 void SendModemInit(ICommDriver& driver, const TTermSettings& settings, int16_t commId);
 // DialPrefix, then PhoneNumber with 13 10. The stored number is not changed.
+std::string DialText(const TTermSettings& settings);
 void SendDial(ICommDriver& driver, const TTermSettings& settings, int16_t commId);
-// Drops DTR; unless modes.Quitting, holds it low for DtrLowTime and raises it again.
-void HangUp(ICommDriver& driver, IClock& clock, int16_t commId, const TTermModes& modes);
+
+// Hang Up without a pause on the caller's thread, which goes on receiving and drawing meanwhile:
+// Start drops DTR and, unless the program is quitting, the first Tick DtrLowTime later raises it
+// again. While it is held low the caller holds back what it would send, and sends it after.
+class THangUp {
+ public:
+  using TTime = std::chrono::steady_clock::time_point;
+
+  // Without a port, nothing. Again while DTR is held low: dropped again, and held from now.
+  void Start(ICommDriver& driver, int16_t commId, const TTermModes& modes, TTime now);
+  // Raises DTR once its time has come; true when it did. The port it was dropped on closed
+  // meanwhile (commId differs): nothing is raised, and nothing is held any more.
+  bool Tick(ICommDriver& driver, int16_t commId, TTime now);
+  bool Holding() const { return RaiseAt.has_value(); }
+  // How long until Tick has something to do, rounded up; nullopt while nothing is held.
+  std::optional<std::chrono::milliseconds> Remaining(TTime now) const;
+
+ private:
+  std::optional<TTime> RaiseAt;
+  int16_t Port = NoPort;
+};
 
 }  // namespace tavlin

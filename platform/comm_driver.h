@@ -20,16 +20,14 @@ inline constexpr int CLRDTR = 6;
 enum class TParity : uint8_t { None, Odd, Even };
 enum class TFlowControl : uint8_t { None, RtsCts, XonXoff };
 
-// The speeds a serial line can be set to, in bit/s.
+// The speeds a serial line can be set to, in bit/s: any from 50 to 4000000. These have a termios
+// constant of their own; the others (250000, 74880, 31250) go to the device as a number.
 inline constexpr uint32_t LineSpeeds[] = {
     50,     75,     110,     134,     150,     200,     300,     600,     1200,    1800,
     2400,   4800,   9600,    19200,   38400,   57600,   115200,  230400,  460800,  500000,
     576000, 921600, 1000000, 1152000, 1500000, 2000000, 2500000, 3000000, 3500000, 4000000};
-constexpr bool IsLineSpeed(uint32_t speed) {
-  for (uint32_t s : LineSpeeds)
-    if (s == speed) return true;
-  return false;
-}
+inline constexpr uint32_t SlowestLineSpeed = 50, FastestLineSpeed = 4000000;
+constexpr bool IsLineSpeed(uint32_t speed) { return speed >= SlowestLineSpeed && speed <= FastestLineSpeed; }
 
 // The device control block: the line settings a definition string describes.
 struct DCB {
@@ -111,6 +109,11 @@ class ICommDriver {
   virtual bool DeviceGone(int) const { return false; }
   // How the port of this name stands: open, why its last open failed, gone, or never opened.
   virtual TPortCondition PortCondition(std::string_view) const { return {}; }
+  // The speed the user's port map gives the port of this name in place of the definition string's
+  // ("Com1 Speed=115200", --device's SPEED); 0 when none.
+  virtual uint32_t MappedSpeed(std::string_view) const { return 0; }
+  // From now on the definition string's speed is the port's: the user chose one for it.
+  virtual void DropMappedSpeed(std::string_view) {}
 };
 
 // What the transmit queue of an open port takes now, for a sender that waits for room instead of

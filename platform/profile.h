@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tavlin {
 
@@ -34,6 +35,10 @@ std::string GetPrivateProfileString(std::string_view section, std::string_view k
                                     const TProfileText& profile);
 std::string GetPrivateProfileString(std::string_view section, std::string_view key,
                                     std::string_view defaultValue, std::size_t size, const std::string& file);
+
+// The keys of a section in the order the file has them, each once (as the first copy names it), as
+// GetPrivateProfileString lists them when asked for no key; none when file or section is missing.
+std::vector<std::string> GetPrivateProfileKeys(std::string_view section, const TProfileText& profile);
 
 // The leading decimal digits of the key's value (0 when there are none, the largest unsigned when they
 // overflow); the default when file, section or key is missing.

@@ -21,10 +21,12 @@ uint16_t Selected(bool on) { return on ? 1 : 0; }
 
 }  // namespace
 
-TTransferRecord FillConfigureRecord(const TDialogTemplate& dialog, const TTermSettings& settings) {
+TTransferRecord FillConfigureRecord(const TDialogTemplate& dialog, const TTermSettings& settings,
+                                    uint32_t mappedSpeed) {
   TTransferRecord record(dialog);
   // Exact comparisons: 9600 or 'N' are not among the buttons and leave their group empty.
-  for (auto [id, code] : BaudButtons) record.SetWord(id, Selected(settings.BaudCode == code));
+  for (auto [id, code] : BaudButtons)
+    record.SetWord(id, Selected(mappedSpeed ? mappedSpeed == code * 100u : settings.BaudCode == code));
   for (auto [id, c] : ParityButtons) record.SetWord(id, Selected(settings.ParityChar == c));
   for (auto [id, c] : PortButtons) record.SetWord(id, Selected(settings.CommPort == c));
   for (auto [id, c] : DataBitsButtons) record.SetWord(id, Selected(settings.DataBitsChar == c));
@@ -37,7 +39,8 @@ void ApplyConfigureRecord(const TTransferRecord& record, TTermSettings& settings
   // definition string that 0 makes and keeps the line settings it had.
   uint16_t baud = 0;
   for (auto [id, code] : BaudButtons) baud = static_cast<uint16_t>(baud + code * record.Word(id));
-  settings.BaudCode = baud;
+  // Where the port map sets the speed, an empty group is the line's speed left as it is.
+  if (baud != 0 || port.MappedSpeed() == 0) settings.BaudCode = baud;
 
   for (auto [id, c] : ParityButtons)
     if (record.Word(id) == 1) settings.ParityChar = c;
@@ -53,6 +56,8 @@ void ApplyConfigureRecord(const TTransferRecord& record, TTermSettings& settings
 
   settings.DataBitsChar = record.Word(112) == 1 ? '7' : '8';
 
+  // The speed chosen takes effect at once, on the port the dialog leaves in use.
+  if (baud != 0) port.UseSettingsSpeed();
   if (!port.IsOpen())
     port.Open();
   else
@@ -61,7 +66,7 @@ void ApplyConfigureRecord(const TTransferRecord& record, TTermSettings& settings
 
 bool RunConfigureDialog(IDialogHost& host, TTermSettings& settings, IPortControl& port) {
   const TDialogTemplate& dialog = DialogTemplate("CONFIGURE");
-  TTransferRecord record = FillConfigureRecord(dialog, settings);
+  TTransferRecord record = FillConfigureRecord(dialog, settings, port.MappedSpeed());
   if (!host.ExecDialog(dialog, record)) return false;
   ApplyConfigureRecord(record, settings, port);
   return true;

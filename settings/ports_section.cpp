@@ -9,7 +9,8 @@
 namespace tavlin {
 namespace {
 
-constexpr const char* SpeedProblem = "not a speed a serial line takes (such as 9600, 38400 or 115200)";
+constexpr const char* SpeedProblem =
+    "not a speed a serial line takes (50 to 4000000, such as 9600 or 115200)";
 constexpr const char* FlowProblem = "not a flow control (none, rtscts or xonxoff)";
 
 }  // namespace

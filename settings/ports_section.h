@@ -17,7 +17,7 @@ namespace tavlin {
 
 inline constexpr const char* PortsSection = "Ports";
 
-// A speed a serial line takes, in decimal ("115200"); nullopt for anything else.
+// A speed a serial line takes (50 to 4000000), in decimal ("115200"); nullopt for anything else.
 std::optional<uint32_t> ParseLineSpeed(std::string_view text);
 // "none", "rtscts" or "xonxoff", in any case; nullopt for anything else.
 std::optional<TFlowControl> ParseFlowWord(std::string_view text);

@@ -163,8 +163,13 @@ int main(int argc, char** argv) {
     return std::make_unique<TQtHistoryView>(client, host.FrameWindow());
   };
   TTermApp app("Comm", deps, loop);
-  // The demo's host is COM1 for this run only; the settings file keeps the user's own port.
-  if (line.Demo) app.ForcedCommPort = '1';
+  // The demo's host, or the first --device, is the port for this run only; the settings file keeps
+  // the user's own port.
+  app.ForcedCommPort = RunPort(line);
+  TTermSettings saved;
+  LoadSettings(saved, iniFile);
+  if (const std::string notice = RunPortNotice(line, ports, saved.CommPort); !notice.empty())
+    std::fprintf(stderr, "tavlin: %s\n", notice.c_str());
   app.InitInstance();
   if (startCapture && app.MainWindow && !app.MainWindow->Destroyed())
     app.MainWindow->StartCapture(std::move(startCapture), *line.CaptureFile);

@@ -47,12 +47,12 @@ class TPosixAppendFile final : public IAppendFile {
 std::unique_ptr<IAppendFile> OpenAppendFile(const std::string& path, std::string& why) {
   TWriteTarget target;
   if (!FindWriteTarget(path, target, why)) return nullptr;
-  // O_NOFOLLOW because the target's links are already followed; a FIFO put in its place meanwhile
-  // cannot hang the open.
+  // In the folder the walk holds open, with O_NOFOLLOW because the target's links are already
+  // followed; a FIFO put in its place meanwhile cannot hang the open.
   struct stat status {};
   bool notRegular = false;
-  TUniqueFd fd =
-      OpenRegularFile(target.Path, status, notRegular, O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_NOFOLLOW);
+  TUniqueFd fd = OpenRegularFileAt(target.Folder.Get(), target.Name, status, notRegular,
+                                   O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_NOFOLLOW);
   if (!fd.Valid()) {
     why = notRegular ? "it is not a regular file" : std::strerror(errno);
     return nullptr;

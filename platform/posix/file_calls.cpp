@@ -1,8 +1,11 @@
 #include "platform/posix/file_calls.h"
 
 #include <fcntl.h>
+#include <linux/falloc.h>
 #include <stdio.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 namespace tavlin {
 namespace {
@@ -12,14 +15,20 @@ TFileCalls* Current = &SystemCalls;
 
 }  // namespace
 
-int TFileCalls::Open(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
+int TFileCalls::OpenAt(int folder, const char* name, int flags, mode_t mode) {
+  return ::openat(folder, name, flags, mode);
+}
 ssize_t TFileCalls::Write(int fd, const void* data, std::size_t size) { return ::write(fd, data, size); }
 int TFileCalls::Fsync(int fd) { return ::fsync(fd); }
-int TFileCalls::Rename(const char* from, const char* to) { return ::rename(from, to); }
+int TFileCalls::RenameAt(int folder, const char* from, const char* to) {
+  return ::renameat(folder, from, folder, to);
+}
 int TFileCalls::Ftruncate(int fd, off_t size) { return ::ftruncate(fd, size); }
-int TFileCalls::Allocate(int fd, off_t size) { return ::posix_fallocate(fd, 0, size); }
+int TFileCalls::Allocate(int fd, off_t size) {
+  return ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) == 0 ? 0 : errno;
+}
 int TFileCalls::Close(int fd) { return ::close(fd); }
-int TFileCalls::Unlink(const char* path) { return ::unlink(path); }
+int TFileCalls::UnlinkAt(int folder, const char* name) { return ::unlinkat(folder, name, 0); }
 
 TFileCalls& FileCalls() { return *Current; }
 

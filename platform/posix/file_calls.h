@@ -1,7 +1,7 @@
 #pragma once
 // The few system calls that write a file over an old one, behind one object: the real calls by
 // default, while a test may put a subclass in their place that watches their order or makes one of
-// them fail. They still act on real files.
+// them fail. They still act on real files. Names are taken in a folder held open (path_walk.h).
 #include <sys/types.h>
 
 #include <cstddef>
@@ -11,15 +11,17 @@ namespace tavlin {
 class TFileCalls {
  public:
   virtual ~TFileCalls() = default;
-  virtual int Open(const char* path, int flags, mode_t mode);
+  virtual int OpenAt(int folder, const char* name, int flags, mode_t mode);
   virtual ssize_t Write(int fd, const void* data, std::size_t size);
   virtual int Fsync(int fd);
-  virtual int Rename(const char* from, const char* to);
+  // Both names in the one folder.
+  virtual int RenameAt(int folder, const char* from, const char* to);
   virtual int Ftruncate(int fd, off_t size);
-  // posix_fallocate: 0 or an error number.
+  // Room reserved for the first size bytes without changing the file's length (fallocate with
+  // FALLOC_FL_KEEP_SIZE): 0 or an error number.
   virtual int Allocate(int fd, off_t size);
   virtual int Close(int fd);
-  virtual int Unlink(const char* path);
+  virtual int UnlinkAt(int folder, const char* name);
 };
 
 // The calls in use now.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/posix/file_calls.h"
+#include "platform/posix/path_walk.h"
 #include "platform/posix/unique_fd.h"
 
 namespace tavlin {
@@ -34,51 +35,23 @@ bool InGroup(gid_t gid) {
   return false;
 }
 
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// Where a link's text leads, relative links taken from the link's own folder.
-std::string LinkDestination(const std::string& link, const std::string& text) {
-  if (!text.empty() && text.front() == '/') return text;
-  return FolderOf(link) + "/" + text;
-}
-
-bool ReadLink(const std::string& path, std::string& text) {
-  std::string buffer(256, '\0');
-  for (;;) {
-    const ssize_t n = ::readlink(path.c_str(), buffer.data(), buffer.size());
-    if (n < 0) return false;
-    if (static_cast<std::size_t>(n) < buffer.size()) {
-      text.assign(buffer.data(), static_cast<std::size_t>(n));
-      return true;
-    }
-    buffer.resize(buffer.size() * 2);
-  }
-}
-
-bool WriteAll(TFileCalls& calls, int fd, std::string_view data, int& error) {
+// All of data written; *written (if given) counts what was, so a failure tells whether any was.
+bool WriteAll(TFileCalls& calls, int fd, std::string_view data, int& error, std::size_t* written = nullptr) {
   while (!data.empty()) {
     const ssize_t n = calls.Write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      error = errno;
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error = n < 0 ? errno : EIO;
       return false;
     }
     data.remove_prefix(static_cast<std::size_t>(n));
+    if (written) *written += static_cast<std::size_t>(n);
   }
   return true;
 }
 
 // Makes the rename itself durable.
-void SyncFolder(TFileCalls& calls, const std::string& path) {
-  TUniqueFd folder(calls.Open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
-  if (!folder.Valid()) return;
-  (void)calls.Fsync(folder.Get());
-  calls.Close(folder.Release());
-}
+void SyncFolder(TFileCalls& calls, const TWriteTarget& target) { (void)calls.Fsync(target.Folder.Get()); }
 
 enum class TAttempt : uint8_t { Done, NoTemporary, Failed };
 
@@ -86,11 +59,13 @@ enum class TAttempt : uint8_t { Done, NoTemporary, Failed };
 // the folder has no room for one (it cannot be made, or the disk is full while writing it).
 TAttempt ReplaceThroughTemporary(const TWriteTarget& target, std::string_view contents, std::string& why) {
   TFileCalls& calls = FileCalls();
+  const int folder = target.Folder.Get();
   std::string temp;
   TUniqueFd file;
   for (int attempt = 0; attempt < 100 && !file.Valid(); ++attempt) {
-    temp = target.Path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-    file.Reset(calls.Open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    temp = target.Name + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+    file.Reset(
+        calls.OpenAt(folder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (!file.Valid() && errno != EEXIST) {
       why = target.Exists ? "no temporary file can be made beside it: " + Reason(errno) : Reason(errno);
       return TAttempt::NoTemporary;
@@ -120,32 +95,62 @@ TAttempt ReplaceThroughTemporary(const TWriteTarget& target, std::string_view co
     why = Reason(errno);
     result = TAttempt::Failed;
   }
-  if (result == TAttempt::Done && calls.Rename(temp.c_str(), target.Path.c_str()) != 0) {
+  if (result == TAttempt::Done && calls.RenameAt(folder, temp.c_str(), target.Name.c_str()) != 0) {
     why = Reason(errno);
     result = TAttempt::Failed;
   }
   if (result != TAttempt::Done) {
-    calls.Unlink(temp.c_str());
+    calls.UnlinkAt(folder, temp.c_str());
     return result;
   }
-  SyncFolder(calls, target.Path);
+  SyncFolder(calls, target);
   return TAttempt::Done;
 }
 
-// The old file rewritten where it lies: room for the new size reserved first, so that a full disk
-// refuses before a byte is overwritten; then written, cut to its length and flushed to the disk.
+// The file's bytes from its start, read without moving its offset.
+bool ReadWhole(int fd, off_t size, std::string& bytes) {
+  bytes.resize(static_cast<std::size_t>(size));
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t n = ::pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    got += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// After a failed rewrite: the old bytes written back over what was written, the old length again,
+// and a flush tried. The old bytes take no more room than they had, so this works on a full disk.
+bool PutBack(TFileCalls& calls, int fd, const std::string& old) {
+  int error = 0;
+  if (::lseek(fd, 0, SEEK_SET) != 0 || !WriteAll(calls, fd, old, error)) return false;
+  if (calls.Ftruncate(fd, static_cast<off_t>(old.size())) != 0) return false;
+  (void)calls.Fsync(fd);
+  return true;
+}
+
+// The old file rewritten where it lies: its bytes kept first, room for the new size reserved
+// without changing its length, so that a full disk refuses before a byte is overwritten; then
+// written, cut to its length and flushed to the disk. A step that fails puts the old bytes back.
 bool RewriteInPlace(const TWriteTarget& target, std::string_view contents, std::string& why) {
   TFileCalls& calls = FileCalls();
-  TUniqueFd file(calls.Open(target.Path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0));
+  TUniqueFd file(calls.OpenAt(target.Folder.Get(), target.Name.c_str(),
+                              O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0));
   if (!file.Valid()) {
     why = Reason(errno);
     return false;
   }
   const int fd = file.Get();
   struct stat now {};
+  std::string old;
   bool ok = ::fstat(fd, &now) == 0 && S_ISREG(now.st_mode) && now.st_dev == target.Status.st_dev &&
             now.st_ino == target.Status.st_ino;
   if (!ok) why = "it changed while it was being saved";
+  if (ok && !ReadWhole(fd, now.st_size, old)) {
+    why = "its old bytes cannot be read: " + Reason(errno);
+    ok = false;
+  }
   const auto size = static_cast<off_t>(contents.size());
   if (ok && size > now.st_size) {
     const int error = calls.Allocate(fd, size);
@@ -155,8 +160,10 @@ bool RewriteInPlace(const TWriteTarget& target, std::string_view contents, std::
       ok = false;
     }
   }
+  const bool readyToWrite = ok;
   int error = 0;
-  if (ok && !WriteAll(calls, fd, contents, error)) {
+  std::size_t written = 0;
+  if (ok && !WriteAll(calls, fd, contents, error, &written)) {
     why = "written only in part: " + Reason(error);
     ok = false;
   }
@@ -168,10 +175,11 @@ bool RewriteInPlace(const TWriteTarget& target, std::string_view contents, std::
     why = Reason(errno);
     ok = false;
   }
-  if (calls.Close(file.Release()) != 0 && ok) {
-    why = Reason(errno);
-    ok = false;
-  }
+  // Nothing written and the length kept by the reservation: the old file is as it was already.
+  if (!ok && readyToWrite && written > 0 && !PutBack(calls, fd, old))
+    why += "; the old file could not be put back as it was";
+  // Once flushed, the new bytes are on the disk: a failure to close takes nothing from them.
+  calls.Close(file.Release());
   return ok;
 }
 
@@ -187,46 +195,36 @@ bool WritableByMode(const struct stat& status) {
 
 bool FindWriteTarget(const std::string& path, TWriteTarget& target, std::string& why) {
   target = TWriteTarget{};
-  std::string at = path;
-  for (int links = 0;; ++links) {
-    struct stat status {};
-    if (::lstat(at.c_str(), &status) != 0) {
-      if (errno == ENOENT && links == 0) {
-        target.Path = at;  // a new file
-        return true;
-      }
-      why = errno == ENOENT ? "it is a symbolic link to a file that does not exist" : Reason(errno);
-      return false;
-    }
-    if (S_ISLNK(status.st_mode)) {
-      if (status.st_uid != ::geteuid()) {
-        why = "it is a symbolic link that belongs to another user (uid " + std::to_string(status.st_uid) +
-              "), so it is not followed";
-        return false;
-      }
-      std::string text;
-      if (links >= 40 || !ReadLink(at, text)) {
-        why = links >= 40 ? Reason(ELOOP) : Reason(errno);
-        return false;
-      }
-      at = LinkDestination(at, text);
-      continue;
-    }
-    if (!S_ISREG(status.st_mode)) {
-      why = links == 0 ? "it is not a regular file"
-                       : "it is a symbolic link to something that is not a regular file";
-      return false;
-    }
-    if (!WritableByMode(status)) {
-      why = "it is read-only for this user (mode " + Octal(status.st_mode) + ", owner uid " +
-            std::to_string(status.st_uid) + ")";
-      return false;
-    }
-    target.Path = at;
-    target.Exists = true;
-    target.Status = status;
-    return true;
+  TWalkedPath walked;
+  if (!WalkToFile(path, walked, why)) return false;
+  const char* notRegular = walked.ThroughLink
+                               ? "it is a symbolic link to something that is not a regular file"
+                               : "it is not a regular file";
+  if (walked.Name.empty()) {
+    why = notRegular;
+    return false;
   }
+  target.Path = walked.Shown;
+  target.Folder = std::move(walked.Folder);
+  target.Name = walked.Name;
+  struct stat status {};
+  if (::fstatat(target.Folder.Get(), target.Name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno == ENOENT && !walked.ThroughLink) return true;  // a new file
+    why = errno == ENOENT ? "it is a symbolic link to a file that does not exist" : Reason(errno);
+    return false;
+  }
+  if (!S_ISREG(status.st_mode)) {
+    why = notRegular;
+    return false;
+  }
+  if (!WritableByMode(status)) {
+    why = "it is read-only for this user (mode " + Octal(status.st_mode) + ", owner uid " +
+          std::to_string(status.st_uid) + ")";
+    return false;
+  }
+  target.Exists = true;
+  target.Status = status;
+  return true;
 }
 
 bool ReplaceFile(const TWriteTarget& target, std::string_view contents, TReplaceMode mode, std::string& why) {

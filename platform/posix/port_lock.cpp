@@ -80,8 +80,8 @@ std::string ReadSmallFile(const std::string& path, bool& readable, bool& gone) {
 TUucpLock& TUucpLock::operator=(TUucpLock&& other) noexcept {
   if (this != &other) {
     Release();
-    Path = std::move(other.Path);
-    other.Path.clear();
+    Paths = std::move(other.Paths);
+    other.Paths.clear();
   }
   return *this;
 }
@@ -97,6 +97,21 @@ std::string TUucpLock::LockName(const std::string& devicePath) {
   for (char& c : name)
     if (c == '/') c = '_';
   return "LCK.." + name;
+}
+
+std::vector<std::string> TUucpLock::LockNames(const std::string& devicePath) {
+  const std::string name = LockName(devicePath);
+  if (name.empty()) return {};
+  std::vector<std::string> names{name};
+  // "LCK..pts_5": the part after the last "_" that stood for a "/" is cu's name. The realpath is
+  // taken again rather than the name split, as a device's own name may hold a "_".
+  char* real = ::realpath(devicePath.c_str(), nullptr);
+  if (!real) return names;
+  const std::string path(real);
+  std::free(real);
+  const std::string base = path.substr(path.rfind('/') + 1);
+  if (path.rfind('/') > std::string_view("/dev").size() && !base.empty()) names.push_back("LCK.." + base);
+  return names;
 }
 
 pid_t TUucpLock::ParseLockPid(std::string_view contents) {
@@ -142,14 +157,20 @@ bool TUucpLock::Honoured(const std::string& path, const std::string& devicePath,
   return false;
 }
 
-TUucpLock::TResult TUucpLock::Take(const std::string& lockDir, const std::string& devicePath, pid_t& holder) {
+TUucpLock::TResult TUucpLock::Take(const std::string& lockDir, const std::string& devicePath, pid_t& holder,
+                                   std::string* standing) {
   holder = 0;
   Release();
-  const std::string name = LockName(devicePath);
-  if (lockDir.empty() || name.empty()) return TResult::NotTaken;
-  const std::string path = lockDir + "/" + name;
+  const std::vector<std::string> names = LockNames(devicePath);
+  if (lockDir.empty() || names.empty()) return TResult::NotTaken;
+  auto inUse = [&](const std::string& path) {
+    if (standing) *standing = path;
+    Release();
+    return TResult::InUse;
+  };
   // Another program's lock counts even where this one may not write a lock of its own.
-  if (Honoured(path, devicePath, holder)) return TResult::InUse;
+  for (const std::string& name : names)
+    if (Honoured(lockDir + "/" + name, devicePath, holder)) return inUse(lockDir + "/" + name);
 
   // Written whole under a name of our own, then linked into place: nobody ever reads half a lock,
   // and of two programs linking at once only one succeeds.
@@ -171,35 +192,42 @@ TUucpLock::TResult TUucpLock::Take(const std::string& lockDir, const std::string
     return TResult::NotTaken;
   }
 
-  TResult result = TResult::InUse;
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    if (::link(temp.c_str(), path.c_str()) == 0) {
-      Path = path;
-      std::lock_guard lock(HeldLocks().Guard);
-      HeldLocks().Paths.insert(Path);
-      result = TResult::Taken;
-      break;
+  for (const std::string& name : names) {
+    const std::string path = lockDir + "/" + name;
+    bool taken = false, refused = false;
+    for (int attempt = 0; attempt < 3 && !taken && !refused; ++attempt) {
+      if (::link(temp.c_str(), path.c_str()) == 0) {
+        taken = true;
+      } else if (errno != EEXIST) {
+        refused = true;  // no lock of this name can be written here
+      } else if (Honoured(path, devicePath, holder)) {
+        // Another program was quicker.
+        ::unlink(temp.c_str());
+        return inUse(path);
+      }
+      // else a lock that went stale meanwhile, removed now: again.
     }
-    if (errno != EEXIST) {
-      result = TResult::NotTaken;
-      break;
+    if (!taken) {
+      if (refused) continue;
+      ::unlink(temp.c_str());
+      return inUse(path);
     }
-    // Another program was quicker, or left a lock that went stale meanwhile.
-    if (Honoured(path, devicePath, holder)) break;
+    Paths.push_back(path);
+    std::lock_guard lock(HeldLocks().Guard);
+    HeldLocks().Paths.insert(path);
   }
   ::unlink(temp.c_str());
-  return result;
+  return Paths.empty() ? TResult::NotTaken : TResult::Taken;
 }
 
 void TUucpLock::Release() {
-  if (Path.empty()) return;
-  bool readable = false, gone = false;
-  if (ParseLockPid(ReadSmallFile(Path, readable, gone)) == ::getpid()) ::unlink(Path.c_str());
-  {
+  for (const std::string& path : Paths) {
+    bool readable = false, gone = false;
+    if (ParseLockPid(ReadSmallFile(path, readable, gone)) == ::getpid()) ::unlink(path.c_str());
     std::lock_guard lock(HeldLocks().Guard);
-    HeldLocks().Paths.erase(Path);
+    HeldLocks().Paths.erase(path);
   }
-  Path.clear();
+  Paths.clear();
 }
 
 pid_t FlockHolder(std::string_view procLocks, dev_t fileSystem, ino_t inode) {

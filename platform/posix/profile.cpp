@@ -3,6 +3,7 @@
 // file in place through platform/posix/file_replace.h.
 #include "platform/profile.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -99,9 +100,8 @@ void ForEachLine(std::string_view text, std::string_view section, Visit&& visit)
   }
 }
 
-}  // namespace
-
-TProfileText ReadPrivateProfile(const std::string& file) {
+// The profile named `name` in `folder` (AT_FDCWD: the current one), as ReadPrivateProfile reads it.
+TProfileText ReadProfileAt(int folder, const std::string& name, const std::string& file) {
   TProfileText profile;
   profile.Path = file;
   auto notTaken = [&profile](std::string reason) {
@@ -112,7 +112,9 @@ TProfileText ReadPrivateProfile(const std::string& file) {
   };
   struct stat st {};
   bool notRegular = false;
-  const TUniqueFd fd = OpenRegularFile(file, st, notRegular);
+  // Through no link when the folder is held: the writer has followed the links already.
+  const TUniqueFd fd =
+      OpenRegularFileAt(folder, name, st, notRegular, folder == AT_FDCWD ? O_RDONLY : O_RDONLY | O_NOFOLLOW);
   if (notRegular) return notTaken("it is not a regular file");
   if (!fd.Valid()) {
     if (errno == ENOENT || errno == ENOTDIR) return profile;  // Missing
@@ -142,6 +144,10 @@ TProfileText ReadPrivateProfile(const std::string& file) {
   profile.State = TProfileText::TState::Read;
   return profile;
 }
+
+}  // namespace
+
+TProfileText ReadPrivateProfile(const std::string& file) { return ReadProfileAt(AT_FDCWD, file, file); }
 
 namespace {
 
@@ -202,6 +208,20 @@ std::string GetPrivateProfileString(std::string_view section, std::string_view k
 unsigned GetPrivateProfileInt(std::string_view section, std::string_view key, unsigned defaultValue,
                               const std::string& file) {
   return GetPrivateProfileInt(section, key, defaultValue, ReadPrivateProfile(file));
+}
+
+std::vector<std::string> GetPrivateProfileKeys(std::string_view section, const TProfileText& profile) {
+  std::vector<std::string> keys;
+  if (profile.State != TProfileText::TState::Read) return keys;
+  section = Trim(section.substr(0, section.find('\0')));
+  ForEachLine(profile.Text, section, [&](const TLine& line, bool inSection) {
+    if (!inSection || line.Kind != TLine::TKind::Entry || line.Name.empty()) return true;
+    for (const std::string& key : keys)
+      if (EqualsIgnoringAsciiCase(key, line.Name)) return true;
+    keys.emplace_back(line.Name);
+    return true;
+  });
+  return keys;
 }
 
 unsigned GetPrivateProfileInt(std::string_view section, std::string_view key, unsigned defaultValue,
@@ -306,7 +326,8 @@ bool WritePrivateProfileStrings(std::initializer_list<TProfileEntry> entries, co
   TWriteTarget target;
   if (!FindWriteTarget(file, target, reason)) return notWritten(reason);
   // Never replace a file we could not take as a profile: its bytes would be lost.
-  TProfileText profile = ReadPrivateProfile(target.Path);
+  TProfileText profile;
+  if (target.Exists) profile = ReadProfileAt(target.Folder.Get(), target.Name, target.Path);
   if (profile.State == TProfileText::TState::NotTaken) return notWritten(profile.Reason);
   std::string& text = profile.Text;
   bool all = true, any = false;
@@ -316,6 +337,10 @@ bool WritePrivateProfileStrings(std::initializer_list<TProfileEntry> entries, co
     any = any || stored;
   }
   if (!any) return notWritten("nothing in it can be stored");
+  // The next start would not take a larger file, and every setting would be lost from then on.
+  if (text.size() > MaxProfileBytes)
+    return notWritten("it would grow to " + std::to_string(text.size()) +
+                      " bytes, past the 1 MiB that is read at start, so the old file is kept as it was");
   if (!ReplaceFile(target, text, TReplaceMode::InPlaceIfNeeded, reason)) return notWritten(reason);
   return all;
 }

@@ -17,5 +17,8 @@ namespace tavlin {
 // when it is not a regular file (notRegular is true).
 TUniqueFd OpenRegularFile(const std::string& path, struct stat& status, bool& notRegular,
                           int flags = O_RDONLY);
+// The same for a name in a folder held open.
+TUniqueFd OpenRegularFileAt(int folder, const std::string& name, struct stat& status, bool& notRegular,
+                            int flags = O_RDONLY);
 
 }  // namespace tavlin

@@ -1,26 +1,18 @@
 #include "platform/posix/settings_folder.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/posix/path_walk.h"
+
 namespace tavlin {
 
 namespace {
 
 bool IsAbsolute(const char* path) { return path && path[0] == '/'; }
-
-// Makes every missing folder along `path`, each with mode 0700.
-bool MakeFolders(const std::string& path) {
-  for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-    const std::string prefix = path.substr(0, slash);
-    if (::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    if (slash == std::string::npos) return true;
-  }
-}
 
 }  // namespace
 
@@ -32,18 +24,23 @@ std::string DefaultSettingsFolder(const char* xdgConfigHome, const char* home) {
 
 bool EnterSettingsFolder(const std::string& folder, std::string& error) {
   std::string target = folder;
-  if (target.empty()) {
+  const bool byDefault = target.empty();
+  if (byDefault) {
     target = DefaultSettingsFolder(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
     if (target.empty()) {
       error = "no settings folder: neither XDG_CONFIG_HOME nor HOME names an absolute folder";
       return false;
     }
-    if (!MakeFolders(target)) {
-      error = "cannot make the settings folder " + target + ": " + std::strerror(errno);
-      return false;
-    }
   }
-  if (::chdir(target.c_str()) != 0) {
+  // Walked as every file written for the user is: through no link of another user's.
+  TWalkedPath walked;
+  std::string why;
+  if (!WalkToFolder(target, byDefault, walked, why)) {
+    error = (byDefault ? "cannot make the settings folder " : "cannot use the settings folder ") + target +
+            ": " + why;
+    return false;
+  }
+  if (::fchdir(walked.Folder.Get()) != 0) {
     error = "cannot use the settings folder " + target + ": " + std::strerror(errno);
     return false;
   }

@@ -10,8 +10,9 @@ namespace tavlin {
 std::string DefaultSettingsFolder(const char* xdgConfigHome, const char* home);
 
 // Changes to `folder`; an empty `folder` means the default one of the environment, made (mode 0700,
-// as the XDG rules ask) with its missing parents. A folder that was named must exist. False, with
-// the reason in `error`, when the folder cannot be used.
+// as the XDG rules ask) with its missing parents. A folder that was named must exist. Either is
+// reached through no link of another user's (path_walk.h). False, with the reason in `error`, when
+// the folder cannot be used.
 bool EnterSettingsFolder(const std::string& folder, std::string& error);
 
 }  // namespace tavlin

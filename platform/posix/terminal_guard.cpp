@@ -14,6 +14,7 @@ namespace tavlin {
 namespace {
 
 constexpr unsigned VirtualConsoleMajor = 4, VirtualConsoles = 64;
+const dev_t DevTty = ::makedev(5, 0), DevConsole = ::makedev(5, 1), DevPtmx = ::makedev(5, 2);
 
 std::string Slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -29,6 +30,15 @@ std::optional<dev_t> NamedTty(const std::string& name) {
 }
 
 }  // namespace
+
+bool TDeviceRun::Holds(dev_t device) const {
+  return ::major(device) == ::major(First) && ::minor(device) >= ::minor(First) &&
+         ::minor(device) - ::minor(First) < Count;
+}
+
+std::vector<TDeviceRun> AlwaysConsoles() {
+  return {{DevConsole, 1}, {DevPtmx, 1}, {::makedev(VirtualConsoleMajor, 0), VirtualConsoles}};
+}
 
 std::vector<std::string> ParseConsoleList(std::string_view active) {
   std::vector<std::string> names;
@@ -65,10 +75,8 @@ std::optional<dev_t> ControllingTerminal(std::string_view procStat) {
 
 TTerminalsToAvoid SystemTerminalsToAvoid() {
   TTerminalsToAvoid avoid;
-  for (const std::string& name : ParseConsoleList(Slurp("/sys/class/tty/console/active"))) {
-    if (name == "tty0") avoid.AnyVirtualConsole = true;
+  for (const std::string& name : ParseConsoleList(Slurp("/sys/class/tty/console/active")))
     if (auto number = NamedTty(name)) avoid.Consoles.push_back(*number);
-  }
   if (auto own = ControllingTerminal(Slurp("/proc/self/stat"))) avoid.OwnTerminals.push_back(*own);
   for (int fd = 0; fd <= 2; ++fd) {
     struct stat st {};
@@ -82,10 +90,10 @@ TOpenFailure RefusalFor(dev_t device, const TTerminalsToAvoid& avoid) {
   auto among = [device](const std::vector<dev_t>& list) {
     return std::find(list.begin(), list.end(), device) != list.end();
   };
-  // /dev/tty is whatever terminal the process has; /dev/console is the console.
-  if (device == ::makedev(5, 0) || among(avoid.OwnTerminals)) return TOpenFailure::OwnTerminal;
-  if (device == ::makedev(5, 1) || among(avoid.Consoles)) return TOpenFailure::SystemConsole;
-  if (avoid.AnyVirtualConsole && ::major(device) == VirtualConsoleMajor && ::minor(device) < VirtualConsoles)
+  if (device == DevTty || among(avoid.OwnTerminals)) return TOpenFailure::OwnTerminal;
+  const auto& runs = avoid.ConsoleDevices;
+  if (among(avoid.Consoles) ||
+      std::any_of(runs.begin(), runs.end(), [device](const TDeviceRun& run) { return run.Holds(device); }))
     return TOpenFailure::SystemConsole;
   return TOpenFailure::None;
 }

@@ -19,6 +19,7 @@
 
 #include "core/ascii.h"
 #include "platform/comm_definition.h"
+#include "platform/posix/termios_comm_speed.h"
 #include "platform/posix/unique_fd.h"
 
 namespace tavlin {
@@ -102,6 +103,13 @@ speed_t SpeedFromBaud(uint32_t baud) {
   for (const TSpeed& s : Speeds)
     if (s.Baud == baud) return s.Code;
   return B0;
+}
+
+// A UART makes a speed from its clock by a divisor and reports the speed it got: within 2 % the
+// two ends of an asynchronous line still agree on every bit of a character.
+bool CloseEnough(uint32_t got, uint32_t wanted) {
+  const uint64_t off = got > wanted ? got - wanted : wanted - got;
+  return off * 50 <= wanted;
 }
 
 bool HungUp(int fd) {
@@ -226,9 +234,10 @@ int TTermiosComm::OpenComm(std::string_view name, std::size_t inQueue, std::size
 
   TUucpLock lock;
   pid_t holder = 0;
-  if (lock.Take(Options.LockDir, path, holder) == TUucpLock::TResult::InUse) {
+  std::string standing;
+  if (lock.Take(Options.LockDir, path, holder, &standing) == TUucpLock::TResult::InUse) {
     TOpenError busy = Because(TOpenFailure::InUse, holder);
-    if (!holder) busy.Detail = Options.LockDir + "/" + TUucpLock::LockName(path);
+    if (!holder) busy.Detail = standing;
     return fail(busy);
   }
 
@@ -274,12 +283,15 @@ int TTermiosComm::BuildCommDCB(std::string_view definition, DCB& dcb) {
   return ParseCommDefinition(definition, dcb);
 }
 
+bool HasSpeedConstant(uint32_t speed) { return SpeedFromBaud(speed) != B0; }
+
 bool LineSettingsToTermios(const DCB& dcb, termios& t) {
-  speed_t speed = SpeedFromBaud(dcb.BaudRate);
-  if (speed == B0 || dcb.ByteSize < 5 || dcb.ByteSize > 8 || (dcb.StopBits != 1 && dcb.StopBits != 2))
-    return false;
+  if (!IsLineSpeed(dcb.BaudRate)) return false;
+  const speed_t speed = HasSpeedConstant(dcb.BaudRate) ? SpeedFromBaud(dcb.BaudRate) : B38400;
+  if (dcb.ByteSize < 5 || dcb.ByteSize > 8 || (dcb.StopBits != 1 && dcb.StopBits != 2)) return false;
   static constexpr tcflag_t sizes[] = {CS5, CS6, CS7, CS8};
-  t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS | HUPCL);
+  // CIBAUD clear: the input speed is the output speed, also after one set as a number.
+  t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS | HUPCL | CIBAUD);
   t.c_cflag |= sizes[dcb.ByteSize - 5] | CLOCAL | CREAD;
   if (dcb.Parity != TParity::None) t.c_cflag |= PARENB;
   if (dcb.Parity == TParity::Odd) t.c_cflag |= PARODD;
@@ -299,13 +311,28 @@ int TTermiosComm::SetCommState(const DCB& dcb) {
   DCB effective = dcb;
   if (const uint32_t speed = Map.Speeds[dcb.Id]) effective.BaudRate = speed;
   effective.Flow = Map.Flows[dcb.Id].value_or(dcb.Flow);
-  termios t{};
-  if (::tcgetattr(port->Fd.Get(), &t) != 0 || !LineSettingsToTermios(effective, t)) return -1;
-  if (::tcsetattr(port->Fd.Get(), TCSANOW, &t) != 0) return -1;
-  // tcsetattr succeeds when any part of the change took; the speed at least must have. (A
-  // pseudo-terminal always reports 8 data bits and no parity, whatever was asked.)
+  const int fd = port->Fd.Get();
+  termios was{};
+  if (::tcgetattr(fd, &was) != 0) return -1;
+  termios t = was;
+  if (!LineSettingsToTermios(effective, t)) return -1;
+  // tcsetattr succeeds when any part of the change took, and glibc says EINVAL for some where the
+  // parity did not (a pseudo-terminal always reports 8 data bits and no parity, whatever was asked):
+  // the speed at least must have taken, as read back.
+  if (::tcsetattr(fd, TCSANOW, &t) != 0 && errno != EINVAL) return -1;
   termios now{};
-  if (::tcgetattr(port->Fd.Get(), &now) != 0 || ::cfgetospeed(&now) != ::cfgetospeed(&t)) return -1;
+  bool took = ::tcgetattr(fd, &now) == 0 && ::cfgetospeed(&now) == ::cfgetospeed(&t);
+  if (took && !HasSpeedConstant(effective.BaudRate)) {
+    // The speed as a number, and what the device made of it.
+    const std::optional<uint32_t> got =
+        SetSpeedAsNumber(fd, effective.BaudRate) ? DeviceSpeed(fd) : std::nullopt;
+    took = got && CloseEnough(*got, effective.BaudRate);
+  }
+  if (!took) {
+    // Refused: the line goes back to what it was, not left at some speed between.
+    (void)::tcsetattr(fd, TCSANOW, &was);
+    return -1;
+  }
   port->Line = effective;
   return 0;
 }
@@ -462,6 +489,15 @@ uint64_t TTermiosComm::LostBytes(const TPort& port) const {
     if (auto now = Overruns(port.Fd.Get()); now && *now >= *port.OverrunsAtOpen)
       port.Lost = *now - *port.OverrunsAtOpen;
   return port.Lost;
+}
+
+uint32_t TTermiosComm::MappedSpeed(std::string_view name) const {
+  const int index = PortIndexFromName(name);
+  return index < 0 ? 0 : Map.Speeds[static_cast<std::size_t>(index)];
+}
+
+void TTermiosComm::DropMappedSpeed(std::string_view name) {
+  if (const int index = PortIndexFromName(name); index >= 0) Map.Speeds[static_cast<std::size_t>(index)] = 0;
 }
 
 TPortCondition TTermiosComm::PortCondition(std::string_view name) const {

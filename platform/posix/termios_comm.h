@@ -28,7 +28,9 @@
 namespace tavlin {
 
 // Puts a control block's speed, data bits, parity, stop bits and flow control into t, and clears
-// HUPCL. False, and t unchanged, for settings a tty cannot take.
+// HUPCL. False, and t unchanged, for settings a tty cannot take. A speed without a termios constant
+// of its own leaves t at B38400: it goes to the device as a number after t (SetSpeedAsNumber).
+bool HasSpeedConstant(uint32_t speed);
 bool LineSettingsToTermios(const DCB& dcb, termios& t);
 
 struct TTermiosOptions {
@@ -66,6 +68,8 @@ class TTermiosComm final : public ICommDriver {
   std::size_t TransmitCapacity(int id) const override;
   bool DeviceGone(int id) const override;
   TPortCondition PortCondition(std::string_view name) const override;
+  uint32_t MappedSpeed(std::string_view name) const override;
+  void DropMappedSpeed(std::string_view name) override;
 
   // The device path a port name maps to ("" for a name that is not Com1..Com4).
   std::string DevicePath(std::string_view name) const;

@@ -41,6 +41,7 @@ int TInMemoryComm::BuildCommDCB(std::string_view definition, DCB& dcb) {
 int TInMemoryComm::SetCommState(const DCB& dcb) {
   ++SetCommStateCalls;
   LastDcb = dcb;
+  if (dcb.Id < MappedSpeeds.size() && MappedSpeeds[dcb.Id]) LastDcb->BaudRate = MappedSpeeds[dcb.Id];
   return Check(dcb.Id) ? 0 : -1;
 }
 
@@ -125,5 +126,15 @@ TPortCondition TInMemoryComm::PortCondition(std::string_view name) const {
 }
 
 std::size_t TInMemoryComm::TransmitCapacity(int id) const { return IsOpen(id) ? TxCapacity : 0; }
+
+uint32_t TInMemoryComm::MappedSpeed(std::string_view name) const {
+  const int index = PortIndexFromName(name);
+  return index < 0 ? 0 : MappedSpeeds[static_cast<std::size_t>(index)];
+}
+
+void TInMemoryComm::DropMappedSpeed(std::string_view name) {
+  if (const int index = PortIndexFromName(name); index >= 0)
+    MappedSpeeds[static_cast<std::size_t>(index)] = 0;
+}
 
 }  // namespace tavlin

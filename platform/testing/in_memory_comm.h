@@ -20,13 +20,14 @@ class TInMemoryComm : public ICommDriver {
   std::array<bool, 4> Missing{};                          // OpenComm of that port fails: no such device
   std::array<std::optional<TOpenError>, 4> OpenErrors{};  // OpenComm of that port fails so
   std::array<std::string, 4> Devices{"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyS2", "/dev/ttyS3"};
-  uint64_t LostBytes = 0;               // what PortCondition tells of an open port
-  bool RefuseDefinitions = false;       // BuildCommDCB refuses every string
-  std::size_t TxCapacity = 4096;        // the transmit queue's size
-  bool HoldTransmit = false;            // accepted bytes stay queued until PumpTransmit
-  std::size_t DrainPerPump = SIZE_MAX;  // bytes PumpTransmit hands on per call
-  uint32_t PhantomWaiting = 0;          // added to cbInQue: more reported than ReadComm yields
-  int FakeDescriptor = -1;              // what Descriptor gives for an open port
+  uint64_t LostBytes = 0;                  // what PortCondition tells of an open port
+  bool RefuseDefinitions = false;          // BuildCommDCB refuses every string
+  std::size_t TxCapacity = 4096;           // the transmit queue's size
+  bool HoldTransmit = false;               // accepted bytes stay queued until PumpTransmit
+  std::size_t DrainPerPump = SIZE_MAX;     // bytes PumpTransmit hands on per call
+  uint32_t PhantomWaiting = 0;             // added to cbInQue: more reported than ReadComm yields
+  int FakeDescriptor = -1;                 // what Descriptor gives for an open port
+  std::array<uint32_t, 4> MappedSpeeds{};  // the port map's speeds: SetCommState uses them, as the real one
 
   // Bytes as if they had arrived on the line (one receive queue, whichever port is open).
   void Receive(std::string_view bytes);
@@ -36,7 +37,7 @@ class TInMemoryComm : public ICommDriver {
   std::vector<std::string> Writes;       // one entry per WriteComm that accepted bytes
   std::vector<int> DtrCalls;             // SETDTR / CLRDTR, in order
   bool Dtr = true;                       // the DTR line as the calls left it
-  std::optional<DCB> LastDcb;            // the last block given to SetCommState
+  std::optional<DCB> LastDcb;            // the last block given to SetCommState, with a mapped speed
   std::vector<std::string> Definitions;  // strings given to BuildCommDCB
   int SetCommStateCalls = 0;
   std::vector<std::string> OpenCalls;  // names given to OpenComm, failed ones included
@@ -65,6 +66,8 @@ class TInMemoryComm : public ICommDriver {
   // As the real driver tells it: Open (Gone when DeviceGone says so) with the last control block,
   // OpenFailed with the error of the last open, Gone when it was closed gone, or NotOpen.
   TPortCondition PortCondition(std::string_view name) const override;
+  uint32_t MappedSpeed(std::string_view name) const override;
+  void DropMappedSpeed(std::string_view name) override;
 
  private:
   bool Check(int id);

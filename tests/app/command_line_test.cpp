@@ -95,5 +95,43 @@ TEST(CommandLine, DevicesOverrideThePortMapInOrder) {
   EXPECT_NE(UsageText().find("--device COMn=PATH"), std::string::npos);
 }
 
+// --demo and --device choose the port of this run over the one the settings save, and a port that
+// --device chose in place of the saved one is told.
+TEST(CommandLine, TheRunsPortAndWhatIsTold) {
+  struct TCase {
+    std::vector<std::string> Args;
+    char Saved;
+    char Port;
+    std::string Notice;
+  } cases[] = {
+      {{}, '2', 0, ""},
+      {{"--history", "5"}, '2', 0, ""},
+      {{"--demo"}, '2', '1', ""},
+      {{"--device", "COM1=/dev/pts/7,115200,rtscts"},
+       '2',
+       '1',
+       "Com1 /dev/pts/7 is the port for this run (--device), not Com2 of Tavlin.ini, which stays as it is"},
+      {{"--device", "COM1=/dev/pts/7"}, '1', '1', ""},
+      {{"--device=com3=/dev/ttyUSB0", "--device", "COM1=/dev/a"},
+       '1',
+       '3',
+       "Com3 /dev/ttyUSB0 is the port for this run (--device), not Com1 of Tavlin.ini, which stays as it is"},
+      {{"--device", "COM2=/dev/b"},
+       '7',
+       '2',
+       "Com2 /dev/b is the port for this run (--device), not its port of Tavlin.ini, which stays as it is"},
+      {{"--device", "COM2=/dev/b", "--demo"}, '2', '1', ""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.Args));
+    const TCommandLine line = ParseCommandLine(c.Args);
+    ASSERT_EQ(line.Error, "");
+    TPortMap map;
+    ApplyDevices(line, map);
+    EXPECT_EQ(RunPort(line), c.Port);
+    EXPECT_EQ(RunPortNotice(line, map, c.Saved), c.Notice);
+  }
+}
+
 }  // namespace
 }  // namespace tavlin::testing

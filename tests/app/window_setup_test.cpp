@@ -233,8 +233,11 @@ TEST_F(WindowTest, InitializeModemAndHangUpFromTheMenu) {
   Command(CM_INITMODEM);
   EXPECT_EQ(Comm.Written, "ATZ\r");
   Command(CM_HANGUP);
+  EXPECT_EQ(Comm.DtrCalls, std::vector<int>{CLRDTR});
+  Clock.Time += DtrLowTime;
+  Window->PollComm();
   EXPECT_EQ(Comm.DtrCalls, (std::vector<int>{CLRDTR, SETDTR}));
-  EXPECT_EQ(Clock.Pauses, std::vector<std::chrono::milliseconds>{DtrLowTime});
+  EXPECT_TRUE(Clock.Pauses.empty()) << "no pause on the window's thread";
 }
 
 TEST_F(WindowTest, ResetDelimiterRestoresTheDefaultsAndRedraws) {

@@ -1,10 +1,11 @@
 // comm-hangup-probe DEVICE LOCKDIR: opens DEVICE as Com1 with the real driver, hangs up as the
 // Hang Up command does, and closes, for a test to watch under strace what reaches the device.
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "comm/modem.h"
 #include "comm/port.h"
-#include "platform/posix/system_clock.h"
 #include "platform/posix/termios_comm.h"
 
 int main(int argc, char** argv) {
@@ -22,8 +23,11 @@ int main(int argc, char** argv) {
   int16_t id = NoPort;
   OpenCommPort(comm, settings, id);
   if (id < 0) return 1;
-  TSystemClock clock;
-  HangUp(comm, clock, id, TTermModes{});
+  // As the window does it: DTR dropped, and raised again by a tick once its second is over.
+  THangUp hangUp;
+  hangUp.Start(comm, id, TTermModes{}, std::chrono::steady_clock::now());
+  while (!hangUp.Tick(comm, id, std::chrono::steady_clock::now()))
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   CloseCommPort(comm, id);
   return 0;
 }

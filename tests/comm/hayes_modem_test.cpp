@@ -1,10 +1,12 @@
 // The simulated Hayes modem in process, on a clock of our own: what each command line answers, and
 // the call's life from the dial through +++, ATO and ATH.
-#include "tools/hostsim/hayes_modem.h"
+#include "platform/lines/hayes_modem.h"
+#include "tools/hostsim/host_call.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace tavlin::hostsim {
 namespace {
@@ -51,7 +53,9 @@ class HayesModem : public ::testing::Test {
 
   TOutputQueue Out{1};
   THostSession Host{Out, {}};
-  THayesModem Modem{Out, Host, TModemOptions{false, milliseconds(50), milliseconds(100)}};
+  THostCall Call{Host, milliseconds(50)};
+  THayesModem Modem{[this](std::string_view text) { Out.Text(text); }, Call,
+                    TModemOptions{false, milliseconds(100)}};
   TClock::time_point Now{};
 };
 
@@ -70,11 +74,23 @@ TEST_F(HayesModem, CommandLinesAndWhatTheyAnswer) {
       {"ATI", "\r\n2400\r\n\r\nOK\r\n"},
       {"ATH", "\r\nOK\r\n"},
       {"ATH0", "\r\nOK\r\n"},
+      {"ATH1", "\r\nOK\r\n"},
+      {"ATZ1", "\r\nOK\r\n"},
+      {"AT&F1", "\r\nOK\r\n"},
+      {"AT&V",
+       "\r\nACTIVE PROFILE:\r\nE1 Q0 V1\r\nS00:000 S01:000 S02:043 S03:013 S04:010 S05:008 S06:002\r\n"
+       "S07:050 S08:002 S09:006 S10:014 S11:095 S12:050\r\n\r\nOK\r\n"},
+      {"ATDT5550123;", "\r\nOK\r\n"},
+      {"ATD;", "\r\nOK\r\n"},
       {"ATX", "\r\nOK\r\n"},
       {"AT&K3&W", "\r\nOK\r\n"},
       {"ATA", "\r\nNO CARRIER\r\n"},
       {"ATO", "\r\nNO CARRIER\r\n"},
-      {"ATH1", "\r\nERROR\r\n"},
+      {"ATH2", "\r\nERROR\r\n"},
+      {"ATZ2", "\r\nERROR\r\n"},
+      {"AT&F2", "\r\nERROR\r\n"},
+      {"AT&V2", "\r\nERROR\r\n"},
+      {"ATDT555;0", "\r\nERROR\r\n"},
       {"ATX5", "\r\nERROR\r\n"},
       {"ATE2", "\r\nERROR\r\n"},
       {"ATS256=1", "\r\nERROR\r\n"},
@@ -84,13 +100,19 @@ TEST_F(HayesModem, CommandLinesAndWhatTheyAnswer) {
       {"ATY", "\r\nERROR\r\n"},
       {"ATDT", "\r\nERROR\r\n"},
       {"ATDTfive", "\r\nERROR\r\n"},
-      {"hello", "\r\nERROR\r\n"},
+      // A line without AT is no command: echoed, and nothing answered.
+      {"hello", ""},
+      {"TA", ""},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Line);
     EXPECT_EQ(Type(std::string(c.Line) + "\r"), std::string(c.Line) + "\r" + c.Answer);
   }
   EXPECT_EQ(Type("\r"), "\r") << "an empty line answers nothing";
+  EXPECT_EQ(Modem.State(), THayesModem::TState::Command) << "no dial ending in ; made a call";
+  Type("ATS0?\r");
+  EXPECT_EQ(Type("hello\r"), "hello\r");
+  EXPECT_EQ(Type("A/"), "A/\r\n000\r\n\r\nOK\r\n") << "a line without AT is not the last command";
 }
 
 TEST_F(HayesModem, CommandsBeforeAnErrorTakeEffect) {
@@ -136,7 +158,7 @@ TEST_F(HayesModem, PlusesBetweenGuardTimesHoldTheCallAtoResumesAthEnds) {
   Type("\r");
   Sent();
 
-  EXPECT_EQ(Escape(), "+++\r\nOK\r\n") << "the host's echo of the pluses, then the modem";
+  EXPECT_EQ(Escape(), "\r\nOK\r\n") << "the modem's answer, and no echo of the pluses by the host";
   EXPECT_EQ(Modem.State(), THayesModem::TState::Held);
   EXPECT_EQ(Type("ATS0?\r"), "ATS0?\r\r\n000\r\n\r\nOK\r\n") << "commands while the call is held";
   EXPECT_EQ(Type("ATD123\r"), "ATD123\r\r\nERROR\r\n") << "no dial over a held call";
@@ -147,10 +169,55 @@ TEST_F(HayesModem, PlusesBetweenGuardTimesHoldTheCallAtoResumesAthEnds) {
   Wait(milliseconds(10));
   Type("\r");
   Sent();
-  EXPECT_EQ(Escape(), "+++\r\nOK\r\n");
+  EXPECT_EQ(Escape(), "\r\nOK\r\n");
+  EXPECT_EQ(Type("ATH1\r"), "ATH1\r\r\nOK\r\n");
+  EXPECT_EQ(Modem.State(), THayesModem::TState::Held) << "off-hook keeps the held call";
   EXPECT_EQ(Type("ATH\r"), "ATH\r\r\nOK\r\n");
   EXPECT_EQ(Modem.State(), THayesModem::TState::Command);
   EXPECT_EQ(Type("ATO\r"), "ATO\r\r\nNO CARRIER\r\n") << "no call to go back to";
+}
+
+// The escape and the commands of command mode are the modem's: the host's line after ATO holds only
+// what was typed online, so "bye" is the host's bye and not "+++ATObye".
+TEST_F(HayesModem, NeitherTheEscapeNorCommandModeReachesTheHost) {
+  Connect();
+  Escape();
+  EXPECT_EQ(Type("ATS0?\r"), "ATS0?\r\r\n000\r\n\r\nOK\r\n");
+  EXPECT_EQ(Type("ATO\r"), "ATO\r\r\nCONNECT 2400\r\n");
+  const std::string got = Type("bye\r");
+  EXPECT_EQ(got.rfind("bye\r\n", 0), 0u) << "the host's echo of bye alone: " << got;
+  EXPECT_EQ(got.substr(got.size() - 14), "\r\nNO CARRIER\r\n") << "the host said goodbye";
+}
+
+// Pluses that turn out to be text reach the host, in their place among the other bytes: fewer than
+// three before a guard time of silence, three with a byte after them too soon, four.
+TEST_F(HayesModem, PlusesThatAreNoEscapeAreTheHostsText) {
+  struct TCase {
+    const char* What;
+    std::vector<std::string> Typed;  // each after 150 ms, a guard time and more
+    bool GapBeforeLast;              // the last piece comes 20 ms after the one before it
+    std::string Echo;                // what the host echoes of it all
+  } cases[] = {
+      {"two, then silence", {"++"}, false, "++"},
+      {"three, then a letter too soon", {"+++", "a"}, true, "+++a"},
+      {"four", {"++++"}, false, "++++"},
+      {"one, then a letter", {"+", "b"}, true, "+b"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    Connect();
+    std::string echo;
+    for (std::size_t i = 0; i < c.Typed.size(); ++i) {
+      Wait(c.GapBeforeLast && i + 1 == c.Typed.size() ? milliseconds(20) : milliseconds(150));
+      echo += Type(c.Typed[i]);
+    }
+    Wait(milliseconds(300));
+    echo += Sent();
+    EXPECT_EQ(echo, c.Echo);
+    EXPECT_EQ(Modem.State(), THayesModem::TState::Online);
+    const std::string end = Type("\rbye\r");
+    EXPECT_NE(end.find("NO CARRIER"), std::string::npos) << "the call ends for the next case";
+  }
 }
 
 TEST_F(HayesModem, ZEndsAHeldCall) {

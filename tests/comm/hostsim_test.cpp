@@ -165,7 +165,6 @@ TEST(HostSim, AnswersCommandsAsAModemDoes) {
                {"at&f", "OK"},
                {"ATE1", "OK"},
                {"ATY", "ERROR"},
-               {"hello", "ERROR"},
                {"ATDT", "ERROR"},
                {"ATH", "OK"},
                {"AT&F&C1&D2 S0=0 E1 V1 Q0 X4 M0 L0", "OK"},
@@ -174,6 +173,9 @@ TEST(HostSim, AnswersCommandsAsAModemDoes) {
     sim.Send(c.Command + "\r");
     sim.Expect(c.Command + "\r\r\n" + c.Reply + "\r\n");
   }
+  // A line without AT is echoed and not answered, as a modem ignores it.
+  sim.Send("hello\rAT\r");
+  sim.Expect("hello\rAT\r\r\nOK\r\n");
   // Echo off, then on again.
   sim.Send("ATE0\r");
   sim.Expect("ATE0\r\r\nOK\r\n");
@@ -220,14 +222,14 @@ TEST(HostSim, PlusesHoldTheCallAtoResumesItAthEndsIt) {
   sim.Send("\r");
   sim.Settle();
   sim.Send("+++");
-  sim.Expect("+++\r\nOK\r\n", 3000ms);
+  EXPECT_EQ(sim.Expect("\r\nOK\r\n", 3000ms), "\r\nOK\r\n") << "the host never sees the pluses";
   sim.Send("ATO\r");
   sim.Expect("ATO\r\r\nCONNECT 2400\r\n");
-  // The pluses went to the host as well, as a modem passes them on: a line end first, then the menu.
-  sim.Send("\rm\r");
+  // Neither the pluses nor ATO went to the host: its line holds only what follows.
+  sim.Send("m\r");
   EXPECT_NE(sim.Settle().find("\x1b[2J"), std::string::npos) << "the host's menu again";
   sim.Send("+++");
-  sim.Expect("+++\r\nOK\r\n", 3000ms);
+  sim.Expect("\r\nOK\r\n", 3000ms);
   sim.Send("ATH\r");
   sim.Expect("ATH\r\r\nOK\r\n");
   sim.Send("ATDP 555 0199\r");

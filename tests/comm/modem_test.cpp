@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "comm/port.h"
-#include "platform/testing/fake_clock.h"
 #include "platform/testing/in_memory_comm.h"
 
 namespace tavlin {
@@ -56,47 +55,90 @@ TEST_F(ModemTest, DialWithEmptyTextsStillEndsTheLine) {
 
 // The commands themselves look at the id: without a port they make no call to the driver at all
 // (the in-memory driver counts every call with an id that is not open).
-TEST(ModemWithoutPort, CommandsCallNoDriverFunctionAndHangUpDoesNotPause) {
+TEST(ModemWithoutPort, CommandsCallNoDriverFunctionAndHangUpHoldsNothing) {
   TInMemoryComm comm;
   TTermSettings settings;
-  TFakeClock clock;
   for (int16_t id : {NoPort, int16_t{-2}, int16_t{-32768}}) {
     SendModemInit(comm, settings, id);
     SendDial(comm, settings, id);
-    HangUp(comm, clock, id, TTermModes{});
+    THangUp hangUp;
+    hangUp.Start(comm, id, TTermModes{}, {});
+    EXPECT_FALSE(hangUp.Holding());
+    EXPECT_FALSE(hangUp.Remaining({}));
   }
   EXPECT_EQ(comm.CallsWithoutPort, 0);
   EXPECT_EQ(comm.Written, "");
   EXPECT_TRUE(comm.DtrCalls.empty());
-  EXPECT_TRUE(clock.Pauses.empty());
 }
 
-TEST_F(ModemTest, HangUpHoldsDtrLowForAWholeSecondThenRaisesIt) {
-  TFakeClock clock;
-  bool lowDuringPause = false;
-  clock.DuringPause = [&] { lowDuringPause = !Comm.Dtr; };
-  HangUp(Comm, clock, CommId, Modes);
+TEST_F(ModemTest, TheTextsTheCommandsSend) {
+  EXPECT_EQ(ModemInitText(Settings), "ATZ\r");
+  EXPECT_EQ(DialText(Settings), "ATDT" + Settings.PhoneNumber + "\r\n");
+  Settings.ModemInit.clear();
+  EXPECT_EQ(ModemInitText(Settings), "") << "no carriage return alone";
+}
+
+using std::chrono::milliseconds;
+using TTime = THangUp::TTime;
+
+// Hang Up drops DTR at once and raises it with the first tick a whole second later, never sooner;
+// until then the caller is told how long it may sleep.
+TEST_F(ModemTest, HangUpHoldsDtrLowForAWholeSecondThenATickRaisesIt) {
+  const TTime t0{std::chrono::seconds(100)};
+  THangUp hangUp;
+  hangUp.Start(Comm, CommId, Modes, t0);
+  EXPECT_EQ(Comm.DtrCalls, std::vector<int>{CLRDTR});
+  EXPECT_TRUE(hangUp.Holding());
+  EXPECT_EQ(hangUp.Remaining(t0), DtrLowTime);
+  EXPECT_EQ(hangUp.Remaining(t0 + std::chrono::microseconds(999'500)), milliseconds(1)) << "rounded up";
+  for (milliseconds at : {milliseconds(0), milliseconds(500), milliseconds(999)}) {
+    EXPECT_FALSE(hangUp.Tick(Comm, CommId, t0 + at)) << at.count();
+    EXPECT_FALSE(Comm.Dtr);
+  }
+  EXPECT_TRUE(hangUp.Tick(Comm, CommId, t0 + DtrLowTime));
   EXPECT_EQ(Comm.DtrCalls, (std::vector<int>{CLRDTR, SETDTR}));
   EXPECT_TRUE(Comm.Dtr);
-  EXPECT_EQ(clock.Pauses, std::vector<std::chrono::milliseconds>{std::chrono::milliseconds(1000)});
-  EXPECT_TRUE(lowDuringPause) << "DTR raised before the pause ended";
+  EXPECT_FALSE(hangUp.Holding());
+  EXPECT_FALSE(hangUp.Tick(Comm, CommId, t0 + milliseconds(5000))) << "raised once";
+  EXPECT_EQ(Comm.DtrCalls.size(), 2u);
 }
 
-TEST_F(ModemTest, HangUpTwiceDropsAndRaisesTwice) {
-  TFakeClock clock;
-  HangUp(Comm, clock, CommId, Modes);
-  HangUp(Comm, clock, CommId, Modes);
+TEST_F(ModemTest, HangUpTwiceDropsAndRaisesTwiceAndAgainWhileLowHoldsFromThen) {
+  THangUp hangUp;
+  const TTime t0{};
+  hangUp.Start(Comm, CommId, Modes, t0);
+  hangUp.Tick(Comm, CommId, t0 + DtrLowTime);
+  hangUp.Start(Comm, CommId, Modes, t0 + milliseconds(2000));
+  hangUp.Tick(Comm, CommId, t0 + milliseconds(3000));
   EXPECT_EQ(Comm.DtrCalls, (std::vector<int>{CLRDTR, SETDTR, CLRDTR, SETDTR}));
-  EXPECT_EQ(clock.Pauses.size(), 2u);
+  // A second Hang Up half-way through the first: a whole second from the second one.
+  hangUp.Start(Comm, CommId, Modes, t0 + milliseconds(4000));
+  hangUp.Start(Comm, CommId, Modes, t0 + milliseconds(4500));
+  EXPECT_FALSE(hangUp.Tick(Comm, CommId, t0 + milliseconds(5000)));
+  EXPECT_TRUE(hangUp.Tick(Comm, CommId, t0 + milliseconds(5500)));
 }
 
-TEST_F(ModemTest, QuittingLeavesDtrLowWithoutPausing) {
-  TFakeClock clock;
+TEST_F(ModemTest, QuittingLeavesDtrLowAndCancelsARaiseToCome) {
+  THangUp hangUp;
+  hangUp.Start(Comm, CommId, Modes, {});
   Modes.Quitting = true;
-  HangUp(Comm, clock, CommId, Modes);
-  EXPECT_EQ(Comm.DtrCalls, std::vector<int>{CLRDTR});
+  hangUp.Start(Comm, CommId, Modes, TTime{} + milliseconds(200));
+  EXPECT_EQ(Comm.DtrCalls, (std::vector<int>{CLRDTR, CLRDTR}));
+  EXPECT_FALSE(hangUp.Holding());
+  EXPECT_FALSE(hangUp.Tick(Comm, CommId, TTime{} + milliseconds(5000)));
   EXPECT_FALSE(Comm.Dtr);
-  EXPECT_TRUE(clock.Pauses.empty());
+}
+
+// The port closed while DTR was low (Configure chose another one): nothing is raised on it, nor on
+// the one that is open now, and nothing is held any more.
+TEST_F(ModemTest, APortClosedWhileDtrIsLowIsNotRaised) {
+  THangUp hangUp;
+  hangUp.Start(Comm, CommId, Modes, {});
+  CloseCommPort(Comm, CommId);
+  EXPECT_FALSE(hangUp.Tick(Comm, CommId, TTime{} + DtrLowTime));
+  EXPECT_FALSE(hangUp.Holding());
+  EXPECT_EQ(Comm.DtrCalls, std::vector<int>{CLRDTR});
+  EXPECT_EQ(Comm.CallsWithoutPort, 0);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "comm/port.h"
 #include "platform/comm_definition.h"
 #include "platform/posix/system_clock.h"
+#include "platform/posix/termios_comm_speed.h"
 
 namespace tavlin {
 namespace {
@@ -191,12 +192,40 @@ TEST(TermiosComm, ControlBlockToTermios) {
     EXPECT_EQ(t.c_cflag & (CRTSCTS | HUPCL), 0u);
     EXPECT_EQ(t.c_iflag & (IXON | IXOFF), 0u);
   }
-  DCB odd;
-  odd.BaudRate = 115201;
-  termios t{};
-  t.c_cflag = CS7;
-  EXPECT_FALSE(LineSettingsToTermios(odd, t));
-  EXPECT_EQ(t.c_cflag, tcflag_t{CS7});
+  for (uint32_t outside : {0u, 49u, 4000001u}) {
+    DCB odd;
+    odd.BaudRate = outside;
+    termios t{};
+    t.c_cflag = CS7;
+    EXPECT_FALSE(LineSettingsToTermios(odd, t)) << outside;
+    EXPECT_EQ(t.c_cflag, tcflag_t{CS7});
+  }
+}
+
+// A speed without a termios constant goes to the device as a number (termios2, BOTHER), and the
+// device says it runs at it; one with a constant afterwards leaves no number behind.
+TEST(TermiosComm, SpeedsWithoutAConstantReachTheDeviceAsNumbers) {
+  TPty pty;
+  TTermiosComm comm(MapCom1(pty.SlavePath), Private());
+  const int id = comm.OpenComm("Com1", 1024, 4096);
+  ASSERT_GE(id, 0);
+  for (uint32_t speed : {250000u, 74880u, 31250u, 50u, 9600u, 115201u, 4000000u, 2400u}) {
+    SCOPED_TRACE(speed);
+    DCB dcb;
+    dcb.Id = static_cast<uint8_t>(id);
+    dcb.BaudRate = speed;
+    dcb.Parity = TParity::Even;
+    ASSERT_EQ(comm.SetCommState(dcb), 0);
+    EXPECT_EQ(DeviceSpeed(pty.Master), speed) << "as the device reports it";
+    const termios t = pty.Settings();
+    constexpr tcflag_t Bother = 0010000;  // as <asm/termbits.h> has it, which cannot meet <termios.h>
+    EXPECT_EQ(HasSpeedConstant(speed), (t.c_cflag & CBAUD) != Bother) << "BOTHER only for a number";
+    if (HasSpeedConstant(speed)) EXPECT_EQ(t.c_cflag & CIBAUD, 0u) << "the input speed is the output speed";
+    EXPECT_EQ(t.c_cflag & HUPCL, 0u);
+    const TPortCondition c = comm.PortCondition("Com1");
+    ASSERT_TRUE(c.Line);
+    EXPECT_EQ(c.Line->BaudRate, speed);
+  }
 }
 
 TEST(TermiosComm, EverySpeedAndFlowControlToTermios) {
@@ -268,6 +297,47 @@ TEST(TermiosComm, ThePortMapsSpeedAndFlowAreUsedOnTheDevice) {
   t = plain.Settings();
   EXPECT_EQ(::cfgetospeed(&t), speed_t{B2400});
   EXPECT_EQ(t.c_cflag & CRTSCTS, 0u);
+}
+
+// HUPCL is clear from the open itself, before any line settings, and stays clear when they are
+// refused: a process killed at any moment while it holds the port leaves DTR (and a call) up.
+TEST(TermiosComm, HupclIsClearFromTheOpenOnAndWhenTheLineIsRefused) {
+  struct TCase {
+    const char* What;
+    uint16_t BaudCode;  // 0: no line settings at all, only the open
+    uint32_t Speed;     // a DCB's speed given after the open
+  } cases[] = {
+      {"just opened", 0, 0},
+      {"a speed refused", 0, 49},
+      {"a speed refused after the line was set", 24, 4000001},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    TPty pty;
+    const int own = ::open(pty.SlavePath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(own, 0);
+    termios t{};
+    ASSERT_EQ(::tcgetattr(own, &t), 0);
+    t.c_cflag |= HUPCL;
+    ASSERT_EQ(::tcsetattr(own, TCSANOW, &t), 0);
+    TTermiosComm comm(MapCom1(pty.SlavePath), Private());
+    const int id = comm.OpenComm("Com1", 1024, 4096);
+    ASSERT_GE(id, 0);
+    if (c.BaudCode) {
+      TTermSettings s;
+      s.BaudCode = c.BaudCode;
+      ApplyLineSettings(comm, s, static_cast<int16_t>(id));
+    }
+    if (c.Speed) {
+      DCB dcb;
+      dcb.Id = static_cast<uint8_t>(id);
+      dcb.BaudRate = c.Speed;
+      EXPECT_LT(comm.SetCommState(dcb), 0);
+    }
+    ASSERT_EQ(::tcgetattr(own, &t), 0);
+    EXPECT_EQ(t.c_cflag & HUPCL, 0u);
+    ::close(own);
+  }
 }
 
 // The device's settings as it had them before the open, and HUPCL, which the driver clears while it
@@ -602,10 +672,9 @@ TEST(TermiosComm, DtrOnAPseudoTerminalIsIgnoredQuietly) {
   EXPECT_EQ(comm.EscapeCommFunction(id, SETDTR), 0);
   EXPECT_LT(comm.EscapeCommFunction(id, 99), 0);
   EXPECT_LT(comm.EscapeCommFunction(NoPort, CLRDTR), 0);
-  TSystemClock clock;
-  TTermModes quitting;
-  quitting.Quitting = true;  // no pause in this test
-  HangUp(comm, clock, static_cast<int16_t>(id), quitting);
+  THangUp hangUp;
+  hangUp.Start(comm, static_cast<int16_t>(id), TTermModes{}, {});
+  EXPECT_TRUE(hangUp.Tick(comm, static_cast<int16_t>(id), THangUp::TTime{} + DtrLowTime));
   EXPECT_GE(comm.Descriptor(id), 0);
 }
 

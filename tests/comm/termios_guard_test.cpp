@@ -65,6 +65,10 @@ struct TLockDir {
     fs::remove_all(Path, ec);
   }
   std::string File(const std::string& device) const { return Path + "/" + TUucpLock::LockName(device); }
+  // The name cu gives the lock of a device in a folder below /dev: its base name.
+  std::string CuFile(const std::string& device) const {
+    return Path + "/LCK.." + device.substr(device.rfind('/') + 1);
+  }
   std::string Path;
 };
 
@@ -101,8 +105,7 @@ TEST(TerminalGuard, DeviceNumbersThatAreRefused) {
   TTerminalsToAvoid avoid;
   avoid.Consoles = {::makedev(4, 64)};
   avoid.OwnTerminals = {own.Device()};
-  TTerminalsToAvoid vt = avoid;
-  vt.AnyVirtualConsole = true;
+  TTerminalsToAvoid noSerialConsole;
   struct TCase {
     const char* Name;
     dev_t Device;
@@ -111,15 +114,19 @@ TEST(TerminalGuard, DeviceNumbersThatAreRefused) {
   } cases[] = {
       {"/dev/tty", ::makedev(5, 0), avoid, TOpenFailure::OwnTerminal},
       {"/dev/console", ::makedev(5, 1), avoid, TOpenFailure::SystemConsole},
+      {"/dev/ptmx", ::makedev(5, 2), avoid, TOpenFailure::SystemConsole},
+      {"/dev/ttyprintk", ::makedev(5, 3), avoid, TOpenFailure::None},
       {"the own pty", own.Device(), avoid, TOpenFailure::OwnTerminal},
       {"another pty", other.Device(), avoid, TOpenFailure::None},
       {"ttyS0, the console", ::makedev(4, 64), avoid, TOpenFailure::SystemConsole},
+      {"ttyS0 with no serial console", ::makedev(4, 64), noSerialConsole, TOpenFailure::None},
       {"ttyS1", ::makedev(4, 65), avoid, TOpenFailure::None},
-      {"tty3 with a serial console", ::makedev(4, 3), avoid, TOpenFailure::None},
-      {"tty3 with the console on tty0", ::makedev(4, 3), vt, TOpenFailure::SystemConsole},
-      {"tty63 with the console on tty0", ::makedev(4, 63), vt, TOpenFailure::SystemConsole},
-      {"ttyUSB0", ::makedev(188, 0), vt, TOpenFailure::None},
-      {"/dev/ptmx", ::makedev(5, 2), vt, TOpenFailure::None},
+      // The virtual consoles, whichever console the kernel writes to.
+      {"tty0", ::makedev(4, 0), noSerialConsole, TOpenFailure::SystemConsole},
+      {"tty3 with a serial console", ::makedev(4, 3), avoid, TOpenFailure::SystemConsole},
+      {"tty63", ::makedev(4, 63), noSerialConsole, TOpenFailure::SystemConsole},
+      {"ttyUSB0", ::makedev(188, 0), avoid, TOpenFailure::None},
+      {"minor 3 of another major", ::makedev(188, 3), noSerialConsole, TOpenFailure::None},
   };
   for (const TCase& c : cases) EXPECT_EQ(RefusalFor(c.Device, c.Avoid), c.Expected) << c.Name;
 }
@@ -183,21 +190,54 @@ TEST(TerminalGuard, TheControllingTerminalIsNeverAPort) {
   EXPECT_EQ(other.Unread(), "ATZ\r");
 }
 
-// Whatever this machine's console is, it is not a port.
-TEST(TerminalGuard, TheSystemConsoleIsRefused) {
+// A device named as a console is refused before it is opened: a stand-in (a pty of the test) in
+// place of the machine's console, so that a fault here cannot write to the real one. Nothing reaches
+// it, its settings stay as they were, and no lock is taken for it.
+TEST(TerminalGuard, AConsoleIsRefusedBeforeItIsOpened) {
   TLockDir locks;
-  std::vector<std::string> devices{"/dev/console"};
-  for (const std::string& name : ParseConsoleList(Slurp("/sys/class/tty/console/active")))
-    if (fs::exists("/dev/" + name)) devices.push_back("/dev/" + name);
-  for (const std::string& device : devices) {
-    if (!fs::exists(device)) continue;
-    TTermiosComm comm = Driver(device, locks, SystemTerminalsToAvoid());
-    EXPECT_LT(comm.OpenComm("Com1", 1024, 4096), 0) << device;
+  for (bool asRun : {false, true}) {
+    SCOPED_TRACE(asRun ? "in a run of console devices" : "as the kernel's serial console");
+    TPty standIn;
+    const int own = ::open(standIn.SlavePath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(own, 0);
+    termios before{};
+    ASSERT_EQ(::tcgetattr(own, &before), 0);
+    TTerminalsToAvoid avoid;
+    if (asRun)
+      avoid.ConsoleDevices = {{standIn.Device(), 1}};
+    else
+      avoid.Consoles = {standIn.Device()};
+    TTermiosComm comm = Driver(standIn.SlavePath, locks, avoid);
+    TTermSettings settings;
+    int16_t id = NoPort;
+    OpenCommPort(comm, settings, id);
+    SendModemInit(comm, settings, id);
+    EXPECT_EQ(id, NoPort);
     const TPortCondition c = comm.PortCondition("Com1");
-    EXPECT_EQ(c.State, TPortState::OpenFailed) << device;
-    EXPECT_TRUE(c.Error.Failure == TOpenFailure::SystemConsole ||
-                c.Error.Failure == TOpenFailure::OwnTerminal)
-        << device;
+    EXPECT_EQ(c.State, TPortState::OpenFailed);
+    EXPECT_EQ(c.Error.Failure, TOpenFailure::SystemConsole);
+    EXPECT_EQ(standIn.Unread(), "") << "no modem string on the console";
+    termios after{};
+    ASSERT_EQ(::tcgetattr(own, &after), 0);
+    EXPECT_EQ(after.c_cflag, before.c_cflag);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_FALSE(fs::exists(locks.File(standIn.SlavePath))) << "no lock taken";
+    ::close(own);
+  }
+}
+
+// This machine's console devices are among those refused: looked at by their numbers only, never
+// opened.
+TEST(TerminalGuard, ThisMachinesConsolesAreKnownWithoutOpeningThem) {
+  const TTerminalsToAvoid avoid = SystemTerminalsToAvoid();
+  std::vector<std::string> devices{"/dev/console", "/dev/ptmx", "/dev/tty0", "/dev/tty1"};
+  for (const std::string& name : ParseConsoleList(Slurp("/sys/class/tty/console/active")))
+    devices.push_back("/dev/" + name);
+  for (const std::string& device : devices) {
+    struct stat st {};
+    if (::stat(device.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) continue;
+    const TOpenFailure refused = RefusalFor(st.st_rdev, avoid);
+    EXPECT_TRUE(refused == TOpenFailure::SystemConsole || refused == TOpenFailure::OwnTerminal) << device;
   }
 }
 
@@ -213,6 +253,12 @@ TEST(UucpLock, NamesAndContents) {
   EXPECT_EQ(TUucpLock::LockName("/dev/null"), "LCK..null");
   EXPECT_EQ(TUucpLock::LockName("/dev/no-such-device"), "");
   EXPECT_EQ(TUucpLock::LockName("/tmp"), "") << "not below /dev: no lock";
+  // In a folder below /dev the device has cu's name too, its base name.
+  const std::vector<std::string> both{"LCK..pts_" + pts.substr(4), "LCK.." + pts.substr(4)};
+  EXPECT_EQ(TUucpLock::LockNames(pty.SlavePath), both);
+  EXPECT_EQ(TUucpLock::LockNames(link.string()), both);
+  EXPECT_EQ(TUucpLock::LockNames("/dev/null"), std::vector<std::string>{"LCK..null"});
+  EXPECT_EQ(TUucpLock::LockNames("/tmp"), std::vector<std::string>{});
   fs::remove(link);
 
   const std::string binary("\x39\x30\x00\x00", 4);  // 12345 as the four bytes of old programs
@@ -229,24 +275,57 @@ TEST(UucpLock, NamesAndContents) {
   for (const auto& [text, pid] : pids) EXPECT_EQ(TUucpLock::ParseLockPid(text), pid) << text;
 }
 
-TEST(UucpLock, TheLockHoldsOurPidWhileOpenAndGoesAtClose) {
+TEST(UucpLock, TheLocksHoldOurPidWhileOpenAndGoAtClose) {
   TPty pty;
   TLockDir locks;
   TTermiosComm comm = Driver(pty.SlavePath, locks);
   const int id = comm.OpenComm("Com1", 1024, 4096);
   ASSERT_GE(id, 0);
-  const std::string lock = locks.File(pty.SlavePath);
   char expected[16];
   std::snprintf(expected, sizeof expected, "%10d\n", static_cast<int>(::getpid()));
-  EXPECT_EQ(Slurp(lock), expected);
-  EXPECT_EQ(Slurp(lock).size(), 11u);
-  struct stat st {};
-  ASSERT_EQ(::stat(lock.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0644u);
-  EXPECT_EQ(std::distance(fs::directory_iterator(locks.Path), fs::directory_iterator()), 1)
+  // minicom's and picocom's name, and cu's.
+  const std::string lock = locks.File(pty.SlavePath), cuLock = locks.CuFile(pty.SlavePath);
+  for (const std::string& file : {lock, cuLock}) {
+    EXPECT_EQ(Slurp(file), expected) << file;
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(locks.Path), fs::directory_iterator()), 2)
       << "no temporary left";
   comm.CloseComm(id);
   EXPECT_FALSE(fs::exists(lock));
+  EXPECT_FALSE(fs::exists(cuLock));
+}
+
+// cu names the lock of /dev/pts/N "LCK..N" and takes no flock: its lock alone keeps the line cu
+// holds from being opened, and a stale one is removed as any other.
+TEST(UucpLock, CusLockByTheBaseNameIsHonoured) {
+  TPty pty;
+  TLockDir locks;
+  const std::string cuLock = locks.CuFile(pty.SlavePath);
+  char text[16];
+  std::snprintf(text, sizeof text, "%10d\n", static_cast<int>(::getppid()));
+  Write(cuLock, text);
+  {
+    TTermiosComm comm = Driver(pty.SlavePath, locks);
+    TTermSettings settings;
+    int16_t id = NoPort;
+    OpenCommPort(comm, settings, id);
+    SendModemInit(comm, settings, id);
+    EXPECT_EQ(id, NoPort);
+    const TPortCondition c = comm.PortCondition("Com1");
+    EXPECT_EQ(c.Error.Failure, TOpenFailure::InUse);
+    EXPECT_EQ(c.Error.HolderPid, ::getppid());
+    EXPECT_EQ(pty.Unread(), "") << "no ATZ into the line cu holds";
+    EXPECT_EQ(Slurp(cuLock), text) << "cu's lock is left alone";
+    EXPECT_FALSE(fs::exists(locks.File(pty.SlavePath))) << "nor a lock of ours left behind";
+  }
+  Write(cuLock, std::to_string(DeadPid()) + "\n");
+  TTermiosComm comm = Driver(pty.SlavePath, locks);
+  EXPECT_GE(comm.OpenComm("Com1", 1024, 4096), 0);
+  std::snprintf(text, sizeof text, "%10d\n", static_cast<int>(::getpid()));
+  EXPECT_EQ(Slurp(cuLock), text) << "the stale one is replaced by ours";
 }
 
 TEST(UucpLock, ALivingHolderMeansInUseByItsPid) {

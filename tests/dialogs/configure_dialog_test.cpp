@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "app/window_port.h"
+#include "platform/testing/in_memory_comm.h"
 #include "platform/testing/scripted_dialog_host.h"
 #include "settings/configure_dialog.h"
 
@@ -29,6 +31,11 @@ class TFakePort : public IPortControl {
     }
   }
   void ApplyLineSettings() override { Log.push_back(std::string("apply ") + OpenDigit + " " + Line()); }
+  uint32_t MappedSpeed() const override { return Mapped; }
+  void UseSettingsSpeed() override {
+    Log.push_back(std::string("settings speed ") + Settings.CommPort);
+    Mapped = 0;
+  }
 
   std::string Line() const {
     return std::to_string(Settings.BaudCode) + "," + Settings.ParityChar + "," + Settings.DataBitsChar + "," +
@@ -39,6 +46,7 @@ class TFakePort : public IPortControl {
   bool Opened;
   bool FailOpen = false;
   char OpenDigit = 0;
+  uint32_t Mapped = 0;  // the port map's speed for the port
   std::vector<std::string> Log;
 };
 
@@ -115,7 +123,7 @@ TEST_F(ConfigureDialog, OkWithoutChangeAppliesTheLineSettingsAgainToTheOpenPort)
   TFakePort port(Settings);
   Host.ExpectDialog("CONFIGURE", true);
   EXPECT_TRUE(RunConfigureDialog(Host, Settings, port));
-  EXPECT_EQ(port.Log, (std::vector<std::string>{"apply 1 24,n,8,1"}));
+  EXPECT_EQ(port.Log, (std::vector<std::string>{"settings speed 1", "apply 1 24,n,8,1"}));
   EXPECT_EQ(Settings.BaudCode, 24);
   EXPECT_EQ(Settings.CommPort, '1');
 }
@@ -125,7 +133,7 @@ TEST_F(ConfigureDialog, BaudChangeKeepsThePortOpenAndAppliesAtOnce) {
   Host.ExpectDialog("CONFIGURE", true, [](TDialogEdits& e) { e.Click(104); });
   RunConfigureDialog(Host, Settings, port);
   EXPECT_EQ(Settings.BaudCode, 96);
-  EXPECT_EQ(port.Log, (std::vector<std::string>{"apply 1 96,n,8,1"}));
+  EXPECT_EQ(port.Log, (std::vector<std::string>{"settings speed 1", "apply 1 96,n,8,1"}));
 }
 
 TEST_F(ConfigureDialog, PortChangeClosesTheOldPortBeforeTheNewOneOpensWithAllSettings) {
@@ -138,7 +146,7 @@ TEST_F(ConfigureDialog, PortChangeClosesTheOldPortBeforeTheNewOneOpensWithAllSet
     e.Click(115);  // 2 stop bits
   });
   RunConfigureDialog(Host, Settings, port);
-  EXPECT_EQ(port.Log, (std::vector<std::string>{"close 1", "open 2 48,e,7,2"}));
+  EXPECT_EQ(port.Log, (std::vector<std::string>{"close 1", "settings speed 2", "open 2 48,e,7,2"}));
   EXPECT_EQ(Settings.CommPort, '2');
 }
 
@@ -147,7 +155,7 @@ TEST_F(ConfigureDialog, NewPortThatFailsToOpenLeavesNoPortAndKeepsTheChoice) {
   port.FailOpen = true;
   Host.ExpectDialog("CONFIGURE", true, [](TDialogEdits& e) { e.Click(110); });
   RunConfigureDialog(Host, Settings, port);
-  EXPECT_EQ(port.Log, (std::vector<std::string>{"close 1", "open 3 24,n,8,1"}));
+  EXPECT_EQ(port.Log, (std::vector<std::string>{"close 1", "settings speed 3", "open 3 24,n,8,1"}));
   EXPECT_FALSE(port.IsOpen());
   EXPECT_EQ(Settings.CommPort, '3');
 }
@@ -156,14 +164,14 @@ TEST_F(ConfigureDialog, WithoutAPortOkOpensTheChosenOneWithoutClosingAnything) {
   TFakePort port(Settings, /*open=*/false);
   Host.ExpectDialog("CONFIGURE", true, [](TDialogEdits& e) { e.Click(109); });
   RunConfigureDialog(Host, Settings, port);
-  EXPECT_EQ(port.Log, (std::vector<std::string>{"open 2 24,n,8,1"}));
+  EXPECT_EQ(port.Log, (std::vector<std::string>{"settings speed 2", "open 2 24,n,8,1"}));
 }
 
 TEST_F(ConfigureDialog, WithoutAPortOkOnTheSamePortTriesToOpenItAgain) {
   TFakePort port(Settings, /*open=*/false);
   Host.ExpectDialog("CONFIGURE", true);
   RunConfigureDialog(Host, Settings, port);
-  EXPECT_EQ(port.Log, (std::vector<std::string>{"open 1 24,n,8,1"}));
+  EXPECT_EQ(port.Log, (std::vector<std::string>{"settings speed 1", "open 1 24,n,8,1"}));
 }
 
 TEST_F(ConfigureDialog, CancelAfterChangingEveryGroupChangesNothing) {
@@ -228,6 +236,64 @@ TEST_F(ConfigureDialog, RadioGroupsAreIndependent) {
   EXPECT_EQ(Settings.CommPort, '1');
   EXPECT_EQ(Settings.StopBitsChar, '1');
   EXPECT_EQ(Settings.DataBitsChar, '7');
+}
+
+// A line whose speed the port map sets ("Com1 Speed=115200", --device COM1=PATH,115200): the dialog
+// shows that speed, or no baud button when it has none for it, never the settings' baud rate; Ok
+// without a baud choice leaves the line's speed and the saved baud rate as they are, and a baud
+// button chosen is the line's speed at once.
+TEST_F(ConfigureDialog, ALineAtThePortMapsSpeedIsShownAsItRuns) {
+  struct TCase {
+    const char* What;
+    uint32_t Mapped;
+    int Shown;          // the baud button selected as the dialog opens, 0 for none
+    int Click;          // the baud button chosen, 0 for none
+    uint16_t BaudCode;  // afterwards
+    std::vector<std::string> Log;
+    uint32_t MappedAfter;
+  } cases[] = {
+      {"115200, nothing chosen", 115200, 0, 0, 24, {"apply 1 24,n,8,1"}, 115200},
+      {"115200, 9600 chosen", 115200, 0, 104, 96, {"settings speed 1", "apply 1 96,n,8,1"}, 0},
+      {"4800, as it runs", 4800, 103, 0, 48, {"settings speed 1", "apply 1 48,n,8,1"}, 0},
+      {"none: the settings' own", 0, 102, 0, 24, {"settings speed 1", "apply 1 24,n,8,1"}, 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    Settings = TTermSettings{};
+    TFakePort port(Settings);
+    port.Mapped = c.Mapped;
+    Host.ExpectDialog("CONFIGURE", true, [&c](TDialogEdits& e) {
+      if (c.Click) e.Click(c.Click);
+    });
+    EXPECT_TRUE(RunConfigureDialog(Host, Settings, port));
+    EXPECT_EQ(ShownSelection()[0], c.Shown);
+    EXPECT_EQ(Settings.BaudCode, c.BaudCode);
+    EXPECT_EQ(port.Log, c.Log);
+    EXPECT_EQ(port.Mapped, c.MappedAfter);
+  }
+}
+
+// The same through the window's port and a driver: the speed on the line, before and after.
+TEST_F(ConfigureDialog, TheSpeedChosenIsOnTheLineAtOnce) {
+  TInMemoryComm comm;
+  comm.MappedSpeeds[0] = 115200;
+  int16_t commId = NoPort;
+  TWindowPort port(comm, Settings, commId);
+  port.Open();
+  ASSERT_TRUE(comm.LastDcb);
+  EXPECT_EQ(comm.LastDcb->BaudRate, 115200u);
+  Host.ExpectDialog("CONFIGURE", true);
+  RunConfigureDialog(Host, Settings, port);
+  EXPECT_EQ(ShownSelection()[0], 0) << "not 2400: the line runs at 115200";
+  EXPECT_EQ(comm.LastDcb->BaudRate, 115200u);
+  Host.ExpectDialog("CONFIGURE", true, [](TDialogEdits& e) { e.Click(104); });
+  RunConfigureDialog(Host, Settings, port);
+  EXPECT_EQ(comm.LastDcb->BaudRate, 9600u) << "the choice is on the line";
+  EXPECT_EQ(Settings.BaudCode, 96);
+  Host.ExpectDialog("CONFIGURE", false);
+  RunConfigureDialog(Host, Settings, port);
+  EXPECT_EQ(ShownSelection()[0], 104);
+  EXPECT_TRUE(comm.IsOpen(commId)) << "the same port all along";
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The modem commands and quitting, as a user does them: menus by their Alt keys, the Dial dialog and
 // the quit box by keyboard.
+#include <thread>
+
 #include "tests/e2e/tavlin_session.h"
 
 namespace tavlin::testing {
@@ -64,6 +66,28 @@ TEST_F(TModemE2E, QuitWithYesEndsTheProgramAndKeepsTheDialledNumber) {
   EXPECT_EQ(IniValue(ini, "Dialing", "DialStart"), "ATDT") << ini;
   // Quitting sends nothing more to the line (its hang-up drops DTR, which a pty does not carry).
   EXPECT_TRUE(HostRecord().ends_with("ATDT0123456789\r\nATZ\r"));
+}
+
+// The escape typed in the terminal holds the call; the commands of command mode stay with the
+// modem, so after ATO the host's line holds only "bye", and the host says goodbye and hangs up.
+TEST_F(TModemE2E, TheEscapeAndCommandModeNeverReachTheHost) {
+  ASSERT_NO_FATAL_FAILURE(Dial("5551843"));
+  WaitHostQuiet();
+  FocusMain();
+  // A guard time of silence on both sides of the pluses (a second for the simulated modem).
+  std::this_thread::sleep_for(1200ms);
+  const std::size_t before = Tap.FromHost().size();
+  ASSERT_TRUE(Desktop.Type("+++"));
+  ASSERT_TRUE(
+      WaitUntil([&] { return Tap.FromHost().find("\r\nOK\r\n", before) != std::string::npos; }, Patience))
+      << "the modem did not take the escape";
+  ASSERT_TRUE(Desktop.Type("ATO") && Desktop.Key("Return"));
+  ASSERT_TRUE(
+      WaitUntil([&] { return Tap.FromHost().find("CONNECT 2400", before) != std::string::npos; }, Patience));
+  ASSERT_TRUE(Desktop.Type("bye") && Desktop.Key("Return"));
+  EXPECT_TRUE(
+      WaitUntil([&] { return Tap.FromHost().find("NO CARRIER", before) != std::string::npos; }, Patience))
+      << "the host did not take bye: " << Tap.FromHost().substr(before);
 }
 
 }  // namespace

@@ -304,6 +304,40 @@ TEST_F(FileDump, CancelStopsAtTheEndOfTheLineBeingSent) {
   }
 }
 
+// A queue shorter than any line: every line goes out in parts, so the cancel comes while one is
+// half sent. The dump finishes that line, with its CR, and sends nothing after it.
+TEST_F(FileDump, CancelDuringAHalfSentLineFinishesThatLineFirst) {
+  Comm.HoldTransmit = true;
+  Comm.TxCapacity = 20;
+  Comm.DrainPerPump = 7;
+  std::string file, sent;
+  for (int i = 0; i < 2000; ++i) {
+    const std::string number = std::to_string(i);
+    const std::string line = number + std::string(60 - number.size(), '=') + "~{<V:C~}";
+    file += line + "\r\n";
+    sent += line + "\r";
+  }
+  Host.CancelProgressAfter(3);
+  // What the queue had taken when the dump first saw the cancel: the pump after the third update.
+  std::optional<std::string> atCancel;
+  Hooks.Pump = [&](std::optional<std::chrono::milliseconds>) {
+    if (!atCancel && !Host.Progress.empty() && Host.Progress[0].Values.size() >= 3)
+      atCancel = Comm.Written + Comm.Pending;
+    Comm.PumpTransmit(CommId);
+  };
+  EXPECT_EQ(Dump(file), TDumpOutcome::Cancelled);
+  ASSERT_TRUE(atCancel) << "the cancel was never seen";
+  ASSERT_FALSE(atCancel->empty());
+  EXPECT_NE(atCancel->back(), '\r') << "the cancel did not come in the middle of a line";
+  const std::string delivered = Delivered();
+  EXPECT_GT(delivered.size(), atCancel->size()) << "the half-sent line was not finished";
+  ASSERT_FALSE(delivered.empty());
+  EXPECT_EQ(delivered.back(), '\r') << "a half line was left";
+  EXPECT_EQ(delivered.size() - atCancel->size(), sent.find('\r', atCancel->size()) + 1 - atCancel->size())
+      << "more than the rest of the line went after the cancel";
+  EXPECT_TRUE(SameBytes(delivered, sent.substr(0, delivered.size())));
+}
+
 TEST_F(FileDump, QuittingStopsTheDumpBeforeItsNextLine) {
   Comm.HoldTransmit = true;
   Comm.DrainPerPump = 200;

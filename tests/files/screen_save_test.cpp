@@ -1,5 +1,6 @@
 // Command 113: the screen written byte for byte, the dialog's path, an old file replaced whole or
 // not at all, and failures that are reported.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include "platform/testing/scripted_dialog_host.h"
 #include "tests/files/files_fixture.h"
 #include "tests/support/small_tmpfs.h"
+#include "tests/support/users.h"
 
 namespace tavlin {
 namespace {
@@ -122,6 +124,75 @@ TEST_F(ScreenSave, FailedWriteLeavesTheOldFileWhole) {
       << "a temporary file was left";
 }
 
+// One step of the save fails as a full or failing disk makes it fail, injected through the file
+// calls so that it runs for any user: the old file stays whole, in place, and nothing is left beside
+// it. A save that fell back to writing over the old file would show here.
+class TFailingStep : public TFileCalls {
+ public:
+  TFailingStep(std::string step, int error) : Step(std::move(step)), Error(error) {}
+  int OpenAt(int folder, const char* name, int flags, mode_t mode) override {
+    if ((flags & O_CREAT) && Step == "open") return Fail();
+    if (!(flags & O_CREAT)) ++OpensOfTheOldFile;
+    return TFileCalls::OpenAt(folder, name, flags, mode);
+  }
+  ssize_t Write(int fd, const void* data, std::size_t size) override {
+    return Step == "write" ? Fail() : TFileCalls::Write(fd, data, size);
+  }
+  int Fsync(int fd) override { return Step == "fsync" ? Fail() : TFileCalls::Fsync(fd); }
+  int Close(int fd) override {
+    const int result = TFileCalls::Close(fd);
+    return Step == "close" ? Fail() : result;
+  }
+  int RenameAt(int folder, const char* from, const char* to) override {
+    return Step == "rename" ? Fail() : TFileCalls::RenameAt(folder, from, to);
+  }
+  int Ftruncate(int fd, off_t size) override { return TFileCalls::Ftruncate(fd, size); }
+  int OpensOfTheOldFile = 0;
+
+ private:
+  int Fail() {
+    errno = Error;
+    return -1;
+  }
+  std::string Step;
+  int Error;
+};
+
+TEST_F(ScreenSave, AFailingStepLeavesTheOldFileWholeForAnyUser) {
+  const std::string old = Dir / "old.txt";
+  const std::string oldBytes(2000, 'x');
+  struct Case {
+    const char* Step;
+    int Error;
+    const char* Reason;
+  };
+  for (const Case& c :
+       {Case{"open", ENOSPC, "No space left on device"}, Case{"write", ENOSPC, "No space left on device"},
+        Case{"write", EDQUOT, "quota"}, Case{"fsync", EIO, "Input/output error"},
+        Case{"close", EIO, "Input/output error"}, Case{"rename", EIO, "Input/output error"}}) {
+    SCOPED_TRACE(std::string(c.Step) + " fails: " + c.Reason);
+    WriteAll(old, oldBytes);
+    struct stat before {};
+    ASSERT_EQ(::stat(old.c_str(), &before), 0);
+    Box.Shown.clear();
+    Saver = TScreenSave{};
+    FilledScreen();
+    TFailingStep failing(c.Step, c.Error);
+    {
+      TFileCallsOverride calls(failing);
+      EXPECT_FALSE(Save(old));
+    }
+    EXPECT_EQ(ReadAll(old), oldBytes);
+    struct stat after {};
+    ASSERT_EQ(::stat(old.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(failing.OpensOfTheOldFile, 0) << "the old file was opened to be written over";
+    ExpectFailureBox(old, c.Reason);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Dir.Path), {}), 1)
+        << "a temporary file was left";
+  }
+}
+
 // A full disk: the old file stays as it was; with room again the next save works.
 TEST_F(ScreenSave, FullDiskLeavesTheOldFileWhole) {
   testing::TSmallTmpfs disk(64 * 1024);
@@ -227,10 +298,11 @@ TEST_F(ScreenSave, FollowsOnlyTheUsersOwnLinks) {
   EXPECT_TRUE(std::filesystem::is_symlink(own));
   EXPECT_EQ(ReadAll(target), expected);
 
-  if (::geteuid() != 0) GTEST_SKIP() << "a link of another user's takes root to make";
   WriteAll(target, "old");
-  std::filesystem::create_symlink(target, planted);
-  ASSERT_EQ(::lchown(planted.c_str(), 65534, 65534), 0);
+  // Planted in a shared folder by a second user of the test's own.
+  std::filesystem::permissions(Dir.Path, std::filesystem::perms(01777));
+  const std::string noSecondUser = testing::MakeLinkAsSecondUser(target, planted);
+  if (!noSecondUser.empty()) GTEST_SKIP() << "no link of another user: " << noSecondUser;
   Box.Shown.clear();
   EXPECT_FALSE(Save(planted));
   ExpectFailureBox(planted, "another user");

@@ -98,10 +98,10 @@ TEST_F(PortFaults, PortsSectionSpeedAndFlowReachTheDevice) {
     std::vector<std::string> Told;
   } cases[] = {
       {"Com1 Speed=115200\nCom1 Flow=rtscts\n", B115200, true, {}},
-      {"Com1 Speed=115201\nCom1 Flow=hardware\n",
+      {"Com1 Speed=4000001\nCom1 Flow=hardware\n",
        B2400,
        false,
-       {"[Ports] Com1 Speed=115201: not a speed a serial line takes",
+       {"[Ports] Com1 Speed=4000001: not a speed a serial line takes",
         "[Ports] Com1 Flow=hardware: not a flow control"}},
   };
   for (const TCase& c : cases) {
@@ -127,7 +127,7 @@ TEST_F(PortFaults, PortsSectionSpeedAndFlowReachTheDevice) {
 
 // A device the terminal cannot have: it runs without a port, says why once on standard error (the
 // status line says the same), and ends cleanly.
-enum class TUnopenable { Busy, Locked, Missing, NotPermitted };
+enum class TUnopenable { Busy, Locked, CuLocked, Missing, NotPermitted };
 
 class UnopenablePort : public PortFaults, public ::testing::WithParamInterface<TUnopenable> {};
 
@@ -151,10 +151,13 @@ TEST_P(UnopenablePort, RunsWithoutAPortSaysWhyAndQuitsWithCodeZero) {
       ASSERT_TRUE(holder.Running());
       why = "in use by PID " + std::to_string(holder.Pid());
       break;
-    case TUnopenable::Locked: {
-      // Another program holds the UUCP lock, as minicom does.
+    case TUnopenable::Locked:
+    case TUnopenable::CuLocked: {
+      // Another program holds the UUCP lock, as minicom does (LCK..pts_N), or as cu does, by the
+      // device's base name (LCK..N), with neither a flock nor TIOCEXCL.
       std::string name = device.substr(5);
       std::replace(name.begin(), name.end(), '/', '_');
+      if (GetParam() == TUnopenable::CuLocked) name = device.substr(device.rfind('/') + 1);
       lock = fs::path("/run/lock") / ("LCK.." + name);
       if (::access("/run/lock", W_OK) != 0) GTEST_SKIP() << "/run/lock is not writable here";
       holder = TChild({"sleep", "60"});
@@ -178,6 +181,7 @@ TEST_P(UnopenablePort, RunsWithoutAPortSaysWhyAndQuitsWithCodeZero) {
         std::string name = device.substr(5);
         std::replace(name.begin(), name.end(), '/', '_');
         fs::remove(fs::path("/run/lock") / ("LCK.." + name));
+        fs::remove(fs::path("/run/lock") / ("LCK.." + device.substr(device.rfind('/') + 1)));  // cu's name
         user = NobodyUid();
         ASSERT_EQ(::chown(Work.c_str(), *user, *user), 0);
         // The build may lie where nobody may not go (under /root): the program is copied out.
@@ -211,19 +215,22 @@ TEST_P(UnopenablePort, RunsWithoutAPortSaysWhyAndQuitsWithCodeZero) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, UnopenablePort,
-                         ::testing::Values(TUnopenable::Busy, TUnopenable::Locked, TUnopenable::Missing,
-                                           TUnopenable::NotPermitted),
+                         ::testing::Values(TUnopenable::Busy, TUnopenable::Locked, TUnopenable::CuLocked,
+                                           TUnopenable::Missing, TUnopenable::NotPermitted),
                          [](const auto& info) {
                            switch (info.param) {
                              case TUnopenable::Busy: return "Busy";
                              case TUnopenable::Locked: return "Locked";
+                             case TUnopenable::CuLocked: return "LockedByCu";
                              case TUnopenable::Missing: return "Missing";
                              default: return "NotPermitted";
                            }
                          });
 
 // The console and the terminal Tavlin was started from are never ports: nothing is written to them
-// and their settings stay as they were.
+// and their settings stay as they were. The console's refusal is shown on /dev/ptmx, refused with
+// the same reason: a fault there makes a new pseudo-terminal, where one on the machine's own console
+// would write the modem string to it.
 enum class TRefused { Console, DevTty, OwnTerminalByPath };
 
 class RefusedPort : public PortFaults, public ::testing::WithParamInterface<TRefused> {};
@@ -236,7 +243,7 @@ TEST_P(RefusedPort, IsNotOpenedAndIsLeftAsItWas) {
   std::string device, why = "refused: the terminal Tavlin runs in";
   switch (GetParam()) {
     case TRefused::Console:
-      device = "/dev/console";
+      device = "/dev/ptmx";
       why = "refused: system console";
       break;
     case TRefused::DevTty: device = "/dev/tty"; break;

@@ -5,8 +5,9 @@
 // CR-only line ends, a quoted empty value). It starts (with the defaults where it must), runs, and ends
 // with code 0. What it sends at start, before a typed key, tells from outside which settings it took.
 //
-// SaveAtExit: a read-only file, another user's file in a world-writable folder, a link someone else
-// planted, the user's own link, a folder that turns read-only, a full disk. The save at exit writes
+// SaveAtExit: a read-only file, another user's file in a world-writable folder, a file the save
+// would take past the size that is read, a link someone else planted, the user's own link, a folder
+// that turns read-only, a full disk. The save at exit writes
 // what the user means, in place when the folder has no room for a temporary file, and nothing else;
 // standard error says what was not saved and why.
 #include <fcntl.h>
@@ -17,6 +18,7 @@
 #include <functional>
 #include <optional>
 
+#include "platform/profile.h"
 #include "settings/term_settings.h"
 #include "tests/support/desktop.h"
 #include "tests/support/files.h"
@@ -193,6 +195,14 @@ const std::vector<TSaveCase>& SaveCases() {
          fs::create_symlink(passwd, r.Ini);
          ASSERT_EQ(::lchown(r.Ini.c_str(), NobodyUid(), NobodyUid()), 0);
          r.ErrorSays = "another user";
+       }},
+      // Just under the 1 MiB that is read at start: the keys the save adds would take it past that,
+      // and the next start would lose every setting. The save is refused; the file stays as it was.
+      {"FileJustUnderTheSizeThatIsRead", false,
+       [](const TTempDir&, TSaveRun& r) {
+         const std::string comment = "; " + std::string(MaxProfileBytes - OldFile.size() - 30, '-') + "\n";
+         WriteFile(r.Ini, OldFile + comment);
+         r.ErrorSays = "past the 1 MiB";
        }},
       {"OwnLinkToOwnFile", false,  // a dotfile kept elsewhere
        [](const TTempDir& tmp, TSaveRun& r) {

@@ -72,15 +72,15 @@ TEST(PortMap, UnknownSpeedsAndFlowWordsAreToldAndLeftOut) {
   TTempDir dir;
   const std::string path = dir.File("Tavlin.ini");
   WriteFile(path,
-            "[Ports]\nCom1 Speed=1152\nCom1 Flow=hardware\nCom2 Speed=fast\nCom3 Speed=\nCom4 Speed=9600\n"
+            "[Ports]\nCom1 Speed=49\nCom1 Flow=hardware\nCom2 Speed=fast\nCom3 Speed=\nCom4 Speed=9600\n"
             "Com4 Flow=rts/cts\nCom2 Speed x=1\n");
   std::vector<std::string> problems;
   const TPortMap map = LoadPortMap(path, problems);
   EXPECT_EQ(map.Speeds, (std::array<uint32_t, 4>{0, 0, 0, 9600}));
   for (const auto& flow : map.Flows) EXPECT_FALSE(flow);
   ASSERT_EQ(problems.size(), 5u) << ::testing::PrintToString(problems);
-  const char* keys[] = {"Com1 Speed=1152: ", "Com1 Flow=hardware: ", "Com2 Speed=fast: ", "Com3 Speed=: ",
-                        "Com4 Flow=rts/cts: "};
+  const char* keys[] = {
+      "Com1 Speed=49: ", "Com1 Flow=hardware: ", "Com2 Speed=fast: ", "Com3 Speed=: ", "Com4 Flow=rts/cts: "};
   for (std::size_t i = 0; i < problems.size(); ++i) {
     EXPECT_EQ(problems[i].rfind(path + ": [Ports] " + keys[i], 0), 0u) << problems[i];
     EXPECT_NE(problems[i].find("left out"), std::string::npos) << problems[i];
@@ -91,8 +91,11 @@ TEST(PortMap, UnknownSpeedsAndFlowWordsAreToldAndLeftOut) {
 
 TEST(LineWords, SpeedsAndFlowWords) {
   for (uint32_t speed : LineSpeeds) EXPECT_EQ(ParseLineSpeed(std::to_string(speed)), speed);
+  // Speeds without a termios constant: 3D printers and DMX, an ESP8266's boot, MIDI.
+  for (uint32_t speed : {250000u, 74880u, 31250u, 115201u})
+    EXPECT_EQ(ParseLineSpeed(std::to_string(speed)), speed);
   for (std::string_view bad :
-       {"", "0", "1152", "115201", "-9600", "9600 ", " 9600", "96OO", "+9600", "4294967296"})
+       {"", "0", "49", "4000001", "-9600", "9600 ", " 9600", "96OO", "+9600", "4294967296"})
     EXPECT_FALSE(ParseLineSpeed(bad)) << bad;
   EXPECT_EQ(ParseFlowWord("RTSCTS"), TFlowControl::RtsCts);
   EXPECT_EQ(ParseFlowWord("xonxoff"), TFlowControl::XonXoff);
@@ -130,7 +133,7 @@ TEST(DeviceOption, SpeedAndFlowComeWithThePath) {
 
 TEST(DeviceOption, BadSpeedOrFlowSaysWhichAndChangesNothing) {
   const std::pair<std::string_view, std::string_view> cases[] = {
-      {"COM1=/dev/ttyUSB0,1152", "'1152' is not a speed"},
+      {"COM1=/dev/ttyUSB0,4000001", "'4000001' is not a speed"},
       {"COM1=/dev/ttyUSB0,", "'' is not a speed"},
       {"COM1=/dev/ttyUSB0,115200,hardware", "'hardware' is not a flow control"},
       {"COM1=/dev/ttyUSB0,115200,", "'' is not a flow control"},

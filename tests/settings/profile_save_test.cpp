@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,15 @@ void PrintTo(const TRuleCase& c, std::ostream* os) { *os << c.Name; }
 uid_t Nobody() { return testing::NobodyUid(); }
 
 void Chown(const fs::path& path, uid_t user) { ASSERT_EQ(::lchown(path.c_str(), user, user), 0) << path; }
+
+// A link made by a second user of the test's own, in the folder made shared for it; the case is
+// skipped where no second user can be had.
+void PlantLink(const TTempDir& dir, const std::string& target, const std::string& link) {
+  fs::permissions(dir.Path(), fs::perms(01777));
+  const std::string noSecondUser = testing::MakeLinkAsSecondUser(target, link);
+  fs::permissions(dir.Path(), fs::perms(0700));
+  if (!noSecondUser.empty()) GTEST_SKIP() << "no link of another user: " << noSecondUser;
+}
 
 // Everything in the folder as bytes, links as their text: what must not change when nothing is written.
 std::map<std::string, std::string> Snapshot(const fs::path& dir) {
@@ -98,18 +108,16 @@ const std::vector<TRuleCase>& RuleCases() {
       {"LinkOfAnotherUser",  // planted in a shared folder, pointing at a file only root should write
        [](const TTempDir& d) {
          WriteFile(d.File("passwd"), Old);
-         fs::create_symlink(d.File("passwd"), d.File("Tavlin.ini"));
-         Chown(d.File("Tavlin.ini"), Nobody());
+         PlantLink(d, d.File("passwd"), d.File("Tavlin.ini"));
        },
-       false, true, "", "another user"},
+       false, false, "", "another user"},
       {"LinkOfAnotherUserFurtherOn",
        [](const TTempDir& d) {
          WriteFile(d.File("passwd"), Old);
-         fs::create_symlink(d.File("passwd"), d.File("planted"));
-         Chown(d.File("planted"), Nobody());
+         PlantLink(d, d.File("passwd"), d.File("planted"));
          fs::create_symlink(d.File("planted"), d.File("Tavlin.ini"));
        },
-       false, true, "", "another user"},
+       false, false, "", "another user"},
       {"OwnLinkToAnotherUsersFile",
        [](const TTempDir& d) {
          ::chmod(d.Path().c_str(), 0777);
@@ -143,6 +151,7 @@ TEST_P(SaveRules, WritesOnlyWhatTheUserMeans) {
   if ((c.NeedsRoot || c.AsNobody) && ::geteuid() != 0) GTEST_SKIP() << "takes root to set up";
   TTempDir dir;
   ASSERT_NO_FATAL_FAILURE(c.Make(dir));
+  if (IsSkipped()) return;
   const std::string path = dir.File("Tavlin.ini");
   const auto before = Snapshot(dir.Path());
   const bool wasLink = fs::is_symlink(path);
@@ -178,6 +187,33 @@ TEST_P(SaveRules, WritesOnlyWhatTheUserMeans) {
 INSTANTIATE_TEST_SUITE_P(Files, SaveRules, ::testing::ValuesIn(RuleCases()),
                          [](const auto& info) { return info.param.Name; });
 
+// --- never a file the next start would refuse ---
+
+// A file just under the 1 MiB that is read at start: a save that would take it past that is refused
+// with its reason and the old file stays whole; one that stays within it is written.
+TEST(SaveSize, NeverWritesAFileTheNextStartWouldRefuse) {
+  TTempDir dir;
+  const std::string path = dir.File("Tavlin.ini");
+  const std::string head = "[Terminal Setting]\nBaud=24\n; ";
+  const std::string old = head + std::string(MaxProfileBytes - head.size() - 40, 'x') + "\n";
+  WriteFile(path, old);
+  ASSERT_EQ(ReadPrivateProfile(path).State, TProfileText::TState::Read);
+  std::string why;
+  EXPECT_FALSE(
+      WritePrivateProfileStrings({{"Terminal Setting", "Modem Initial Sequence", std::string(50, 'M')},
+                                  {"Dialing", "DialStart", "ATDT"}},
+                                 path, &why));
+  EXPECT_NE(why.find("past the 1 MiB"), std::string::npos) << why;
+  EXPECT_EQ(ReadFile(path), old);
+  // Within the limit, to its last byte.
+  const std::size_t room = MaxProfileBytes - old.size();
+  EXPECT_TRUE(
+      WritePrivateProfileStrings({{"Terminal Setting", "Baud", std::string(room + 2, '9')}}, path, &why))
+      << why;
+  EXPECT_EQ(ReadFile(path).size(), MaxProfileBytes);
+  EXPECT_EQ(ReadPrivateProfile(path).State, TProfileText::TState::Read);
+}
+
 // --- the system calls of a save, in order ---
 
 // Logs the calls as "write temp", "rename temp Tavlin.ini", "fsync folder", ...; a step may be made
@@ -186,42 +222,53 @@ class TWatchedCalls : public TFileCalls {
  public:
   explicit TWatchedCalls(fs::path folder) : Folder(std::move(folder)) {}
 
-  int Open(const char* path, int flags, mode_t mode) override {
+  int OpenAt(int folder, const char* path, int flags, mode_t mode) override {
     const std::string name = Name(path);
     if (int error = FailureOf("open " + name)) return Fail(error);
-    const int fd = TFileCalls::Open(path, flags, mode);
+    const int fd = TFileCalls::OpenAt(folder, path, flags, mode);
     if (fd >= 0) Names[fd] = name;
     Steps.push_back("open " + name);
     return fd;
   }
   ssize_t Write(int fd, const void* data, std::size_t size) override {
-    if (int error = FailureOf("write " + Names[fd])) return Fail(error);
-    if (Steps.empty() || Steps.back() != "write " + Names[fd]) Steps.push_back("write " + Names[fd]);
+    const std::string step = "write " + NameOf(fd);
+    if (int error = FailureOf(step)) return Fail(error);
+    if (Steps.empty() || Steps.back() != step) Steps.push_back(step);
+    // A write that takes only part of what it is given, then fails once: a disk that fills up.
+    if (PartWrites.count(step) && PartWrites[step]-- > 0) {
+      if (PartWrites[step] == 0) return Fail(ENOSPC);
+      return TFileCalls::Write(fd, data, std::max<std::size_t>(1, size / 2));
+    }
     return TFileCalls::Write(fd, data, size);
   }
   int Fsync(int fd) override {
-    return Step("fsync " + Names[fd], [&] { return TFileCalls::Fsync(fd); });
+    return Step("fsync " + NameOf(fd), [&] { return TFileCalls::Fsync(fd); });
   }
-  int Rename(const char* from, const char* to) override {
-    return Step("rename " + Name(from) + " " + Name(to), [&] { return TFileCalls::Rename(from, to); });
+  int RenameAt(int folder, const char* from, const char* to) override {
+    return Step("rename " + Name(from) + " " + Name(to),
+                [&] { return TFileCalls::RenameAt(folder, from, to); });
   }
   int Ftruncate(int fd, off_t size) override {
-    return Step("ftruncate " + Names[fd], [&] { return TFileCalls::Ftruncate(fd, size); });
+    return Step("ftruncate " + NameOf(fd), [&] { return TFileCalls::Ftruncate(fd, size); });
   }
   int Allocate(int fd, off_t size) override {
-    const std::string step = "allocate " + Names[fd];
+    const std::string step = "allocate " + NameOf(fd);
     Steps.push_back(step);
     if (int error = FailureOf(step)) return error;
     return TFileCalls::Allocate(fd, size);
   }
   int Close(int fd) override {
-    return Step("close " + Names[fd], [&] { return TFileCalls::Close(fd); });
+    const std::string step = "close " + NameOf(fd);
+    Names.erase(fd);
+    return Step(step, [&] { return TFileCalls::Close(fd); });
   }
-  int Unlink(const char* path) override {
-    return Step("unlink " + Name(path), [&] { return TFileCalls::Unlink(path); });
+  int UnlinkAt(int folder, const char* path) override {
+    return Step("unlink " + Name(path), [&] { return TFileCalls::UnlinkAt(folder, path); });
   }
 
-  std::map<std::string, int> Failures;  // step -> error number
+  std::map<std::string, int> Failures;    // step -> error number
+  std::set<std::string> Once;             // steps of Failures that fail the first time only
+  std::map<std::string, int> PartWrites;  // step -> writes of half their bytes, the last failing
   std::vector<std::string> Steps;
 
  private:
@@ -230,9 +277,18 @@ class TWatchedCalls : public TFileCalls {
     const std::string name = fs::path(path).filename().string();
     return name.find(".tmp-") != std::string::npos ? "temp" : name;
   }
-  int FailureOf(const std::string& step) const {
+  // A descriptor opened elsewhere (the folder the save holds) is named by what it is open on.
+  std::string NameOf(int fd) const {
+    if (auto it = Names.find(fd); it != Names.end()) return it->second;
+    std::error_code error;
+    return Name(fs::read_symlink("/proc/self/fd/" + std::to_string(fd), error).string());
+  }
+  int FailureOf(const std::string& step) {
     auto it = Failures.find(step);
-    return it == Failures.end() ? 0 : it->second;
+    if (it == Failures.end()) return 0;
+    const int error = it->second;
+    if (Once.count(step)) Failures.erase(it);
+    return error;
   }
   int Fail(int error) {
     errno = error;
@@ -277,8 +333,7 @@ TEST_F(SaveSteps, ReplaceWritesSyncsRenamesThenSyncsTheFolder) {
   std::string why;
   ASSERT_TRUE(Save(why)) << why;
   EXPECT_EQ(Calls.Steps, (std::vector<std::string>{"open temp", "write temp", "fsync temp", "close temp",
-                                                   "rename temp Tavlin.ini", "open folder", "fsync folder",
-                                                   "close folder"}));
+                                                   "rename temp Tavlin.ini", "fsync folder"}));
   EXPECT_EQ(ReadFile(Path), New);
   EXPECT_NE(Inode(Path), before);
 }
@@ -287,26 +342,37 @@ struct TStepFailure {
   const char* Name;
   std::map<std::string, int> Failures;
   bool Saved;
-  bool InPlace;  // the old file was rewritten
+  bool InPlace;  // the old file was rewritten where it lies
   const char* Reason;
+  std::set<std::string> Once = {};             // steps that fail the first time only
+  std::map<std::string, int> PartWrites = {};  // steps that write half, then fail with ENOSPC
 };
 
 void PrintTo(const TStepFailure& c, std::ostream* os) { *os << c.Name; }
 
 class SaveStepFailures : public SaveSteps, public ::testing::WithParamInterface<TStepFailure> {};
 
-TEST_P(SaveStepFailures, OldFileStaysOrIsRewrittenInPlace) {
+// Saved: the new bytes. Not saved: the old file exactly as it was, its length too, whatever step
+// failed and however far the rewrite in place had gone.
+TEST_P(SaveStepFailures, OldFileStaysWholeOrTheNewOneIsInPlace) {
   const TStepFailure& c = GetParam();
   Calls.Failures = c.Failures;
+  Calls.Once = c.Once;
+  Calls.PartWrites = c.PartWrites;
   const ino_t before = Inode(Path);
   std::string why;
   EXPECT_EQ(Save(why), c.Saved) << why;
-  // Written in place but not known to be on the disk: the new bytes, and a failure all the same.
-  EXPECT_EQ(ReadFile(Path), c.Saved || c.InPlace ? New : Old);
+  EXPECT_EQ(ReadFile(Path), c.Saved ? New : Old);
   EXPECT_NE(why.find(c.Reason), std::string::npos) << why;
+  EXPECT_EQ(why.find("put back"), std::string::npos) << why;
   EXPECT_EQ(Entries(Dir.Path()), 1) << "a temporary file was left";
+  const bool rewrote =
+      std::find(Calls.Steps.begin(), Calls.Steps.end(), "open Tavlin.ini") != Calls.Steps.end();
+  EXPECT_EQ(rewrote, c.InPlace) << "rewritten in place";
   if (c.InPlace) {
     EXPECT_EQ(Inode(Path), before) << "rewritten in place";
+  }
+  if (c.InPlace && c.Saved) {
     // What an in-place save does after giving up on the temporary file: room for the new size first,
     // then the new bytes, cut to their length, flushed to the disk; nothing is renamed.
     std::vector<std::string> inPlace;
@@ -335,13 +401,33 @@ INSTANTIATE_TEST_SUITE_P(
         TStepFailure{"NoTemporaryAndNoRoomToGrowInPlace",
                      {{"open temp", ENOSPC}, {"allocate Tavlin.ini", ENOSPC}},
                      false,
-                     false,
+                     true,
                      "No space left on device"},
+        // The room was reserved, and the first write fails: no byte may have been added to the file.
+        TStepFailure{"NoTemporaryAndTheFirstWriteInPlaceFails",
+                     {{"open temp", EACCES}, {"write Tavlin.ini", EIO}},
+                     false,
+                     true,
+                     "Input/output error"},
+        TStepFailure{"NoTemporaryAndTheDiskFillsHalfWayInPlace",
+                     {{"open temp", EACCES}},
+                     false,
+                     true,
+                     "No space left on device",
+                     {},
+                     {{"write Tavlin.ini", 3}}},
+        TStepFailure{"NoTemporaryAndInPlaceCannotBeCutToLength",
+                     {{"open temp", EACCES}, {"ftruncate Tavlin.ini", EIO}},
+                     false,
+                     true,
+                     "Input/output error",
+                     {"ftruncate Tavlin.ini"}},
         TStepFailure{"NoTemporaryAndInPlaceFailsToReachTheDisk",
                      {{"open temp", EACCES}, {"fsync Tavlin.ini", EIO}},
                      false,
                      true,
-                     "Input/output error"}),
+                     "Input/output error",
+                     {"fsync Tavlin.ini"}}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // --- real folders without room for a temporary file ---

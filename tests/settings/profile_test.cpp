@@ -225,6 +225,37 @@ TEST(ProfileWrite, NewKeyGoesAfterTheSectionsLastKeyInTheFilesLineEnds) {
   EXPECT_EQ(ReadFile(path), "[S]\r\na=1\r\nnew=x\r\n\r\n; about T\r\n[T]\r\nb=2\r\nmore=y\r\n");
 }
 
+// A section that appears more than once: a key is written where the reader will look for it, so that
+// every value written reads back, and the other copies keep every byte.
+TEST(ProfileWrite, InARepeatedSectionAKeyGoesWhereTheReaderReads) {
+  struct Case {
+    const char* What;
+    std::string File;
+    const char* Key;
+    std::string After;
+  };
+  const Case cases[] = {
+      {"a new key into the first copy", "[S]\na=1\n[T]\nx=1\n[S]\nb=2\n", "k",
+       "[S]\na=1\nk=new\n[T]\nx=1\n[S]\nb=2\n"},
+      {"a new key into an empty first copy", "[S]\n[S]\nb=2\n", "k", "[S]\nk=new\n[S]\nb=2\n"},
+      {"the copies in other cases of letters", "[ s ]\r\n[S]\r\nb=2\r\n", "k",
+       "[ s ]\r\nk=new\r\n[S]\r\nb=2\r\n"},
+      {"a key only in the second copy replaced there", "[S]\na=1\n[S]\nk=old\n", "k",
+       "[S]\na=1\n[S]\nk=new\n"},
+      {"a key in both copies replaced in the first", "[S]\nk=first\n[S]\nk=second\n", "k",
+       "[S]\nk=new\n[S]\nk=second\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    TTempDir dir;
+    const std::string path = dir.File("Tavlin.ini");
+    WriteFile(path, c.File);
+    ASSERT_TRUE(WritePrivateProfileString("S", c.Key, "new", path));
+    EXPECT_EQ(ReadFile(path), c.After);
+    EXPECT_EQ(GetPrivateProfileString("S", c.Key, "<default>", 64, path), "new");
+  }
+}
+
 // A new section starts on a line of its own after a blank line, in the file's own line ends, also
 // when its last line has no line end; a byte-order mark stays where it was and counts for nothing.
 TEST(ProfileWrite, NewSectionStartsOnALineOfItsOwn) {

@@ -66,6 +66,9 @@ unsigned TLineTap::TerminalBaud() const {
     case B4800: return 4800;
     case B9600: return 9600;
     case B19200: return 19200;
+    case B38400: return 38400;
+    case B57600: return 57600;
+    case B115200: return 115200;
     default: return 0;
   }
 }

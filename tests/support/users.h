@@ -26,4 +26,11 @@ struct TChildAnswer {
 // run it.
 std::optional<TChildAnswer> RunAs(uid_t user, const std::function<bool(std::string& text)>& work);
 
+// Makes the symbolic link `link` to `target` as a second user of the test's own, as someone else
+// plants one in a shared folder (the link's folder must let that user write: a sticky
+// world-writable one does). Root hands the link to nobody; an ordinary user makes it in a user
+// namespace of its own as the first of its subordinate uids (/etc/subuid, newuidmap). Empty when
+// made; otherwise why no second user can be had here.
+std::string MakeLinkAsSecondUser(const std::string& target, const std::string& link);
+
 }  // namespace tavlin::testing

@@ -16,7 +16,8 @@
 #include <string>
 #include <string_view>
 
-#include "tools/hostsim/hayes_modem.h"
+#include "platform/lines/hayes_modem.h"
+#include "tools/hostsim/host_call.h"
 #include "tools/hostsim/host_session.h"
 #include "tools/hostsim/output_queue.h"
 
@@ -31,11 +32,14 @@ constexpr const char* Usage =
     "Modem: a Hayes modem in command mode, echo on. Several commands go on one line, as in\n"
     "AT&F&C1&D2 S0=0 E1 V1 Q0 X4 M0 L0 (each answered by one OK, or ERROR at the first one not\n"
     "understood): E echo, V verbose or numeric results, Q quiet, X M L &C &D &K &W accepted,\n"
-    "Sn=v and Sn? the S-registers, I identification, Z and &F the factory profile, H hang up\n"
-    "(OK when there is no call). A/ repeats the last line. ATDT or ATDP with a number answers\n"
-    "CONNECT 2400 after a short pause and starts the host session, where every byte goes to the\n"
-    "host, a typed ATH too. +++ between two guard times of silence answers OK and holds the call\n"
-    "in command mode: ATO goes back to it, ATH ends it. A host that hangs up gives NO CARRIER.\n"
+    "Sn=v and Sn? the S-registers, I identification, &V the active profile, Z, Z1, &F and &F1\n"
+    "the factory profile, H (H0) hang up, H1 off-hook (OK when there is no call). A line that\n"
+    "does not begin with AT is ignored. A/ repeats the last line. ATDT or ATDP with a number\n"
+    "answers CONNECT 2400 after a short pause and starts the host session, where every byte goes\n"
+    "to the host, a typed ATH too; a number ending in ; answers OK and stays in command mode.\n"
+    "+++ between two guard times of silence answers OK and holds the call in command mode (the\n"
+    "pluses and the commands typed then never reach the host): ATO goes back to it, ATH ends it.\n"
+    "A host that hangs up gives NO CARRIER.\n"
     "A pseudo-terminal has no DTR line: the terminal's Hang Up, which drops DTR for a second, is\n"
     "not seen here (use +++ and ATH, or bye).\n"
     "Host session: a greeting screen in HZ with a menu; typed bytes are echoed; a line 1 to 4\n"
@@ -72,6 +76,7 @@ bool ParseNumber(std::string_view text, uint64_t& value) {
 
 struct TOptions {
   TModemOptions Modem;
+  std::chrono::milliseconds DialDelay{300};  // from the dial command to CONNECT
   THostOptions Host;
   uint64_t Speed = 0;
   std::string Record;
@@ -127,7 +132,7 @@ int Run(int argc, char** argv) {
       opt.Seed = static_cast<uint32_t>(n);
     } else if (arg == "--dial-delay-ms") {
       if (!value(v) || !ParseNumber(v, n)) return BadUsage("--dial-delay-ms needs a number");
-      opt.Modem.DialDelay = std::chrono::milliseconds(n);
+      opt.DialDelay = std::chrono::milliseconds(n);
     } else if (arg == "--guard-ms") {
       if (!value(v) || !ParseNumber(v, n)) return BadUsage("--guard-ms needs a number");
       opt.Modem.Guard = std::chrono::milliseconds(n);
@@ -175,7 +180,8 @@ int Run(int argc, char** argv) {
 
   TOutputQueue out(opt.Seed);
   THostSession host(out, opt.Host);
-  THayesModem modem(out, host, opt.Modem);
+  THostCall call(host, opt.DialDelay);
+  THayesModem modem([&out](std::string_view text) { out.Text(text); }, call, opt.Modem);
   modem.Start(TClock::now());
 
   // Pacing: for each direction a budget of bytes that grows at --speed and holds at most a twentieth

@@ -1,13 +1,11 @@
-#include "tools/hostsim/hayes_modem.h"
+#include "platform/lines/hayes_modem.h"
 
 #include <cstdio>
 
 #include "core/ascii.h"
 
-namespace tavlin::hostsim {
+namespace tavlin {
 namespace {
-
-constexpr const char* Identity = "Tavlin host simulator, Hayes compatible, 2400 bit/s";
 
 // The decimal number at the front of text, taken off it; fallback when there are no digits.
 int TakeNumber(std::string_view& text, int fallback) {
@@ -33,37 +31,38 @@ void THayesModem::Reset() {
   for (auto [r, v] : defaults) Registers[static_cast<std::size_t>(r)] = v;
 }
 
-void THayesModem::Start(TClock::time_point now) {
+void THayesModem::Start(THayesClock::time_point now) {
   LastReceived = now;
   if (Options.NoModem) {
     Mode = TState::Online;
-    Host.Start();
+    Call.Online();
   }
 }
 
 void THayesModem::Report(TResult result) {
   if (Quiet) return;
-  static constexpr const char* words[] = {"OK", "CONNECT 2400", "NO CARRIER", "ERROR"};
-  static constexpr const char* codes[] = {"0", "10", "3", "4"};
+  static constexpr const char* words[] = {"OK", "CONNECT 2400", "NO CARRIER", "ERROR", "BUSY", "NO ANSWER"};
+  static constexpr const char* codes[] = {"0", "10", "3", "4", "7", "8"};
   const auto i = static_cast<std::size_t>(result);
   if (Verbose) {
-    Out.Text("\r\n");
-    Out.Text(words[i]);
-    Out.Text("\r\n");
+    Out("\r\n");
+    Out(words[i]);
+    Out("\r\n");
   } else {
-    Out.Text(codes[i]);
-    Out.Text("\r");
+    Out(codes[i]);
+    Out("\r");
   }
 }
 
 void THayesModem::Info(const std::string& text) {
   if (Verbose)
-    Out.Text("\r\n" + text + "\r\n");
+    Out("\r\n" + text + "\r\n");
   else
-    Out.Text(text + "\r\n");
+    Out(text + "\r\n");
 }
 
 void THayesModem::EndCall() {
+  if (Mode == TState::Dialing || Mode == TState::Online || Mode == TState::Held) Call.HangUp();
   Pluses = 0;
   EscapeAt.reset();
   if (Options.NoModem) {
@@ -74,14 +73,14 @@ void THayesModem::EndCall() {
   Line.clear();
 }
 
-void THayesModem::GoOnline(TClock::time_point now) {
+void THayesModem::GoOnline(THayesClock::time_point now) {
   Mode = TState::Online;
   LastReceived = now;
   Pluses = 0;
   EscapeAt.reset();
 }
 
-THayesModem::TOutcome THayesModem::RunCommands(std::string_view rest, TClock::time_point now,
+THayesModem::TOutcome THayesModem::RunCommands(std::string_view rest, THayesClock::time_point now,
                                                std::string& info) {
   auto add = [&info](const std::string& text) { info += (info.empty() ? "" : "\r\n") + text; };
   while (!rest.empty()) {
@@ -89,19 +88,16 @@ THayesModem::TOutcome THayesModem::RunCommands(std::string_view rest, TClock::ti
     rest.remove_prefix(1);
     switch (c) {
       case 'D': {
-        // The rest of the line is the number, with T (tone) or P (pulse) before it.
+        // The rest of the line is the number, with T (tone) or P (pulse) before it; a ";" at its
+        // end dials and stays in command mode (nobody answers here, so there is no call).
         if (Mode == TState::Held) return TOutcome::Error;
         if (!rest.empty() && (rest.front() == 'T' || rest.front() == 'P')) rest.remove_prefix(1);
-        bool digit = false;
-        for (char d : rest) {
-          if (d >= '0' && d <= '9')
-            digit = true;
-          else if (std::string_view("*#,-()WP!@;").find(d) == std::string_view::npos)
-            return TOutcome::Error;
-        }
-        if (!digit) return TOutcome::Error;
+        const bool stay = !rest.empty() && rest.back() == ';';
+        if (stay) rest.remove_suffix(1);
+        if (!Call.Dialable(rest, stay)) return TOutcome::Error;
+        if (stay) return TOutcome::Ok;
         Mode = TState::Dialing;
-        ConnectAt = now + Options.DialDelay;
+        Call.Dial(rest, now);
         return TOutcome::Dialing;
       }
       case 'A': return TOutcome::NoCarrier;  // nobody is ringing
@@ -116,17 +112,14 @@ THayesModem::TOutcome THayesModem::RunCommands(std::string_view rest, TClock::ti
       case 'Z':
       case 'I': {
         const int n = TakeNumber(rest, 0);
-        const int most = c == 'X'                 ? 4
-                         : (c == 'M' || c == 'L') ? 3
-                         : c == 'I'               ? 9
-                         : (c == 'H' || c == 'Z') ? 0
-                                                  : 1;
+        const int most = c == 'X' ? 4 : (c == 'M' || c == 'L') ? 3 : c == 'I' ? 9 : 1;
         if (n > most) return TOutcome::Error;
         if (c == 'E') Echo = n == 1;
         if (c == 'V') Verbose = n == 1;
         if (c == 'Q') Quiet = n == 1;
-        if (c == 'I') add(n == 0 ? "2400" : Identity);
-        if ((c == 'H' || c == 'Z') && Mode == TState::Held) EndCall();
+        if (c == 'I') add(n == 0 ? "2400" : Options.Identity);
+        // H1 takes the line off-hook, which keeps a held call as it is.
+        if (((c == 'H' && n == 0) || c == 'Z') && Mode == TState::Held) EndCall();
         if (c == 'Z') Reset();
         if (c == 'O') return Mode == TState::Held ? TOutcome::Resume : TOutcome::NoCarrier;
         break;
@@ -136,8 +129,10 @@ THayesModem::TOutcome THayesModem::RunCommands(std::string_view rest, TClock::ti
         const char what = rest.front();
         rest.remove_prefix(1);
         const int n = TakeNumber(rest, 0);
-        if (what == 'F' && n == 0)
+        if (what == 'F' && n <= 1)
           Reset();
+        else if (what == 'V' && n <= 1)
+          add(Profile());
         else if (!((what == 'C' && n <= 1) || (what == 'D' && n <= 3) || (what == 'K' && n <= 6) ||
                    (what == 'W' && n <= 1)))
           return TOutcome::Error;
@@ -167,12 +162,13 @@ THayesModem::TOutcome THayesModem::RunCommands(std::string_view rest, TClock::ti
   return TOutcome::Ok;
 }
 
-void THayesModem::Execute(const std::string& typed, TClock::time_point now) {
+void THayesModem::Execute(const std::string& typed, THayesClock::time_point now) {
   std::string cmd;
   for (char c : typed)
     if (c != ' ') cmd += AsciiUpper(c);
   if (cmd.empty()) return;
-  if (cmd.rfind("AT", 0) != 0) return Report(TResult::Error);
+  // Not a command line: a modem ignores it.
+  if (cmd.rfind("AT", 0) != 0) return;
   LastLine = typed;
   std::string info;
   const TOutcome outcome = RunCommands(std::string_view(cmd).substr(2), now, info);
@@ -189,8 +185,40 @@ void THayesModem::Execute(const std::string& typed, TClock::time_point now) {
   }
 }
 
-void THayesModem::Online(std::string_view bytes, TClock::time_point now) {
+bool THayesModem::ToFarEnd(std::string_view bytes) {
+  if (bytes.empty() || Call.Send(bytes)) return true;
+  // The far end hung up: the carrier is gone.
+  Mode = TState::Ended;  // so that EndCall does not hang up a call that is over
+  EndCall();
+  if (!Options.NoModem) Report(TResult::NoCarrier);
+  return false;
+}
+
+void THayesModem::CarrierLost() {
+  if (Mode != TState::Dialing && Mode != TState::Online && Mode != TState::Held) return;
+  Mode = TState::Ended;
+  EndCall();
+  if (!Options.NoModem) Report(TResult::NoCarrier);
+}
+
+void THayesModem::DropDtr() {
+  if (Mode != TState::Dialing && Mode != TState::Online && Mode != TState::Held) return;
+  EndCall();
+  Mode = TState::Command;
+  Report(TResult::NoCarrier);
+}
+
+void THayesModem::ReleasePluses() {
+  const std::string pluses(static_cast<std::size_t>(Pluses), static_cast<char>(Registers[2]));
+  Pluses = 0;
+  EscapeAt.reset();
+  ToFarEnd(pluses);
+}
+
+void THayesModem::Online(std::string_view bytes, THayesClock::time_point now) {
   const char escape = static_cast<char>(Registers[2]);
+  // What goes to the host, in order: the bytes less the pluses that may be an escape.
+  std::string data;
   for (char c : bytes) {
     if (c == escape && ((Pluses == 0 && now - LastReceived >= Options.Guard) ||
                         (Pluses > 0 && Pluses < 3 && now - LastPlus < Options.Guard))) {
@@ -198,19 +226,34 @@ void THayesModem::Online(std::string_view bytes, TClock::time_point now) {
       LastPlus = now;
       if (Pluses == 3) EscapeAt = now + Options.Guard;
     } else {
-      Pluses = 0;
-      EscapeAt.reset();
+      if (Pluses > 0) {
+        // Not an escape after all: the pluses were the user's text.
+        data.append(static_cast<std::size_t>(Pluses), escape);
+        Pluses = 0;
+        EscapeAt.reset();
+      }
+      data += c;
     }
     LastReceived = now;
   }
-  if (Host.Receive(bytes)) {
-    // The host hung up: the carrier is gone.
-    EndCall();
-    if (!Options.NoModem) Report(TResult::NoCarrier);
-  }
+  ToFarEnd(data);
 }
 
-void THayesModem::CommandBytes(std::string_view bytes, TClock::time_point now) {
+std::string THayesModem::Profile() const {
+  std::string text = "ACTIVE PROFILE:\r\nE";
+  text += Echo ? "1" : "0";
+  text += Quiet ? " Q1" : " Q0";
+  text += Verbose ? " V1" : " V0";
+  for (int r = 0; r <= 12; ++r) {
+    char value[16];
+    std::snprintf(value, sizeof value, "%sS%02d:%03d", r % 7 == 0 ? "\r\n" : " ", r,
+                  Registers[static_cast<std::size_t>(r)]);
+    text += value;
+  }
+  return text;
+}
+
+void THayesModem::CommandBytes(std::string_view bytes, THayesClock::time_point now) {
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     const char c = bytes[i];
     if (Mode != TState::Command && Mode != TState::Held) {
@@ -220,30 +263,30 @@ void THayesModem::CommandBytes(std::string_view bytes, TClock::time_point now) {
       return;
     }
     if (c == '\r') {
-      if (Echo) Out.Text("\r");
+      if (Echo) Out("\r");
       std::string line;
       line.swap(Line);
       Execute(line, now);
     } else if (c == '\n') {
-      if (Echo) Out.Text("\n");
+      if (Echo) Out("\n");
     } else if (c == '\b' || c == 0x7F) {
       if (!Line.empty()) {
         Line.pop_back();
-        if (Echo) Out.Text("\b \b");
+        if (Echo) Out("\b \b");
       }
     } else if (c == '/' && Line.size() == 1 && AsciiUpper(Line[0]) == 'A') {
       // A/ repeats the last command line at once, without a carriage return.
-      if (Echo) Out.Text("/");
+      if (Echo) Out("/");
       Line.clear();
       Execute(LastLine.empty() ? std::string("AT") : LastLine, now);
     } else {
       if (Line.size() < 256) Line += c;
-      if (Echo) Out.Text(std::string_view(&c, 1));
+      if (Echo) Out(std::string_view(&c, 1));
     }
   }
 }
 
-void THayesModem::Receive(std::string_view bytes, TClock::time_point now) {
+void THayesModem::Receive(std::string_view bytes, THayesClock::time_point now) {
   switch (Mode) {
     case TState::Dialing:
       LastReceived = now;  // the LF after the dial's CR, or impatience: ignored
@@ -251,19 +294,38 @@ void THayesModem::Receive(std::string_view bytes, TClock::time_point now) {
     case TState::Online: Online(bytes, now); return;
     case TState::Ended:
       GoOnline(now);
-      Host.Start();
+      Call.Online();
       return;
     case TState::Command:
     case TState::Held: CommandBytes(bytes, now); return;
   }
 }
 
-void THayesModem::Tick(TClock::time_point now) {
-  if (Mode == TState::Dialing && now >= ConnectAt) {
-    GoOnline(now);
-    Report(TResult::Connect);
-    Host.Start();
+void THayesModem::Tick(THayesClock::time_point now) {
+  if (Mode == TState::Dialing) {
+    switch (Call.Progress(now)) {
+      case IHayesCall::TProgress::Dialing: break;
+      case IHayesCall::TProgress::Connected:
+        GoOnline(now);
+        Report(TResult::Connect);
+        Call.Online();
+        break;
+      case IHayesCall::TProgress::Busy:
+        Mode = TState::Command;
+        Report(TResult::Busy);
+        break;
+      case IHayesCall::TProgress::NoAnswer:
+        Mode = TState::Command;
+        Report(TResult::NoAnswer);
+        break;
+      case IHayesCall::TProgress::NoCarrier:
+        Mode = TState::Command;
+        Report(TResult::NoCarrier);
+        break;
+    }
   }
+  // One or two pluses and then a guard time of silence: text after all.
+  if (Mode == TState::Online && Pluses > 0 && Pluses < 3 && now - LastPlus >= Options.Guard) ReleasePluses();
   if (Mode == TState::Online && EscapeAt && now >= *EscapeAt) {
     // The call stays up; the modem listens for commands until ATO or ATH.
     Pluses = 0;
@@ -274,10 +336,11 @@ void THayesModem::Tick(TClock::time_point now) {
   }
 }
 
-std::optional<TClock::time_point> THayesModem::Deadline() const {
-  if (Mode == TState::Dialing) return ConnectAt;
+std::optional<THayesClock::time_point> THayesModem::Deadline() const {
+  if (Mode == TState::Dialing) return Call.DialDeadline();
   if (Mode == TState::Online && EscapeAt) return *EscapeAt;
+  if (Mode == TState::Online && Pluses > 0) return LastPlus + Options.Guard;
   return std::nullopt;
 }
 
-}  // namespace tavlin::hostsim
+}  // namespace tavlin

@@ -1,0 +1,100 @@
+#pragma once
+// The comm driver over lines that are byte streams but no serial device: a port whose device is
+// telnet://HOST[:PORT] or tcp://HOST:PORT, exec:PROGRAM ARGS... (the program run on a
+// pseudo-terminal of its own, with TERM and the window size set), or modem:// (a Hayes modem that
+// answers AT commands itself and whose dial of a host name, HOST:PORT or directory entry opens a
+// telnet connection: CONNECT, then the host; NO CARRIER when it closes; BUSY when refused; NO
+// ANSWER on a time-out; "+++" and ATH, or DTR dropped, hang up). Opening a network line starts the
+// connection in the background and returns at once; what is written meanwhile waits in the transmit
+// queue and goes once the host answers (after the telnet offers). A telnet line speaks the protocol
+// itself, so the terminal sees the host's data and nothing of the negotiation. When the host closes,
+// the connection fails or the program ends, the port is gone, as a device that went away is: what
+// arrived can still be read, and only a close and a new open bring it back. Dropping DTR (Hang Up)
+// closes the connection or hangs the program up. Line settings mean nothing here and are taken as
+// they come.
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/comm_driver.h"
+#include "platform/port_map.h"
+
+namespace tavlin {
+
+struct TStreamOptions {
+  std::chrono::milliseconds ConnectTimeout{20000};
+  std::size_t ReceiveRoom = std::size_t{1} << 20;
+  // What telnet's TTYPE and NAWS tell the host.
+  std::string TerminalType = "ANSI";
+  uint16_t Columns = 80, Rows = 60;
+  // Which ports may run an exec: program: those whose device the user named on the command line or
+  // in a settings file only the user can have written. Others are refused.
+  std::array<bool, 4> MayRunProgram{};
+  // The address of a directory entry, for a modem:// dial that names one.
+  std::function<std::optional<std::string>(std::string_view)> LookUpEntry;
+  std::chrono::milliseconds ModemGuard{1000};  // the silence around a modem's "+++"
+};
+
+class TStreamComm final : public ICommDriver {
+ public:
+  static constexpr std::size_t DefaultTransmitRoom = 4096;
+
+  explicit TStreamComm(TPortMap map, TStreamOptions options = {});
+  ~TStreamComm() override;
+  TStreamComm(const TStreamComm&) = delete;
+  TStreamComm& operator=(const TStreamComm&) = delete;
+
+  // True when the port of this index names a network line.
+  bool Serves(int index) const;
+
+  int OpenComm(std::string_view name, std::size_t inQueue, std::size_t outQueue) override;
+  int BuildCommDCB(std::string_view definition, DCB& dcb) override;
+  int SetCommState(const DCB& dcb) override;
+  int ReadComm(int id, Byte* buffer, int count) override;
+  int WriteComm(int id, const Byte* buffer, int count) override;
+  int GetCommError(int id, COMSTAT* status) override;
+  int EscapeCommFunction(int id, int function) override;
+  int CloseComm(int id) override;
+
+  int Descriptor(int id) const override;
+  bool WantsRead(int id) const override;
+  bool WantsWrite(int id) const override;
+  void PumpReceive(int id) override;
+  void PumpTransmit(int id) override;
+  std::size_t TransmitCapacity(int id) const override;
+  bool DeviceGone(int id) const override;
+  TPortCondition PortCondition(std::string_view name) const override;
+
+  // A new screen size, told at once to a telnet host that agreed to hear it and to a program.
+  void Resize(uint16_t columns, uint16_t rows);
+  // What the status line says of the line: "connecting", "connected", "closed by the host",
+  // "refused", "name not found", "timed out", "running", "the program ended", and for a modem
+  // "on hook", "dialling HOST:PORT", "connected to HOST:PORT"; "" for a port never opened.
+  std::string LineState(std::string_view name) const;
+
+ private:
+  struct TPort;
+  struct TNameRecord {
+    uint64_t Attempts = 0;
+    TOpenError Error;
+    std::string EndState;  // how the last connection ended
+  };
+  TPort* Find(int id) const;
+  void Finish(TPort& port);
+  void End(TPort& port, std::string why);
+  bool OpenModem(TPort& port);
+  void PumpModem(TPort& port);
+  // Watches the call's descriptor and arms the modem's timer, after any step that may change them.
+  void SyncModem(TPort& port) const;
+
+  TPortMap Map;
+  TStreamOptions Options;
+  std::array<std::unique_ptr<TPort>, 4> Ports;
+  std::array<TNameRecord, 4> Records;
+};
+
+}  // namespace tavlin

@@ -1,0 +1,42 @@
+// Each port to the driver of its kind of line.
+#include "platform/posix/line_comm.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/testing/in_memory_comm.h"
+
+namespace tavlin {
+namespace {
+
+TEST(LineComm, SerialPortsToTheDevicesAndNetworkPortsToTheNetwork) {
+  TPortMap map;
+  map.Devices = {"tcp://127.0.0.1:9", "/dev/ttyS1", "telnet://[::1]", "tcp://bad"};
+  TInMemoryComm devices;
+  TStreamComm network(map);
+  TLineComm line(devices, network);
+
+  EXPECT_EQ(line.OpenComm("Com2", 1024, 4096), 1);
+  EXPECT_EQ(line.OpenComm("COM1", 1024, 4096), 0);
+  EXPECT_EQ(line.OpenComm("Com4", 1024, 4096), -1) << "a malformed address is refused, not opened as a path";
+  EXPECT_EQ(line.OpenComm("Com5", 1024, 4096), -1);
+  EXPECT_EQ(devices.OpenCalls, std::vector<std::string>{"Com2"});
+  EXPECT_EQ(line.PortCondition("Com4").Error.Detail, "tcp:// needs a port: tcp://HOST:PORT");
+
+  DCB dcb;
+  ASSERT_EQ(line.BuildCommDCB("com2:96,n,8,1", dcb), 0);
+  EXPECT_EQ(line.SetCommState(dcb), 0);
+  EXPECT_EQ(devices.SetCommStateCalls, 1);
+  ASSERT_EQ(line.BuildCommDCB("com1:96,n,8,1", dcb), 0);
+  EXPECT_EQ(line.SetCommState(dcb), 0);
+  EXPECT_EQ(devices.SetCommStateCalls, 1) << "the network line took it";
+  EXPECT_EQ(line.PortCondition("Com1").Line->BaudRate, 9600u);
+
+  EXPECT_EQ(line.WriteComm(1, reinterpret_cast<const Byte*>("AT\r"), 3), 3);
+  EXPECT_EQ(devices.Written, "AT\r");
+  EXPECT_EQ(line.CloseComm(0), 0);
+  EXPECT_EQ(line.CloseComm(1), 0);
+  EXPECT_EQ(devices.CloseCalls, std::vector<int>{1});
+}
+
+}  // namespace
+}  // namespace tavlin
