@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "platform/chinese_text.h"
+#include "platform/qt/qt_framebuffer.h"
 #include "platform/qt/qt_keys.h"
 #include "tests/app/qt_fixture.h"
 
@@ -91,6 +92,58 @@ TEST_F(QtWindowTest, APairThatIsNoCharacterIsTwoMarksAndTheRunStaysInStep) {
   EXPECT_EQ(Cells(0, 4, 2), *zhong);
   EXPECT_EQ(Cells(0, 6, 2), *wen);
   EXPECT_TRUE(AllBackground(Cells(0, 8, 2), Host->Background()));
+}
+
+// The framebuffer's rows are a ring that a vertical scroll turns: whatever the scrolls, the image
+// in order, a copy of a part and a draw of it are those of an image whose pixels really moved.
+TEST(QtFramebuffer, ScrollsAsARingLeaveThePixelsAnImageThatMovesWould) {
+  TestApp();
+  TQtDrawerCache drawers;
+  TQtFramebuffer fb;
+  const QColor white(Qt::white);
+  fb.Reset(QSize(80 * fb.GridX().Logical, 12 * fb.GridY().Logical), white);
+  QRegion erased;
+  fb.TakeInvalid(white, erased);
+  QImage model = fb.Linear().copy();
+  const int cw = fb.GridX().Device, ch = fb.GridY().Device;
+  // A pattern no two rows share: row r inverted from column r to column 2r + 3.
+  const auto mark = [&](int row) {
+    const TRect logical{row * fb.GridX().Logical, row * fb.GridY().Logical,
+                        (2 * row + 3) * fb.GridX().Logical, (row + 1) * fb.GridY().Logical};
+    auto dc = fb.Context(QRegion(fb.Rect()), drawers);
+    dc->InvertRect(logical);
+    QImage part = model.copy(row * cw, row * ch, (row + 3) * cw, ch);
+    part.invertPixels();
+    QPainter(&model).drawImage(row * cw, row * ch, part);
+  };
+  for (int row = 0; row < 12; ++row) mark(row);
+  struct TMove {
+    int Dx, Dy;  // in cells
+  };
+  const std::vector<TMove> moves = {{0, -1},  {0, -3},  {0, 2},  {1, 0}, {0, -5},
+                                    {-2, -1}, {0, -11}, {0, 12}, {0, -7}};
+  for (size_t i = 0; i < moves.size(); ++i) {
+    SCOPED_TRACE(i);
+    const int dx = moves[i].Dx * cw, dy = moves[i].Dy * ch;
+    fb.Scroll(dx, dy);
+    fb.TakeInvalid(white, erased);
+    QImage moved(model.size(), model.format());
+    moved.fill(white);
+    QPainter(&moved).drawImage(dx, dy, model);
+    model = moved;
+    mark(static_cast<int>(i) % 12);
+    // A part across the ring's seam, copied and drawn.
+    const QRect part(cw, 2 * ch, 20 * cw, 9 * ch);
+    EXPECT_EQ(fb.Copy(part), model.copy(part));
+    QImage drawn(model.size(), model.format());
+    drawn.fill(Qt::red);
+    {
+      QPainter painter(&drawn);
+      fb.Draw(painter, part);
+    }
+    EXPECT_EQ(drawn.copy(part), model.copy(part));
+    ASSERT_EQ(fb.Linear(), model);
+  }
 }
 
 TEST(CellScale, CellBoundariesMapExactlyAtEveryRatio) {
