@@ -213,7 +213,14 @@ void TQtPresenter::ShowCaret() {
   const int flash = QApplication::cursorFlashTime();
   if (flash > 0) BlinkTimer.start(flash / 2);
   ShowLogical(Caret);
-  if (View) QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle);
+  // The input method is told where its window goes when that changes, not at every poll (with
+  // fcitx or ibus each telling is a message to it).
+  if (View && InputCursorRect() != ToldInputCursor) TellInputCursor();
+}
+
+void TQtPresenter::TellInputCursor() {
+  ToldInputCursor = InputCursorRect();
+  QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle);
 }
 
 void TQtPresenter::DestroyCaret() {
@@ -261,7 +268,7 @@ void TQtPresenter::Composed(const QString& text, int cursor, bool cursorShown) {
   ShowComposition();  // where it was
   Preedit.Set(text, cursor, cursorShown);
   ShowComposition();
-  if (View) QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle);
+  if (View) TellInputCursor();
 }
 
 }  // namespace tavlin

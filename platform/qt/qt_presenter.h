@@ -84,6 +84,8 @@ class TQtPresenter {
   void Blink();
   void ShowLogical(const QRect& logical);  // a caret or pre-edit area to be shown again
   void ShowComposition();
+  void TellInputCursor();
+  QRect ToldInputCursor;  // where the input method was last told its window goes
 
   TQtFramebuffer& Framebuffer;
   TQtDrawerCache& Drawers;
