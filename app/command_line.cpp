@@ -1,5 +1,9 @@
 #include "app/command_line.h"
 
+#include <filesystem>
+
+#include "platform/line_address.h"
+
 namespace tavlin {
 namespace {
 
@@ -32,6 +36,8 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args) {
       line.Help = true;
     } else if (a == "--version") {
       line.Version = true;
+    } else if (a == "--list-ports") {
+      line.ListPorts = true;
     } else if (a == "--device" || a.rfind("--device=", 0) == 0) {
       std::string value;
       if (a == "--device") {
@@ -83,12 +89,70 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args) {
         return line;
       }
       line.HistoryLines = lines;
+    } else if (!a.empty() && a[0] != '-' && !line.Target) {
+      line.Target = a;
+    } else if (!a.empty() && a[0] != '-' && !line.TargetSpeed) {
+      line.TargetSpeed = ParseLineSpeed(a);
+      if (!line.TargetSpeed) {
+        line.Error = "'" + a + "' is not a line speed (a number of bit/s from 50 to 4000000)";
+        return line;
+      }
+    } else if (!a.empty() && a[0] != '-') {
+      line.Error = "'" + a + "': one TARGET and its SPEED at most";
+      return line;
     } else {
       line.Error = "unknown option '" + a + "'";
       return line;
     }
   }
   return line;
+}
+
+bool ResolveTarget(TCommandLine& line, const std::vector<TDirectoryEntry>& directory, std::string& why) {
+  if (!line.Target) return true;
+  const std::string& target = *line.Target;
+  if (line.Demo) {
+    why = "--demo and " + target + " both name Com1";
+    return false;
+  }
+  for (const std::string& d : line.Devices)
+    if (d[3] == '1') {
+      why = "--device " + d + " and " + target + " both name Com1";
+      return false;
+    }
+  std::string device;
+  const bool portDevice = target.find("://") != std::string::npos || RunsAProgram(target);
+  if (portDevice || target[0] == '/' || target[0] == '.') {
+    device = target;
+  } else if (const TDirectoryEntry* entry = FindDirectoryEntry(directory, target)) {
+    device = entry->Address;
+    const bool isPort = device.find("://") != std::string::npos || RunsAProgram(device) || device[0] == '/';
+    if (!isPort) {
+      // HOST[:PORT] is a telnet host; digits and dial characters are a number for the modem.
+      if (device.find_first_not_of("0123456789,;*#-()WTPwtp! ") == std::string::npos) {
+        why = "the directory entry " + entry->Name + " is a phone number: dial it with \"&Dial ...\"";
+        return false;
+      }
+      device = "telnet://" + device;
+    }
+  } else if (std::error_code ec; std::filesystem::exists("/dev/" + target, ec)) {
+    device = "/dev/" + target;
+  } else {
+    why = "'" + target +
+          "' is no device, telnet://, tcp://, exec: or modem:// line, nor an entry of the "
+          "directory";
+    return false;
+  }
+  std::string value = "COM1=" + device;
+  if (line.TargetSpeed && !RunsAProgram(device)) value += "," + std::to_string(*line.TargetSpeed);
+  std::string bad;
+  TPortMap scratch;
+  if (!ApplyDeviceOption(scratch, value, &bad)) {
+    why = "'" + target + "': " + bad;
+    return false;
+  }
+  line.Devices.insert(line.Devices.begin(), value);
+  return true;
 }
 
 void ApplyDevices(const TCommandLine& line, TPortMap& map) {
@@ -111,10 +175,16 @@ std::string RunPortNotice(const TCommandLine& line, const TPortMap& map, char sa
 }
 
 std::string UsageText() {
-  return "Usage: tavlin [--demo] [--device COMn=PATH[,SPEED[,FLOW]]]... [--settings-dir [FOLDER]]\n"
-         "              [--capture FILE] [--history LINES] [--help] [--version]\n"
+  return "Usage: tavlin [TARGET [SPEED]] [--demo] [--device COMn=PATH[,SPEED[,FLOW]]]...\n"
+         "              [--settings-dir [FOLDER]] [--capture FILE] [--history LINES] [--list-ports]\n"
+         "              [--help] [--version]\n"
          "A serial-line terminal for hosts that send Chinese text in HZ (RFC 1843).\n"
          "\n"
+         "  TARGET [SPEED]       reach TARGET at once, as COM1 for this run: a device (/dev/ttyUSB0,\n"
+         "                       or ttyUSB0 for a name under /dev) at SPEED bit/s, telnet://HOST[:PORT],\n"
+         "                       tcp://HOST:PORT, modem:// (a modem that dials hosts over the\n"
+         "                       internet), exec:PROGRAM ARGS (a program on a pseudo-terminal), or the\n"
+         "                       name of an entry of Tavlin.ini's [Directory]\n"
          "  --demo               start tavlin-hostsim (a modem and HZ host on a pseudo-terminal)\n"
          "                       and use it as COM1 for this run\n"
          "  --device COMn=PATH[,SPEED[,FLOW]]\n"
@@ -130,12 +200,17 @@ std::string UsageText() {
          "                       \"Capture to File ...\" in the Screen menu does)\n"
          "  --history LINES      keep LINES lines that scroll off the top for \"History ...\"\n"
          "                       (default 10000, 0 for none, at most 1000000)\n"
+         "  --list-ports         list the serial devices (by-id names, driver, USB identity, who\n"
+         "                       holds each) and exit\n"
          "  --help               show this help and exit\n"
          "  --version            show the version and exit\n"
          "\n"
          "Settings are read from and saved to Tavlin.ini in the current directory; its section\n"
          "[Ports] maps Com1..Com4 to devices (defaults /dev/ttyS0 to /dev/ttyS3), and keys such as\n"
-         "\"Com1 Speed=115200\" and \"Com1 Flow=rtscts\" set a port's speed and flow control.\n";
+         "\"Com1 Speed=115200\" and \"Com1 Flow=rtscts\" set a port's speed and flow control, and\n"
+         "\"Com1 Modem=none\" says no modem answers there. A port's device may also be telnet://,\n"
+         "tcp://, modem:// or exec:PROGRAM; exec: is taken from Tavlin.ini only when nobody else can\n"
+         "write that file.\n";
 }
 
 std::string VersionText() { return "tavlin 2.0 (Tavlin 1.5 for Ost)\n"; }

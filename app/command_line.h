@@ -1,11 +1,14 @@
 #pragma once
-// The program's command line: --demo, --device COMn=PATH[,SPEED[,FLOW]] (repeatable),
-// --settings-dir [FOLDER], --capture FILE, --history LINES, --help, --version.
+// The program's command line: [TARGET [SPEED]], --demo, --device COMn=PATH[,SPEED[,FLOW]]
+// (repeatable), --settings-dir [FOLDER], --capture FILE, --history LINES, --list-ports, --help,
+// --version. A TARGET (a device, telnet://HOST[:PORT], tcp://HOST:PORT, exec:PROGRAM, modem://, or the
+// name of a directory entry) is Com1 for this run, as tio and picocom take theirs.
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "settings/directory.h"
 #include "settings/ports_section.h"
 
 namespace tavlin {
@@ -14,6 +17,9 @@ struct TCommandLine {
   bool Demo = false;
   bool Help = false;
   bool Version = false;
+  bool ListPorts = false;
+  std::optional<std::string> Target;       // what to reach at once, as Com1 for this run
+  std::optional<uint32_t> TargetSpeed;     // the line's speed for a TARGET that is a device
   std::vector<std::string> Devices;        // "COMn=PATH[,SPEED[,FLOW]]", in the order given
   std::optional<std::string> SettingsDir;  // the folder to start in; empty: the default one
   std::optional<std::string> CaptureFile;  // a capture to start at start-up
@@ -25,6 +31,11 @@ struct TCommandLine {
 inline constexpr std::size_t MaxHistoryLines = 1000000;
 
 TCommandLine ParseCommandLine(const std::vector<std::string>& args);
+// Turns the TARGET into a --device value for Com1, put before the others: a device path, a port
+// device (telnet://, tcp://, exec:, modem://) as it is, a directory entry's address (HOST[:PORT] a
+// telnet host), or a name under /dev. False with why set when it names nothing of these, or when
+// --demo or a --device for Com1 is given as well.
+bool ResolveTarget(TCommandLine& line, const std::vector<TDirectoryEntry>& directory, std::string& why);
 // Applies the --device values to the port map (all were checked when parsed).
 void ApplyDevices(const TCommandLine& line, TPortMap& map);
 // The port this run uses whatever port the settings name ('1' to '4'): Com1 for --demo, else the

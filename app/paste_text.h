@@ -3,9 +3,14 @@
 // (ASCII as it is with "~" as "~~", GB2312 characters as 7-bit pairs between "~{" and "~}"), in
 // Off HZ as GB2312's 8-bit pairs and ASCII as it is. In both, each line end (LF, CR LF or CR) is
 // one CR, and a character GB2312 lacks (or a piece of bad UTF-8) goes as "?" and is counted.
+// Tab stays; every other C0 control and DEL becomes a blank, as xterm pastes them, so that text
+// copied from a web page cannot carry an escape sequence, a Ctrl-C or a Ctrl-D to the host.
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/comm_driver.h"
 
 namespace tavlin {
 
@@ -15,5 +20,17 @@ struct TPasteBytes {
 };
 
 TPasteBytes EncodePaste(std::string_view utf8, bool hzOff);
+
+// A paste of more bytes than this asks first: it may hold a slow line for minutes.
+inline constexpr std::size_t PasteAskAbove = 4096;
+// The seconds bytes take on the line (start bit, data bits, parity, stop bits a byte); 0 when the
+// line's speed is not known.
+double LineSeconds(std::size_t bytes, const std::optional<DCB>& line);
+// The question before a large paste: its size and the time it takes on the line.
+std::string PasteQuestion(std::size_t bytes, const std::optional<DCB>& line);
+// The status line while a paste goes out: "paste 45 % of 12 345 bytes, Esc stops".
+std::string PasteProgressText(std::size_t sent, std::size_t total);
+// 12345 as "12 345".
+std::string GroupedNumber(std::size_t n);
 
 }  // namespace tavlin

@@ -25,6 +25,8 @@ class TStatusReport {
   // Characters that could not be sent (no GB2312 form): n more since the start, shown at once.
   // Whoever drops them rings the bell.
   void CountNotSent(std::size_t n);
+  // A paste's progress (empty: none going out).
+  void ShowPaste(std::string text) { Show(TStatusField::Paste, std::move(text)); }
 
  private:
   void Show(TStatusField field, std::string text);

@@ -6,6 +6,7 @@
 
 #include "app/paste_text.h"
 #include "app/term_window.h"
+#include "comm/port.h"
 
 namespace tavlin {
 
@@ -110,7 +111,8 @@ std::string TTermWindow::SelectedText() const {
   for (int row = range->FirstRow; row <= range->LastRow; ++row) {
     const auto [from, to] = range->ColumnsOn(row);
     if (row > range->FirstRow) text += '\n';
-    if (to > from) text += DisplayText.Utf8(Lines->At(row).Text().data(), Modes.HzDelimiters, from, to);
+    const TScreenLine& line = Lines->At(row);
+    if (to > from) text += DisplayText.Utf8(line.Text().data(), Modes.HzDelimiters, from, to, line.HzState());
   }
   return text;
 }
@@ -133,33 +135,45 @@ void TTermWindow::Paste(std::string_view utf8) {
     return;
   }
   TPasteBytes encoded = EncodePaste(utf8, HzOff);
+  // A large paste may hold the line for minutes: the user says first whether it goes.
+  if (encoded.Bytes.size() > PasteAskAbove &&
+      Box.MessageBox(PasteQuestion(encoded.Bytes.size(), Comm.PortCondition(CommDeviceName(Settings)).Line),
+                     "Paste", MB_YESNOCANCEL | MB_ICONQUESTION) != IDYES)
+    return;
+  if (CommId < 0) return;  // the port went while the box was open
   TellNotSent(encoded.NotSent);
-  if (PasteWaiting()) {
-    PasteBytes += encoded.Bytes;
-  } else {
-    PasteBytes = std::move(encoded.Bytes);
-    PasteAt = 0;
+  if (!PasteWaiting()) {
+    PasteBytes.clear();
+    PasteAt = PasteEnd = 0;
   }
+  if (!PasteGoing) PasteTotal = PasteHanded = 0;
+  // After the pastes before it, ahead of what was typed meanwhile.
+  PasteBytes.insert(PasteEnd, encoded.Bytes);
+  PasteEnd += encoded.Bytes.size();
+  PasteTotal += encoded.Bytes.size();
+  PasteGoing = PasteTotal > 0;
   SendPasteWaiting();
 }
 
-void TTermWindow::SendPasteWaiting() {
-  PasteMoved = false;
-  // While Hang Up holds DTR low the paste waits too.
-  if (!PasteWaiting() || HangUpLine.Holding()) return;
-  if (CommId < 0) {
-    // The port closed under the paste: the rest has nowhere to go.
-    PasteBytes.clear();
-    PasteAt = 0;
-    return;
-  }
-  // As much as the line takes now, up to a bound that keeps the poll short. The driver may hand
-  // what it accepts straight on to the device, and then nothing wakes a sleeping loop: while the
-  // paste moves, the loop is told to look again before it sleeps (PollTookBytes).
-  constexpr std::size_t perPoll = std::size_t{64} << 10;
+void TTermWindow::CmStopPaste(const TMessage&) {
+  if (!PasteGoing) return;
+  // What the line has not taken yet goes too, so the stop is at once even on a slow line. What was
+  // typed meanwhile is still here, behind the pastes, and goes next.
+  if (CommId >= 0) Comm.PurgeTransmit(CommId);
+  PasteBytes.erase(PasteAt, PasteEnd - PasteAt);
+  PasteEnd = PasteAt;
+  PasteGoing = false;
+  PasteTotal = PasteHanded = 0;
+  Status.ShowPaste({});
+  SendPasteWaiting();
+}
+
+// Hands PasteBytes on from PasteAt up to upTo, as much as the transmit queue takes now and at most
+// limit bytes; the bytes handed.
+std::size_t TTermWindow::HandPasteBytes(std::size_t upTo, std::size_t limit) {
   std::size_t sent = 0;
-  while (PasteWaiting() && sent < perPoll) {
-    const std::size_t left = std::min(PasteBytes.size() - PasteAt, perPoll - sent);
+  while (PasteAt < upTo && sent < limit) {
+    const std::size_t left = std::min(upTo - PasteAt, limit - sent);
     const int count = static_cast<int>(std::min(TransmitRoom(Comm, CommId).Room, left));
     if (count == 0) break;
     const int accepted =
@@ -168,10 +182,49 @@ void TTermWindow::SendPasteWaiting() {
     PasteAt += static_cast<std::size_t>(std::min(accepted, count));
     sent += static_cast<std::size_t>(std::min(accepted, count));
   }
+  return sent;
+}
+
+void TTermWindow::SendPasteWaiting() {
+  PasteMoved = false;
+  // While Hang Up holds DTR low the paste waits too.
+  if ((!PasteWaiting() && !PasteGoing) || HangUpLine.Holding()) return;
+  if (CommId < 0) {
+    // The port closed under the paste: the rest has nowhere to go.
+    PasteBytes.clear();
+    PasteAt = PasteEnd = 0;
+    PasteGoing = false;
+    PasteTotal = PasteHanded = 0;
+    Status.ShowPaste({});
+    return;
+  }
+  // As much as the line takes now, up to a bound that keeps the poll short. The driver may hand
+  // what it accepts straight on to the device, and then nothing wakes a sleeping loop: while the
+  // paste moves, the loop is told to look again before it sleeps (PollTookBytes).
+  constexpr std::size_t perPoll = std::size_t{64} << 10;
+  std::size_t sent = 0;
+  if (PasteAt < PasteEnd) {
+    sent = HandPasteBytes(PasteEnd, perPoll);
+    PasteHanded += sent;
+  }
+  if (PasteGoing) {
+    // Out on the line: what the queue took, less what it still holds.
+    const TTransmitRoom room = TransmitRoom(Comm, CommId);
+    const std::size_t queued = room.Capacity > room.Room ? room.Capacity - room.Room : 0;
+    const std::size_t out = PasteHanded - std::min(queued, PasteHanded);
+    if (out >= PasteTotal) {
+      PasteGoing = false;
+      PasteTotal = PasteHanded = 0;
+    }
+    Status.ShowPaste(PasteGoing ? PasteProgressText(out, PasteTotal) : std::string());
+  }
+  // What was typed meanwhile, once the pastes are out.
+  if (!PasteGoing && PasteWaiting())
+    sent += HandPasteBytes(PasteBytes.size(), perPoll - std::min(sent, perPoll));
   PasteMoved = sent > 0 && PasteWaiting();
   if (!PasteWaiting()) {
     PasteBytes.clear();
-    PasteAt = 0;
+    PasteAt = PasteEnd = 0;
   }
 }
 

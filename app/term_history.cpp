@@ -14,15 +14,15 @@ constexpr std::chrono::milliseconds kSyncEvery{250};
 
 }  // namespace
 
-std::string TTermWindow::LineUtf8(const Byte* text) const {
-  return DisplayText.Utf8(text, Modes.HzDelimiters);
+std::string TTermWindow::LineUtf8(const Byte* text, THzLineState state) const {
+  return DisplayText.Utf8(text, Modes.HzDelimiters, 0, ScreenCols, state);
 }
 
 std::string TTermWindow::HistoryLineUtf8(std::size_t index) const {
   // A kept line is its bytes alone; the conversion reads a line as the screen holds it.
   std::array<Byte, LineBytes> text{};
   History.Text(index).copy(reinterpret_cast<char*>(text.data()), ScreenCols);
-  return LineUtf8(text.data());
+  return LineUtf8(text.data(), History.HzState(index));
 }
 
 void TTermWindow::CmHistory(const TMessage&) {
@@ -57,7 +57,8 @@ void TTermWindow::SyncHistoryView(bool drained) {
   for (std::size_t i = History.Count() - fresh; i < History.Count(); ++i) added.push_back(HistoryLineUtf8(i));
   std::vector<std::string> screen;
   screen.reserve(ScreenRows);
-  Lines->ForEach([&](const TScreenLine& line) { screen.push_back(LineUtf8(line.Text().data())); });
+  Lines->ForEach(
+      [&](const TScreenLine& line) { screen.push_back(LineUtf8(line.Text().data(), line.HzState())); });
   HistoryView->Update(dropped, added, screen);
   HistoryViewKept = History.Kept();
   HistoryViewLines = History.Count();
@@ -67,7 +68,8 @@ std::string TTermWindow::HistoryText() const {
   std::vector<std::string> lines;
   lines.reserve(History.Count() + ScreenRows);
   for (std::size_t i = 0; i < History.Count(); ++i) lines.push_back(HistoryLineUtf8(i));
-  Lines->ForEach([&](const TScreenLine& line) { lines.push_back(LineUtf8(line.Text().data())); });
+  Lines->ForEach(
+      [&](const TScreenLine& line) { lines.push_back(LineUtf8(line.Text().data(), line.HzState())); });
   while (!lines.empty() && lines.back().empty()) lines.pop_back();
   std::string out;
   for (const std::string& line : lines) {

@@ -61,7 +61,7 @@ void TTermWindow::DrawLine(IDeviceContext& dc, int16_t y, const TScreenLine& lin
     std::array<Byte, LineBytes + 1> copy{};
     std::memcpy(copy.data(), line.Text().data(), static_cast<size_t>(len));
     copy[static_cast<size_t>(len)] = 0;
-    DecodeHzLine(copy.data(), Modes.HzDelimiters, HzOff);
+    DecodeHzLine(copy.data(), Modes.HzDelimiters, HzOff, line.HzState());
     CHNTEXTOUT(dc, 0, y, copy.data(), len);
   }
   if (len < ScreenCols)

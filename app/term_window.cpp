@@ -24,8 +24,10 @@ TTermWindow::TTermWindow(const TTermWindowDeps& deps, TTermModes& modes, std::st
       Loop(deps.Loop),
       Status(deps.StatusLine, deps.Warn),
       Clipboard(deps.Clipboard),
-      Selection(
-          [this](int row) { return DisplayText.Cells(Lines->At(row).Text().data(), Modes.HzDelimiters); }),
+      Selection([this](int row) {
+        const TScreenLine& line = Lines->At(row);
+        return DisplayText.Cells(line.Text().data(), Modes.HzDelimiters, line.HzState());
+      }),
       OpenCaptureFile(deps.OpenCaptureFile ? deps.OpenCaptureFile : OpenAppendFile),
       Warn(deps.Warn),
       History(deps.HistoryLines),
@@ -45,7 +47,12 @@ TTermWindow::TTermWindow(const TTermWindowDeps& deps, TTermModes& modes, std::st
   Host.SetAccelerators({{'C', true, true, CM_COPY},
                         {VK_INSERT, true, false, CM_COPY},
                         {'V', true, true, CM_PASTE},
-                        {VK_INSERT, false, true, CM_PASTE}});
+                        {VK_INSERT, false, true, CM_PASTE},
+                        // The font a size larger (Ctrl++, with or without Shift), smaller, as chosen.
+                        {VK_OEM_PLUS, true, false, CM_FONTLARGER},
+                        {VK_OEM_PLUS, true, true, CM_FONTLARGER},
+                        {VK_OEM_MINUS, true, false, CM_FONTSMALLER},
+                        {'0', true, false, CM_FONTRESET}});
   // The scroller (units 1 x 1, ranges 100 x 100) is made above; SetupFont replaces them.
   // The screen buffer, and the interpreter that works on it.
   Lines = std::make_unique<TScreenLines>(Bell, Modes);
@@ -56,6 +63,8 @@ TTermWindow::TTermWindow(const TTermWindowDeps& deps, TTermModes& modes, std::st
     LoadSettings(Settings, *deps.StartSettingsFile);
   else
     LoadSettings(Settings, IniPath);
+  // The cell comes from the font: chosen before the platform window is made to its size.
+  Host.SetTerminalFont(Settings.FontFamily, Settings.FontSize);
 }
 
 TTermWindow::~TTermWindow() {
@@ -91,6 +100,11 @@ void TTermWindow::Dispatch(const TMessage& msg) {
         case CM_HISTORY: CmHistory(msg); break;
         case CM_COPY: CmCopy(msg); break;
         case CM_PASTE: CmPaste(msg); break;
+        case CM_STOPPASTE: CmStopPaste(msg); break;
+        case CM_FONT: CmFont(msg); break;
+        case CM_FONTLARGER: CmFontSize(+1); break;
+        case CM_FONTSMALLER: CmFontSize(-1); break;
+        case CM_FONTRESET: CmFontSize(0); break;
         default: break;  // a number no menu item has
       }
       break;
@@ -124,10 +138,12 @@ void TTermWindow::SetupWindow() {
   Scroller.SetSBarRange();
   // Font and character cell, scroller units and range, view at the top left.
   SetupFont();
+  TellFontTaken();
   if (Host.HasWindow()) ClientRect = Host.GetClientRect();
-  // The modem initial sequence goes out whether or not the port opened: without one it sends nothing.
+  // The modem initial sequence goes out whether or not the port opened (without one it sends
+  // nothing), but never to a line that has no modem: a telnet host or a board's console.
   Port.Open();
-  SendModemInit(Comm, Settings, CommId);
+  if (Comm.HasModem(CommId)) SendModemInit(Comm, Settings, CommId);
 }
 
 bool TTermWindow::CanClose() {
@@ -193,7 +209,7 @@ void TTermWindow::Destroy() {
 
 void TTermWindow::WriteToPort(std::string_view bytes) {
   // What is typed during a paste goes after it.
-  if (PasteWaiting() && CommId >= 0) {
+  if ((PasteWaiting() || PasteInFlight()) && CommId >= 0) {
     PasteBytes += bytes;
     return;
   }

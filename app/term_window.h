@@ -45,6 +45,9 @@ inline constexpr int CM_HZON = 101, CM_OFFHZ = 102, CM_AUTOHZ = 103, CM_REDRAW =
                      CM_HISTORY = 116, CM_RESETDELIMITER = 119, CM_DIAL = 201, CM_CONFIGURE = 202,
                      CM_HANGUP = 203, CM_INITMODEM = 204, CM_QUIT = 209, CM_HELPTOPICS = 901, CM_ABOUT = 909;
 inline constexpr int CM_COPY = 117, CM_PASTE = 118;
+// The terminal font: the Font dialog, and a size step larger, smaller or back to the chosen size.
+inline constexpr int CM_FONT = 131, CM_FONTLARGER = 132, CM_FONTSMALLER = 133, CM_FONTRESET = 134;
+inline constexpr int CM_STOPPASTE = 135;
 
 inline constexpr const char* TermCaption = "Tavlin 1.5 for Ost";
 
@@ -162,9 +165,20 @@ class TTermWindow : public TTermRequests, public IWindowClient, public IHistoryC
   void WMRButtonDown(const TMessage& = {});
   void WMCharsNotSent(const TMessage& msg);  // app/term_typed_not_sent.cpp
 
+  // The terminal font (app/term_font.cpp): the Font dialog's choice is saved; the size steps last
+  // for the run. Each takes effect at once, the cell and the window with it.
+  void CmFont(const TMessage& = {});
+  void CmFontSize(int step);  // +1, -1; 0: back to the chosen size
+  int FontPixelSize() const;  // the size in use (0: the window layer's default)
+
   // Selection, Copy and Paste (app/term_clipboard.cpp).
   void CmCopy(const TMessage& = {});
   void CmPaste(const TMessage& = {});
+  // Drops what is left of the paste going out (Stop Paste, or Escape during a paste); what was
+  // typed meanwhile still goes.
+  void CmStopPaste(const TMessage& = {});
+  // A paste is going out: bytes of it wait here or in the transmit queue.
+  bool PasteInFlight() const { return PasteGoing; }
   void WMLButtonDown(const TMessage& msg);
   void WMLButtonDblClk(const TMessage& msg);
   void WMMouseMove(const TMessage& msg);
@@ -205,6 +219,9 @@ class TTermWindow : public TTermRequests, public IWindowClient, public IHistoryC
   TRect ClientRect;
   std::unique_ptr<TScreenLines> Lines;
   TLogFont FontInfo;
+  int FontZoom = 0;  // size steps from the chosen font's, for this run
+  void ApplyFont();
+  void TellFontTaken();
   int16_t CharHeight = 0;
   int16_t CharWidth = 0;
   bool HzOff = true;
@@ -265,7 +282,7 @@ class TTermWindow : public TTermRequests, public IWindowClient, public IHistoryC
   // The history window's share of the poll: its text brought up to date when the port drains, and
   // at most every quarter second while bytes keep coming.
   void SyncHistoryView(bool drained);
-  std::string LineUtf8(const Byte* text) const;
+  std::string LineUtf8(const Byte* text, THzLineState state) const;
   std::string HistoryLineUtf8(std::size_t index) const;  // kept line index as LineUtf8 gives it
   std::function<std::unique_ptr<IHistoryView>(IHistoryClient&)> MakeHistoryView;
   std::unique_ptr<IHistoryView> HistoryView;
@@ -289,8 +306,17 @@ class TTermWindow : public TTermRequests, public IWindowClient, public IHistoryC
   void SendPasteWaiting();
   // Characters typed or pasted that the line cannot carry: the bell, and the status line's count.
   void TellNotSent(std::size_t count);
+  // PasteBytes: sent up to PasteAt, the pastes' own bytes up to PasteEnd, then what was typed
+  // meanwhile, which goes once the pastes are out of the transmit queue too (a stop drops the
+  // queue). PasteTotal: the pastes' bytes since the line was last free of them, PasteHanded: how
+  // many of them the queue took.
   std::string PasteBytes;
   std::size_t PasteAt = 0;
+  std::size_t PasteEnd = 0;
+  std::size_t PasteTotal = 0, PasteHanded = 0;
+  bool PasteGoing = false;
+  bool SwallowEscape = false;  // the Escape that stopped a paste: its character is not sent
+  std::size_t HandPasteBytes(std::size_t upTo, std::size_t limit);
   bool PasteMoved = false;  // the last poll sent some of a paste, and more is left
   // Hang Up's second of DTR low, on the loop's time: what is sent meanwhile waits in HeldForHangUp.
   THangUp HangUpLine;

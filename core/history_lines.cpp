@@ -90,6 +90,7 @@ void THistoryLines::Keep(const TScreenLine& line) {
     block.Used += static_cast<uint32_t>(CopyText(line, block.Bytes.get() + block.Used));
     block.TextEnds[block.Lines] = block.Used;
     block.SpanEnds[block.Lines] = static_cast<uint32_t>(block.Spans.size());
+    block.States[block.Lines] = line.HzState();
     ++block.Lines;
   } catch (const std::bad_alloc&) {
     return;  // the line is not kept; the screen goes on
@@ -135,6 +136,11 @@ std::span<const TInverseSpan> THistoryLines::Spans(std::size_t index) const {
   const TBlock& block = BlockOf(index, line);
   const uint32_t begin = line ? block.SpanEnds[line - 1] : 0;
   return std::span<const TInverseSpan>(block.Spans.data() + begin, block.SpanEnds[line] - begin);
+}
+
+THzLineState THistoryLines::HzState(std::size_t index) const {
+  std::size_t line;
+  return BlockOf(index, line).States[line];
 }
 
 }  // namespace tavlin

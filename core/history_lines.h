@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/bytes.h"
+#include "core/hz_decoder.h"
 #include "core/inverse_span.h"
 
 namespace tavlin {
@@ -38,6 +39,8 @@ class THistoryLines {
   // Line index (0 the oldest of those held): its text without terminator, and its spans.
   std::string_view Text(std::size_t index) const;
   std::span<const TInverseSpan> Spans(std::size_t index) const;
+  // How the HZ decoder takes it, as the screen had it.
+  THzLineState HzState(std::size_t index) const;
 
  private:
   // Lines in blocks, so the oldest go a block at a time without moving the rest. A block's bytes
@@ -52,6 +55,7 @@ class THistoryLines {
     uint32_t Lines = 0;
     std::array<uint32_t, BlockLines> TextEnds;  // per line: where its text ends in Bytes
     std::array<uint32_t, BlockLines> SpanEnds;  // per line: where its spans end in Spans
+    std::array<THzLineState, BlockLines> States;
     std::vector<TInverseSpan> Spans;
   };
   const TBlock& BlockOf(std::size_t index, std::size_t& line) const;

@@ -96,6 +96,7 @@ size_t TScreenLines::StorePrintableRun(const Byte* bytes, size_t count) {
     text[end] = 0;
     KnownLength = end;
   }
+  if (end == ScreenCols) LengthLine->State.LastColumnOverwritten = false;
   CurCol = static_cast<int16_t>(end);
   return n;
 }
@@ -119,18 +120,7 @@ bool TScreenLines::PutChar(Byte ch) {
     default:
       if (!IsPrintable(ch)) break;
       if (CurCol >= ScreenCols) {
-        if (Modes.AutoWrap) {
-          scrolled = InsertLineBelowCursor();
-          TScreenLine& line = CursorLine();
-          line.Bytes[0] = ch;
-          line.Bytes[1] = 0;
-          KnownLength = 1;
-          CurCol = 1;
-        } else {
-          // No column is left: the character takes the place of the last one, so the line keeps its
-          // 80 characters and the cursor stays after the last column.
-          StoreAt(CursorLine(), ScreenCols - 1, ch);
-        }
+        scrolled = PutAtMargin(ch);
       } else {
         StoreAt(CursorLine(), CurCol, ch);
         ++CurCol;
@@ -140,11 +130,42 @@ bool TScreenLines::PutChar(Byte ch) {
   return scrolled;
 }
 
+bool TScreenLines::PutAtMargin(Byte ch) {
+  TScreenLine& above = CursorLine();
+  if (!Modes.AutoWrap) {
+    // No column is left: the character takes the place of the last one, so the line keeps its 80
+    // characters and the cursor stays after the last column. The byte in column 79 no longer
+    // follows the one before it, which the decoder must not draw as a pair.
+    StoreAt(above, ScreenCols - 1, ch);
+    above.State.LastColumnOverwritten = true;
+    return false;
+  }
+  // The new row goes on as this one ends for the decoder: in an HZ run, or after half a pair. Taken
+  // under the delimiters of this moment, as HZ on decides (Off HZ only shows the delimiters
+  // differently).
+  above.State.WrapsBelow = true;
+  std::array<Byte, LineBytes> copy = above.Bytes;
+  copy[ScreenCols] = 0;
+  THzStart start = DecodeHzLine(copy.data(), Modes.HzDelimiters, false, above.State);
+  if (CursorLength(above) == ScreenCols)
+    start = HzWrapStart(start, above.Bytes[ScreenCols - 1], ch, above.Bytes.data(), Modes.HzDelimiters,
+                        &above.State.EndsInHalf);
+  const bool scrolled = InsertLineBelowCursor();
+  TScreenLine& line = CursorLine();
+  line.Bytes[0] = ch;
+  line.Bytes[1] = 0;
+  line.State.Start = start;
+  KnownLength = 1;
+  CurCol = 1;
+  return scrolled;
+}
+
 void TScreenLines::StoreAt(TScreenLine& line, int col, Byte ch) {
   const int len = CursorLength(line);
   auto* text = line.Bytes.data();
   if (col > len) std::memset(text + len, ' ', static_cast<size_t>(col - len));
   text[col] = ch;
+  if (col == ScreenCols - 1) line.State.LastColumnOverwritten = false;
   if (col + 1 >= len) {
     text[col + 1] = 0;
     KnownLength = col + 1;
@@ -217,10 +238,11 @@ void TScreenLines::SetRendition(int16_t value) {
   if (!spans.empty() && spans.back().EndCol == -1) spans.back().EndCol = CurCol;
 }
 
-void TScreenLines::SetLineText(int index, std::string_view bytes) {
+void TScreenLines::SetLineText(int index, std::string_view bytes, THzLineState state) {
   TScreenLine& line = At(index);
   const size_t n = std::min(bytes.size(), static_cast<size_t>(ScreenCols));
   line.Bytes.fill(0);
+  line.State = state;
   std::memcpy(line.Bytes.data(), bytes.data(), n);
   ForgetCursorLength();
 }
@@ -243,13 +265,24 @@ void TScreenLines::CutSpans(TInverseSpans& spans, int16_t col) {
 void TScreenLines::FreeLine(TScreenLine& line) {
   line.Spans.clear();
   line.Bytes[0] = 0;
+  line.State = {};
+}
+
+void TScreenLines::CutTextAt(TScreenLine& line, int col) {
+  line.Bytes[static_cast<size_t>(col)] = 0;
+  // What the margin left goes with the text it was about; how the line begins stays.
+  if (col < ScreenCols) {
+    line.State.LastColumnOverwritten = false;
+    line.State.WrapsBelow = false;
+    line.State.EndsInHalf = THzHalf::Nothing;
+  }
+  ForgetCursorLength();
 }
 
 void TScreenLines::EraseBelow() {
   TScreenLine& cursorLine = CursorLine();
   cursorLine.Spans.clear();
-  cursorLine.Bytes[static_cast<size_t>(CurCol)] = 0;
-  ForgetCursorLength();
+  CutTextAt(cursorLine, CurCol);
   for (int index = CurRow; index < ScreenRows; ++index) FreeLine(At(index));
   MarkAllUndrawn();
 }
@@ -264,10 +297,7 @@ void TScreenLines::TrimCursorLine(bool trimText) {
   TScreenLine& line = CursorLine();
   CutSpans(line.Spans, CurCol);
   line.Drawn = 0;
-  if (trimText) {
-    line.Bytes[static_cast<size_t>(CurCol)] = 0;
-    ForgetCursorLength();
-  }
+  if (trimText) CutTextAt(line, CurCol);
 }
 
 }  // namespace tavlin

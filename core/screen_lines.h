@@ -11,6 +11,7 @@
 #include "core/bell.h"
 #include "core/bytes.h"
 #include "core/history_lines.h"
+#include "core/hz_decoder.h"
 #include "core/inverse_span.h"
 #include "core/term_modes.h"
 
@@ -33,6 +34,8 @@ class TScreenLine {
   // length from one byte to the next instead of measuring it again.
   const std::array<Byte, LineBytes>& Text() const { return Bytes; }
   int Length() const;  // bytes before the terminator
+  // How the HZ decoder takes the line: where a wrap left it, what happened at its margin.
+  const THzLineState& HzState() const { return State; }
 
   uint8_t Drawn = 0;  // 0: must be drawn at the next paint
   TInverseSpans Spans;
@@ -40,6 +43,7 @@ class TScreenLine {
  private:
   friend class TScreenLines;
   std::array<Byte, LineBytes> Bytes{};
+  THzLineState State;
 };
 
 class TScreenLines {
@@ -67,6 +71,7 @@ class TScreenLines {
     if (CurRow != LengthRow || col > length || col >= ScreenCols) return false;
     Byte* const text = line->Bytes.data();
     text[col] = ch;
+    if (col == ScreenCols - 1) line->State.LastColumnOverwritten = false;
     if (col == length) {
       text[col + 1] = 0;  // col + 1 is at most 80
       KnownLength = col + 1;
@@ -107,17 +112,22 @@ class TScreenLines {
   void SetHistory(THistoryLines* history) { History = history; }
 
   // Replaces the text of line index (0 for the top row) with the first 80 of bytes, the rest of its
-  // 81 bytes cleared; the cursor stays where it is. For setting up a screen in a test or a tool.
-  void SetLineText(int index, std::string_view bytes);
+  // 81 bytes cleared, and its HZ state set; the cursor stays where it is. For setting up a screen in
+  // a test or a tool.
+  void SetLineText(int index, std::string_view bytes, THzLineState state = {});
 
  private:
   // The cursor line's length is measured again at its next byte.
   void ForgetCursorLength() { LengthRow = 0; }
   // Empties text and spans; the caller sees to the cursor length.
   static void FreeLine(TScreenLine& line);
+  // Ends the text of line at col (0..80).
+  void CutTextAt(TScreenLine& line, int col);
   // Writes ch at col (0..79) of the cursor line, blank-filling from the end of the text.
   void StoreAt(TScreenLine& line, int col, Byte ch);
   void PutTab();
+  // A printable byte at column 80: a new row with autowrap on, else it takes column 79's place.
+  bool PutAtMargin(Byte ch);
   // The LF and the wrap: an empty line below the cursor line, the screen held to 60 lines. True when
   // the top line was dropped.
   bool InsertLineBelowCursor();

@@ -42,6 +42,11 @@ std::string Describe(const TTerminal& t) {
   t.Lines.ForEach([&s](const tavlin::TScreenLine& line) {
     s.append(reinterpret_cast<const char*>(line.Text().data()), static_cast<size_t>(line.Length()));
     s += '|' + std::to_string(line.Drawn);
+    // What the HZ decoder is told of the line: where a wrap left it, what its margin holds.
+    const tavlin::THzLineState& hz = line.HzState();
+    s += ' ' + std::to_string(hz.Start.InRun) + std::to_string(static_cast<int>(hz.Start.Half)) +
+         std::to_string(hz.LastColumnOverwritten) + std::to_string(hz.WrapsBelow) +
+         std::to_string(static_cast<int>(hz.EndsInHalf));
     for (const tavlin::TInverseSpan& span : line.Spans)
       s += ' ' + std::to_string(span.StartCol) + '-' + std::to_string(span.EndCol);
     s += '\n';

@@ -76,6 +76,8 @@ struct TPortCondition {
   uint64_t LostBytes = 0;     // Open or Gone: received bytes the device lost (overruns it counted)
 };
 
+// A driver that hands ports on to others (platform/posix/line_comm.h) passes every call on: one
+// added here is added there too.
 class ICommDriver {
  public:
   virtual ~ICommDriver() = default;
@@ -104,9 +106,14 @@ class ICommDriver {
   virtual void PumpTransmit(int id) = 0;
   // The transmit queue's size, so a sender can wait for room instead of losing bytes.
   virtual std::size_t TransmitCapacity(int id) const = 0;
+  // Drops what waits to go out, in the transmit queue and the device's own buffer (a paste stopped).
+  virtual void PurgeTransmit(int) {}
   // True once the open port's device went away (an adapter pulled, a pseudo-terminal closed): what
   // it had sent can still be read, nothing more comes, and only a close and a new open bring it back.
   virtual bool DeviceGone(int) const { return false; }
+  // Whether a Hayes modem answers on the open port, so that the modem's initial sequence means
+  // something: not on a telnet, tcp or exec line, nor on a device set to "Modem=none".
+  virtual bool HasModem(int) const { return true; }
   // How the port of this name stands: open, why its last open failed, gone, or never opened.
   virtual TPortCondition PortCondition(std::string_view) const { return {}; }
   // The speed the user's port map gives the port of this name in place of the definition string's

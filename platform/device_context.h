@@ -22,6 +22,7 @@ struct TLogFont {
   int Weight = 400;
   bool FixedPitch = true;
   std::string FaceName;
+  int PixelSize = 0;  // the size the face was asked at; 0: not told
   friend bool operator==(const TLogFont&, const TLogFont&) = default;
 };
 

@@ -49,6 +49,14 @@ class IDialogHost {
   // be found or read is reported to the user by the host; nothing more happens.
   virtual void ShowHelp(std::string_view document) = 0;
 
+  // The font dialog, offering the fixed-pitch faces: true on OK with family and pixelSize replaced
+  // by the choice; on Cancel (or a host without one) false and both untouched.
+  virtual bool ChooseFont(std::string& family, int& pixelSize) {
+    (void)family;
+    (void)pixelSize;
+    return false;
+  }
+
   // Opens a progress box titled caption, saying label, measuring up to total.
   virtual std::unique_ptr<IProgress> OpenProgress(std::string_view caption, std::string_view label,
                                                   uint64_t total) = 0;

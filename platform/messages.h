@@ -34,7 +34,9 @@ inline constexpr int SB_HORZ = 0, SB_VERT = 1;
 // WM_SIZE kinds (wParam).
 inline constexpr int SIZE_RESTORED = 0, SIZE_MINIMIZED = 1, SIZE_MAXIMIZED = 2;
 
-inline constexpr int VK_SHIFT = 16, VK_CONTROL = 17, VK_INSERT = 45;
+inline constexpr int VK_SHIFT = 16, VK_CONTROL = 17, VK_ESCAPE = 27, VK_INSERT = 45;
+// The "+" (with "=") and "-" keys of the main keyboard and of the keypad.
+inline constexpr int VK_ADD = 0x6B, VK_SUBTRACT = 0x6D, VK_OEM_PLUS = 0xBB, VK_OEM_MINUS = 0xBD;
 
 inline constexpr uint32_t MakeLong(uint16_t low, uint16_t high) {
   return static_cast<uint32_t>(low) | (static_cast<uint32_t>(high) << 16);

@@ -16,6 +16,9 @@ struct TPortMap {
   std::array<uint32_t, 4> Speeds{};
   // Used instead of the definition string's flow control (none) when set.
   std::array<std::optional<TFlowControl>, 4> Flows{};
+  // A device with no modem on it ("Com1 Modem=none": a board's console, a router): no modem
+  // initial sequence is sent to it.
+  std::array<bool, 4> NoModem{};
 };
 
 }  // namespace tavlin

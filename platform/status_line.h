@@ -13,8 +13,9 @@ enum class TStatusField : std::size_t {
   LostBytes,  // "12 bytes lost"
   NotSent,    // "3 characters not sent": typed or pasted characters the line cannot carry
   InputMode,  // "Off HZ", "HZ on", "Auto HZ"
+  Paste,      // "paste 45 % of 12 345 bytes, Esc stops", while a paste goes out
 };
-inline constexpr std::size_t StatusFieldCount = 6;
+inline constexpr std::size_t StatusFieldCount = 7;
 
 class IStatusLine {
  public:

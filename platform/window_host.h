@@ -42,6 +42,13 @@ class IWindowHost {
   }
   // The keys that stand for commands (see platform/accelerators.h); none by default.
   virtual void SetAccelerators(std::vector<TAccelerator> table) { (void)table; }
+  // The terminal font from now on: a face by its family name (empty: the window layer's own
+  // choice) at a pixel size (0: its default). A window that exists keeps the cells it shows and
+  // changes its size to the new cell. The cell is then what the device context's EnumFonts reports.
+  virtual void SetTerminalFont(std::string_view family, int pixelSize) {
+    (void)family;
+    (void)pixelSize;
+  }
   // Creates the platform window (the client gets WM_CREATE during it), then shows it.
   virtual void Create() = 0;
   virtual void Show() = 0;

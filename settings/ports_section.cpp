@@ -1,5 +1,7 @@
 #include "settings/ports_section.h"
 
+#include "platform/line_address.h"
+
 #include <charconv>
 #include <climits>
 
@@ -49,6 +51,13 @@ TPortMap LoadPortMap(const TProfileText& iniFile, std::vector<std::string>& prob
       else
         problems.push_back(where + port + " Speed=" + speed + ": " + SpeedProblem + "; the key is left out");
     }
+    const std::string modem = GetPrivateProfileString(PortsSection, port + " Modem", Absent, 64, iniFile);
+    if (modem != Absent) {
+      if (EqualsIgnoringAsciiCase(modem, "none") || EqualsIgnoringAsciiCase(modem, "hayes"))
+        map.NoModem[i] = EqualsIgnoringAsciiCase(modem, "none");
+      else
+        problems.push_back(where + port + " Modem=" + modem + ": not none or hayes; the key is left out");
+    }
     const std::string flow = GetPrivateProfileString(PortsSection, port + " Flow", Absent, 64, iniFile);
     if (flow != Absent) {
       if (auto f = ParseFlowWord(flow))
@@ -70,8 +79,11 @@ bool ApplyDeviceOption(TPortMap& map, std::string_view value, std::string* why) 
     return fail("expected COMn=PATH[,SPEED[,FLOW]] with n from 1 to 4");
   std::string_view rest = value.substr(5);
   if (rest.find('\0') != std::string_view::npos) return fail("a device path cannot hold a NUL byte");
-  const std::string_view path = rest.substr(0, rest.find(','));
+  // A program's command line is the whole rest, commas and all; a network line is checked whole.
+  const std::string_view path = RunsAProgram(rest) ? rest : rest.substr(0, rest.find(','));
   if (path.empty()) return fail("expected COMn=PATH[,SPEED[,FLOW]] with a device PATH");
+  std::string lineError;
+  if (!ParseLineAddress(path, &lineError)) return fail(lineError);
   uint32_t speed = 0;
   std::optional<TFlowControl> flow;
   if (path.size() < rest.size()) {

@@ -18,7 +18,24 @@ char LoadChar(std::string_view section, std::string_view key, char current, cons
 
 std::string CharText(char c) { return c ? std::string(1, c) : std::string(); }
 
+constexpr std::size_t FontKeyRoom = 128;  // a family name and its size
+
 }  // namespace
+
+std::string FontKeyText(const std::string& family, int size) {
+  return family + "," + std::to_string(size > 0 ? size : 0);
+}
+
+void ParseFontKey(const std::string& text, std::string& family, int& size) {
+  const std::size_t comma = text.rfind(',');
+  family = text.substr(0, comma);
+  size = 0;
+  if (comma == std::string::npos) return;
+  const std::string digits = text.substr(comma + 1);
+  if (digits.empty() || digits.size() > 3 || digits.find_first_not_of("0123456789") != std::string::npos)
+    return;
+  size = std::stoi(digits);
+}
 
 std::string MakeIniPath(const std::string& workingDirectory) {
   if (workingDirectory.empty()) return IniFileName;
@@ -47,6 +64,8 @@ void LoadSettings(TTermSettings& s, const TProfileText& file) {
   s.ModemInit = GetPrivateProfileString(TerminalSection, "Modem Initial Sequence", s.ModemInit, room, file);
   s.DialPrefix = GetPrivateProfileString(DialingSection, "DialStart", s.DialPrefix, room, file);
   s.PhoneNumber = GetPrivateProfileString(DialingSection, "PhoneNumber", s.PhoneNumber, room, file);
+  const std::string font = GetPrivateProfileString(TerminalSection, "Font", "", FontKeyRoom, file);
+  if (!font.empty()) ParseFontKey(font, s.FontFamily, s.FontSize);
 }
 
 void SaveSettings(const TTermSettings& s, const std::string& iniPath) {
@@ -55,15 +74,28 @@ void SaveSettings(const TTermSettings& s, const std::string& iniPath) {
                     parity = CharText(s.ParityChar), stop = CharText(s.StopBitsChar),
                     data = CharText(s.DataBitsChar);
   std::string why;
-  const bool written = WritePrivateProfileStrings({{TerminalSection, "Comm Port", port},
-                                                   {TerminalSection, "Baud", baud},
-                                                   {TerminalSection, "Parity", parity},
-                                                   {TerminalSection, "Stop Bits", stop},
-                                                   {TerminalSection, "Data Bits", data},
-                                                   {TerminalSection, "Modem Initial Sequence", s.ModemInit},
-                                                   {DialingSection, "DialStart", s.DialPrefix},
-                                                   {DialingSection, "PhoneNumber", s.PhoneNumber}},
-                                                  iniPath, &why);
+  const TProfileEntry portKey{TerminalSection, "Comm Port", port}, baudKey{TerminalSection, "Baud", baud},
+      parityKey{TerminalSection, "Parity", parity}, stopKey{TerminalSection, "Stop Bits", stop},
+      dataKey{TerminalSection, "Data Bits", data},
+      initKey{TerminalSection, "Modem Initial Sequence", s.ModemInit},
+      prefixKey{DialingSection, "DialStart", s.DialPrefix},
+      numberKey{DialingSection, "PhoneNumber", s.PhoneNumber};
+  // The font only once one was chosen: a file that never had the key keeps the window layer's choice.
+  const std::string font = FontKeyText(s.FontFamily, s.FontSize);
+  const bool written =
+      s.FontFamily.empty() && s.FontSize <= 0
+          ? WritePrivateProfileStrings(
+                {portKey, baudKey, parityKey, stopKey, dataKey, initKey, prefixKey, numberKey}, iniPath, &why)
+          : WritePrivateProfileStrings({portKey,
+                                        baudKey,
+                                        parityKey,
+                                        stopKey,
+                                        dataKey,
+                                        initKey,
+                                        prefixKey,
+                                        numberKey,
+                                        {TerminalSection, "Font", font}},
+                                       iniPath, &why);
   // A value that cannot be stored (none can come from the dialogs) leaves no reason: only a file
   // that was not written is told.
   if (!written && !why.empty())

@@ -13,8 +13,14 @@
 
 #include "app/command_line.h"
 #include "app/term_app.h"
+#include "core/ascii.h"
 #include "platform/append_file.h"
+#include "platform/line_address.h"
+#include "platform/posix/line_comm.h"
+#include "platform/posix/private_file.h"
+#include "platform/posix/serial_ports.h"
 #include "platform/posix/settings_folder.h"
+#include "platform/posix/stream_comm.h"
 #include "platform/posix/system_clock.h"
 #include "platform/posix/termios_comm.h"
 #include "platform/qt/qt_clipboard.h"
@@ -83,7 +89,7 @@ void EndWithTheDesktop() {
 int main(int argc, char** argv) {
   using namespace tavlin;
   std::vector<std::string> args(argv + 1, argv + argc);
-  const TCommandLine line = ParseCommandLine(args);
+  TCommandLine line = ParseCommandLine(args);
   if (!line.Error.empty()) {
     std::fprintf(stderr, "tavlin: %s\nTry 'tavlin --help'.\n", line.Error.c_str());
     return 2;
@@ -94,6 +100,10 @@ int main(int argc, char** argv) {
   }
   if (line.Version) {
     std::fputs(VersionText().c_str(), stdout);
+    return 0;
+  }
+  if (line.ListPorts) {
+    std::fputs(FormatSerialPorts(ListSerialPorts()).c_str(), stdout);
     return 0;
   }
   // A capture named on the command line is opened first, from the folder the program is started in.
@@ -131,7 +141,12 @@ int main(int argc, char** argv) {
   const TProfileText iniFile = ReadPrivateProfile(CurrentIniPath());
   std::vector<std::string> portProblems;
   TPortMap ports = LoadPortMap(iniFile, portProblems);
+  const std::vector<TDirectoryEntry> directory = LoadDirectory(iniFile, portProblems);
   for (const std::string& problem : portProblems) std::fprintf(stderr, "tavlin: %s\n", problem.c_str());
+  if (std::string why; !ResolveTarget(line, directory, why)) {
+    std::fprintf(stderr, "tavlin: %s\nTry 'tavlin --help'.\n", why.c_str());
+    return 2;
+  }
   ApplyDevices(line, ports);
   TDemoHost demo;
   if (line.Demo) {
@@ -144,7 +159,35 @@ int main(int argc, char** argv) {
     ports.Devices[0] = device;
   }
 
-  TTermiosComm comm(ports);
+  // Each port to the driver of its kind of line. A program to run as a line is the user's choice
+  // only when it came from the command line or from a settings file nobody else can write.
+  TStreamOptions streamOptions;
+  const std::string notPrivate = WhyNotPrivate(iniFile.Path);
+  for (std::size_t i = 0; i < ports.Devices.size(); ++i) {
+    if (!RunsAProgram(ports.Devices[i])) continue;
+    bool fromCommandLine = false;
+    for (const std::string& d : line.Devices)
+      fromCommandLine = fromCommandLine || d[3] == static_cast<char>('1' + i);
+    streamOptions.MayRunProgram[i] = fromCommandLine || notPrivate.empty();
+    if (!streamOptions.MayRunProgram[i])
+      std::fprintf(stderr, "tavlin: Com%zu=%s is not run: %s\n", i + 1, ports.Devices[i].c_str(),
+                   notPrivate.c_str());
+  }
+  streamOptions.LookUpEntry = [&directory](std::string_view number) -> std::optional<std::string> {
+    // The modem hands the number over in upper case and without blanks.
+    auto squeeze = [](std::string_view text) {
+      std::string out;
+      for (char c : text)
+        if (c != ' ' && c != '\t') out += AsciiUpper(c);
+      return out;
+    };
+    for (const TDirectoryEntry& entry : directory)
+      if (squeeze(entry.Name) == squeeze(number)) return entry.Address;
+    return std::nullopt;
+  };
+  TTermiosComm devices(ports);
+  TStreamComm streams(ports, streamOptions);
+  TLineComm comm(devices, streams);
   TSystemClock clock;
   TQtMessageBox box;
   TQtBell bell;

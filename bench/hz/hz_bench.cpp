@@ -5,9 +5,15 @@
 // run closed before the next ASCII byte (uconv refuses "~}~{"). Before the clock starts, both
 // programs' decodings must be the same bytes, and tavlin-hz's encoding must give back the HZ.
 //
+// Then tavlin-hz on input full of faults under --errors replace, against itself on the clean
+// texts (a fault's message is made only when it is shown): the text in GB2312's 8-bit form, the
+// usual mistake, given to both directions (over half its bytes are faults either way), and, for
+// the figure only, the texts with every fourth byte made 0xFF, which no branch predicts.
+//
 //   bench-hz [--bytes N] [--runs R] [--keep]
-// Each program runs R times (default 5), in turns; the median counts. Budget: tavlin-hz at
-// least five times uconv's rate both ways. --keep leaves the text and its UTF-8 in /tmp.
+// Each program runs R times (default 5), in turns; the median counts. Budgets: tavlin-hz at
+// least five times uconv's rate both ways; on the faulty texts within twice its time on the clean
+// ones. --keep leaves the text and its UTF-8 in /tmp.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,10 +38,11 @@ using tavlin::TGb2312Table;
 
 constexpr double kChineseShare = 0.6;
 constexpr double kBudget = 5.0;
+constexpr double kFaultBudget = 2.0;  // the faulty text's time over the clean text's, at most
 
 // A source of GB2312 characters as 7-bit pairs: the 3755 characters of level 1 (rows 0x30 to
-// 0x57) and common full-width punctuation, shuffled, rank r drawn with weight 1/r. (Not 0x2124:
-// iconv and Python read it as U+30FB, ICU as U+00B7.)
+// 0x57) and common full-width punctuation, shuffled, rank r drawn with weight 1/r. (Not 0x2124
+// or 0x212A, which readers of GB2312 read differently: U+00B7 or U+30FB, U+2014 or U+2015.)
 class TChineseSource {
  public:
   TChineseSource(const TGb2312Table& table, std::mt19937& random) : Random(random) {
@@ -97,6 +104,30 @@ std::string MakeHzText(size_t bytes, const TGb2312Table& table) {
     text += line;
   }
   return text;
+}
+
+// The text with every fourth byte 0xFF: in HZ no byte may be above 0x7F, and in UTF-8 0xFF is
+// never one.
+std::string WithFaults(std::string text) {
+  for (size_t i = 3; i < text.size(); i += 4) text[i] = '\xFF';
+  return text;
+}
+
+// The HZ text in GB2312's 8-bit form (EUC-CN): the runs' pairs with their high bits, no escapes.
+std::string EightBit(const std::string& hz) {
+  std::string out;
+  out.reserve(hz.size());
+  bool gb = false;
+  for (size_t i = 0; i < hz.size(); ++i) {
+    if (hz[i] == '~' && i + 1 < hz.size()) {
+      const char next = hz[++i];
+      if (next == '{' || next == '}') gb = next == '{';
+      if (next == '~') out += '~';
+      continue;
+    }
+    out += gb ? static_cast<char>(hz[i] | 0x80) : hz[i];
+  }
+  return out;
 }
 
 std::string ReadAll(const fs::path& path) {
@@ -233,6 +264,53 @@ int main(int argc, char** argv) {
         c.Name, a, input / a, b, input / b, b / a, kBudget);
     if (b / a < kBudget) met = false;
   }
+
+  const std::string eightBit = dir / "text.gb2312", faultyHz = dir / "faulty.hz",
+                    faultyUtf8 = dir / "faulty.utf8";
+  std::ofstream(eightBit, std::ios::binary) << EightBit(hz);
+  std::ofstream(faultyHz, std::ios::binary) << WithFaults(hz);
+  std::ofstream(faultyUtf8, std::ios::binary) << WithFaults(ReadAll(utf8Path));
+  struct TFaultContest {
+    const char* Name;
+    bool Budgeted;
+    std::vector<std::string> Faulty, Clean;
+    std::vector<double> FaultyTimes, CleanTimes;
+  };
+  std::vector<TFaultContest> faultContests = {
+      {"decode of 8-bit GB2312", true, {tool, "--errors", "replace", eightBit}, {tool, hzPath}, {}, {}},
+      {"encode of 8-bit GB2312",
+       true,
+       {tool, "--encode", "--errors", "replace", eightBit},
+       {tool, "--encode", utf8Path},
+       {},
+       {}},
+      {"decode, 0xFF every 4 bytes", false, {tool, "--errors", "replace", faultyHz}, {tool, hzPath}, {}, {}},
+      {"encode, 0xFF every 4 bytes",
+       false,
+       {tool, "--encode", "--errors", "replace", faultyUtf8},
+       {tool, "--encode", utf8Path},
+       {},
+       {}},
+  };
+  for (TFaultContest& c : faultContests) {
+    for (int run = 0; run < runs; ++run) {
+      const auto a = Time(c.Faulty, "/dev/null");
+      const auto b = Time(c.Clean, "/dev/null");
+      if (!a || !b) {
+        std::fprintf(stderr, "bench-hz: a %s run with faults failed\n", c.Name);
+        fs::remove_all(dir);
+        return 1;
+      }
+      c.FaultyTimes.push_back(*a);
+      c.CleanTimes.push_back(*b);
+    }
+    const double a = Median(c.FaultyTimes), b = Median(c.CleanTimes);
+    std::printf("%s  %.3f s  clean text %.3f s  %.2f x the clean time", c.Name, a, b, a / b);
+    if (c.Budgeted) std::printf(" (budget <= %.0f)", kFaultBudget);
+    std::printf("\n");
+    if (c.Budgeted && a / b > kFaultBudget) met = false;
+  }
+
   if (keep)
     std::printf("kept: %s and %s\n", hzPath.c_str(), utf8Path.c_str());
   else

@@ -10,6 +10,16 @@ int TLineComm::OpenComm(std::string_view name, std::size_t inQueue, std::size_t 
   return For(index).OpenComm(name, inQueue, outQueue);
 }
 
+uint32_t TLineComm::MappedSpeed(std::string_view name) const {
+  const int index = PortIndexFromName(name);
+  return index < 0 ? 0 : For(index).MappedSpeed(name);
+}
+
+void TLineComm::DropMappedSpeed(std::string_view name) {
+  const int index = PortIndexFromName(name);
+  if (index >= 0) For(index).DropMappedSpeed(name);
+}
+
 TPortCondition TLineComm::PortCondition(std::string_view name) const {
   const int index = PortIndexFromName(name);
   if (index < 0) return {};

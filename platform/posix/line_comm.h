@@ -1,7 +1,8 @@
 #pragma once
 // The comm driver the program holds: each port goes to the driver for its kind of line, a serial
-// device to the termios driver, telnet:// and tcp:// to the network driver. Port ids are the ports'
-// indexes in both, so a call finds its driver by the id alone.
+// device to the termios driver, telnet://, tcp://, modem:// and exec: to the stream driver. Port ids
+// are the ports' indexes in both, so a call finds its driver by the id alone. Every call of the
+// driver's interface is passed on here, those with a default too: a new one must be added here.
 #include "platform/comm_driver.h"
 #include "platform/posix/stream_comm.h"
 
@@ -31,7 +32,10 @@ class TLineComm final : public ICommDriver {
   void PumpTransmit(int id) override { For(id).PumpTransmit(id); }
   std::size_t TransmitCapacity(int id) const override { return For(id).TransmitCapacity(id); }
   bool DeviceGone(int id) const override { return For(id).DeviceGone(id); }
+  bool HasModem(int id) const override { return For(id).HasModem(id); }
   TPortCondition PortCondition(std::string_view name) const override;
+  uint32_t MappedSpeed(std::string_view name) const override;
+  void DropMappedSpeed(std::string_view name) override;
 
  private:
   ICommDriver& For(int index) const {

@@ -381,6 +381,11 @@ std::size_t TStreamComm::TransmitCapacity(int id) const {
   return port ? port->TransmitRoom : 0;
 }
 
+bool TStreamComm::HasModem(int id) const {
+  const TPort* port = Find(id);
+  return port && port->Modem;
+}
+
 bool TStreamComm::DeviceGone(int id) const {
   const TPort* port = Find(id);
   return port && port->Gone;

@@ -67,6 +67,8 @@ class TStreamComm final : public ICommDriver {
   void PumpTransmit(int id) override;
   std::size_t TransmitCapacity(int id) const override;
   bool DeviceGone(int id) const override;
+  // Only a modem:// line has a modem to initialise.
+  bool HasModem(int id) const override;
   TPortCondition PortCondition(std::string_view name) const override;
 
   // A new screen size, told at once to a telnet host that agreed to hear it and to a program.

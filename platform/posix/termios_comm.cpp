@@ -479,6 +479,13 @@ std::size_t TTermiosComm::TransmitCapacity(int id) const {
   return port ? port->Tx.Capacity() : 0;
 }
 
+void TTermiosComm::PurgeTransmit(int id) {
+  TPort* port = Find(id);
+  if (!port) return;
+  port->Tx.Clear();
+  if (port->Fd.Valid()) (void)::tcflush(port->Fd.Get(), TCOFLUSH);
+}
+
 bool TTermiosComm::DeviceGone(int id) const {
   TPort* port = Find(id);
   return port && port->Gone;

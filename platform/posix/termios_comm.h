@@ -66,7 +66,11 @@ class TTermiosComm final : public ICommDriver {
   void PumpReceive(int id) override;
   void PumpTransmit(int id) override;
   std::size_t TransmitCapacity(int id) const override;
+  void PurgeTransmit(int id) override;
   bool DeviceGone(int id) const override;
+  bool HasModem(int id) const override {
+    return id >= 0 && id < 4 && !Map.NoModem[static_cast<std::size_t>(id)];
+  }
   TPortCondition PortCondition(std::string_view name) const override;
   uint32_t MappedSpeed(std::string_view name) const override;
   void DropMappedSpeed(std::string_view name) override;

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/qt/qt_fonts.h"
+
 namespace tavlin {
 
 int TCellScale::DeviceSize(int logical, double ratio) {
@@ -34,7 +36,7 @@ TChineseTextDrawer::TChineseTextDrawer(const QFont& fixedFont, const QFont& chin
         qRgb(mix(qRed(bg), qRed(fg)), mix(qGreen(bg), qGreen(fg)), mix(qBlue(bg), qBlue(fg)));
   }
   // Scaled to fit the two cells by the line height, at device pixels.
-  const int logicalSize = std::max(6, std::min(2 * cellWidth, cellHeight - 2));
+  const int logicalSize = ChinesePixelSize(cellWidth, cellHeight);
   Chinese.setPixelSize(std::max(1, static_cast<int>(std::lround(logicalSize * ratio))));
   ChineseGlyphs = QRawFont::fromFont(Chinese, QFontDatabase::SimplifiedChinese);
   // The mark for a high-bit byte that is no half of a GB2312 character: a hollow box, so the

@@ -8,7 +8,7 @@
 namespace tavlin {
 
 TChineseTextDrawer& TQtDrawerCache::For(const TLogFont& font) {
-  auto key = std::make_tuple(font.FaceName, font.Height, font.Width);
+  auto key = std::make_tuple(font.FaceName, font.PixelSize, font.Height, font.Width);
   auto& drawer = Drawers[key];
   if (!drawer)
     drawer =

@@ -20,13 +20,15 @@ class TQtDrawerCache {
   TChineseTextDrawer& For(const TLogFont& font);
   // The device pixels per logical pixel the cells are rendered at; a change drops every drawer.
   void SetRatio(double ratio);
+  // Drops every drawer: the terminal font changed, and the old one's cells are not drawn again.
+  void Clear() { Drawers.clear(); }
   double Ratio() const { return DeviceRatio; }
   QColor Text = Qt::black;
   QColor Background = Qt::white;
 
  private:
   double DeviceRatio = 1;
-  std::map<std::tuple<std::string, int, int>, std::unique_ptr<TChineseTextDrawer>> Drawers;
+  std::map<std::tuple<std::string, int, int, int>, std::unique_ptr<TChineseTextDrawer>> Drawers;
 };
 
 class TQtDeviceContext final : public IDeviceContext {

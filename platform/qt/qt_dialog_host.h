@@ -23,6 +23,7 @@ class TQtDialogHost : public IDialogHost {
   bool ExecDialog(const TDialogTemplate& dialog, TTransferRecord& record) override;
   bool RunFileDialog(const TFileDialogRequest& request, std::string& path) override;
   void ShowHelp(std::string_view document) override;
+  bool ChooseFont(std::string& family, int& pixelSize) override;  // qt_fonts_dialog.cpp
   std::unique_ptr<IProgress> OpenProgress(std::string_view caption, std::string_view label,
                                           uint64_t total) override;
 

@@ -28,6 +28,9 @@ int VirtualKeyFromQt(int key) {
     case Qt::Key_Down: return 40;
     case Qt::Key_Insert: return 45;
     case Qt::Key_Delete: return 46;
+    case Qt::Key_Plus:
+    case Qt::Key_Equal: return 0xBB;  // VK_OEM_PLUS
+    case Qt::Key_Minus: return 0xBD;  // VK_OEM_MINUS
     default: break;
   }
   if (key >= Qt::Key_0 && key <= Qt::Key_9) return '0' + (key - Qt::Key_0);

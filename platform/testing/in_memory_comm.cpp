@@ -137,4 +137,10 @@ void TInMemoryComm::DropMappedSpeed(std::string_view name) {
     MappedSpeeds[static_cast<std::size_t>(index)] = 0;
 }
 
+void TInMemoryComm::PurgeTransmit(int id) {
+  if (!IsOpen(id)) return;
+  Purged += Pending;
+  Pending.clear();
+}
+
 }  // namespace tavlin

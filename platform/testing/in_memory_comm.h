@@ -46,6 +46,7 @@ class TInMemoryComm : public ICommDriver {
   int CallsWithoutPort = 0;     // calls with an id that is not open
   std::array<bool, 4> Open{};   // which ports are open now
   std::string Pending;          // accepted, not yet handed on (HoldTransmit)
+  std::string Purged;           // dropped from Pending by PurgeTransmit, never handed on
 
   bool IsOpen(int id) const { return id >= 0 && id < 4 && Open[static_cast<std::size_t>(id)]; }
   std::string Unread() const { return std::string(Rx.begin(), Rx.end()); }
@@ -63,6 +64,7 @@ class TInMemoryComm : public ICommDriver {
   void PumpReceive(int id) override;
   void PumpTransmit(int id) override;
   std::size_t TransmitCapacity(int id) const override;
+  void PurgeTransmit(int id) override;
   // As the real driver tells it: Open (Gone when DeviceGone says so) with the last control block,
   // OpenFailed with the error of the last open, Gone when it was closed gone, or NotOpen.
   TPortCondition PortCondition(std::string_view name) const override;

@@ -2,8 +2,10 @@
 // A window layer that records what the window's logic asks of it: device-context, caret, scroll
 // and paint calls, one line of text each, in order. UpdateWindow runs the client's paint step
 // when something is invalid, as the platform does, so a test sees the drawing nested in place.
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/device_context.h"
@@ -58,6 +60,11 @@ class TRecordingWindowHost : public IWindowHost {
   bool CaretShown = false;
   int CaretWidth = 0, CaretHeight = 0, CaretX = 0, CaretY = 0;
   int DestroyCount = 0;
+  std::vector<TAccelerator> Accelerators;
+  // SetTerminalFont's calls (family, pixel size), in order; OnTerminalFont, when set, runs in each,
+  // so a test can set what the new font measures.
+  std::vector<std::pair<std::string, int>> TerminalFonts;
+  std::function<void(const std::string&, int)> OnTerminalFont;
 
   // Calls whose text starts with the prefix, in order.
   std::vector<std::string> CallsStartingWith(std::string_view prefix) const;
@@ -69,6 +76,11 @@ class TRecordingWindowHost : public IWindowHost {
   void SetMenu(const TMenu& menu) override;
   void SetClassIcon(std::string_view iconName) override;
   void ModifyMenu(int command, std::string_view text) override;
+  void SetAccelerators(std::vector<TAccelerator> table) override { Accelerators = std::move(table); }
+  void SetTerminalFont(std::string_view family, int pixelSize) override {
+    TerminalFonts.emplace_back(std::string(family), pixelSize);
+    if (OnTerminalFont) OnTerminalFont(std::string(family), pixelSize);
+  }
   void Create() override;
   void Show() override;
   bool HasWindow() const override { return Created; }

@@ -60,7 +60,23 @@ bool TGb2312Table::Build() {
     }
   }
   iconv_close(cd);
-  return Filled > 0;
+  if (Filled == 0) return false;
+  // Two pairs are read as CP936 (and so GBK, GB18030 and Python's "gbk") reads them, the characters
+  // that input methods commit and today's texts hold: A1A4 as U+00B7 MIDDLE DOT, where iconv's
+  // GB2312 has U+30FB KATAKANA MIDDLE DOT, and A1AA as U+2014 EM DASH, where it has U+2015
+  // HORIZONTAL BAR. Both of iconv's characters still encode to their pairs.
+  ReadPairAs(0x21, 0x24, U'\u00B7');
+  ReadPairAs(0x21, 0x2A, U'\u2014');
+  return true;
+}
+
+void TGb2312Table::ReadPairAs(std::uint8_t row, std::uint8_t column, char32_t ch) {
+  ToUnicode[static_cast<size_t>((row - 0x21) * kSide + (column - 0x21))] = ch;
+  ByPair[PairKey(row, column)] = PackedUtf8(ch);
+  if (ch < 0x800)
+    FromNarrow[ch] = static_cast<std::uint16_t>(row << 8 | column);
+  else
+    FromWide[ch] = PairKey(row, column);
 }
 
 }  // namespace tavlin

@@ -1,8 +1,9 @@
 #pragma once
 // GB2312's characters and their Unicode forms as lookup tables, built once per process from the
-// system's iconv, for converters that go through a great many characters: one array access per
-// character each way instead of a call into iconv. Standard library and iconv only: the window's
-// keys and drawer, the replay tool and tavlin-hz all convert through it.
+// system's iconv (but for the middle dot and the dash, read as CP936 reads them), for converters that go
+// through a great many characters: one array access per character each way instead of a call into iconv.
+// Standard library and iconv only: the window's keys and drawer, the replay tool and tavlin-hz all convert
+// through it.
 #include <array>
 #include <cstdint>
 
@@ -50,6 +51,8 @@ class TGb2312Table {
  private:
   TGb2312Table() = default;
   bool Build();
+  // Decodes the pair as ch, and encodes ch to it; what the pair decoded to before still encodes to it.
+  void ReadPairAs(std::uint8_t row, std::uint8_t column, char32_t ch);
 
   std::array<char32_t, kSide * kSide> ToUnicode{};
   std::array<std::uint32_t, 0x10000> ByPair{};    // by key

@@ -17,14 +17,15 @@ std::uint16_t PairAt(const unsigned char* p) {
 
 }  // namespace
 
-THzToUtf8::TStep THzToUtf8::Fail(std::uint64_t offset, std::string reason, char*& o) {
+template <class Reason>
+THzToUtf8::TStep THzToUtf8::Fail(std::uint64_t offset, Reason&& reason, char*& o) {
   if (Errors == TErrorMode::Replace) {
     std::memcpy(o, kReplacement, 3);
     o += 3;
     return TStep::Took1;
   }
   Failed = true;
-  Fault = {offset, std::move(reason)};
+  Fault = {offset, reason()};
   return TStep::Failed;
 }
 
@@ -34,36 +35,54 @@ THzToUtf8::TStep THzToUtf8::Step(const unsigned char* p, const unsigned char* en
   const unsigned char b = p[0];
   const bool haveNext = end - p >= 2;
   if (b == '~') {
-    if (!haveNext) return atEnd ? Fail(offset, "\"~\" at the end of the input", o) : TStep::NeedMore;
+    if (!haveNext)
+      return atEnd ? Fail(
+                         offset, [] { return std::string("\"~\" at the end of the input"); }, o)
+                   : TStep::NeedMore;
     const unsigned char next = p[1];
     if (Gb) {
       if (next != '}')
-        return Fail(offset,
-                    "\"~\" followed by " + DescribeByte(next) + " in GB mode, where only \"~}\" may follow",
-                    o);
+        return Fail(
+            offset,
+            [next] {
+              return "\"~\" followed by " + DescribeByte(next) + " in GB mode, where only \"~}\" may follow";
+            },
+            o);
       Gb = false;
     } else if (next == '~') {
       *o++ = '~';
     } else if (next == '{') {
       Gb = true;
     } else if (next != '\n') {
-      return Fail(offset, "\"~\" followed by " + DescribeByte(next) + " is no HZ escape", o);
+      return Fail(
+          offset, [next] { return "\"~\" followed by " + DescribeByte(next) + " is no HZ escape"; }, o);
     }
     return TStep::Took2;
   }
-  if (b >= 0x80) return Fail(offset, "byte " + DescribeByte(b) + " is not 7-bit", o);
+  if (b >= 0x80)
+    return Fail(
+        offset, [b] { return "byte " + DescribeByte(b) + " is not 7-bit"; }, o);
   if (!Gb) {
     *o++ = static_cast<char>(b);
     return TStep::Took1;
   }
   if (!haveNext)
-    return atEnd ? Fail(offset, "a GB2312 pair cut off by the end of the input", o) : TStep::NeedMore;
+    return atEnd ? Fail(
+                       offset, [] { return std::string("a GB2312 pair cut off by the end of the input"); }, o)
+                 : TStep::NeedMore;
   const std::uint32_t utf8 = Table.Utf8OfPair(PairAt(p));
   if (utf8 == 0) {
-    std::string reason = "bytes " + DescribeByte(b) + " " + DescribeByte(p[1]) + " are no GB2312 character";
-    // The usual fault of hand-made HZ: a line that ends before its run is closed.
-    if (b == '\n' || p[1] == '\n') reason += " (a newline in GB mode: a \"~}\" missing before it?)";
-    return Fail(offset, reason, o);
+    const unsigned char second = p[1];
+    return Fail(
+        offset,
+        [b, second] {
+          std::string reason =
+              "bytes " + DescribeByte(b) + " " + DescribeByte(second) + " are no GB2312 character";
+          // The usual fault of hand-made HZ: a line that ends before its run is closed.
+          if (b == '\n' || second == '\n') reason += " (a newline in GB mode: a \"~}\" missing before it?)";
+          return reason;
+        },
+        o);
   }
   std::memcpy(o, &utf8, 4);
   o += utf8 >> 24;
@@ -98,6 +117,10 @@ bool THzToUtf8::Convert(std::string_view in, char* buffer, std::size_t& written)
 
   const TGb2312Table* const table = &Table;
   const unsigned char* const lastPair = in.size() >= 2 ? end - 1 : begin;
+  // Under Replace the commonest faults inline too, each a U+FFFD and one byte on, as Step makes
+  // them: a byte above 0x7F in ASCII text (8-bit GB2312 read as HZ), and in GB text every unit
+  // that is no pair and no "~}".
+  const bool replace = Errors == TErrorMode::Replace;
   // The mode in a local while the loops run: stores through o could alias the member.
   bool gb = Gb;
   while (ok && p != end) {
@@ -107,6 +130,13 @@ bool THzToUtf8::Convert(std::string_view in, char* buffer, std::size_t& written)
       if (p < lastPair && p[0] == '~' && p[1] == '{') {
         gb = true;
         p += 2;
+      } else if (replace && p != end && *p >= 0x80) {
+        do {
+          std::memcpy(o, kReplacement, 3);
+          o += 3;
+          ++p;
+        } while (p != end && *p >= 0x80);
+        continue;
       }
     }
     if (gb) {
@@ -122,11 +152,15 @@ bool THzToUtf8::Convert(std::string_view in, char* buffer, std::size_t& written)
           std::memcpy(o, &utf8, 4);
           o += 2;
           p += 2;
+        } else if (p[0] == '~' && p[1] == '}') {
+          gb = false;
+          p += 2;
+          break;
+        } else if (replace) {
+          std::memcpy(o, kReplacement, 3);
+          o += 3;
+          p += 1;
         } else {
-          if (p[0] == '~' && p[1] == '}') {
-            gb = false;
-            p += 2;
-          }
           break;
         }
       }

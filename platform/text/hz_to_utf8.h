@@ -38,7 +38,10 @@ class THzToUtf8 {
  private:
   enum class TStep { Took1, Took2, NeedMore, Failed };
   TStep Step(const unsigned char* p, const unsigned char* end, bool atEnd, std::uint64_t offset, char*& o);
-  TStep Fail(std::uint64_t offset, std::string reason, char*& o);
+  // Reason makes the text of the fault, called only under Strict: input full of faults under
+  // Replace costs no text at all.
+  template <class Reason>
+  TStep Fail(std::uint64_t offset, Reason&& reason, char*& o);
 
   const TGb2312Table& Table;
   const TErrorMode Errors;

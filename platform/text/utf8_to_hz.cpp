@@ -1,6 +1,7 @@
 #include "platform/text/utf8_to_hz.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 
@@ -17,7 +18,7 @@ struct TLead {
   unsigned char Low, High;
 };
 
-TLead LeadOf(unsigned char b) {
+constexpr TLead LeadRule(unsigned b) {
   if (b >= 0xC2 && b <= 0xDF) return {2, 0x80, 0xBF};
   if (b == 0xE0) return {3, 0xA0, 0xBF};
   if (b == 0xED) return {3, 0x80, 0x9F};
@@ -27,6 +28,15 @@ TLead LeadOf(unsigned char b) {
   if (b == 0xF4) return {4, 0x80, 0x8F};
   return {0, 0, 0};
 }
+
+// By table: on input full of faults the rule's chain of tests was a quarter of the time.
+constexpr std::array<TLead, 256> kLeads = [] {
+  std::array<TLead, 256> leads{};
+  for (unsigned b = 0; b < 256; ++b) leads[b] = LeadRule(b);
+  return leads;
+}();
+
+TLead LeadOf(unsigned char b) { return kLeads[b]; }
 
 std::string DescribeCodePoint(char32_t ch) {
   char text[16];
@@ -44,14 +54,15 @@ void TUtf8ToHz::CloseGb(char*& o) {
 }
 
 // Under Replace, "?" stands for what was bad; either way the output it follows ends in ASCII mode.
-int TUtf8ToHz::Fail(int took, std::uint64_t offset, std::string reason, char*& o) {
+template <class Reason>
+int TUtf8ToHz::Fail(int took, std::uint64_t offset, Reason&& reason, char*& o) {
   CloseGb(o);
   if (Errors == TErrorMode::Replace) {
     *o++ = '?';
     return took;
   }
   Failed = true;
-  Fault = {offset, std::move(reason)};
+  Fault = {offset, reason()};
   return -1;
 }
 
@@ -66,19 +77,27 @@ int TUtf8ToHz::Step(const unsigned char* p, const unsigned char* end, bool atEnd
     return 1;
   }
   const TLead lead = LeadOf(b);
-  if (lead.Length == 0) return Fail(1, offset, "byte " + DescribeByte(b) + " starts no UTF-8 character", o);
+  if (lead.Length == 0)
+    return Fail(
+        1, offset, [b] { return "byte " + DescribeByte(b) + " starts no UTF-8 character"; }, o);
   char32_t ch = b & (0xFF >> (lead.Length + 1));
   for (int i = 1; i < lead.Length; ++i) {
     if (p + i == end)
-      return atEnd ? Fail(i, offset, "a UTF-8 character cut off by the end of the input", o) : 0;
+      return atEnd ? Fail(
+                         i, offset,
+                         [] { return std::string("a UTF-8 character cut off by the end of the input"); }, o)
+                   : 0;
     const unsigned char c = p[i];
     const unsigned char low = i == 1 ? lead.Low : 0x80, high = i == 1 ? lead.High : 0xBF;
     if (c < low || c > high)
-      return Fail(i, offset, "byte " + DescribeByte(c) + " does not continue the UTF-8 character", o);
+      return Fail(
+          i, offset, [c] { return "byte " + DescribeByte(c) + " does not continue the UTF-8 character"; }, o);
     ch = ch << 6 | (c & 0x3F);
   }
   const std::uint16_t pair = Table.Encode(ch);
-  if (pair == 0) return Fail(lead.Length, offset, DescribeCodePoint(ch) + " has no GB2312 form", o);
+  if (pair == 0)
+    return Fail(
+        lead.Length, offset, [ch] { return DescribeCodePoint(ch) + " has no GB2312 form"; }, o);
   if (!Gb) {
     *o++ = '~';
     *o++ = '{';
@@ -139,6 +158,8 @@ bool TUtf8ToHz::Convert(std::string_view in, char* buffer, std::size_t& written)
         static_cast<std::uint16_t>((w & 0x0F) << 12 | (w >> 2 & 0xFC0) | (w >> 16 & 0x3F)));
   };
 
+  // Under Replace a byte that opens no UTF-8 character is a "?" of its own inline, as Step makes it.
+  const bool replace = Errors == TErrorMode::Replace;
   // The mode in a local while the loops run: stores through o could alias the member.
   bool gb = Gb;
   while (ok && p != end) {
@@ -169,6 +190,41 @@ bool TUtf8ToHz::Convert(std::string_view in, char* buffer, std::size_t& written)
       } while (p < last && (key = chineseAt(p)) != 0);
     }
     if (p == end || *p < 0x80) continue;
+    if (replace && p < last) {
+      // Under Replace a stretch full of faults (8-bit GB2312 read as UTF-8, say) is taken here as
+      // Step would take it, without a trip round the loop for every fault: a "?" for each maximal
+      // piece of a sequence and for each character GB2312 lacks. The last three bytes go to Step.
+      while (p < last && *p >= 0x80) {
+        const TLead lead = LeadOf(*p);
+        int valid = 1;
+        std::uint16_t pair = 0;
+        if (lead.Length > 0 && p[1] >= lead.Low && p[1] <= lead.High) {
+          char32_t ch = p[0] & (0xFF >> (lead.Length + 1));
+          ch = ch << 6 | (p[1] & 0x3F);
+          for (valid = 2; valid < lead.Length && p[valid] >= 0x80 && p[valid] <= 0xBF; ++valid)
+            ch = ch << 6 | (p[valid] & 0x3F);
+          if (valid == lead.Length) pair = Table.Encode(ch);
+        }
+        if (pair != 0) {
+          if (!gb) {
+            *o++ = '~';
+            *o++ = '{';
+            gb = true;
+          }
+          *o++ = static_cast<char>(pair >> 8);
+          *o++ = static_cast<char>(pair & 0xFF);
+        } else {
+          if (gb) {
+            *o++ = '~';
+            *o++ = '}';
+            gb = false;
+          }
+          *o++ = '?';
+        }
+        p += valid;
+      }
+      continue;
+    }
     Gb = gb;
     const int took = step(p, end, Position + static_cast<std::uint64_t>(p - begin));
     gb = Gb;

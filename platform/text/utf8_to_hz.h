@@ -38,7 +38,9 @@ class TUtf8ToHz {
   // How many bytes one step took; 0 when the character needs bytes beyond the piece, -1 on a
   // Strict error.
   int Step(const unsigned char* p, const unsigned char* end, bool atEnd, std::uint64_t offset, char*& o);
-  int Fail(int took, std::uint64_t offset, std::string reason, char*& o);
+  // Reason makes the text of the fault, called only under Strict.
+  template <class Reason>
+  int Fail(int took, std::uint64_t offset, Reason&& reason, char*& o);
   void CloseGb(char*& o);
 
   const TGb2312Table& Table;

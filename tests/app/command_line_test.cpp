@@ -135,3 +135,50 @@ TEST(CommandLine, TheRunsPortAndWhatIsTold) {
 
 }  // namespace
 }  // namespace tavlin::testing
+
+namespace tavlin::testing {
+namespace {
+
+// What `tavlin TARGET [SPEED]` reaches: Com1 for the run, by path, line kind, directory or /dev name.
+TEST(CommandLine, ATargetIsComOneForTheRun) {
+  const std::vector<TDirectoryEntry> directory = {
+      {"Shuimu", "bbs.example.org:2323", "gbk", "ansi", 0, 0},
+      {"Board", "telnet://[::1]", "", "", 0, 0},
+      {"Office modem", "9,5551234", "", "", 0, 0},
+  };
+  struct TCase {
+    std::vector<std::string> Args;
+    std::vector<std::string> Devices;  // after the target is resolved
+    std::string Error;                 // from parsing or resolving
+  } cases[] = {
+      {{"/dev/ttyUSB0"}, {"COM1=/dev/ttyUSB0"}, ""},
+      {{"/dev/ttyUSB0", "115200"}, {"COM1=/dev/ttyUSB0,115200"}, ""},
+      {{"null"}, {"COM1=/dev/null"}, ""},
+      {{"telnet://bbs.example.org"}, {"COM1=telnet://bbs.example.org"}, ""},
+      {{"--device", "COM2=/dev/b", "tcp://host:7"}, {"COM1=tcp://host:7", "COM2=/dev/b"}, ""},
+      {{"exec:ssh -p 2, x bbs"}, {"COM1=exec:ssh -p 2, x bbs"}, ""},
+      {{"modem://"}, {"COM1=modem://"}, ""},
+      {{"shuimu"}, {"COM1=telnet://bbs.example.org:2323"}, ""},
+      {{"Board", "9600"}, {"COM1=telnet://[::1],9600"}, ""},
+      {{"Office modem"}, {}, "the directory entry Office modem is a phone number"},
+      {{"nowhere"}, {}, "'nowhere' is no device, telnet://, tcp://, exec: or modem:// line, nor an entry"},
+      {{"/dev/ttyUSB0", "fast"}, {}, "'fast' is not a line speed"},
+      {{"/dev/a", "9600", "x"}, {}, "one TARGET and its SPEED at most"},
+      {{"--demo", "/dev/a"}, {}, "--demo and /dev/a both name Com1"},
+      {{"--device", "COM1=/dev/b", "/dev/a"}, {}, "--device COM1=/dev/b and /dev/a both name Com1"},
+      {{"telnet://host:99999"}, {}, "not a port from 1 to 65535"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.Args));
+    TCommandLine line = ParseCommandLine(c.Args);
+    std::string why;
+    if (line.Error.empty() && !ResolveTarget(line, directory, why)) line.Error = why;
+    if (FailedAsExpected(line, c.Error)) continue;
+    EXPECT_EQ(line.Devices, c.Devices);
+    EXPECT_EQ(RunPort(line), '1');
+  }
+  EXPECT_TRUE(ParseCommandLine({"--list-ports"}).ListPorts);
+}
+
+}  // namespace
+}  // namespace tavlin::testing

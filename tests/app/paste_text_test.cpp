@@ -33,6 +33,14 @@ TEST(PasteText, EachModeEncodesTextLineEndsAndMissingCharacters) {
       {"a\xe4\xb8", "a?", "a?", 1},           // a character cut off
       {"\xed\xa0\x80", "?", "?", 1},         // a surrogate
       {"\xc0\xaf", "??", "??", 2},           // an overlong form: two bad bytes
+      // Controls other than tab and line ends become blanks, as xterm pastes them: no escape
+      // sequence, interrupt, end of file or NUL reaches the host from a paste.
+      {"a\x1b[31mb", "a [31mb", "a [31mb"},
+      {"rm -rf x\x03\x04", "rm -rf x  ", "rm -rf x  "},
+      {std::string("n\0u\x7f" "l", 5), "n u l", "n u l"},
+      {"\x01\x08\x0b\x0c\x1f", "     ", "     "},
+      {"中\x1b文", "\xd6\xd0 \xce\xc4", "~{VP~} ~{ND~}"},  // a blank between two runs
+      {"a~\x1b" "b", "a~ b", "a~~ b"},
   };
   // clang-format on
   for (const TPasteCase& c : cases) {
@@ -56,6 +64,48 @@ TEST(PasteText, AMegabyteOfMixedTextEncodesWhole) {
   ASSERT_EQ(hz.Bytes.size() % line.size(), 0u);
   for (std::size_t at = 0; at < hz.Bytes.size(); at += line.size())
     ASSERT_EQ(hz.Bytes.compare(at, line.size(), line), 0) << at;
+}
+
+TEST(PasteText, TheQuestionTellsTheSizeAndTheTimeAtTheLinesSpeed) {
+  DCB line;
+  line.BaudRate = 2400;  // 8N1: ten bits a byte, 240 bytes a second
+  DCB sevenE2 = line;
+  sevenE2.ByteSize = 7;
+  sevenE2.Parity = TParity::Even;
+  sevenE2.StopBits = 2;  // eleven bits a byte
+  DCB fast = line;
+  fast.BaudRate = 115200;
+  struct TCase {
+    std::size_t Bytes;
+    std::optional<DCB> Line;
+    std::string Text;
+  };
+  const std::string stop = " Escape or \"Stop Paste\" stops it while it goes out.";
+  const std::vector<TCase> cases = {
+      {12000, line, "Paste 12 000 bytes? At 2400 bit/s this takes about 50 seconds." + stop},
+      {26400, sevenE2, "Paste 26 400 bytes? At 2400 bit/s this takes about 2 minutes." + stop},
+      {1000000, line, "Paste 1 000 000 bytes? At 2400 bit/s this takes about 69 minutes." + stop},
+      {4000000, line, "Paste 4 000 000 bytes? At 2400 bit/s this takes about 4 hours 38 minutes." + stop},
+      {5000, fast, "Paste 5 000 bytes? At 115200 bit/s this takes about 1 second." + stop},
+      {5000, std::nullopt, "Paste 5 000 bytes?" + stop},  // the line's speed not known
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Bytes);
+    EXPECT_EQ(PasteQuestion(c.Bytes, c.Line), c.Text);
+  }
+  EXPECT_DOUBLE_EQ(LineSeconds(240, line), 1.0);
+  EXPECT_DOUBLE_EQ(LineSeconds(240, sevenE2), 1.1);
+}
+
+TEST(PasteText, ProgressIsShownWhileBytesAreLeft) {
+  EXPECT_EQ(PasteProgressText(0, 12345), "paste 0 % of 12 345 bytes, Esc stops");
+  EXPECT_EQ(PasteProgressText(6173, 12345), "paste 50 % of 12 345 bytes, Esc stops");
+  EXPECT_EQ(PasteProgressText(12344, 12345), "paste 99 % of 12 345 bytes, Esc stops");
+  EXPECT_EQ(PasteProgressText(12345, 12345), "");
+  EXPECT_EQ(PasteProgressText(0, 0), "");
+  for (const auto& [n, text] : std::vector<std::pair<std::size_t, std::string>>{
+           {0, "0"}, {999, "999"}, {1000, "1 000"}, {123456, "123 456"}, {1234567, "1 234 567"}})
+    EXPECT_EQ(GroupedNumber(n), text);
 }
 
 }  // namespace

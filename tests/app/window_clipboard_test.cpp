@@ -3,6 +3,7 @@
 // text, and a paste reaches the line in the input mode's bytes, through the transmit queue.
 #include <fstream>
 
+#include "app/paste_text.h"
 #include "app/term_app.h"
 #include "app/term_window_view.h"
 #include "platform/testing/fake_clipboard.h"
@@ -152,6 +153,7 @@ TEST_F(ClipboardTest, ALargePasteGoesAsTheQueueMakesRoomAndTypingWaitsBehindIt) 
   std::string text;
   for (int i = 0; text.size() < 100000; ++i) text += "line " + std::to_string(i) + "\n";
   Clip.Clipboard = text;
+  Box.Answer = IDYES;  // the question before a large paste
   Command(CM_PASTE);
   // The command returns at once with the queue full.
   EXPECT_EQ(Comm.Written.size(), 1000u);
@@ -172,6 +174,110 @@ TEST_F(ClipboardTest, ALargePasteGoesAsTheQueueMakesRoomAndTypingWaitsBehindIt) 
   EXPECT_GE(polls, 100);
 }
 
+// A paste larger than a few kilobytes asks first, with its size and the time at the line's speed;
+// one of the limit's size goes without a question.
+TEST_F(ClipboardTest, ALargePasteAsksFirstAndGoesOnlyOnYes) {
+  struct TCase {
+    std::size_t Size;
+    int Answer;
+    bool Asked, Sent;
+  };
+  const std::vector<TCase> cases = {
+      {PasteAskAbove, IDCANCEL, false, true},
+      {PasteAskAbove + 1, IDNO, true, false},
+      {PasteAskAbove + 1, IDCANCEL, true, false},
+      {12000, IDYES, true, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Size) + " answered " + std::to_string(c.Answer));
+    Box.Shown.clear();
+    Box.Answer = c.Answer;
+    Comm.Written.clear();
+    Clip.Clipboard = std::string(c.Size, 'p');
+    Command(CM_PASTE);
+    EXPECT_EQ(Box.Shown.size(), c.Asked ? 1u : 0u);
+    EXPECT_EQ(Comm.Written, c.Sent ? Clip.Clipboard : "");
+    EXPECT_FALSE(Window->PasteWaiting());
+  }
+  // The line runs at 2400 bit/s 8N1: 240 bytes a second.
+  EXPECT_EQ(Box.Shown.back(),
+            "Paste 12 000 bytes? At 2400 bit/s this takes about 50 seconds. Escape or \"Stop Paste\" stops "
+            "it while it goes out.|Paste|" +
+                std::to_string(MB_YESNOCANCEL | MB_ICONQUESTION));
+}
+
+// While a paste goes out the status line shows how far it is; Escape (its character never sent)
+// or Stop Paste drops the rest at once, what the transmit queue held too, and what was typed
+// meanwhile still goes after what had gone.
+TEST_F(ClipboardTest, EscapeOrStopPasteEndsAPasteAtOnceAndTypingStillGoes) {
+  const std::vector<std::pair<std::string, std::function<void()>>> stops = {
+      {"Escape", [&] { Host.Send(WM_KEYDOWN, VK_ESCAPE), Host.Send(WM_CHAR, 0x1B); }},
+      {"Stop Paste", [&] { Command(CM_STOPPASTE); }},
+  };
+  for (const auto& [name, stop] : stops) {
+    SCOPED_TRACE(name);
+    Comm.TxCapacity = 1000;
+    Comm.HoldTransmit = true;
+    Comm.Written.clear();
+    Comm.Pending.clear();
+    Comm.Purged.clear();
+    Box.Answer = IDYES;
+    Clip.Clipboard = std::string(10000, 'p');
+    Command(CM_PASTE);
+    // What is out on the line, not what the queue took.
+    EXPECT_EQ(Status[TStatusField::Paste], "paste 0 % of 10 000 bytes, Esc stops");
+    Comm.PumpTransmit(V().CommId);
+    Window->PollComm();
+    EXPECT_EQ(Status[TStatusField::Paste], "paste 10 % of 10 000 bytes, Esc stops");
+    Host.Send(WM_CHAR, 'Z');  // waits behind the paste
+    EXPECT_EQ(Comm.Written, std::string(2000, 'p'));
+    stop();
+    EXPECT_FALSE(Window->PasteInFlight());
+    EXPECT_EQ(Comm.Purged, std::string(1000, 'p'));  // queued, never handed on to the device
+    EXPECT_EQ(Status[TStatusField::Paste], "");
+    while (Window->PasteWaiting()) {
+      Comm.PumpTransmit(V().CommId);
+      Window->PollComm();
+    }
+    EXPECT_EQ(Comm.Written, std::string(2000, 'p') + "Z");
+    // With no paste going out, Escape is a key like any other.
+    Comm.HoldTransmit = false;
+    Host.Send(WM_KEYDOWN, VK_ESCAPE);
+    Host.Send(WM_CHAR, 0x1B);
+    EXPECT_EQ(Comm.Written, std::string(2000, 'p') + "Z\x1b");
+  }
+}
+
+// The last of a paste still waits in the transmit queue when all of it has left the window: it is
+// still going out, Escape still stops it, and what is typed meanwhile waits so the stop keeps it.
+TEST_F(ClipboardTest, APasteWhoseLastBytesWaitInTheQueueIsStillStoppedAtOnce) {
+  Comm.TxCapacity = 8000;
+  Comm.HoldTransmit = true;
+  Box.Answer = IDYES;
+  Clip.Clipboard = std::string(5000, 'p');
+  Command(CM_PASTE);
+  EXPECT_FALSE(Window->PasteWaiting());  // all in the queue
+  EXPECT_TRUE(Window->PasteInFlight());
+  EXPECT_EQ(Status[TStatusField::Paste], "paste 0 % of 5 000 bytes, Esc stops");
+  Host.Send(WM_CHAR, 'Z');
+  EXPECT_EQ(Comm.Pending, Clip.Clipboard);  // "Z" waits behind the paste
+  Host.Send(WM_KEYDOWN, VK_ESCAPE);
+  Host.Send(WM_CHAR, 0x1B);
+  EXPECT_FALSE(Window->PasteInFlight());
+  EXPECT_EQ(Comm.Purged, Clip.Clipboard);
+  EXPECT_EQ(Comm.Pending, "Z");
+  EXPECT_EQ(Status[TStatusField::Paste], "");
+  // Drained without a stop, the paste ends by itself and typing goes straight on.
+  Comm.Pending.clear();
+  Command(CM_PASTE);
+  Comm.PumpTransmit(V().CommId);
+  Window->PollComm();
+  EXPECT_FALSE(Window->PasteInFlight());
+  EXPECT_EQ(Status[TStatusField::Paste], "");
+  Host.Send(WM_CHAR, 'Y');
+  EXPECT_EQ(Comm.Pending, "Y");
+}
+
 // A paste and a File dump never mix their bytes on the line: whichever comes second is refused
 // with a beep.
 TEST_F(WindowTest, APasteAndAFileDumpWaitForEachOther) {
@@ -179,6 +285,7 @@ TEST_F(WindowTest, APasteAndAFileDumpWaitForEachOther) {
   TScriptedDialogHost dialogs;
   TFakeClipboard clip;
   clip.Clipboard = std::string(5000, 'p');
+  Box.Answer = IDYES;  // the question before a large paste
   TTermWindowDeps deps{Host, Comm, Clock, Box, Bell, Settings, &dialogs, &loop};
   deps.Clipboard = &clip;
   Window = std::make_unique<TTermWindow>(deps, Modes, TermCaption);
@@ -227,6 +334,7 @@ TEST_F(WindowTest, TheLoopDoesNotSleepWhileAPasteHasMoreToSend) {
   std::string text;
   for (int i = 0; text.size() < 300000; ++i) text += "line " + std::to_string(i) + "\n";
   clip.Clipboard = text;
+  Box.Answer = IDYES;  // the question before a large paste
   TTermWindowDeps deps{Host, Comm, Clock, Box, Bell, Settings};
   deps.Clipboard = &clip;
   TTermApp app("Comm", deps, loop);

@@ -97,6 +97,10 @@ TEST_F(HangUpWindow, APasteWaitsInItsPlaceAndAFileDumpIsRefusedWhileDtrIsLow) {
   Window->PollComm();
   EXPECT_EQ(Comm.Written, "abpasted\rcmo") << "the paste waits for DTR too";
   Later(DtrLowTime);
+  EXPECT_EQ(Comm.Written, "abpasted\rcmore") << "the rest of the paste first";
+  // Typed keys wait until the paste is out of the transmit queue, where a stop could still drop it.
+  Comm.PumpTransmit(0);
+  Window->PollComm();
   EXPECT_EQ(Comm.Written, "abpasted\rcmored");
 }
 

@@ -479,6 +479,47 @@ TEST(TermiosComm, TransmitNeverBlocksAndKeepsOrderWhenTheDeviceIsSlow) {
   EXPECT_FALSE(comm.WantsWrite(id));
 }
 
+// A stopped paste: what waits in the transmit queue is dropped, and the device is told to drop its
+// own buffer (a serial port's; a pseudo-terminal still hands on what its far end holds already), so
+// the next bytes follow at most what had left the queue.
+TEST(TermiosComm, PurgeTransmitDropsTheQueue) {
+  TPty pty;
+  TTermiosComm comm(MapCom1(pty.SlavePath), Private());
+  int id = comm.OpenComm("Com1", 1024, 4096);
+  ASSERT_GE(id, 0);
+  const std::string chunk(1000, 'p');
+  std::size_t accepted = 0;
+  for (int i = 0; i < 100; ++i) {
+    const int n = comm.WriteComm(id, reinterpret_cast<const Byte*>(chunk.data()), 1000);
+    if (n <= 0) break;
+    accepted += static_cast<std::size_t>(n);
+  }
+  COMSTAT status;
+  comm.GetCommError(id, &status);
+  ASSERT_GT(status.cbOutQue, 0u) << "the queue never filled";
+  const std::size_t queued = status.cbOutQue;
+  comm.PurgeTransmit(id);
+  comm.GetCommError(id, &status);
+  EXPECT_EQ(status.cbOutQue, 0u);
+  EXPECT_FALSE(comm.WantsWrite(id));
+  const std::string next = "after the stop\r";
+  ASSERT_EQ(comm.WriteComm(id, reinterpret_cast<const Byte*>(next.data()), static_cast<int>(next.size())),
+            static_cast<int>(next.size()));
+  std::string got;
+  for (int i = 0;
+       i < 200 && (got.size() < next.size() || got.compare(got.size() - next.size(), next.size(), next) != 0);
+       ++i) {
+    comm.PumpTransmit(id);
+    got += pty.Take(1);
+  }
+  ASSERT_GE(got.size(), next.size());
+  EXPECT_EQ(got.substr(got.size() - next.size()), next);
+  const std::string before = got.substr(0, got.size() - next.size());
+  EXPECT_LE(before.size(), accepted - queued);
+  EXPECT_EQ(before, std::string(before.size(), 'p'));
+  comm.PurgeTransmit(id + 1);  // no such port: nothing happens
+}
+
 // Back-pressure: with the receive queue full the device is not read, so the host's bytes wait in the
 // kernel and then in the host itself; once the poll takes some, reading goes on. Nothing is dropped.
 TEST(TermiosComm, FullReceiveQueueLeavesTheRestInTheDevice) {

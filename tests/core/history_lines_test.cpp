@@ -54,6 +54,19 @@ TEST_F(HistoryFixture, KeepsNothingThatLeavesOtherwise) {
   EXPECT_EQ(History.Text(0), "");
 }
 
+TEST_F(HistoryFixture, KeepsHowTheDecoderTakesEachLine) {
+  Keep(100);
+  Modes.AutoWrap = true;
+  // A run wrapped over two rows, then a line written past the margin with autowrap off.
+  FeedAll("~{" + std::string(84, 'R') + "~}\r\n\x1b[7l" + std::string(81, 'x') + "\r\n");
+  FeedAll(std::string(60, '\n'));
+  ASSERT_EQ(History.Count(), 4u);
+  EXPECT_EQ(History.HzState(0), (THzLineState{{}, false, true}));
+  EXPECT_EQ(History.HzState(1), (THzLineState{{true, THzHalf::Nothing}, false, false}));
+  EXPECT_EQ(History.HzState(2), (THzLineState{{}, true, false}));
+  EXPECT_EQ(History.HzState(3), THzLineState{});
+}
+
 struct TCapacityCase {
   const char* Name;
   std::size_t Capacity;

@@ -1,6 +1,7 @@
 // ReceiveBytes against ReceiveByte: the same bytes leave the same screen, whatever the chunks, and
 // the window is asked the same things except that a run of text asks ScrollToCursor once. Also the
 // line order after the top line has been dropped many times, where the rows wrap round.
+#include <deque>
 #include <random>
 #include <set>
 #include <string>
@@ -17,6 +18,7 @@ struct TSnapshot {
   std::vector<std::string> Text;
   std::vector<TSpanList> Spans;
   std::vector<int> Drawn;
+  std::vector<THzLineState> HzStates;
   int CurRow = 0, CurCol = 0;
   bool EscSeen = false, InCsi = false, AutoWrap = false;
   std::string CsiDigits;
@@ -43,6 +45,7 @@ struct TTerminal {
       for (const TInverseSpan& span : line.Spans) spans.emplace_back(span.StartCol, span.EndCol);
       s.Spans.push_back(spans);
       s.Drawn.push_back(line.Drawn);
+      s.HzStates.push_back(line.HzState());
     }
     s.CurRow = Lines.CurRow;
     s.CurCol = Lines.CurCol;
@@ -103,6 +106,9 @@ std::vector<TStreamCase> StreamCases() {
       {"LongLinesWithoutWrap", false,
        std::string(200, 'a') + "\r\n" + std::string(79, 'b') + "\x80\xff" + "cd"},
       {"LongLinesWithWrap", true, std::string(250, 'w') + "\r\n" + std::string(81, 'x')},
+      {"HzRunsPastTheMargin", false,
+       "~{" + std::string(90, 'R') + "~}\r" + std::string(80, 'a') + "\x1b[7h~{" + std::string(170, 'R') +
+           "\r\n\x1b[7l" + std::string(79, 'b') + "cd\rz"},
       {"OverwriteInsideAndPastTheEnd", false, "abcdefgh\rXY\x1b[3CZ\x1b[10Cq\b\bRS\tT\x7fUV"},
       {"BracketAndMAsText", false, "a[b]M[x\x1b[7mMM[\x1b[m\x1bMz\x1b[2Cy"},
       {"EraseAndMoveBetweenRuns", false, "one\x1b[5;10Htwo\x1b[Kthree\x1b[1Jfour\x1b[2Jfive\x1b[Hsix"},
@@ -158,6 +164,31 @@ TEST_P(ReceiveBytesRun, WritesTheRunAndAsksForTheCursorOnce) {
   EXPECT_EQ(Lines.CurCol, c.Col);
   EXPECT_EQ(Window.Log, c.Requests);
 }
+
+// A run with the control byte 0x1F (the last below the blank) at each of the eight places of the
+// word the scan reads it in: the first word of a short run, and the word after a 16-byte block. The
+// byte has no effect, so the run ends there and goes on after it.
+std::vector<TRunCase> ControlByteInEveryPlaceOfAWord() {
+  static const std::string kText = "abcdefghijklmnopqrstuvwxyz01";
+  static std::deque<std::string> names;  // the cases name themselves through these
+  std::vector<TRunCase> cases;
+  for (const size_t wordStart : {size_t{0}, size_t{16}}) {
+    for (size_t place = 0; place < 8; ++place) {
+      const size_t at = wordStart + place;
+      std::string run = kText.substr(0, wordStart + 12);
+      std::string text = run;
+      run[at] = '\x1f';
+      text.erase(at, 1);
+      names.push_back("ControlByteAt" + std::to_string(at));
+      cases.push_back(
+          {names.back().c_str(), "", run, text, static_cast<int>(text.size()), at == 0 ? "CC" : "CCC"});
+    }
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(ControlByte, ReceiveBytesRun, ::testing::ValuesIn(ControlByteInEveryPlaceOfAWord()),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(

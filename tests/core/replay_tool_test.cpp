@@ -136,6 +136,16 @@ TEST_F(ReplayTool, ReadsStandardInput) {
   EXPECT_EQ(Run({"-"}, path).Out, Run({path}).Out);
 }
 
+TEST_F(ReplayTool, NewlineJoinsAContinuationThatAReadCutsInTwo) {
+  // 65535 bytes of lines, so the "~" ends the program's first read and its LF begins the next.
+  std::string capture;
+  for (int i = 0; i < 21845; ++i) capture += "ab\n";
+  capture += "~\nyz\n";
+  const TRunResult run = Run({"--newline", Capture(capture).string()});
+  ASSERT_EQ(run.Code, 0) << run.Err;
+  EXPECT_EQ(run.Out.substr(run.Out.size() - 6), "ab\nyz\n");
+}
+
 TEST_F(ReplayTool, BundledSampleReplays) {
   const TRunResult run = Run({(SourceDir() / "resources/samples/welcome.hz").string()});
   ASSERT_EQ(run.Code, 0) << run.Err;

@@ -186,6 +186,80 @@ TEST_F(ScreenBuffer, WithAutoWrapThe81stCharacterStartsANewLine) {
   EXPECT_EQ(Lines.CurCol, 1);
 }
 
+// What the buffer keeps with a line for the HZ decoder: where a wrap left it, and whether column 79
+// was written over at the margin. R; is a GB2312 pair in HZ.
+struct TMarginCase {
+  const char* Name;
+  bool Wrap;
+  std::string Bytes;  // from column 0 of row 1
+  THzLineState Row1, Row2;
+};
+
+class MarginState : public CoreFixture, public ::testing::WithParamInterface<TMarginCase> {};
+
+TEST_P(MarginState, IsKeptWithTheLine) {
+  const TMarginCase& c = GetParam();
+  Modes.AutoWrap = c.Wrap;
+  Feed(c.Bytes);
+  EXPECT_EQ(Lines.At(0).HzState(), c.Row1);
+  EXPECT_EQ(Lines.At(1).HzState(), c.Row2);
+}
+
+std::string Pairs(int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += "R;";
+  return s;
+}
+
+const THzLineState kPlain{};
+const THzLineState kWrapsBelow{{}, false, true};
+const THzLineState kOverwritten{{}, true, false};
+
+INSTANTIATE_TEST_SUITE_P(
+    ScreenBuffer, MarginState,
+    ::testing::Values(
+        TMarginCase{"AsciiWrapGoesOnInText", true, k80 + "x", kWrapsBelow, kPlain},
+        TMarginCase{
+            "AWrapInsideARunGoesOnInIt", true, "~{" + Pairs(40), kWrapsBelow, {{true, THzHalf::Nothing}}},
+        TMarginCase{"AWrapThroughAPairGoesOnAfterItsHalf",
+                    true,
+                    "x~{" + Pairs(39),
+                    kWrapsBelow,
+                    {{true, THzHalf::Pair}}},
+        TMarginCase{"AWrapAfterAClosedRun", true, "~{" + Pairs(38) + "~}x", kWrapsBelow, kPlain},
+        TMarginCase{
+            "AWrapAfterAnEightBitHalf", true, k79 + "\xD6\xD0", kWrapsBelow, {{false, THzHalf::Pair}}},
+        TMarginCase{"AWrapGoesOnFromAWrappedRow",
+                    true,
+                    "~{" + Pairs(80) + "R",
+                    kWrapsBelow,
+                    {{true, THzHalf::Nothing}, false, true}},
+        TMarginCase{"ALineThatEndsAtTheMarginIsPlain", true, "~{" + Pairs(39), kPlain, kPlain},
+        TMarginCase{"AWrapThroughTheEnd",
+                    true,
+                    "x~{" + Pairs(38) + "~}",
+                    {{}, false, true, THzHalf::End},
+                    {{false, THzHalf::End}}},
+        TMarginCase{"AWrapThroughTheFront",
+                    true,
+                    k79 + "~{R;",
+                    {{}, false, true, THzHalf::Front},
+                    {{true, THzHalf::Front}}},
+        TMarginCase{"AByteAfterTheMarginWithoutWrap", false, "~{" + Pairs(39) + "~}", kOverwritten, kPlain},
+        TMarginCase{"AFullLineIsNoOverwrite", false, k80, kPlain, kPlain},
+        TMarginCase{"RewritingTheLineMendsIt", false, k80 + "z\r" + k80, kPlain, kPlain},
+        TMarginCase{"RewritingTheLastColumnMendsIt", false, k80 + "z\x1b[1;80Hy", kPlain, kPlain},
+        TMarginCase{"EraseToTheEndTakesItAway", false, k80 + "z\x1b[1;10H\x1b[K", kPlain, kPlain},
+        TMarginCase{"EraseAllTakesItAway", true, "~{" + Pairs(40) + "\x1b[2J", kPlain, kPlain}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(ScreenBuffer, ALineFeedAfterAWrapOpensAPlainLine) {
+  Modes.AutoWrap = true;
+  Feed("~{" + Pairs(40) + "\r\nab");
+  EXPECT_EQ(Lines.At(2).HzState(), kPlain);
+  EXPECT_EQ(TextOf(3), "ab");
+}
+
 TEST_F(ScreenBuffer, ARecycledLineComesBackEmpty) {
   // The dropped line's storage is reused: no old text, no old spans, no stale bytes shown.
   SetText(1, "old text");

@@ -1,6 +1,8 @@
 // Selection, Copy and Paste as a user has them on X: drags, double and triple clicks with the real
 // mouse, what was copied read back from X's CLIPBOARD and PRIMARY with xclip, and pastes from
 // them reaching the far end of the line in each input mode's bytes.
+#include <algorithm>
+
 #include "tests/e2e/tavlin_session.h"
 #include "tests/support/files.h"
 
@@ -153,6 +155,11 @@ TEST_F(TClipboardE2E, AMegabytePasteArrivesWholeAndInOrderWithTypingAfterIt) {
   ASSERT_NO_FATAL_FAILURE(Offer("clipboard", text));
   const std::string before = HostRecord();
   ASSERT_TRUE(Desktop.Key("ctrl+shift+v")) << Desktop.Error();
+  // A paste this large asks first; Yes is the default button.
+  ASSERT_NE(WaitDialog("Paste"), 0u);
+  ASSERT_TRUE(Desktop.Key("Return")) << Desktop.Error();
+  WaitDialogGone("Paste");
+  FocusMain();
   ASSERT_TRUE(Desktop.Type("Z")) << Desktop.Error();
   ASSERT_TRUE(WaitRecordSize(before.size() + bytes.size() + 1, 120s))
       << "the host got " << HostRecord().size() - before.size();
@@ -160,6 +167,44 @@ TEST_F(TClipboardE2E, AMegabytePasteArrivesWholeAndInOrderWithTypingAfterIt) {
   ASSERT_EQ(got.size(), bytes.size() + 1);
   EXPECT_TRUE(got == bytes + "Z") << "the paste came out of order or changed";
   EXPECT_TRUE(Terminal().Running());
+}
+
+// Text from a web page may hide an escape sequence, a Ctrl-C or a Ctrl-D: they reach the host as
+// blanks, tab and line ends as they are.
+TEST_F(TClipboardE2E, ControlCharactersInAPasteArriveAsBlanks) {
+  ASSERT_NO_FATAL_FAILURE(Dial("5551843"));
+  ASSERT_NO_FATAL_FAILURE(Offer("clipboard", "echo \x1b[31mred\x03\x04\x7f x\tend\n"));
+  FocusMain();
+  Paste([&] { ASSERT_TRUE(Desktop.Key("ctrl+shift+v")) << Desktop.Error(); }, "echo  [31mred    x\tend\r");
+}
+
+// A large paste in flight stops at Escape: the host gets a part of it, never the Escape, and then
+// what was typed after the stop.
+TEST_F(TClipboardE2E, EscapeStopsALargePasteAndIsNotSent) {
+  ASSERT_NO_FATAL_FAILURE(Dial("5551843"));
+  std::string text;
+  for (int i = 0; text.size() < (8u << 20); ++i) text += "paste line " + std::to_string(i) + "\n";
+  ASSERT_NO_FATAL_FAILURE(Offer("clipboard", text));
+  FocusMain();
+  const std::string before = HostRecord();
+  ASSERT_TRUE(Desktop.Key("ctrl+shift+v")) << Desktop.Error();
+  ASSERT_NE(WaitDialog("Paste"), 0u);
+  ASSERT_TRUE(Desktop.Key("Return")) << Desktop.Error();
+  WaitDialogGone("Paste");
+  FocusMain();
+  ASSERT_TRUE(WaitRecordSize(before.size() + 1000));
+  ASSERT_TRUE(Desktop.Key("Escape")) << Desktop.Error();
+  ASSERT_TRUE(Desktop.Type("Z")) << Desktop.Error();
+  ASSERT_TRUE(WaitRecordEndsWith("Z"));
+  WaitHostQuiet();
+  const std::string got = HostRecord().substr(before.size());
+  EXPECT_LT(got.size(), text.size()) << "the whole paste went";
+  EXPECT_EQ(got.find('\x1b'), std::string::npos);
+  EXPECT_EQ(got.back(), 'Z');
+  // What went is the paste's start, cut at the stop, with nothing else in between.
+  std::string sent = text.substr(0, got.size() - 1);
+  std::replace(sent.begin(), sent.end(), '\n', '\r');
+  EXPECT_TRUE(got.substr(0, got.size() - 1) == sent) << "the paste's part came changed";
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/text/gb2312_codec.h"
 #include "platform/text/gb2312_table.h"
 #include "platform/text/hz_to_utf8.h"
 #include "platform/text/utf8_to_hz.h"
@@ -234,6 +235,10 @@ TEST(HzTable, RoundTripsEveryCharacter) {
       if (ch == 0) continue;
       ++seen;
       EXPECT_EQ(table.Encode(ch), row << 8 | column) << std::hex << static_cast<unsigned>(ch);
+      // Every pair decodes to what encodes to it, the middle dot and the dash too.
+      EXPECT_EQ(table.Decode(static_cast<std::uint8_t>(table.Encode(ch) >> 8),
+                             static_cast<std::uint8_t>(table.Encode(ch) & 0xFF)),
+                ch);
       EXPECT_EQ(utf8 >> 24, ch < 0x800 ? 2u : 3u);
       if (ch >= 0x800) {
         EXPECT_EQ(table.KeyOfWide(static_cast<std::uint16_t>(ch)), TGb2312Table::PairKey(r, c));
@@ -242,12 +247,58 @@ TEST(HzTable, RoundTripsEveryCharacter) {
   }
   EXPECT_EQ(seen, 7445);
   EXPECT_EQ(table.Decode(0x30, 0x21), U'\u554A');  // 啊, the first character of level 1
-  EXPECT_EQ(table.Decode(0x21, 0x24), U'\u30FB');  // middle dot: ICU reads U+00B7 here
-  EXPECT_EQ(table.Decode(0x21, 0x2A), U'\u2015');  // dash: ICU reads U+2014
   EXPECT_EQ(table.Decode(0x7E, 0x7D), 0u);         // "~}" names no character
-  EXPECT_EQ(table.Encode(U'\u00B7'), 0u);
+  EXPECT_EQ(table.Encode(U'\u00B7' + 1), 0u);
   EXPECT_EQ(table.Encode(U'\U0001F600'), 0u);
   for (char32_t ch = 0; ch < 0x800; ++ch) EXPECT_EQ(table.KeyOfWide(static_cast<std::uint16_t>(ch)), 0u);
+}
+
+// The middle dot and the dash as CP936 reads them, which is what input methods commit (沁园春·长沙,
+// —— for "_"): both directions agree, and iconv's forms of the two pairs still encode to them.
+struct TPairCase {
+  const char* Name;
+  std::uint8_t Row, Column;
+  char32_t Decoded;
+  std::vector<char32_t> EncodedFrom;
+};
+
+class ReadAsCp936 : public ::testing::TestWithParam<TPairCase> {};
+
+TEST_P(ReadAsCp936, DecodesAndEncodesTheOneWay) {
+  const TPairCase& c = GetParam();
+  const TGb2312Table& table = Table();
+  EXPECT_EQ(table.Decode(c.Row, c.Column), c.Decoded);
+  for (const char32_t ch : c.EncodedFrom)
+    EXPECT_EQ(table.Encode(ch), c.Row << 8 | c.Column) << std::hex << static_cast<unsigned>(ch);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Gb2312Table, ReadAsCp936,
+    ::testing::Values(TPairCase{"MiddleDot", 0x21, 0x24, U'\u00B7', {U'\u00B7', U'\u30FB'}},
+                      TPairCase{"Dash", 0x21, 0x2A, U'\u2014', {U'\u2014', U'\u2015'}},
+                      TPairCase{"IdeographicFullStop", 0x21, 0x23, U'\u3002', {U'\u3002'}}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(Gb2312Codec, TheMiddleDotAndTheDashAsTypedAndDrawn) {
+  // The 8-bit form that keys, commits and pastes in Off HZ send, and the window draws.
+  const tavlin::TGb2312Codec codec;
+  EXPECT_EQ(codec.Encode(U'\u00B7'), "\xA1\xA4");
+  EXPECT_EQ(codec.Encode(U'\u2014'), "\xA1\xAA");
+  EXPECT_EQ(codec.Decode(0xA1, 0xA4), std::optional<char32_t>(U'\u00B7'));
+  EXPECT_EQ(codec.Decode(0xA1, 0xAA), std::optional<char32_t>(U'\u2014'));
+}
+
+TEST(HzConverters, TheMiddleDotAndTheDashGoBothWays) {
+  const TGb2312Table& table = Table();
+  std::string hz;
+  TUtf8ToHz encode(table, TErrorMode::Strict);
+  ASSERT_TRUE(encode.Convert("\xE6\xB2\x81\xC2\xB7\xE2\x80\x94\xE2\x80\x95\xE3\x83\xBB", hz));  // 沁·—―・
+  ASSERT_TRUE(encode.Finish(hz));
+  EXPECT_EQ(hz, "~{G_!$!*!*!$~}");
+  std::string utf8;
+  THzToUtf8 decode(table, TErrorMode::Strict);
+  ASSERT_TRUE(decode.Convert(hz, utf8));
+  EXPECT_EQ(utf8, "\xE6\xB2\x81\xC2\xB7\xE2\x80\x94\xE2\x80\x94\xC2\xB7");
 }
 
 }  // namespace

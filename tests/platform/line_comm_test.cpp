@@ -31,6 +31,15 @@ TEST(LineComm, SerialPortsToTheDevicesAndNetworkPortsToTheNetwork) {
   EXPECT_EQ(devices.SetCommStateCalls, 1) << "the network line took it";
   EXPECT_EQ(line.PortCondition("Com1").Line->BaudRate, 9600u);
 
+  // The port map's speed belongs to the device's driver, asked by name.
+  devices.MappedSpeeds[1] = 115200;
+  EXPECT_EQ(line.MappedSpeed("Com2"), 115200u);
+  line.DropMappedSpeed("Com2");
+  EXPECT_EQ(devices.MappedSpeeds[1], 0u);
+  EXPECT_EQ(line.MappedSpeed("Com1"), 0u);
+  EXPECT_TRUE(line.HasModem(1));
+  EXPECT_FALSE(line.HasModem(0)) << "a tcp line has no modem";
+
   EXPECT_EQ(line.WriteComm(1, reinterpret_cast<const Byte*>("AT\r"), 3), 3);
   EXPECT_EQ(devices.Written, "AT\r");
   EXPECT_EQ(line.CloseComm(0), 0);

@@ -177,3 +177,48 @@ TEST(DeviceOption, RefusesBadValuesAndChangesNothing) {
 
 }  // namespace
 }  // namespace tavlin
+
+namespace tavlin {
+namespace {
+
+TEST(PortMap, LinesBeyondDevicesAndPortsWithoutAModem) {
+  testing::TTempDir dir;
+  testing::WriteFile(dir.File("Tavlin.ini"),
+                     "[Ports]\nCom1=telnet://bbs.example.org\nCom2=/dev/ttyUSB0\nCom2 Modem=none\n"
+                     "Com3 Modem=Hayes\nCom4 Modem=maybe\n");
+  std::vector<std::string> problems;
+  const TPortMap map = LoadPortMap(dir.File("Tavlin.ini"), problems);
+  EXPECT_EQ(map.Devices[0], "telnet://bbs.example.org");
+  EXPECT_EQ(map.NoModem, (std::array<bool, 4>{false, true, false, false}));
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_NE(problems[0].find("Com4 Modem=maybe: not none or hayes"), std::string::npos) << problems[0];
+}
+
+TEST(DeviceOption, LinesOfEveryKind) {
+  const std::pair<const char*, const char*> good[] = {
+      {"COM1=telnet://bbs.example.org:23", "telnet://bbs.example.org:23"},
+      {"COM1=tcp://[::1]:4000,9600", "tcp://[::1]:4000"},
+      {"COM1=modem://", "modem://"},
+      {"COM1=exec:ssh -o A=1,2 bbs", "exec:ssh -o A=1,2 bbs"},
+  };
+  for (const auto& [value, device] : good) {
+    TPortMap map;
+    std::string why;
+    EXPECT_TRUE(ApplyDeviceOption(map, value, &why)) << value << ": " << why;
+    EXPECT_EQ(map.Devices[0], device);
+  }
+  const std::pair<const char*, const char*> bad[] = {
+      {"COM1=telnet://", "no host named"},
+      {"COM1=tcp://host", "tcp:// needs a port"},
+      {"COM1=exec:", "exec: names no program"},
+  };
+  for (const auto& [value, why] : bad) {
+    TPortMap map;
+    std::string got;
+    EXPECT_FALSE(ApplyDeviceOption(map, value, &got)) << value;
+    EXPECT_NE(got.find(why), std::string::npos) << got;
+  }
+}
+
+}  // namespace
+}  // namespace tavlin

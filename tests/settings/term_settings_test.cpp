@@ -299,3 +299,54 @@ TEST(IniPath, CurrentDirectoryAtStart) {
 
 }  // namespace
 }  // namespace tavlin
+
+namespace tavlin {
+namespace {
+
+// The Font key: the family may hold commas and blanks, the size is what follows the last comma.
+TEST(FontKey, FamilyUpToTheLastCommaAndASizeOfOneToThreeDigits) {
+  struct TCase {
+    std::string Text, Family;
+    int Size;
+  };
+  const std::vector<TCase> cases = {
+      {"DejaVu Sans Mono,18", "DejaVu Sans Mono", 18},
+      {"Odd, Name,9", "Odd, Name", 9},
+      {",16", "", 16},                            // the window layer's face at 16
+      {"Liberation Mono", "Liberation Mono", 0},  // no size: the default
+      {"Liberation Mono,", "Liberation Mono", 0},
+      {"Liberation Mono,1e3", "Liberation Mono", 0},
+      {"Liberation Mono,-4", "Liberation Mono", 0},
+      {"Liberation Mono,9999", "Liberation Mono", 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Text);
+    std::string family = "before";
+    int size = -1;
+    ParseFontKey(c.Text, family, size);
+    EXPECT_EQ(family, c.Family);
+    EXPECT_EQ(size, c.Size);
+  }
+  EXPECT_EQ(FontKeyText("DejaVu Sans Mono", 18), "DejaVu Sans Mono,18");
+}
+
+TEST_F(SettingsFile, AChosenFontIsSavedAndReadBackAndNoneLeavesTheFileAsBefore) {
+  TTermSettings s;
+  SaveSettings(s, Path);
+  EXPECT_EQ(ReadFile(Path), DefaultFile);  // no Font key until one is chosen
+  s.FontFamily = "DejaVu Sans Mono";
+  s.FontSize = 18;
+  SaveSettings(s, Path);
+  EXPECT_NE(ReadFile(Path).find("\nFont=DejaVu Sans Mono,18\n"), std::string::npos) << ReadFile(Path);
+  TTermSettings back;
+  LoadSettings(back, Path);
+  EXPECT_EQ(back.FontFamily, "DejaVu Sans Mono");
+  EXPECT_EQ(back.FontSize, 18);
+  // A file without the key keeps the values the record had.
+  const TTermSettings none = LoadFrom(DefaultFile);
+  EXPECT_EQ(none.FontFamily, "");
+  EXPECT_EQ(none.FontSize, 0);
+}
+
+}  // namespace
+}  // namespace tavlin

@@ -49,7 +49,26 @@ TImage LoadPpm(const std::string& bytes) {
   return image;
 }
 
+std::vector<fs::path> SuiteFontFolders() {
+  // fonts-liberation (the fixed font), fonts-wqy-zenhei (the Chinese glyphs) and fonts-dejavu-core
+  // (the dialogs' own text).
+  return {"/usr/share/fonts/truetype/liberation", "/usr/share/fonts/truetype/wqy",
+          "/usr/share/fonts/truetype/dejavu"};
+}
+
 namespace {
+
+// A fontconfig that reads the machine's rules (aliases, hinting) but only the fonts in folders.
+// The cache goes beside it; the machine's own is read when it is there.
+std::string FontConfig(const std::vector<fs::path>& folders, const fs::path& cache) {
+  std::string conf =
+      "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n<fontconfig>\n";
+  for (const fs::path& f : folders) conf += "  <dir>" + f.string() + "</dir>\n";
+  conf += "  <cachedir>" + cache.string() + "</cachedir>\n";
+  conf += "  <cachedir>/var/cache/fontconfig</cachedir>\n";
+  conf += "  <include ignore_missing=\"yes\">/etc/fonts/conf.d</include>\n</fontconfig>\n";
+  return conf;
+}
 
 // The name as a regular expression that matches it alone (xdotool's are POSIX extended ones).
 std::string Anchored(const std::string& name) {
@@ -107,6 +126,10 @@ bool TDesktop::Start(const fs::path& folder) {
     return false;
   }
   DisplayName = ":" + number.substr(0, number.find('\n'));
+  std::vector<fs::path> fonts = SuiteFontFolders();
+  fonts.insert(fonts.end(), ExtraFontFolders.begin(), ExtraFontFolders.end());
+  WriteFile(Folder / "fonts.conf", FontConfig(fonts, Folder / "fontconfig-cache"));
+  Client.Set("FONTCONFIG_FILE", (Folder / "fonts.conf").string());
   Client.Set("DISPLAY", DisplayName);
   Client.Set("QT_QPA_PLATFORM", "xcb");
   Client.Unset("WAYLAND_DISPLAY");

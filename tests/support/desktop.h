@@ -3,6 +3,9 @@
 // and windows, ImageMagick's import for screenshots. Xvfb picks a free display itself, so tests that
 // run side by side never share one; its clients get a home and runtime folder of their own, so Qt
 // keeps no state (a file dialog's last folder) from one run to the next or in the user's home.
+// They see the fonts of a fontconfig of their own (FONTCONFIG_FILE): the folders of the fonts
+// scripts/setup installs and no others, so that a font package installed later cannot change how
+// the window looks.
 #include <sys/types.h>
 
 #include <cstdint>
@@ -29,6 +32,11 @@ struct TImage {
   bool Empty() const { return Pixels.empty(); }
 };
 
+// The folders of the fonts scripts/setup installs, the only ones the desktop's clients see.
+std::vector<fs::path> SuiteFontFolders();
+// Where Debian's fonts-urw-base35 puts its fonts (the PostScript clones, "Courier" among them).
+inline const fs::path UrwFontFolder = "/usr/share/fonts/opentype/urw-base35";
+
 // A binary PPM (P6) with a maximum of 255 or 65535; an empty image when it is not one.
 TImage LoadPpm(const std::string& bytes);
 
@@ -47,6 +55,8 @@ class TDesktop {
   // Starts Xvfb; its log and its clients' folders go into folder (empty: a temporary folder of its
   // own). False with Error() set.
   bool Start(const fs::path& folder = {});
+  // Font folders the clients see besides the suite's own; set before Start.
+  std::vector<fs::path> ExtraFontFolders;
   bool Ok() const { return !DisplayName.empty(); }
   void Stop() { Server.Stop(); }
   const std::string& Display() const { return DisplayName; }

@@ -16,13 +16,14 @@
 #include "core/screen_lines.h"
 #include "core/term_modes.h"
 #include "platform/install_layout.h"
+#include "tools/replay/lf_line_ends.h"
 #include "tools/replay/replay_window.h"
 #include "tools/replay/screen_report.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: tavlin-replay [--json] [--history] [--newline] [--hz-on] [--delimiters EIGHT] [FILE]\n"
+    "Usage: tavlin-replay [--json] [--history] [--newline] [--copy] [--hz-on] [--delimiters EIGHT] [FILE]\n"
     "Feeds the bytes of FILE (or standard input, also for \"-\") through the terminal, as the window's\n"
     "receive poll does, and prints the 60-line screen they leave.\n"
     "\n"
@@ -31,7 +32,10 @@ constexpr const char* kUsage =
     "  --history           print every line that scrolled off the top, oldest first, before the\n"
     "                      screen: the whole capture as text; with --json a \"history\" array\n"
     "                      shaped as \"lines\"\n"
-    "  --newline           take each LF as CR LF, for captures and archives with LF line ends\n"
+    "  --newline           take each LF as CR LF, for captures and archives with LF line ends;\n"
+    "                      \"~\" and LF outside GB text, HZ's line continuation, join their lines\n"
+    "  --copy              print each line as Copy gives it: HZ delimiters left out, \"~~\" outside\n"
+    "                      GB text as \"~\", trailing blanks removed\n"
     "  --hz-on             decode in the mode HZ on: the delimiters are shown as received\n"
     "                      (default: Off HZ, the mode at start, which shows their display form)\n"
     "  --delimiters EIGHT  the eight delimiter bytes: SystemFront, SystemEnd, DisplayFront,\n"
@@ -69,6 +73,8 @@ int main(int argc, char** argv) {
       keepHistory = true;
     } else if (!optionsEnded && arg == "--newline") {
       newline = true;
+    } else if (!optionsEnded && arg == "--copy") {
+      options.AsCopied = true;
     } else if (!optionsEnded && arg == "--hz-on") {
       options.HzOff = false;
     } else if (!optionsEnded && arg == "--delimiters") {
@@ -107,6 +113,7 @@ int main(int argc, char** argv) {
   // Every line that scrolls off, however many: the history has no limit here.
   THistoryLines history(keepHistory ? SIZE_MAX : 0);
   if (keepHistory) lines.SetHistory(&history);
+  TLfLineEnds lfLineEnds;
   std::string widened;  // a read with each LF as CR LF, for --newline
 
   char buffer[65536];
@@ -121,15 +128,17 @@ int main(int argc, char** argv) {
     std::string_view bytes(buffer, static_cast<size_t>(got));
     if (newline) {
       widened.clear();
-      for (char c : bytes) {
-        if (c == '\n') widened += '\r';
-        widened += c;
-      }
+      lfLineEnds.Widen(bytes, widened);
       bytes = widened;
     }
     interpreter.ReceiveBytes(reinterpret_cast<const Byte*>(bytes.data()), bytes.size());
   }
   if (!fromStdin) close(fd);
+  if (newline) {
+    widened.clear();
+    lfLineEnds.Finish(widened);
+    interpreter.ReceiveBytes(reinterpret_cast<const Byte*>(widened.data()), widened.size());
+  }
 
   std::string out;
   if (json) {

@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "platform/text/display_text.h"
 #include "platform/text/gb2312_text.h"
 
 namespace tavlin {
@@ -17,6 +18,7 @@ struct TReportLine {
   std::array<Byte, LineBytes> Text{};
   int Length = 0;
   std::vector<TInverseSpan> Spans;
+  THzLineState HzState;
 };
 
 TReportLine FromScreen(const TScreenLine& line) {
@@ -24,6 +26,7 @@ TReportLine FromScreen(const TScreenLine& line) {
   out.Text = line.Text();
   out.Length = line.Length();
   out.Spans = line.Spans;
+  out.HzState = line.HzState();
   return out;
 }
 
@@ -33,13 +36,14 @@ TReportLine FromHistory(const THistoryLines& history, std::size_t index) {
   out.Length = static_cast<int>(text.copy(reinterpret_cast<char*>(out.Text.data()), ScreenCols));
   const std::span<const TInverseSpan> spans = history.Spans(index);
   out.Spans.assign(spans.begin(), spans.end());
+  out.HzState = history.HzState(index);
   return out;
 }
 
 // The line as the painter hands it to the text drawer: decoded on a copy, as long as the stored text.
 std::string DisplayBytes(const TReportLine& line, const TReportOptions& options) {
   std::array<Byte, LineBytes> copy = line.Text;
-  DecodeHzLine(copy.data(), options.Delimiters, options.HzOff);
+  DecodeHzLine(copy.data(), options.Delimiters, options.HzOff, line.HzState);
   return std::string(reinterpret_cast<const char*>(copy.data()), static_cast<size_t>(line.Length));
 }
 
@@ -66,7 +70,12 @@ void AppendJsonLine(const TReportLine& line, std::string& out) {
 }
 
 void AppendTextLine(const TReportLine& line, const TReportOptions& options, TGb2312Text& gb2312,
-                    std::string& out) {
+                    const TDisplayText& copied, std::string& out) {
+  if (options.AsCopied) {
+    out += copied.Utf8(line.Text.data(), options.Delimiters, 0, ScreenCols, line.HzState);
+    out += '\n';
+    return;
+  }
   std::string bytes = DisplayBytes(line, options);
   // Inverted columns, as the painter's InvertRect would leave them: overlapping spans cancel. The
   // painter draws blanks to column 80 behind a line with text, so a span can show past the text.
@@ -134,13 +143,15 @@ std::string JsonReport(const TScreenLines& lines, const TTermModes& modes, const
 bool TextReport(const TScreenLines& lines, const TReportOptions& options, std::string& out,
                 const THistoryLines* history) {
   TGb2312Text gb2312;
-  if (!gb2312.Ready()) return false;
+  const TDisplayText copied;
+  if (!gb2312.Ready() || !copied.Ready()) return false;
   if (history)
     for (size_t i = 0; i < history->Count(); ++i)
-      AppendTextLine(FromHistory(*history, i), options, gb2312, out);
+      AppendTextLine(FromHistory(*history, i), options, gb2312, copied, out);
   int last = lines.Count() - 1;
   while (last >= 0 && lines.At(last).Length() == 0) --last;
-  for (int row = 0; row <= last; ++row) AppendTextLine(FromScreen(lines.At(row)), options, gb2312, out);
+  for (int row = 0; row <= last; ++row)
+    AppendTextLine(FromScreen(lines.At(row)), options, gb2312, copied, out);
   return true;
 }
 
