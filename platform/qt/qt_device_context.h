@@ -5,6 +5,7 @@
 // by the selected font's cell grid (see TCellScale).
 #include <QImage>
 #include <QRegion>
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <vector>
@@ -76,6 +77,14 @@ class TQtDeviceContext final : public IDeviceContext {
   uchar* Row(int y) const {
     const int physical = y + Top;
     return Bits + static_cast<qsizetype>(physical >= Rows ? physical - Rows : physical) * Line;
+  }
+  // Device rows [top, bottom) as the runs of image rows they lie in (two where the ring wraps):
+  // each(the run's first row's pixels, its device row, how many rows).
+  template <class F>
+  void Runs(int top, int bottom, F each) const {
+    const int wrap = Rows - Top;  // the first device row at the top of the image
+    if (top < wrap) each(Row(top), top, std::min(bottom, wrap) - top);
+    if (bottom > wrap) each(Row(std::max(top, wrap)), std::max(top, wrap), bottom - std::max(top, wrap));
   }
   uchar* Bits = nullptr;
   qsizetype Line = 0;
