@@ -39,6 +39,8 @@ std::string LineText(const TPortCondition& port) {
 }
 
 std::string PortStateText(const TPortCondition& port) {
+  if (!port.Link.empty() && (port.State == TPortState::Open || port.State == TPortState::Gone))
+    return port.Link;
   switch (port.State) {
     case TPortState::Open: return "open";
     case TPortState::OpenFailed: return "not open: " + OpenFailureText(port.Error);

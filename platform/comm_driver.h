@@ -74,6 +74,9 @@ struct TPortCondition {
   uint64_t OpenAttempts = 0;  // counts the opens of this port name, failed ones included
   std::optional<DCB> Line;    // Open: the line settings in effect, once set
   uint64_t LostBytes = 0;     // Open or Gone: received bytes the device lost (overruns it counted)
+  // A line that is no serial device (telnet, tcp, a modem on the internet, a program) says how it
+  // stands in its own words: connecting, connected, closed by the host, refused, dialling ...
+  std::string Link;
 };
 
 // A driver that hands ports on to others (platform/posix/line_comm.h) passes every call on: one

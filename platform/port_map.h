@@ -19,6 +19,10 @@ struct TPortMap {
   // A device with no modem on it ("Com1 Modem=none": a board's console, a router): no modem
   // initial sequence is sent to it.
   std::array<bool, 4> NoModem{};
+  // A network line connects again this many seconds after its host closed ("Com1 Reconnect=10";
+  // 0: not), and says NOP when idle this long ("Com1 KeepAlive=60"; 0: never).
+  std::array<uint32_t, 4> ReconnectSeconds{};
+  std::array<uint32_t, 4> KeepAliveSeconds{};
 };
 
 }  // namespace tavlin

@@ -58,6 +58,18 @@ TPortMap LoadPortMap(const TProfileText& iniFile, std::vector<std::string>& prob
       else
         problems.push_back(where + port + " Modem=" + modem + ": not none or hayes; the key is left out");
     }
+    for (auto [key, into] : {std::pair{" Reconnect", &map.ReconnectSeconds[i]},
+                             std::pair{" KeepAlive", &map.KeepAliveSeconds[i]}}) {
+      const std::string text = GetPrivateProfileString(PortsSection, port + key, Absent, 64, iniFile);
+      if (text == Absent) continue;
+      unsigned seconds = 0;
+      const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+      if (ec == std::errc() && end == text.data() + text.size() && !text.empty() && seconds <= 86400)
+        *into = seconds;
+      else
+        problems.push_back(where + port + key + "=" + text +
+                           ": not a number of seconds from 0 to 86400; the key is left out");
+    }
     const std::string flow = GetPrivateProfileString(PortsSection, port + " Flow", Absent, 64, iniFile);
     if (flow != Absent) {
       if (auto f = ParseFlowWord(flow))

@@ -185,6 +185,10 @@ int main(int argc, char** argv) {
       if (squeeze(entry.Name) == squeeze(number)) return entry.Address;
     return std::nullopt;
   };
+  for (std::size_t i = 0; i < ports.Devices.size(); ++i) {
+    streamOptions.Reconnect[i] = std::chrono::seconds(ports.ReconnectSeconds[i]);
+    streamOptions.KeepAlive[i] = std::chrono::seconds(ports.KeepAliveSeconds[i]);
+  }
   TTermiosComm devices(ports);
   TStreamComm streams(ports, streamOptions);
   TLineComm comm(devices, streams);

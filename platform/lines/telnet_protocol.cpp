@@ -1,5 +1,6 @@
 #include "platform/lines/telnet_protocol.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace tavlin {
@@ -51,7 +52,28 @@ void TTelnetProtocol::AskToEnable(bool ours, uint8_t option, std::string& toNetw
 }
 
 void TTelnetProtocol::Receive(std::string_view fromNetwork, std::string& toTerminal, std::string& toNetwork) {
-  for (char c : fromNetwork) {
+  // Where the next IAC and CR lie, each looked for again only once passed.
+  const std::size_t size = fromNetwork.size();
+  std::size_t nextIac = 0, nextCr = 0;
+  bool iacKnown = false, crKnown = false;
+  auto next = [&](std::size_t& at, bool& known, char c, std::size_t from) {
+    if (!known || at < from) {
+      at = fromNetwork.find(c, from);
+      if (at == std::string_view::npos) at = size;
+      known = true;
+    }
+    return at;
+  };
+  for (std::size_t i = 0; i < size; ++i) {
+    // Plain data goes in runs up to the next byte that means something: IAC, and outside BINARY a CR.
+    if (State == TParse::Data) {
+      std::size_t stop = next(nextIac, iacKnown, static_cast<char>(Iac), i);
+      if (!BinaryIn()) stop = std::min(stop, next(nextCr, crKnown, '\r', i));
+      toTerminal.append(fromNetwork.substr(i, stop - i));
+      i = stop;
+      if (i == size) break;
+    }
+    const char c = fromNetwork[i];
     const auto b = static_cast<uint8_t>(c);
     switch (State) {
       case TParse::Cr:

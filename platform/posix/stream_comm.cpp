@@ -1,7 +1,6 @@
 #include "platform/posix/stream_comm.h"
 
 #include <sys/epoll.h>
-#include <sys/socket.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
@@ -13,39 +12,42 @@
 #include "platform/comm_definition.h"
 #include "platform/line_address.h"
 #include "platform/lines/hayes_modem.h"
-#include "platform/lines/telnet_protocol.h"
 #include "platform/posix/child_process.h"
-#include "platform/posix/internet_call.h"
-#include "platform/posix/tcp_connect.h"
+#include "platform/posix/network_link.h"
 
 namespace tavlin {
 
+using TClock = std::chrono::steady_clock;
+
 struct TStreamComm::TPort {
+  std::size_t Index = 0;
   TLineAddress Address;
-  std::unique_ptr<TTcpConnect> Connect;    // while connecting
-  TUniqueFd Socket;                        // once connected, until the connection ends
-  std::unique_ptr<TChildProcess> Program;  // an exec: line, until it is closed
-  // A modem:// line: the modem, its call, and what the event loop watches for both (an epoll set
-  // of the call's descriptor and a timer for the modem's guard times).
-  std::unique_ptr<TInternetCall> Call;
+  // An exec: line: the program on its pseudo-terminal, and what waits to go to it.
+  std::unique_ptr<TChildProcess> Program;
+  std::string Out;
+  // A telnet://, tcp:// or modem:// line: the connection (the modem's call), the modem, and what the
+  // event loop watches for them: an epoll set of the link's descriptor and a timer for what is due
+  // (the modem's guard times, a reconnect, a keep-alive).
+  std::unique_ptr<TNetworkLink> Link;
   std::unique_ptr<THayesModem> Modem;
   TUniqueFd Epoll, Timer;
   mutable int Watched = -1;
-  std::optional<TTelnetProtocol> Telnet;
+  std::optional<TClock::time_point> ReconnectAt;
+
   std::string In;  // received, not yet read; read from InStart on
   std::size_t InStart = 0;
-  std::string Out;  // to be sent, already in the line's form
   std::size_t TransmitRoom = DefaultTransmitRoom;
   bool Gone = false;
   std::string State = "connecting";
   std::optional<DCB> Line;
 
   std::size_t Waiting() const { return In.size() - InStart; }
-  // The descriptor bytes go in and out by, once the line is up; -1 while connecting and once gone.
-  int Io() const {
-    if (Gone) return -1;
-    if (Modem) return Epoll.Get();
-    return Program ? Program->Input() : Socket.Get();
+  std::size_t Pending() const { return Link ? Link->Pending() : Out.size(); }
+  void Compact() {
+    if (InStart > 0 && InStart >= In.size() / 2) {
+      In.erase(0, InStart);
+      InStart = 0;
+    }
   }
 };
 
@@ -55,6 +57,12 @@ std::string Lowercase(std::string text) {
   for (char& c : text)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return text;
+}
+
+std::string Seconds(std::chrono::milliseconds time) {
+  const auto ms = time.count();
+  if (ms % 1000 == 0) return std::to_string(ms / 1000) + " s";
+  return std::to_string(ms / 1000) + "." + std::to_string(ms % 1000 / 100) + " s";
 }
 
 }  // namespace
@@ -89,15 +97,11 @@ int TStreamComm::OpenComm(std::string_view name, std::size_t, std::size_t outQue
   record.Error = {};
   record.EndState.clear();
   auto port = std::make_unique<TPort>();
+  port->Index = static_cast<std::size_t>(index);
   port->Address = *address;
   port->TransmitRoom = std::max(outQueue, DefaultTransmitRoom);
-  if (address->Kind == TLineKind::Modem) {
-    if (!OpenModem(*port)) {
-      record.Error = {TOpenFailure::Other, 0, "", std::strerror(errno)};
-      return -1;
-    }
-  } else if (address->Kind == TLineKind::Program) {
-    if (!Options.MayRunProgram[static_cast<std::size_t>(index)]) {
+  if (address->Kind == TLineKind::Program) {
+    if (!Options.MayRunProgram[port->Index]) {
       record.Error = {
           TOpenFailure::Other, 0, "",
           "refused: a program to run is taken only from the command line or a settings file only you "
@@ -117,10 +121,9 @@ int TStreamComm::OpenComm(std::string_view name, std::size_t, std::size_t outQue
       return -1;
     }
     port->State = "running";
-  } else {
-    if (address->Kind == TLineKind::Telnet)
-      port->Telnet.emplace(Options.TerminalType, Options.Columns, Options.Rows);
-    port->Connect = std::make_unique<TTcpConnect>(address->Host, address->Port, Options.ConnectTimeout);
+  } else if (!OpenLink(*port, address->Kind == TLineKind::Modem)) {
+    record.Error = {TOpenFailure::Other, 0, "", std::strerror(errno)};
+    return -1;
   }
   Ports[static_cast<std::size_t>(index)] = std::move(port);
   return index;
@@ -137,7 +140,7 @@ int TStreamComm::SetCommState(const DCB& dcb) {
   return 0;
 }
 
-bool TStreamComm::OpenModem(TPort& port) {
+bool TStreamComm::OpenLink(TPort& port, bool modem) {
   port.Epoll.Reset(::epoll_create1(EPOLL_CLOEXEC));
   port.Timer.Reset(::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC));
   if (!port.Epoll.Valid() || !port.Timer.Valid()) return false;
@@ -145,29 +148,32 @@ bool TStreamComm::OpenModem(TPort& port) {
   timer.events = EPOLLIN;
   timer.data.fd = port.Timer.Get();
   if (::epoll_ctl(port.Epoll.Get(), EPOLL_CTL_ADD, port.Timer.Get(), &timer) != 0) return false;
-  TInternetCallOptions call;
-  call.ConnectTimeout = Options.ConnectTimeout;
-  call.TerminalType = Options.TerminalType;
-  call.Columns = Options.Columns;
-  call.Rows = Options.Rows;
-  call.LookUp = Options.LookUpEntry;
-  port.Call = std::make_unique<TInternetCall>(std::move(call));
-  TModemOptions modem;
-  modem.Identity = "Tavlin internet modem, Hayes compatible";
-  modem.Guard = Options.ModemGuard;
-  TPort* self = &port;
-  port.Modem = std::make_unique<THayesModem>([self](std::string_view text) { self->In.append(text); },
-                                             *port.Call, std::move(modem));
-  port.Modem->Start(THayesClock::now());
-  port.State = "on hook";
-  SyncModem(port);
+  TNetworkLinkOptions link;
+  link.ConnectTimeout = Options.ConnectTimeout;
+  link.TerminalType = Options.TerminalType;
+  link.Columns = Options.Columns;
+  link.Rows = Options.Rows;
+  link.LookUp = Options.LookUpEntry;
+  port.Link = std::make_unique<TNetworkLink>(std::move(link));
+  if (modem) {
+    TModemOptions options;
+    options.Identity = "Tavlin internet modem, Hayes compatible";
+    options.Guard = Options.ModemGuard;
+    TPort* self = &port;
+    port.Modem = std::make_unique<THayesModem>([self](std::string_view text) { self->In.append(text); },
+                                               *port.Link, std::move(options));
+    port.Modem->Start(THayesClock::now());
+  } else {
+    port.Link->Open(port.Address);
+  }
+  SyncLink(port);
   return true;
 }
 
-void TStreamComm::SyncModem(TPort& port) const {
-  const int fd = port.Call->Descriptor();
+void TStreamComm::SyncLink(TPort& port) const {
+  const int fd = port.Link->Descriptor();
   epoll_event watch{};
-  watch.events = EPOLLIN | (port.Call->Pending() ? EPOLLOUT : 0u);
+  watch.events = EPOLLIN | (port.Link->Pending() && port.Link->Connected() ? EPOLLOUT : 0u);
   watch.data.fd = fd;
   if (fd != port.Watched && port.Watched >= 0)
     ::epoll_ctl(port.Epoll.Get(), EPOLL_CTL_DEL, port.Watched, nullptr);
@@ -176,112 +182,133 @@ void TStreamComm::SyncModem(TPort& port) const {
     ::epoll_ctl(port.Epoll.Get(), EPOLL_CTL_ADD, fd, &watch);
   port.Watched = fd;
 
-  itimerspec due{};
-  if (const auto deadline = port.Modem->Deadline()) {
-    const auto left =
-        std::max(*deadline - THayesClock::now(), THayesClock::duration(std::chrono::microseconds(1)));
-    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
-    due.it_value.tv_sec = static_cast<time_t>(ns / 1000000000);
-    due.it_value.tv_nsec = static_cast<long>(ns % 1000000000);
+  // What is due next: the modem's guard time, a reconnect, a keep-alive.
+  std::optional<TClock::time_point> due;
+  auto sooner = [&due](TClock::time_point t) { due = due ? std::min(*due, t) : t; };
+  if (port.Modem) {
+    if (const auto deadline = port.Modem->Deadline()) sooner(*deadline);
   }
-  ::timerfd_settime(port.Timer.Get(), 0, &due, nullptr);
+  if (port.ReconnectAt) sooner(*port.ReconnectAt);
+  const auto keepAlive = Options.KeepAlive[port.Index];
+  if (keepAlive.count() > 0 && port.Link->Connected()) sooner(port.Link->LastTraffic() + keepAlive);
+  itimerspec timer{};
+  if (due) {
+    const auto left = std::max(*due - TClock::now(), TClock::duration(std::chrono::microseconds(1)));
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+    timer.it_value.tv_sec = static_cast<time_t>(ns / 1000000000);
+    timer.it_value.tv_nsec = static_cast<long>(ns % 1000000000);
+  }
+  ::timerfd_settime(port.Timer.Get(), 0, &timer, nullptr);
 
+  if (!port.Modem) return;
   switch (port.Modem->State()) {
-    case THayesModem::TState::Dialing: port.State = "dialling " + port.Call->Target(); break;
+    case THayesModem::TState::Dialing: port.State = "dialling " + port.Link->Target(); break;
     case THayesModem::TState::Online:
-    case THayesModem::TState::Held: port.State = "connected to " + port.Call->Target(); break;
+    case THayesModem::TState::Held: port.State = "connected to " + port.Link->Target(); break;
     default: port.State = "on hook"; break;
   }
-}
-
-// The far end's bytes to the terminal as they come, then whatever is due of the modem.
-void TStreamComm::PumpModem(TPort& port) {
-  uint64_t expirations;
-  [[maybe_unused]] const ssize_t n = ::read(port.Timer.Get(), &expirations, sizeof expirations);
-  if (port.InStart > 0 && port.InStart >= port.In.size() / 2) {
-    port.In.erase(0, port.InStart);
-    port.InStart = 0;
-  }
-  bool alive = true;
-  if (port.Waiting() < Options.ReceiveRoom) alive = port.Call->Pump(port.In);
-  port.Modem->Tick(THayesClock::now());
-  if (!alive) port.Modem->CarrierLost();
-  port.Call->Flush();
-  SyncModem(port);
 }
 
 void TStreamComm::End(TPort& port, std::string why) {
   port.Gone = true;
   port.State = std::move(why);
-  port.Connect.reset();
-  port.Socket.Reset();
+  port.ReconnectAt.reset();
+  if (port.Link) {
+    port.Link->HangUp();
+    SyncLink(port);
+  }
   if (port.Program) port.Program->Poll();
 }
 
-// The connection attempt has ended: the line is up, with telnet's offers first in the queue, or gone.
-void TStreamComm::Finish(TPort& port) {
-  const TConnectState state = port.Connect->State();
-  if (state == TConnectState::Connecting) return;
-  if (state != TConnectState::Connected) {
-    End(port, ConnectStateText(state));
-    return;
+void TStreamComm::Lost(TPort& port) {
+  const auto again = Options.Reconnect[port.Index];
+  if (again.count() <= 0) return End(port, port.Link->Failure());
+  port.ReconnectAt = TClock::now() + again;
+  port.State = port.Link->Failure() + ", again in " + Seconds(again);
+}
+
+void TStreamComm::PumpLink(TPort& port) {
+  uint64_t expirations;
+  [[maybe_unused]] const ssize_t n = ::read(port.Timer.Get(), &expirations, sizeof expirations);
+  port.Compact();
+  if (port.Modem) {
+    PumpModem(port);
+  } else {
+    PumpNetwork(port);
   }
-  port.Socket = port.Connect->TakeSocket();
-  port.Connect.reset();
-  port.State = "connected";
-  if (port.Telnet) {
-    std::string offers;
-    port.Telnet->Start(offers);
-    port.Out.insert(0, offers);
+  port.Link->Flush();
+  SyncLink(port);
+}
+
+// The far end's bytes to the terminal as they come, then whatever is due of the modem.
+void TStreamComm::PumpModem(TPort& port) {
+  bool alive = true;
+  if (port.Waiting() < Options.ReceiveRoom)
+    alive = port.Link->Pump(port.In, Options.ReceiveRoom - port.Waiting());
+  port.Modem->Tick(THayesClock::now());
+  if (!alive) port.Modem->CarrierLost();
+}
+
+void TStreamComm::PumpNetwork(TPort& port) {
+  TNetworkLink& link = *port.Link;
+  if (link.Connecting()) {
+    switch (link.Progress(TClock::now())) {
+      case IHayesCall::TProgress::Dialing: break;
+      case IHayesCall::TProgress::Connected: port.State = "connected"; break;
+      default: Lost(port); return;
+    }
+  }
+  if (link.Connected() && port.Waiting() < Options.ReceiveRoom &&
+      !link.Pump(port.In, Options.ReceiveRoom - port.Waiting()))
+    return Lost(port);
+  const auto now = TClock::now();
+  const auto keepAlive = Options.KeepAlive[port.Index];
+  if (link.Connected() && keepAlive.count() > 0 && now - link.LastTraffic() >= keepAlive) link.KeepAlive();
+  if (port.ReconnectAt && now >= *port.ReconnectAt) {
+    port.ReconnectAt.reset();
+    port.State = "connecting";
+    link.Open(port.Address);
+  }
+}
+
+void TStreamComm::PumpProgram(TPort& port) {
+  char buffer[65536];
+  while (port.Waiting() < Options.ReceiveRoom) {
+    const std::size_t want = std::min(sizeof buffer, Options.ReceiveRoom - port.Waiting());
+    const ssize_t n = ::read(port.Program->Input(), buffer, want);
+    if (n > 0) {
+      port.Compact();
+      port.In.append(buffer, static_cast<std::size_t>(n));
+      continue;
+    }
+    // A pseudo-terminal whose program has ended reads as EIO.
+    if (n == 0 || (n < 0 && errno == EIO)) {
+      End(port, "the program ended");
+    } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+      End(port, std::strerror(errno));
+    }
+    break;
   }
 }
 
 void TStreamComm::PumpReceive(int id) {
   TPort* port = Find(id);
   if (!port || port->Gone) return;
-  if (port->Modem) return PumpModem(*port);
-  if (port->Connect) {
-    Finish(*port);
-    if (!port->Socket.Valid()) return;
-  }
-  char buffer[65536];
-  while (port->Waiting() < Options.ReceiveRoom) {
-    const std::size_t want = std::min(sizeof buffer, Options.ReceiveRoom - port->Waiting());
-    const ssize_t n = ::read(port->Io(), buffer, want);
-    if (n > 0) {
-      if (port->InStart > 0 && port->InStart >= port->In.size() / 2) {
-        port->In.erase(0, port->InStart);
-        port->InStart = 0;
-      }
-      if (port->Telnet) {
-        port->Telnet->Receive({buffer, static_cast<std::size_t>(n)}, port->In, port->Out);
-      } else {
-        port->In.append(buffer, static_cast<std::size_t>(n));
-      }
-      continue;
-    }
-    // A pseudo-terminal whose program has ended reads as EIO.
-    if (n == 0 || (n < 0 && errno == EIO && port->Program)) {
-      End(*port, port->Program ? "the program ended" : "closed by the host");
-    } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
-      End(*port, std::strerror(errno));
-    }
-    break;
-  }
-  if (!port->Out.empty() && port->Io() >= 0) PumpTransmit(id);
+  if (port->Link) return PumpLink(*port);
+  PumpProgram(*port);
+  if (!port->Out.empty() && !port->Gone) PumpTransmit(id);
 }
 
 void TStreamComm::PumpTransmit(int id) {
   TPort* port = Find(id);
-  if (!port || port->Io() < 0) return;
-  if (port->Modem) {
-    port->Call->Flush();
-    SyncModem(*port);
+  if (!port || port->Gone) return;
+  if (port->Link) {
+    port->Link->Flush();
+    SyncLink(*port);
     return;
   }
   while (!port->Out.empty()) {
-    const ssize_t n = port->Program ? ::write(port->Io(), port->Out.data(), port->Out.size())
-                                    : ::send(port->Io(), port->Out.data(), port->Out.size(), MSG_NOSIGNAL);
+    const ssize_t n = ::write(port->Program->Input(), port->Out.data(), port->Out.size());
     if (n > 0) {
       port->Out.erase(0, static_cast<std::size_t>(n));
       continue;
@@ -307,25 +334,27 @@ int TStreamComm::ReadComm(int id, Byte* buffer, int count) {
 int TStreamComm::WriteComm(int id, const Byte* buffer, int count) {
   TPort* port = Find(id);
   if (!port || port->Gone || count <= 0) return 0;
+  const std::size_t room = port->TransmitRoom > port->Pending() ? port->TransmitRoom - port->Pending() : 0;
   if (port->Modem) {
     // Typed bytes go to the modem, which sends them on in a call; they wait while the call's queue
     // is full, as a line held by flow control would make them.
-    if (port->Call->Pending() >= port->TransmitRoom) return 0;
+    if (room == 0) return 0;
     port->Modem->Receive({reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(count)},
                          THayesClock::now());
-    port->Call->Flush();
-    SyncModem(*port);
+    port->Link->Flush();
+    SyncLink(*port);
     return count;
   }
-  const std::size_t room = port->TransmitRoom > port->Out.size() ? port->TransmitRoom - port->Out.size() : 0;
   const std::size_t n = std::min(static_cast<std::size_t>(count), room);
   const std::string_view bytes(reinterpret_cast<const char*>(buffer), n);
-  if (port->Telnet) {
-    port->Telnet->Send(bytes, port->Out);
+  if (port->Link) {
+    // While the line connects, or waits to connect again, they wait in the queue.
+    port->Link->Queue(bytes);
+    SyncLink(*port);
   } else {
     port->Out.append(bytes);
+    PumpTransmit(id);
   }
-  PumpTransmit(id);
   return static_cast<int>(n);
 }
 
@@ -334,7 +363,7 @@ int TStreamComm::GetCommError(int id, COMSTAT* status) {
   TPort* port = Find(id);
   if (status) {
     status->cbInQue = port ? static_cast<uint32_t>(port->Waiting()) : 0;
-    status->cbOutQue = port ? static_cast<uint32_t>(port->Out.size()) : 0;
+    status->cbOutQue = port ? static_cast<uint32_t>(port->Pending()) : 0;
   }
   return 0;
 }
@@ -344,7 +373,7 @@ int TStreamComm::EscapeCommFunction(int id, int function) {
   if (!port) return -1;
   if (function == CLRDTR && port->Modem) {
     port->Modem->DropDtr();
-    SyncModem(*port);
+    SyncLink(*port);
   } else if (function == CLRDTR && !port->Gone) {
     if (port->Program) port->Program->Stop();
     End(*port, "hung up");
@@ -360,25 +389,47 @@ int TStreamComm::CloseComm(int id) {
   return 0;
 }
 
+bool TStreamComm::Reconnect(int id) {
+  TPort* port = Find(id);
+  if (!port || !port->Link || port->Modem) return false;
+  port->Gone = false;
+  port->ReconnectAt.reset();
+  port->State = "connecting";
+  port->Link->Open(port->Address);
+  SyncLink(*port);
+  return true;
+}
+
 int TStreamComm::Descriptor(int id) const {
   const TPort* port = Find(id);
   if (!port || port->Gone) return -1;
-  return port->Connect ? port->Connect->WakeDescriptor() : port->Io();
+  return port->Link ? port->Epoll.Get() : port->Program->Input();
 }
 
 bool TStreamComm::WantsRead(int id) const {
   const TPort* port = Find(id);
-  return Descriptor(id) >= 0 && (port->Connect || port->Waiting() < Options.ReceiveRoom);
+  return Descriptor(id) >= 0 && port->Waiting() < Options.ReceiveRoom;
 }
 
 bool TStreamComm::WantsWrite(int id) const {
+  // A link's writes wake its epoll set; only a program's pseudo-terminal is watched for them.
   const TPort* port = Find(id);
-  return port && !port->Modem && !port->Connect && port->Io() >= 0 && !port->Out.empty();
+  return port && !port->Link && !port->Gone && !port->Out.empty();
 }
 
 std::size_t TStreamComm::TransmitCapacity(int id) const {
   const TPort* port = Find(id);
   return port ? port->TransmitRoom : 0;
+}
+
+void TStreamComm::PurgeTransmit(int id) {
+  TPort* port = Find(id);
+  if (!port || port->Modem) return;
+  if (port->Link) {
+    port->Link->Purge();
+  } else {
+    port->Out.clear();
+  }
 }
 
 bool TStreamComm::HasModem(int id) const {
@@ -399,8 +450,9 @@ TPortCondition TStreamComm::PortCondition(std::string_view name) const {
   const TNameRecord& record = Records[static_cast<std::size_t>(index)];
   c.OpenAttempts = record.Attempts;
   if (const TPort* port = Ports[static_cast<std::size_t>(index)].get()) {
+    // Line settings mean nothing here: the state of the link says more.
     c.State = port->Gone ? TPortState::Gone : TPortState::Open;
-    c.Line = port->Line;
+    c.Link = port->State;
   } else if (record.Error.Failure != TOpenFailure::None) {
     c.State = TPortState::OpenFailed;
     c.Error = record.Error;
@@ -418,14 +470,13 @@ std::string TStreamComm::LineState(std::string_view name) const {
 void TStreamComm::Resize(uint16_t columns, uint16_t rows) {
   Options.Columns = columns;
   Options.Rows = rows;
-  for (std::size_t i = 0; i < Ports.size(); ++i) {
-    TPort* port = Ports[i].get();
+  for (const auto& port : Ports) {
     if (!port) continue;
     if (port->Program) port->Program->Resize(columns, rows);
-    if (port->Call) port->Call->Resize(columns, rows);
-    if (!port->Telnet) continue;
-    port->Telnet->Resize(columns, rows, port->Out);
-    PumpTransmit(static_cast<int>(i));
+    if (port->Link) {
+      port->Link->Resize(columns, rows);
+      SyncLink(*port);
+    }
   }
 }
 

@@ -37,6 +37,11 @@ struct TStreamOptions {
   // The address of a directory entry, for a modem:// dial that names one.
   std::function<std::optional<std::string>(std::string_view)> LookUpEntry;
   std::chrono::milliseconds ModemGuard{1000};  // the silence around a modem's "+++"
+  // A telnet or tcp port whose host closes or cannot be reached connects again after this long
+  // (zero: it is gone, as a device that went away); what is typed meanwhile waits and goes then.
+  std::array<std::chrono::milliseconds, 4> Reconnect{};
+  // A telnet port idle this long sends a NOP, so that hosts that drop idle users keep the session.
+  std::array<std::chrono::milliseconds, 4> KeepAlive{};
 };
 
 class TStreamComm final : public ICommDriver {
@@ -69,10 +74,14 @@ class TStreamComm final : public ICommDriver {
   bool DeviceGone(int id) const override;
   // Only a modem:// line has a modem to initialise.
   bool HasModem(int id) const override;
+  // Drops what waits to go out (a paste stopped); what the kernel took already still goes.
+  void PurgeTransmit(int id) override;
   TPortCondition PortCondition(std::string_view name) const override;
 
   // A new screen size, told at once to a telnet host that agreed to hear it and to a program.
   void Resize(uint16_t columns, uint16_t rows);
+  // Connects a telnet or tcp port again now, whether it is up, waiting to reconnect or gone.
+  bool Reconnect(int id);
   // What the status line says of the line: "connecting", "connected", "closed by the host",
   // "refused", "name not found", "timed out", "running", "the program ended", and for a modem
   // "on hook", "dialling HOST:PORT", "connected to HOST:PORT"; "" for a port never opened.
@@ -86,12 +95,17 @@ class TStreamComm final : public ICommDriver {
     std::string EndState;  // how the last connection ended
   };
   TPort* Find(int id) const;
-  void Finish(TPort& port);
   void End(TPort& port, std::string why);
-  bool OpenModem(TPort& port);
+  bool OpenLink(TPort& port, bool modem);
+  void PumpLink(TPort& port);
   void PumpModem(TPort& port);
-  // Watches the call's descriptor and arms the modem's timer, after any step that may change them.
-  void SyncModem(TPort& port) const;
+  void PumpNetwork(TPort& port);
+  // The link went down: connect again later if the port says so, else the port is gone.
+  void Lost(TPort& port);
+  void PumpProgram(TPort& port);
+  // Watches the link's descriptor and arms the timer for what is due next, after any step that may
+  // change them.
+  void SyncLink(TPort& port) const;
 
   TPortMap Map;
   TStreamOptions Options;

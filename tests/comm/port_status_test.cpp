@@ -34,6 +34,24 @@ TEST(PortStatus, WhyAnOpenFailed) {
   for (const auto& [error, text] : cases) EXPECT_EQ(OpenFailureText(error), text);
 }
 
+// A telnet, tcp, modem or program line tells its own state; a failed open still says why.
+TEST(PortStatus, ALinkSaysHowItStands) {
+  const std::tuple<TPortState, const char*, const char*> cases[] = {
+      {TPortState::Open, "connecting", "connecting"},
+      {TPortState::Open, "connected to bbs.example.org:23", "connected to bbs.example.org:23"},
+      {TPortState::Gone, "closed by the host", "closed by the host"},
+      {TPortState::Gone, "", "device gone"},
+      {TPortState::OpenFailed, "connecting", "not open: cannot be opened"},
+  };
+  for (const auto& [state, link, text] : cases) {
+    TPortCondition c;
+    c.State = state;
+    c.Link = link;
+    c.Error.Failure = TOpenFailure::Other;
+    EXPECT_EQ(PortStateText(c), text);
+  }
+}
+
 TEST(PortStatus, PortLineStateAndLoss) {
   TPortCondition c;
   c.Device = "/dev/ttyUSB0";

@@ -29,7 +29,8 @@ TEST(LineComm, SerialPortsToTheDevicesAndNetworkPortsToTheNetwork) {
   ASSERT_EQ(line.BuildCommDCB("com1:96,n,8,1", dcb), 0);
   EXPECT_EQ(line.SetCommState(dcb), 0);
   EXPECT_EQ(devices.SetCommStateCalls, 1) << "the network line took it";
-  EXPECT_EQ(line.PortCondition("Com1").Line->BaudRate, 9600u);
+  EXPECT_FALSE(line.PortCondition("Com1").Line) << "line settings mean nothing on a network line";
+  EXPECT_EQ(line.PortCondition("Com1").Link, "connecting");
 
   // The port map's speed belongs to the device's driver, asked by name.
   devices.MappedSpeeds[1] = 115200;
@@ -40,8 +41,11 @@ TEST(LineComm, SerialPortsToTheDevicesAndNetworkPortsToTheNetwork) {
   EXPECT_TRUE(line.HasModem(1));
   EXPECT_FALSE(line.HasModem(0)) << "a tcp line has no modem";
 
+  devices.HoldTransmit = true;
   EXPECT_EQ(line.WriteComm(1, reinterpret_cast<const Byte*>("AT\r"), 3), 3);
   EXPECT_EQ(devices.Written, "AT\r");
+  line.PurgeTransmit(1);
+  EXPECT_EQ(devices.Purged, "AT\r") << "a stopped paste's bytes dropped by the device's driver";
   EXPECT_EQ(line.CloseComm(0), 0);
   EXPECT_EQ(line.CloseComm(1), 0);
   EXPECT_EQ(devices.CloseCalls, std::vector<int>{1});

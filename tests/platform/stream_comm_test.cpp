@@ -123,6 +123,7 @@ TEST(StreamComm, TcpLineCarriesRawBytesAndEndsWhenTheHostCloses) {
   }));
   EXPECT_EQ(ReadAll(comm, id), B({0xD6, 0xD0, 0xFF, 0x00, '\r'}));
   EXPECT_EQ(comm.PortCondition("COM1").State, TPortState::Open);
+  EXPECT_EQ(comm.PortCondition("COM1").Link, "connected");
   host.Peer.Reset();
   ASSERT_TRUE(PumpUntil(comm, id, [&] { return comm.DeviceGone(id); }));
   EXPECT_EQ(comm.LineState("COM1"), "closed by the host");
@@ -298,6 +299,76 @@ TEST(StreamComm, ProgramsNotRunAreToldWhy) {
     EXPECT_EQ(condition.State, TPortState::OpenFailed) << c.Device;
     EXPECT_EQ(condition.Error.Detail, c.Why) << c.Device;
   }
+}
+
+}  // namespace
+}  // namespace tavlin
+
+namespace tavlin {
+namespace {
+
+// What the host has been sent so far, read without waiting.
+std::string Drain(const THost& host) {
+  std::string got;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = ::recv(host.Peer.Get(), buffer, sizeof buffer, MSG_DONTWAIT)) > 0)
+    got.append(buffer, static_cast<std::size_t>(n));
+  return got;
+}
+
+TEST(StreamComm, AHostThatClosesIsReachedAgainAndNothingTypedIsLostOrDoubled) {
+  THost host;
+  TStreamOptions options;
+  options.Reconnect[0] = milliseconds(200);
+  TStreamComm comm(MapWith("tcp://127.0.0.1:" + std::to_string(host.Port)), options);
+  const int id = comm.OpenComm("Com1", 1024, 4096);
+  ASSERT_TRUE(host.Accept());
+  ASSERT_TRUE(PumpUntil(comm, id, [&] { return comm.LineState("Com1") == "connected"; }));
+  EXPECT_EQ(comm.WriteComm(id, reinterpret_cast<const Byte*>("one "), 4), 4);
+  EXPECT_EQ(host.ReadUntil("one "), "one ");
+  host.Peer.Reset();
+  ASSERT_TRUE(PumpUntil(comm, id, [&] {
+    return comm.LineState("Com1") == "closed by the host, again in 0.2 s";
+  })) << comm.LineState("Com1");
+  EXPECT_FALSE(comm.DeviceGone(id));
+  EXPECT_EQ(comm.PortCondition("Com1").Link, "closed by the host, again in 0.2 s");
+  EXPECT_EQ(comm.WriteComm(id, reinterpret_cast<const Byte*>("two"), 3), 3) << "typed meanwhile: it waits";
+  // The listener's queue takes the new connection before the host accepts it.
+  ASSERT_TRUE(PumpUntil(comm, id, [&] { return comm.LineState("Com1") == "connected"; }));
+  ASSERT_TRUE(host.Accept());
+  EXPECT_EQ(host.ReadUntil("two"), "two");
+  PumpUntil(comm, id, [] { return false; });  // a while longer: nothing more comes
+  EXPECT_EQ(Drain(host), "");
+
+  // Without a reconnect time the port is gone; Reconnect brings it back at once.
+  TStreamComm once(MapWith("tcp://127.0.0.1:" + std::to_string(host.Port)));
+  const int other = once.OpenComm("Com1", 1024, 4096);
+  ASSERT_TRUE(host.Accept());
+  ASSERT_TRUE(PumpUntil(once, other, [&] { return once.LineState("Com1") == "connected"; }));
+  host.Peer.Reset();
+  ASSERT_TRUE(PumpUntil(once, other, [&] { return once.DeviceGone(other); }));
+  EXPECT_TRUE(once.Reconnect(other));
+  EXPECT_FALSE(once.DeviceGone(other));
+  ASSERT_TRUE(host.Accept());
+  ASSERT_TRUE(PumpUntil(once, other, [&] { return once.LineState("Com1") == "connected"; }));
+}
+
+TEST(StreamComm, AnIdleTelnetLineSaysNopSoThatTheHostKeepsIt) {
+  THost host;
+  TStreamOptions options;
+  options.KeepAlive[0] = milliseconds(100);
+  TStreamComm comm(MapWith("telnet://127.0.0.1:" + std::to_string(host.Port)), options);
+  const int id = comm.OpenComm("Com1", 1024, 4096);
+  ASSERT_TRUE(host.Accept());
+  ASSERT_TRUE(PumpUntil(comm, id, [&] { return comm.LineState("Com1") == "connected"; }));
+  host.ReadUntil(B({Iac, Do, OptEcho}));  // the offers
+  std::string seen;
+  ASSERT_TRUE(PumpUntil(comm, id, [&] {
+    seen += Drain(host);
+    return seen.find(B({Iac, Nop})) != std::string::npos;
+  }));
+  EXPECT_EQ(seen.substr(0, 2), B({Iac, Nop})) << "nothing but the NOP";
 }
 
 }  // namespace

@@ -185,13 +185,20 @@ TEST(PortMap, LinesBeyondDevicesAndPortsWithoutAModem) {
   testing::TTempDir dir;
   testing::WriteFile(dir.File("Tavlin.ini"),
                      "[Ports]\nCom1=telnet://bbs.example.org\nCom2=/dev/ttyUSB0\nCom2 Modem=none\n"
-                     "Com3 Modem=Hayes\nCom4 Modem=maybe\n");
+                     "Com3 Modem=Hayes\nCom4 Modem=maybe\nCom1 Reconnect=10\nCom1 KeepAlive=60\n"
+                     "Com2 Reconnect=soon\nCom3 KeepAlive=100000\n");
   std::vector<std::string> problems;
   const TPortMap map = LoadPortMap(dir.File("Tavlin.ini"), problems);
   EXPECT_EQ(map.Devices[0], "telnet://bbs.example.org");
   EXPECT_EQ(map.NoModem, (std::array<bool, 4>{false, true, false, false}));
-  ASSERT_EQ(problems.size(), 1u);
-  EXPECT_NE(problems[0].find("Com4 Modem=maybe: not none or hayes"), std::string::npos) << problems[0];
+  EXPECT_EQ(map.ReconnectSeconds, (std::array<uint32_t, 4>{10, 0, 0, 0}));
+  EXPECT_EQ(map.KeepAliveSeconds, (std::array<uint32_t, 4>{60, 0, 0, 0}));
+  ASSERT_EQ(problems.size(), 3u);
+  EXPECT_NE(problems[0].find("Com2 Reconnect=soon: not a number of seconds"), std::string::npos)
+      << problems[0];
+  EXPECT_NE(problems[1].find("Com3 KeepAlive=100000: not a number of seconds"), std::string::npos)
+      << problems[1];
+  EXPECT_NE(problems[2].find("Com4 Modem=maybe: not none or hayes"), std::string::npos) << problems[2];
 }
 
 TEST(DeviceOption, LinesOfEveryKind) {
