@@ -35,6 +35,11 @@ TQtDeviceContext::TQtDeviceContext(QImage& image, const QRegion& clip, TQtDrawer
   Line = image.bytesPerLine();
   Rows = image.height();
   Top = Rows > 0 ? ((topRow % Rows) + Rows) % Rows : 0;
+  if (Bits) {
+    Lines.resize(static_cast<size_t>(Rows));
+    for (int y = 0; y < Rows; ++y)
+      Lines[static_cast<size_t>(y)] = Bits + static_cast<qsizetype>((y + Top) % Rows) * Line;
+  }
 }
 
 void TQtDeviceContext::EnumFonts(std::string_view faceName, const TEnumFontsProc& proc) {
@@ -88,20 +93,17 @@ void TQtDeviceContext::Blit(const TChineseTextDrawer::TCellPixels& cell, int x, 
     if (l >= r || t >= b) continue;
     Touch(t, b);
     const size_t bytes = static_cast<size_t>(r - l) * 4;
-    const uchar* first = bits + (t - y) * cellLine + (l - x) * 4;
-    Runs(t, b, [&](uchar* line, int row, int rows) {
-      const uchar* src = first + (row - t) * cellLine;
-      uchar* dst = line + l * 4;
-      if (bytes == 32) {
-        // The usual whole cell of 8 pixels: a copy of fixed size the compiler does inline.
-        for (int i = 0; i < rows; ++i, src += cellLine, dst += Line) std::memcpy(dst, src, 32);
-      } else if (bytes == 64) {
-        // The usual pair.
-        for (int i = 0; i < rows; ++i, src += cellLine, dst += Line) std::memcpy(dst, src, 64);
-      } else {
-        for (int i = 0; i < rows; ++i, src += cellLine, dst += Line) std::memcpy(dst, src, bytes);
-      }
-    });
+    const uchar* src = bits + (t - y) * cellLine + (l - x) * 4;
+    const int offset = l * 4;
+    if (bytes == 32) {
+      // The usual whole cell of 8 pixels: a copy of fixed size the compiler does inline.
+      for (int row = t; row < b; ++row, src += cellLine) std::memcpy(Row(row) + offset, src, 32);
+    } else if (bytes == 64) {
+      // The usual pair.
+      for (int row = t; row < b; ++row, src += cellLine) std::memcpy(Row(row) + offset, src, 64);
+    } else {
+      for (int row = t; row < b; ++row, src += cellLine) std::memcpy(Row(row) + offset, src, bytes);
+    }
   }
 }
 
@@ -112,10 +114,7 @@ void TQtDeviceContext::Fill(int x, int y, int w, int h, uint32_t pixel) {
     const int t = std::max(y, c.T), b = std::min(y + h, c.B);
     if (l >= r || t >= b) continue;
     Touch(t, b);
-    Runs(t, b, [&](uchar* line, int, int rows) {
-      for (int i = 0; i < rows; ++i, line += Line)
-        std::fill_n(reinterpret_cast<uint32_t*>(line) + l, r - l, pixel);
-    });
+    for (int row = t; row < b; ++row) std::fill_n(reinterpret_cast<uint32_t*>(Row(row)) + l, r - l, pixel);
   }
 }
 

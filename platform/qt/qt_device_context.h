@@ -73,19 +73,9 @@ class TQtDeviceContext final : public IDeviceContext {
   QImage& Image;
   std::vector<TBox> Clip;
   TBox Bounds;
-  // The pixels of device row y.
-  uchar* Row(int y) const {
-    const int physical = y + Top;
-    return Bits + static_cast<qsizetype>(physical >= Rows ? physical - Rows : physical) * Line;
-  }
-  // Device rows [top, bottom) as the runs of image rows they lie in (two where the ring wraps):
-  // each(the run's first row's pixels, its device row, how many rows).
-  template <class F>
-  void Runs(int top, int bottom, F each) const {
-    const int wrap = Rows - Top;  // the first device row at the top of the image
-    if (top < wrap) each(Row(top), top, std::min(bottom, wrap) - top);
-    if (bottom > wrap) each(Row(std::max(top, wrap)), std::max(top, wrap), bottom - std::max(top, wrap));
-  }
+  // The pixels of device row y: the image's rows in device order, the ring turned.
+  uchar* Row(int y) const { return Lines[static_cast<size_t>(y)]; }
+  std::vector<uchar*> Lines;
   uchar* Bits = nullptr;
   qsizetype Line = 0;
   int Top = 0, Rows = 0;
