@@ -5,11 +5,17 @@
 // clears the screen and shows an inverse bar at the top; the clock stops when the bar is seen in
 // the server's pixels. Then tavlin's idle CPU over 10 s with a port open.
 //
-//   bench-terminals [--bytes N] [--runs R] [--idle-seconds S] [--stream ascii|hz]
-//                   [--only pty|tavlin|mlterm|urxvt|xterm]...
+// Then the cases of terminal_bench_interactive.cpp: latency of a key and of a lone host byte, the
+// CPU at 11.5 KB/s, and the memory at start, tavlin beside rxvt-unicode and xterm; tavlin's memory
+// with the History window of a million lines open.
+//
+//   bench-terminals [--case floods|latency|paced|history]... [--bytes N] [--runs R] [--idle-seconds S]
+//                   [--stream ascii|hz] [--only pty|tavlin|mlterm|urxvt|xterm]... [--samples N]
+//                   [--paced-seconds S] [--history-lines N] [--tavlin-dir DIR]
+// --tavlin-dir runs the tavlin in DIR (default: the one beside the benchmark).
 // ASCII goes to tavlin, rxvt-unicode and xterm; HZ to tavlin and mlterm -E HZ (the one peer that
 // draws HZ). Every contender runs R times (default 3), in turns; the median time counts.
-// Budgets: tavlin drains each stream in at most 2 times the pty's time; on ASCII it is no slower
+// Budgets: tavlin drains each stream in at most 1.15 times the pty's time; on ASCII it is no slower
 // than rxvt-unicode, on HZ at least 5 times faster than mlterm; idle CPU under 1 %. The ratios are
 // the medians of the ratios turn by turn, the times printed the medians of each contender's runs.
 #include <X11/Xlib.h>
@@ -38,134 +44,17 @@
 #include <thread>
 #include <vector>
 
+#include "bench/app/terminal_bench_interactive.h"
+#include "bench/app/terminal_bench_support.h"
 #include "bench/core/streams.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-namespace fs = std::filesystem;
-
-const std::string EndMarker = "\x1b[2J\x1b[H\x1b[7m" + std::string(60, ' ') + "\x1b[m\r\n";
-
-double Now() { return std::chrono::duration<double>(Clock::now().time_since_epoch()).count(); }
-double WallNow() {
-  timespec ts;
-  clock_gettime(CLOCK_REALTIME, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
-pid_t Spawn(const std::vector<std::string>& argv, const std::string& dir = {}) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(126);
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    int devnull = open("/dev/null", O_WRONLY);
-    if (devnull >= 0) {
-      dup2(devnull, 1);
-      dup2(devnull, 2);
-    }
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  return pid;
-}
-
-void Stop(pid_t pid) {
-  if (pid <= 0) return;
-  kill(pid, SIGTERM);
-  for (int i = 0; i < 100; ++i) {
-    if (waitpid(pid, nullptr, WNOHANG) == pid) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
-}
-
-struct TServer {
-  pid_t Pid = -1;
-  std::string Name;
-  Display* Dpy = nullptr;
-
-  bool Start() {
-    for (int n = 150 + getpid() % 50; n < 260; ++n) {
-      if (fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
-      Name = ":" + std::to_string(n);
-      Pid = Spawn({"Xvfb", Name, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
-      for (int i = 0; i < 100 && !Dpy; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        Dpy = XOpenDisplay(Name.c_str());
-      }
-      if (Dpy) break;
-      Stop(Pid);
-    }
-    if (!Dpy) return false;
-    setenv("DISPLAY", Name.c_str(), 1);
-    // A white desktop: the only dark bar on it is the end marker.
-    Window root = DefaultRootWindow(Dpy);
-    XSetWindowBackground(Dpy, root, WhitePixel(Dpy, DefaultScreen(Dpy)));
-    XClearWindow(Dpy, root);
-    XFlush(Dpy);
-    return true;
-  }
-  ~TServer() {
-    if (Dpy) XCloseDisplay(Dpy);
-    Stop(Pid);
-  }
-
-  // The inverse bar: dark runs at least 300 pixels wide on 8 rows one after another near the top of
-  // the desktop (a window's border is a dark line, but one pixel high).
-  bool MarkerVisible() {
-    XImage* img = XGetImage(Dpy, DefaultRootWindow(Dpy), 0, 0, 900, 200, AllPlanes, ZPixmap);
-    if (!img) return false;
-    int rows = 0;
-    bool found = false;
-    // The pixels read in place where they are 32-bit words, as on Xvfb at depth 24: a look costs a
-    // millisecond, not several, so the clock stops close to when the bar appears.
-    const bool words = img->bits_per_pixel == 32 && img->byte_order == LSBFirst;
-    for (int y = 0; y < img->height && !found; ++y) {
-      int run = 0, longest = 0;
-      const auto* line =
-          reinterpret_cast<const uint32_t*>(img->data + static_cast<ptrdiff_t>(y) * img->bytes_per_line);
-      for (int x = 0; x < img->width; ++x) {
-        const unsigned long p = words ? line[x] : XGetPixel(img, x, y);
-        const int sum = static_cast<int>(((p >> 16) & 255) + ((p >> 8) & 255) + (p & 255));
-        run = sum < 120 ? run + 1 : 0;
-        longest = std::max(longest, run);
-      }
-      rows = longest >= 300 ? rows + 1 : 0;
-      found = rows >= 8;
-    }
-    XDestroyImage(img);
-    return found;
-  }
-  std::optional<double> WaitForMarker(double timeout) {
-    const double until = Now() + timeout;
-    while (Now() < until) {
-      if (MarkerVisible()) return Now();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return std::nullopt;
-  }
-};
-
-double CpuSeconds(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string all((std::istreambuf_iterator<char>(in)), {});
-  const auto close = all.rfind(')');
-  std::istringstream rest(all.substr(close + 2));
-  std::string field;
-  long utime = 0, stime = 0;
-  for (int i = 3; i <= 15 && rest >> field; ++i) {
-    if (i == 14) utime = std::stol(field);
-    if (i == 15) stime = std::stol(field);
-  }
-  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
+using namespace tavlin::bench;
 
 std::optional<double> RunTavlin(TServer& x, const std::string& bin, const std::string& stream,
-                                double idleSeconds, std::optional<double>& idleCpu) {
+                                double idleSeconds, std::optional<double>& idleCpu,
+                                std::pair<long, long>& memoryAfter) {
   int master = -1, slave = -1;
   if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return std::nullopt;
   char name[256];
@@ -203,6 +92,7 @@ std::optional<double> RunTavlin(TServer& x, const std::string& bin, const std::s
                    stream.size());
     if (getenv("BENCH_VERBOSE"))
       std::printf("tavlin used %.3f s of CPU for the stream\n", CpuSeconds(pid) - cpu0);
+    memoryAfter = {StatusKiB(pid, "RssAnon"), StatusKiB(pid, "VmRSS")};
     if (idleSeconds > 0) {
       std::this_thread::sleep_for(std::chrono::seconds(1));
       const double c0 = CpuSeconds(pid), w0 = Now();
@@ -300,6 +190,7 @@ struct TStreamRun {
   std::string Name;
   std::string Bytes;
   std::vector<TContender> Contenders;
+  std::vector<std::pair<long, long>> TavlinMemory;  // KiB after the stream, anonymous and resident
   const TContender* Find(const std::string& key) const {
     for (const auto& c : Contenders)
       if (c.Key == key) return &c;
@@ -328,6 +219,9 @@ int main(int argc, char** argv) {
   double idleSeconds = 10;
   std::set<std::string> only;
   std::string streamChoice;
+  std::set<std::string> cases;
+  tavlin::bench::TInteractiveOptions interactive;
+  std::string tavlinDir;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--bytes" && i + 1 < argc)
@@ -340,27 +234,52 @@ int main(int argc, char** argv) {
       only.insert(argv[++i]);
     else if (a == "--stream" && i + 1 < argc)
       streamChoice = argv[++i];
+    else if (a == "--case" && i + 1 < argc)
+      cases.insert(argv[++i]);
+    else if (a == "--samples" && i + 1 < argc)
+      interactive.Samples = std::max(1, std::stoi(argv[++i]));
+    else if (a == "--paced-seconds" && i + 1 < argc)
+      interactive.PacedSeconds = std::stod(argv[++i]);
+    else if (a == "--history-lines" && i + 1 < argc)
+      interactive.HistoryLines = std::max(1, std::stoi(argv[++i]));
+    else if (a == "--tavlin-dir" && i + 1 < argc)
+      tavlinDir = argv[++i];
     else {
       std::fprintf(stderr,
-                   "usage: bench-terminals [--bytes N] [--runs R] [--idle-seconds S] [--stream ascii|hz]\n"
-                   "                       [--only pty|tavlin|mlterm|urxvt|xterm]...\n");
+                   "usage: bench-terminals [--case floods|latency|paced|history]... [--bytes N] [--runs R]\n"
+                   "                       [--idle-seconds S] [--stream ascii|hz]\n"
+                   "                       [--only pty|tavlin|mlterm|urxvt|xterm]... [--samples N]\n"
+                   "                       [--paced-seconds S] [--history-lines N] [--tavlin-dir DIR]\n");
       return 2;
     }
   }
-  const std::string bin = fs::canonical("/proc/self/exe").parent_path().string();
+  const auto wanted = [&](const char* c) { return cases.empty() || cases.count(c) > 0; };
+  // Absolute: tavlin is started in a folder of its own.
+  tavlinDir = tavlinDir.empty() ? fs::canonical("/proc/self/exe").parent_path().string()
+                                : fs::absolute(tavlinDir).string();
+  interactive.Bin = tavlinDir;
+  interactive.Latency = wanted("latency");
+  interactive.Paced = wanted("paced");
+  interactive.History = wanted("history");
+  const auto contends = [&](const char* key) { return only.empty() || only.count(key) > 0; };
+  interactive.Tavlin = contends("tavlin");
+  interactive.Urxvt = contends("urxvt");
+  interactive.Xterm = contends("xterm");
   std::vector<TStreamRun> streams;
-  if (streamChoice.empty() || streamChoice == "ascii")
+  if (wanted("floods") && (streamChoice.empty() || streamChoice == "ascii"))
     streams.push_back({"ascii",
                        tavlin::bench::ScrollingTextStream(bytes) + EndMarker,
                        {{"pty", "pty", {}, {}},
                         {"tavlin", "tavlin", {}, {}},
                         {"rxvt-unicode", "urxvt", {}, {}},
-                        {"xterm", "xterm", {}, {}}}});
-  if (streamChoice.empty() || streamChoice == "hz")
+                        {"xterm", "xterm", {}, {}}},
+                       {}});
+  if (wanted("floods") && (streamChoice.empty() || streamChoice == "hz"))
     streams.push_back(
         {"hz",
          tavlin::bench::ScrollingHzStream(bytes) + EndMarker,
-         {{"pty", "pty", {}, {}}, {"tavlin", "tavlin", {}, {}}, {"mlterm -E HZ", "mlterm", {}, {}}}});
+         {{"pty", "pty", {}, {}}, {"tavlin", "tavlin", {}, {}}, {"mlterm -E HZ", "mlterm", {}, {}}},
+         {}});
   for (auto& st : streams)
     std::erase_if(st.Contenders, [&](const TContender& c) { return !only.empty() && !only.count(c.Key); });
 
@@ -382,7 +301,10 @@ int main(int argc, char** argv) {
           // The idle CPU is measured once, after the last run of the last stream.
           const bool measureIdle = run == runs - 1 && &st == &streams.back();
           std::optional<double> noIdle;
-          t = RunTavlin(x, bin, st.Bytes, measureIdle ? idleSeconds : 0, measureIdle ? idle : noIdle);
+          std::pair<long, long> memory{-1, -1};
+          t = RunTavlin(x, tavlinDir, st.Bytes, measureIdle ? idleSeconds : 0, measureIdle ? idle : noIdle,
+                        memory);
+          if (memory.first >= 0) st.TavlinMemory.push_back(memory);
           tavlinRan = true;
         } else if (c.Key == "mlterm") {
           t = RunCat(x, "mlterm", st.Bytes, {"-E", "HZ"});
@@ -419,14 +341,20 @@ int main(int argc, char** argv) {
       for (double t : c.Times) std::printf(" %.3f", t);
       std::printf("\n");
     }
+    for (const auto& [anon, rss] : st.TavlinMemory)
+      std::printf("  tavlin's memory after the stream: %.1f MiB anonymous, %.1f MiB resident\n",
+                  anon / 1024.0, rss / 1024.0);
     // Budgets on the ratios turn by turn.
     if (const auto r = st.Ratio("tavlin", "pty"))
-      budget(("tavlin on " + st.Name + " within 2 x the pty's time").c_str(), *r <= 2);
+      budget(("tavlin on " + st.Name + " within 1.15 x the pty's time").c_str(), *r <= 1.15);
     if (st.Name == "ascii")
       if (const auto r = st.Ratio("urxvt", "tavlin")) {
         std::printf("  rxvt-unicode takes %.1f x tavlin's time\n", *r);
         budget("tavlin on ascii no slower than rxvt-unicode", *r >= 1);
       }
+    if (st.Name == "hz")
+      for (const auto& [anon, rss] : st.TavlinMemory)
+        budget("tavlin's anonymous memory after hz at most 14 MiB", anon <= 14 * 1024);
     if (st.Name == "hz")
       if (const auto r = st.Ratio("mlterm", "tavlin")) {
         std::printf("  mlterm -E HZ takes %.1f x tavlin's time\n", *r);
@@ -439,6 +367,8 @@ int main(int argc, char** argv) {
   } else if (tavlinRan && idleSeconds > 0) {
     ok = false;
   }
+  if (interactive.Latency || interactive.Paced || interactive.History)
+    ok = tavlin::bench::RunInteractiveCases(x, interactive) && ok;
   std::printf("budgets: %s\n", ok ? "met" : "NOT met");
   return ok ? 0 : 1;
 }

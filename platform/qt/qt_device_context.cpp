@@ -23,7 +23,7 @@ void TQtDrawerCache::SetRatio(double ratio) {
   Drawers.clear();
 }
 
-TQtDeviceContext::TQtDeviceContext(QImage& image, const QRegion& clip, TQtDrawerCache& drawers)
+TQtDeviceContext::TQtDeviceContext(QImage& image, const QRegion& clip, TQtDrawerCache& drawers, int topRow)
     : Image(image), Drawers(drawers) {
   const QRegion inside = clip.intersected(image.rect());
   for (const QRect& r : inside) Clip.push_back(TBox{r.left(), r.top(), r.right() + 1, r.bottom() + 1});
@@ -33,6 +33,13 @@ TQtDeviceContext::TQtDeviceContext(QImage& image, const QRegion& clip, TQtDrawer
   // One detach for the whole paint; the cells are then written through the raw pixels.
   Bits = image.isNull() ? nullptr : image.bits();
   Line = image.bytesPerLine();
+  Rows = image.height();
+  Top = Rows > 0 ? ((topRow % Rows) + Rows) % Rows : 0;
+  if (Bits) {
+    Lines.resize(static_cast<size_t>(Rows));
+    for (int y = 0; y < Rows; ++y)
+      Lines[static_cast<size_t>(y)] = Bits + static_cast<qsizetype>((y + Top) % Rows) * Line;
+  }
 }
 
 void TQtDeviceContext::EnumFonts(std::string_view faceName, const TEnumFontsProc& proc) {
@@ -84,17 +91,18 @@ void TQtDeviceContext::Blit(const TChineseTextDrawer::TCellPixels& cell, int x, 
     const int l = std::max(x, c.L), r = std::min(x + w, c.R);
     const int t = std::max(y, c.T), b = std::min(y + h, c.B);
     if (l >= r || t >= b) continue;
+    Touch(t, b);
     const size_t bytes = static_cast<size_t>(r - l) * 4;
     const uchar* src = bits + (t - y) * cellLine + (l - x) * 4;
-    uchar* dst = Bits + t * Line + l * 4;
+    const int offset = l * 4;
     if (bytes == 32) {
       // The usual whole cell of 8 pixels: a copy of fixed size the compiler does inline.
-      for (int row = t; row < b; ++row, src += cellLine, dst += Line) std::memcpy(dst, src, 32);
+      for (int row = t; row < b; ++row, src += cellLine) std::memcpy(Row(row) + offset, src, 32);
     } else if (bytes == 64) {
       // The usual pair.
-      for (int row = t; row < b; ++row, src += cellLine, dst += Line) std::memcpy(dst, src, 64);
+      for (int row = t; row < b; ++row, src += cellLine) std::memcpy(Row(row) + offset, src, 64);
     } else {
-      for (int row = t; row < b; ++row, src += cellLine, dst += Line) std::memcpy(dst, src, bytes);
+      for (int row = t; row < b; ++row, src += cellLine) std::memcpy(Row(row) + offset, src, bytes);
     }
   }
 }
@@ -105,8 +113,8 @@ void TQtDeviceContext::Fill(int x, int y, int w, int h, uint32_t pixel) {
     const int l = std::max(x, c.L), r = std::min(x + w, c.R);
     const int t = std::max(y, c.T), b = std::min(y + h, c.B);
     if (l >= r || t >= b) continue;
-    for (int row = t; row < b; ++row)
-      std::fill_n(reinterpret_cast<uint32_t*>(Bits + row * Line) + l, r - l, pixel);
+    Touch(t, b);
+    for (int row = t; row < b; ++row) std::fill_n(reinterpret_cast<uint32_t*>(Row(row)) + l, r - l, pixel);
   }
 }
 
@@ -166,11 +174,34 @@ void TQtDeviceContext::InvertRect(const TRect& rect) {
   for (const TBox& c : Clip) {
     const int l = std::max(x, c.L), r = std::min(xr, c.R);
     const int t = std::max(y, c.T), b = std::min(yb, c.B);
+    if (l < r && t < b) Touch(t, b);
     for (int row = t; row < b && l < r; ++row) {
-      auto* px = reinterpret_cast<uint32_t*>(Bits + row * Line) + l;
+      auto* px = reinterpret_cast<uint32_t*>(Row(row)) + l;
       for (int i = 0; i < r - l; ++i) px[i] ^= 0x00FFFFFFu;
     }
   }
+}
+
+void TQtDeviceContext::Touch(int top, int bottom) {
+  // Text is drawn row by row, cell after cell: most calls fall in the band before.
+  if (!Bands.empty() && top <= Bands.back().second && bottom >= Bands.back().first) {
+    Bands.back().first = std::min(Bands.back().first, top);
+    Bands.back().second = std::max(Bands.back().second, bottom);
+    return;
+  }
+  Bands.emplace_back(top, bottom);
+}
+
+QRegion TQtDeviceContext::Touched() const {
+  std::vector<std::pair<int, int>> bands = Bands;
+  std::sort(bands.begin(), bands.end());
+  QRegion region;
+  for (size_t i = 0; i < bands.size();) {
+    int top = bands[i].first, bottom = bands[i].second;
+    for (++i; i < bands.size() && bands[i].first <= bottom; ++i) bottom = std::max(bottom, bands[i].second);
+    region += QRect(0, top, Image.width(), bottom - top);
+  }
+  return region;
 }
 
 }  // namespace tavlin

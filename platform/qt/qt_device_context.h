@@ -5,6 +5,7 @@
 // by the selected font's cell grid (see TCellScale).
 #include <QImage>
 #include <QRegion>
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <vector>
@@ -33,8 +34,10 @@ class TQtDrawerCache {
 
 class TQtDeviceContext final : public IDeviceContext {
  public:
-  // clip: the part of the image that may change, in image (device) coordinates.
-  TQtDeviceContext(QImage& image, const QRegion& clip, TQtDrawerCache& drawers);
+  // clip: the part of the image that may change, in image (device) coordinates. topRow: the row of
+  // the image that holds device row 0, the rows after it following round (a framebuffer that
+  // scrolls by moving where it starts rather than its pixels).
+  TQtDeviceContext(QImage& image, const QRegion& clip, TQtDrawerCache& drawers, int topRow = 0);
 
   void EnumFonts(std::string_view faceName, const TEnumFontsProc& proc) override;
   TFontHandle CreateFontIndirect(const TLogFont& font) override;
@@ -47,6 +50,9 @@ class TQtDeviceContext final : public IDeviceContext {
 
   // Cells blitted since construction (for tests and benchmarks).
   int CellsDrawn = 0;
+  // The rows of the image this context changed, each band the image's width: what the desktop
+  // must be shown again.
+  QRegion Touched() const;
 
  private:
   // Image coordinates, right and bottom exclusive.
@@ -59,6 +65,7 @@ class TQtDeviceContext final : public IDeviceContext {
   void Blit(const TChineseTextDrawer::TCellPixels& cell, int x, int y, int w, int h);
   void Fill(int x, int y, int w, int h, uint32_t pixel);
   void Cells(int x, int y, const Byte* text, int count, bool pairs);
+  void Touch(int top, int bottom);
   // Device coordinates of a logical point, the origin taken off.
   int DeviceX(const TChineseTextDrawer& d, int x) const { return d.ScaleX().Map(x - OrgX); }
   int DeviceY(const TChineseTextDrawer& d, int y) const { return d.ScaleY().Map(y - OrgY); }
@@ -66,14 +73,19 @@ class TQtDeviceContext final : public IDeviceContext {
   QImage& Image;
   std::vector<TBox> Clip;
   TBox Bounds;
+  // The pixels of device row y: the image's rows in device order, the ring turned.
+  uchar* Row(int y) const { return Lines[static_cast<size_t>(y)]; }
+  std::vector<uchar*> Lines;
   uchar* Bits = nullptr;
   qsizetype Line = 0;
+  int Top = 0, Rows = 0;
   TQtDrawerCache& Drawers;
   std::map<TFontHandle, TLogFont> Fonts;
   TFontHandle Selected = 0;
   TChineseTextDrawer* Current = nullptr;  // the selected font's drawer, once looked up
   TFontHandle NextFont = 1;
   int OrgX = 0, OrgY = 0;
+  std::vector<std::pair<int, int>> Bands;  // rows [first, second) touched, in the order drawn
 };
 
 }  // namespace tavlin

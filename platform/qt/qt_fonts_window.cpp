@@ -17,7 +17,7 @@ void TQtWindowHost::SetTerminalFont(std::string_view family, int pixelSize) {
   // Below the last row the caret's spare pixel rows, kept as they are.
   const int spare = ViewWidget->height() - rows * oldHeight;
   Drawers.Clear();
-  UseRatio(Ratio);
+  UseRatio(Pixels.Ratio());
   const QSize view(std::max(1, columns) * after.Width, std::max(1, rows) * (after.Height + 4) + spare);
   // The view's resize (WM_SIZE, an erased image) follows from the frame's. Never past the screen:
   // a large font then shows fewer cells, and the scroll bars reach the rest.

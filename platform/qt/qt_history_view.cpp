@@ -5,13 +5,8 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QShortcut>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
 #include <QVBoxLayout>
 #include <functional>
 
@@ -40,31 +35,14 @@ class TFindEdit final : public QLineEdit {
   }
 };
 
-QString JoinedLines(const std::vector<std::string>& first, const std::vector<std::string>& second) {
-  QString text;
-  bool any = false;
-  for (const auto* lines : {&first, &second})
-    for (const std::string& line : *lines) {
-      if (any) text += QLatin1Char('\n');
-      text += QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
-      any = true;
-    }
-  return text;
-}
-
 }  // namespace
 
 TQtHistoryWindow::TQtHistoryWindow(IHistoryClient& client, QWidget* parent)
     : QWidget(parent, Qt::Window), Client(client) {
   setObjectName("HistoryWindow");
   setWindowTitle("Tavlin History");
-  View = new QPlainTextEdit(this);
+  View = new TQtHistoryText(this);
   View->setObjectName("HistoryText");
-  View->setReadOnly(true);
-  View->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-  View->setLineWrapMode(QPlainTextEdit::NoWrap);
-  View->setUndoRedoEnabled(false);
-  View->setTabChangesFocus(true);  // Tab reaches the Save button
   QFont font = FontFromLog(TerminalFont());
   font.setFamilies({font.family(), ChineseFont().family()});
   View->setFont(font);
@@ -122,58 +100,11 @@ void TQtHistoryWindow::ShowFindBar() {
   FindEdit->selectAll();
 }
 
-bool TQtHistoryWindow::Find(const QString& text, bool backward) {
-  if (text.isEmpty()) return false;
-  const QTextDocument::FindFlags flags = backward ? QTextDocument::FindBackward : QTextDocument::FindFlags();
-  if (View->find(text, flags)) return true;
-  // Round from the other end.
-  QTextCursor from(View->document());
-  from.movePosition(backward ? QTextCursor::End : QTextCursor::Start);
-  const QTextCursor found = View->document()->find(text, from, flags);
-  if (found.isNull()) return false;
-  View->setTextCursor(found);
-  return true;
-}
+bool TQtHistoryWindow::Find(const QString& text, bool backward) { return View->Find(text, backward); }
 
 void TQtHistoryWindow::Update(std::size_t dropped, const std::vector<std::string>& added,
                               const std::vector<std::string>& screen) {
-  QScrollBar* bar = View->verticalScrollBar();
-  const bool following = bar->value() >= bar->maximum();
-  const int oldValue = bar->value();
-  QTextDocument* doc = View->document();
-  QTextCursor cursor(doc);
-  cursor.beginEditBlock();
-  // The screen's lines go, with the line end before them.
-  if (ScreenBlocks > 0) {
-    if (HistoryBlocks == 0) {
-      cursor.select(QTextCursor::Document);
-    } else {
-      cursor.setPosition(doc->findBlockByNumber(HistoryBlocks).position() - 1);
-      cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-    }
-    cursor.removeSelectedText();
-  }
-  // Then the oldest history lines.
-  const int drop = static_cast<int>(std::min<std::size_t>(dropped, static_cast<std::size_t>(HistoryBlocks)));
-  if (drop > 0) {
-    if (drop == HistoryBlocks) {
-      cursor.select(QTextCursor::Document);
-    } else {
-      cursor.setPosition(0);
-      cursor.setPosition(doc->findBlockByNumber(drop).position(), QTextCursor::KeepAnchor);
-    }
-    cursor.removeSelectedText();
-    HistoryBlocks -= drop;
-  }
-  // The new history lines and the screen, after what is left.
-  QString text = JoinedLines(added, screen);
-  if (HistoryBlocks > 0 && (!added.empty() || !screen.empty())) text.prepend(QLatin1Char('\n'));
-  cursor.movePosition(QTextCursor::End);
-  cursor.insertText(text);
-  cursor.endEditBlock();
-  HistoryBlocks += static_cast<int>(added.size());
-  ScreenBlocks = static_cast<int>(screen.size());
-  bar->setValue(following ? bar->maximum() : std::min(oldValue, bar->maximum()));
+  View->Update(dropped, added, screen);
 }
 
 TQtHistoryView::TQtHistoryView(IHistoryClient& client, QWidget* parent)

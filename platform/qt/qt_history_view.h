@@ -1,5 +1,5 @@
 #pragma once
-// The history window on Qt: a read-only plain text view in the terminal's font, a find bar (Ctrl+F;
+// The history window on Qt: the lines in the terminal's font (qt_history_text.h), a find bar (Ctrl+F;
 // Enter finds the next match, Shift+Enter the one before, Escape hides the bar) and a
 // "Save as UTF-8 ..." button. The user selects with the mouse or the keyboard and copies with
 // Ctrl+C. While scrolled to the bottom it follows the lines that arrive.
@@ -7,10 +7,10 @@
 #include <QWidget>
 
 #include "platform/history_view.h"
+#include "platform/qt/qt_history_text.h"
 
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
 
 namespace tavlin {
@@ -24,7 +24,7 @@ class TQtHistoryWindow final : public QWidget {
   // Finds text from the cursor on (backward: before it), wrapping round; false when it is nowhere.
   bool Find(const QString& text, bool backward = false);
 
-  QPlainTextEdit* Text() const { return View; }
+  TQtHistoryText* Text() const { return View; }
   QLineEdit* FindField() const { return FindEdit; }
   QPushButton* SaveButton() const { return Save; }
 
@@ -32,13 +32,11 @@ class TQtHistoryWindow final : public QWidget {
   void ShowFindBar();
 
   IHistoryClient& Client;
-  QPlainTextEdit* View;
+  TQtHistoryText* View;
   QWidget* FindBar;
   QLineEdit* FindEdit;
   QLabel* FindState;
   QPushButton* Save;
-  int HistoryBlocks = 0;  // the first blocks of the text are history lines, the rest the screen's
-  int ScreenBlocks = 0;
 };
 
 // The view the terminal holds: the window goes with it, or before it with its parent.

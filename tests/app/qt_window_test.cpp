@@ -1,5 +1,6 @@
 // The window on Qt, offscreen: what the screen shows in pixels, keys reaching the port, the menu,
 // the scroll bars, and the merged scrolling of a poll.
+#include <QBackingStore>
 #include <QDeadlineTimer>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -7,9 +8,11 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QThread>
+#include <chrono>
 #include <cmath>
 
 #include "platform/chinese_text.h"
+#include "platform/qt/qt_framebuffer.h"
 #include "platform/qt/qt_keys.h"
 #include "tests/app/qt_fixture.h"
 
@@ -89,6 +92,58 @@ TEST_F(QtWindowTest, APairThatIsNoCharacterIsTwoMarksAndTheRunStaysInStep) {
   EXPECT_EQ(Cells(0, 4, 2), *zhong);
   EXPECT_EQ(Cells(0, 6, 2), *wen);
   EXPECT_TRUE(AllBackground(Cells(0, 8, 2), Host->Background()));
+}
+
+// The framebuffer's rows are a ring that a vertical scroll turns: whatever the scrolls, the image
+// in order, a copy of a part and a draw of it are those of an image whose pixels really moved.
+TEST(QtFramebuffer, ScrollsAsARingLeaveThePixelsAnImageThatMovesWould) {
+  TestApp();
+  TQtDrawerCache drawers;
+  TQtFramebuffer fb;
+  const QColor white(Qt::white);
+  fb.Reset(QSize(80 * fb.GridX().Logical, 12 * fb.GridY().Logical), white);
+  QRegion erased;
+  fb.TakeInvalid(white, erased);
+  QImage model = fb.Linear().copy();
+  const int cw = fb.GridX().Device, ch = fb.GridY().Device;
+  // A pattern no two rows share: row r inverted from column r to column 2r + 3.
+  const auto mark = [&](int row) {
+    const TRect logical{row * fb.GridX().Logical, row * fb.GridY().Logical,
+                        (2 * row + 3) * fb.GridX().Logical, (row + 1) * fb.GridY().Logical};
+    auto dc = fb.Context(QRegion(fb.Rect()), drawers);
+    dc->InvertRect(logical);
+    QImage part = model.copy(row * cw, row * ch, (row + 3) * cw, ch);
+    part.invertPixels();
+    QPainter(&model).drawImage(row * cw, row * ch, part);
+  };
+  for (int row = 0; row < 12; ++row) mark(row);
+  struct TMove {
+    int Dx, Dy;  // in cells
+  };
+  const std::vector<TMove> moves = {{0, -1},  {0, -3},  {0, 2},  {1, 0}, {0, -5},
+                                    {-2, -1}, {0, -11}, {0, 12}, {0, -7}};
+  for (size_t i = 0; i < moves.size(); ++i) {
+    SCOPED_TRACE(i);
+    const int dx = moves[i].Dx * cw, dy = moves[i].Dy * ch;
+    fb.Scroll(dx, dy);
+    fb.TakeInvalid(white, erased);
+    QImage moved(model.size(), model.format());
+    moved.fill(white);
+    QPainter(&moved).drawImage(dx, dy, model);
+    model = moved;
+    mark(static_cast<int>(i) % 12);
+    // A part across the ring's seam, copied and drawn.
+    const QRect part(cw, 2 * ch, 20 * cw, 9 * ch);
+    EXPECT_EQ(fb.Copy(part), model.copy(part));
+    QImage drawn(model.size(), model.format());
+    drawn.fill(Qt::red);
+    {
+      QPainter painter(&drawn);
+      fb.Draw(painter, part);
+    }
+    EXPECT_EQ(drawn.copy(part), model.copy(part));
+    ASSERT_EQ(fb.Linear(), model);
+  }
 }
 
 TEST(CellScale, CellBoundariesMapExactlyAtEveryRatio) {
@@ -283,6 +338,77 @@ TEST_F(QtWindowTest, TheEndOfABurstIsShownWithoutWaitingForTheFrame) {
   W().PollComm();
   EXPECT_FALSE(View().PaintOwed);
   EXPECT_EQ(Host->Stats.Paints, paints + 1);
+}
+
+TEST_F(QtWindowTest, ALoneByteAfterAQuietMomentIsShownWithinAQuarterFrame) {
+  using std::chrono::milliseconds;
+  Host->SetClock(Clock);
+  const QDeadlineTimer deadline(10000);
+  while (Host->PresentDueIn() && !deadline.hasExpired())
+    QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+  ASSERT_FALSE(Host->PresentDueIn()) << "nothing waits to be shown";
+  Clock.Time += std::chrono::seconds(1);
+  const long paints = Host->Stats.Paints;
+  // The byte's poll, and the loop's next one, which finds nothing more.
+  Comm.Receive("x");
+  W().PollComm();
+  W().PollComm();
+  EXPECT_EQ(Host->Stats.Paints, paints + 1) << "painted at once, not left for the frame";
+  ASSERT_TRUE(Host->PresentDueIn());
+  EXPECT_LE(*Host->PresentDueIn(), milliseconds(16 / 4));
+  // A flood is still shown once a frame: a byte right after that present waits for the frame.
+  Settle();
+  ASSERT_FALSE(Host->PresentDueIn());
+  Comm.Receive("y");
+  W().PollComm();
+  ASSERT_TRUE(Host->PresentDueIn());
+  EXPECT_GE(*Host->PresentDueIn(), milliseconds(16 * 3 / 4));
+  EXPECT_EQ(Host->Stats.Paints, paints + 1) << "the repaint waits for the frame too";
+}
+
+TEST_F(QtWindowTest, TheDesktopShowsWhatTheImageHoldsAfterScrollsAndDamageOnly) {
+  Host->View()->setFocus();
+  Host->Deliver(WM_SETFOCUS);
+  Host->FrameWindow()->show();
+  Settle();
+  // The window's backing store: the pixels the desktop has been given.
+  const auto shown = [&] {
+    QBackingStore* store = Host->FrameWindow()->backingStore();
+    const auto* image = store ? dynamic_cast<QImage*>(store->paintDevice()) : nullptr;
+    if (!image) return QImage();
+    const QPoint at = Host->View()->mapTo(Host->FrameWindow(), QPoint(0, 0));
+    return image->copy(QRect(at, Host->View()->size()));
+  };
+  if (shown().isNull()) GTEST_SKIP() << "this platform's backing store is no image";
+  int line = 0;
+  const long moves = Host->DesktopMoves();
+  for (int poll = 0; poll < 40; ++poll) {
+    std::string bytes;
+    for (int i = 0; i < poll % 4 + 1; ++i) bytes += "line " + std::to_string(++line) + " ~{2bJT~}\r\n";
+    if (poll == 20) bytes += "\x1b[5;1H\x1b[7mover\x1b[m\x1b[60;1H";
+    Comm.Receive(bytes);
+    W().PollComm();
+    W().PollComm();
+    QApplication::processEvents();
+    if (poll % 3 == 0) QThread::msleep(17);  // a frame passes now and then
+  }
+  const QDeadlineTimer deadline(10000);
+  while (Host->PresentDueIn() && !deadline.hasExpired())
+    QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+  Settle();
+  QImage expected = Screen().copy();
+  QImage desktop = shown();
+  ASSERT_EQ(desktop.size(), expected.size());
+  // The caret blinks: its cell is left out of the comparison.
+  const QRect caret = Host->DeviceRect(Host->CursorCell()).adjusted(0, 0, 0, 2);
+  QPainter(&expected).fillRect(caret, Qt::red);
+  QPainter(&desktop).fillRect(caret, Qt::red);
+  EXPECT_EQ(desktop.convertToFormat(QImage::Format_RGB32), expected.convertToFormat(QImage::Format_RGB32));
+  EXPECT_GT(Host->DesktopMoves(), moves) << "a scroll moves the desktop's pixels";
+  if (HasFailure()) {
+    desktop.save("/tmp/tavlin-desktop.png");
+    expected.save("/tmp/tavlin-expected.png");
+  }
 }
 
 TEST_F(QtWindowTest, TheCaretIsDrawnOverTheImageInTheModesShape) {

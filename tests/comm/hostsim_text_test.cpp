@@ -3,8 +3,13 @@
 
 #include <string>
 
+#include "core/ansi_terminal.h"
+#include "core/cell_text.h"
+#include "core/host_encoding.h"
+#include "tools/hostsim/host_session.h"
 #include "tools/hostsim/host_texts.h"
 #include "tools/hostsim/hz_text.h"
+#include "tools/hostsim/output_queue.h"
 
 namespace tavlin::hostsim {
 namespace {
@@ -48,6 +53,51 @@ TEST(HostSimHz, TextsAreAllChineseThatFitsTheScreen) {
     }
     for (char c : hz) EXPECT_LT(static_cast<unsigned char>(c), 0x80u);
   }
+}
+
+}  // namespace
+}  // namespace tavlin::hostsim
+
+namespace tavlin::hostsim {
+namespace {
+
+// The demo host's ANSI page, sent in HZ, as the ANSI emulation shows it on 80 x 24: the box in line
+// drawing, the Chinese title bold yellow on blue and two cells a character, the colour ramps.
+TEST(HostSimAnsiPage, DrawnAsABulletinBoardPage) {
+  TOutputQueue out(1);
+  THostSession host(out, {});
+  host.Receive("ansi\r");
+  std::string sent;
+  while (!out.Empty()) {
+    sent += out.Front();
+    out.Consume(out.Front().size());
+  }
+  auto decoder = MakeHostDecoder(THostEncoding::Hz);
+  TAnsiTerminal term(*decoder, 80, 24);
+  term.Receive(sent);
+  const TCellScreen& screen = term.Screen();
+  auto text = [&](int row) { return CellRowText(screen.Row(row)); };
+  EXPECT_EQ(text(1).substr(0, 8), "  \u250c\u2500") << text(1);
+  EXPECT_EQ(screen.At(1, 77).Ch, U'\u2510');
+  EXPECT_EQ(screen.At(11, 2).Ch, U'\u2514');
+  EXPECT_EQ(screen.At(5, 2).Ch, U'\u2502');
+  EXPECT_NE(text(2).find("塔林彩色公告板"), std::string::npos) << text(2);
+  const TCell& title = screen.At(2, 6);
+  EXPECT_EQ(title.Ch, U'塔');
+  EXPECT_EQ(title.Width, TCellWidth::Wide);
+  EXPECT_EQ(screen.At(2, 7).Width, TCellWidth::WideRight);
+  EXPECT_TRUE(title.Flags & CellBold);
+  EXPECT_EQ(title.Fg, TCellColor::Indexed(3));
+  EXPECT_EQ(title.Bg, TCellColor::Indexed(4));
+  EXPECT_NE(text(4).find("ANSI 终端"), std::string::npos) << text(4);
+  EXPECT_EQ(screen.At(13, 2).Bg, TCellColor::Indexed(0));
+  EXPECT_EQ(screen.At(13, 2 + 4 * 15).Bg, TCellColor::Indexed(15));
+  EXPECT_EQ(screen.At(14, 2).Bg, TCellColor::Indexed(232));
+  EXPECT_TRUE(TCellColor::IsRgb(screen.At(15, 2).Bg));
+  EXPECT_NE(text(19).find("菜单"), std::string::npos);
+  // Every line of the page fits its 80 columns: nothing wrapped onto a row it did not address.
+  EXPECT_EQ(text(0), "");
+  EXPECT_EQ(text(16), "");
 }
 
 }  // namespace

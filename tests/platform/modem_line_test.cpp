@@ -14,60 +14,13 @@
 #include "platform/lines/telnet_protocol.h"
 #include "platform/posix/stream_comm.h"
 #include "platform/posix/unique_fd.h"
+#include "tests/support/loopback_host.h"
 
 namespace tavlin {
 namespace {
 
 using namespace std::chrono;
 using namespace std::chrono_literals;
-
-struct THost {
-  TUniqueFd Listener, Peer;
-  uint16_t Port = 0;
-  explicit THost(int backlog = 4) {
-    Listener.Reset(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof a;
-    ::bind(Listener.Get(), reinterpret_cast<sockaddr*>(&a), size);
-    ::listen(Listener.Get(), backlog);
-    ::getsockname(Listener.Get(), reinterpret_cast<sockaddr*>(&a), &size);
-    Port = ntohs(a.sin_port);
-  }
-  bool Accept() {
-    pollfd p{Listener.Get(), POLLIN, 0};
-    if (::poll(&p, 1, 5000) != 1) return false;
-    Peer.Reset(::accept4(Listener.Get(), nullptr, nullptr, SOCK_CLOEXEC));
-    return Peer.Valid();
-  }
-  // What the client sent, until it holds want or the connection ends.
-  std::string Received(const std::string& want) const {
-    std::string got;
-    const auto end = steady_clock::now() + 5s;
-    while (got.find(want) == std::string::npos && steady_clock::now() < end) {
-      pollfd p{Peer.Get(), POLLIN, 0};
-      if (::poll(&p, 1, 20) != 1) continue;
-      char buffer[4096];
-      const ssize_t n = ::recv(Peer.Get(), buffer, sizeof buffer, 0);
-      if (n <= 0) break;
-      got.append(buffer, static_cast<std::size_t>(n));
-    }
-    return got;
-  }
-  // Whether the connection ends (what was still unread is read past).
-  bool SawTheEnd() const {
-    const auto end = steady_clock::now() + 5s;
-    while (steady_clock::now() < end) {
-      pollfd p{Peer.Get(), POLLIN, 0};
-      if (::poll(&p, 1, 20) != 1) continue;
-      char buffer[512];
-      const ssize_t n = ::recv(Peer.Get(), buffer, sizeof buffer, 0);
-      if (n <= 0) return n == 0;
-    }
-    return false;
-  }
-};
 
 class ModemLine : public ::testing::Test {
  protected:
@@ -111,19 +64,19 @@ TEST_F(ModemLine, CommandsAreTheModemsOwn) {
 }
 
 TEST_F(ModemLine, DialAHostTalkAndTheHostHangsUp) {
-  THost host;
+  testing::TLoopbackHost host;
   Open();
-  Type("ATDT127.0.0.1:" + std::to_string(host.Port) + "\r");
+  Type("ATDT127.0.0.1:" + std::to_string(host.Port()) + "\r");
   ASSERT_TRUE(host.Accept());
   EXPECT_NE(Shown("CONNECT").find("\r\nCONNECT 2400\r\n"), std::string::npos) << Seen;
-  EXPECT_EQ(Comm->LineState("Com1"), "connected to 127.0.0.1:" + std::to_string(host.Port));
+  EXPECT_EQ(Comm->LineState("Com1"), "connected to 127.0.0.1:" + std::to_string(host.Port()));
   // The telnet offers, then what is typed, telnet-encoded.
   Type("hello\r");
-  EXPECT_NE(host.Received("hello").find("hello\r"), std::string::npos);
+  EXPECT_NE(host.ReadUntil("hello").find("hello\r"), std::string::npos);
   const std::string page = "\x1b[2J~{VP~}";
-  ASSERT_EQ(::send(host.Peer.Get(), page.data(), page.size(), 0), static_cast<ssize_t>(page.size()));
+  ASSERT_TRUE(host.Send(page));
   EXPECT_NE(Shown(page).find(page), std::string::npos);
-  host.Peer.Reset();
+  host.Close();
   EXPECT_NE(Shown("NO CARRIER").find("\r\nNO CARRIER\r\n"), std::string::npos);
   EXPECT_EQ(Comm->LineState("Com1"), "on hook");
   Type("AT\r");
@@ -133,17 +86,17 @@ TEST_F(ModemLine, DialAHostTalkAndTheHostHangsUp) {
 TEST_F(ModemLine, BusyNoAnswerAndNoCarrier) {
   uint16_t closed;
   {
-    THost gone;
-    closed = gone.Port;
+    testing::TLoopbackHost gone;
+    closed = gone.Port();
   }
-  THost full(0);
+  testing::TLoopbackHost full(0);
   std::vector<TUniqueFd> fillers;
   for (int i = 0; i < 3; ++i) {
     fillers.emplace_back(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(full.Port);
+    a.sin_port = htons(full.Port());
     ::connect(fillers.back().Get(), reinterpret_cast<sockaddr*>(&a), sizeof a);
   }
   std::this_thread::sleep_for(50ms);
@@ -152,7 +105,7 @@ TEST_F(ModemLine, BusyNoAnswerAndNoCarrier) {
   Open(options);
   Type("ATDT127.0.0.1:" + std::to_string(closed) + "\r");
   EXPECT_NE(Shown("BUSY").find("\r\nBUSY\r\n"), std::string::npos) << Seen;
-  Type("ATDT127.0.0.1:" + std::to_string(full.Port) + "\r");
+  Type("ATDT127.0.0.1:" + std::to_string(full.Port()) + "\r");
   EXPECT_NE(Shown("NO ANSWER").find("\r\nNO ANSWER\r\n"), std::string::npos) << Seen;
   Type("ATDTnosuchhost.invalid\r");
   EXPECT_NE(Shown("NO CARRIER").find("\r\nNO CARRIER\r\n"), std::string::npos) << Seen;
@@ -161,10 +114,10 @@ TEST_F(ModemLine, BusyNoAnswerAndNoCarrier) {
 }
 
 TEST_F(ModemLine, ADirectoryEntryPlusesAndHangUps) {
-  THost host;
+  testing::TLoopbackHost host;
   TStreamOptions options;
   options.LookUpEntry = [&](std::string_view name) -> std::optional<std::string> {
-    if (name == "SHUIMUBBS") return "telnet://127.0.0.1:" + std::to_string(host.Port);
+    if (name == "SHUIMUBBS") return "telnet://127.0.0.1:" + std::to_string(host.Port());
     return std::nullopt;
   };
   Open(options);
@@ -177,7 +130,7 @@ TEST_F(ModemLine, ADirectoryEntryPlusesAndHangUps) {
   EXPECT_NE(Shown("\r\nOK\r\n").find("\r\nOK\r\n"), std::string::npos) << Seen;
   Type("ATH\r");
   EXPECT_NE(Shown("ATH\r\r\nOK").find("ATH\r\r\nOK"), std::string::npos) << Seen;
-  const std::string received = host.Received("never");
+  const std::string received = host.ReadUntil("never");
   EXPECT_EQ(received.find('+'), std::string::npos) << "neither the escape nor ATH reaches the host";
   EXPECT_EQ(received.find("ATH"), std::string::npos);
 

@@ -14,6 +14,7 @@
 
 #include "platform/lines/telnet_protocol.h"
 #include "platform/posix/unique_fd.h"
+#include "tests/support/loopback_host.h"
 
 namespace tavlin {
 namespace {
@@ -26,47 +27,6 @@ std::string B(std::initializer_list<int> bytes) {
   for (int b : bytes) s.push_back(static_cast<char>(b));
   return s;
 }
-
-struct THost {
-  TUniqueFd Listener, Peer;
-  uint16_t Port = 0;
-
-  THost() {
-    Listener.Reset(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof a;
-    ::bind(Listener.Get(), reinterpret_cast<sockaddr*>(&a), size);
-    ::listen(Listener.Get(), 4);
-    ::getsockname(Listener.Get(), reinterpret_cast<sockaddr*>(&a), &size);
-    Port = ntohs(a.sin_port);
-  }
-  bool Accept() {
-    pollfd p{Listener.Get(), POLLIN, 0};
-    if (::poll(&p, 1, 5000) != 1) return false;
-    Peer.Reset(::accept4(Listener.Get(), nullptr, nullptr, SOCK_CLOEXEC));
-    return Peer.Valid();
-  }
-  void Send(const std::string& bytes) const {
-    ASSERT_EQ(::send(Peer.Get(), bytes.data(), bytes.size(), MSG_NOSIGNAL),
-              static_cast<ssize_t>(bytes.size()));
-  }
-  // What the client sent, read until it holds want (or two seconds pass).
-  std::string ReadUntil(const std::string& want) const {
-    std::string got;
-    const auto end = steady_clock::now() + seconds(5);
-    while (got.find(want) == std::string::npos && steady_clock::now() < end) {
-      pollfd p{Peer.Get(), POLLIN, 0};
-      if (::poll(&p, 1, 20) != 1) continue;
-      char buffer[4096];
-      const ssize_t n = ::recv(Peer.Get(), buffer, sizeof buffer, 0);
-      if (n <= 0) break;
-      got.append(buffer, static_cast<std::size_t>(n));
-    }
-    return got;
-  }
-};
 
 TPortMap MapWith(const std::string& device) {
   TPortMap map;
@@ -102,8 +62,8 @@ std::string ReadAll(TStreamComm& comm, int id) {
 }
 
 TEST(StreamComm, TcpLineCarriesRawBytesAndEndsWhenTheHostCloses) {
-  THost host;
-  TStreamComm comm(MapWith("tcp://127.0.0.1:" + std::to_string(host.Port)));
+  testing::TLoopbackHost host;
+  TStreamComm comm(MapWith("tcp://127.0.0.1:" + std::to_string(host.Port())));
   EXPECT_TRUE(comm.Serves(0));
   EXPECT_FALSE(comm.Serves(1)) << "Com2 is a device path";
   const int id = comm.OpenComm("COM1", 1024, 4096);
@@ -115,7 +75,7 @@ TEST(StreamComm, TcpLineCarriesRawBytesAndEndsWhenTheHostCloses) {
   ASSERT_TRUE(host.Accept());
   ASSERT_TRUE(PumpUntil(comm, id, [&] { return comm.LineState("COM1") == "connected"; }));
   EXPECT_EQ(host.ReadUntil("\r"), early) << "tcp:// passes 255 and a bare CR as they are";
-  host.Send(B({0xD6, 0xD0, 0xFF, 0x00, '\r'}));
+  ASSERT_TRUE(host.Send(B({0xD6, 0xD0, 0xFF, 0x00, '\r'})));
   COMSTAT status;
   ASSERT_TRUE(PumpUntil(comm, id, [&] {
     comm.GetCommError(id, &status);
@@ -124,7 +84,7 @@ TEST(StreamComm, TcpLineCarriesRawBytesAndEndsWhenTheHostCloses) {
   EXPECT_EQ(ReadAll(comm, id), B({0xD6, 0xD0, 0xFF, 0x00, '\r'}));
   EXPECT_EQ(comm.PortCondition("COM1").State, TPortState::Open);
   EXPECT_EQ(comm.PortCondition("COM1").Link, "connected");
-  host.Peer.Reset();
+  host.Close();
   ASSERT_TRUE(PumpUntil(comm, id, [&] { return comm.DeviceGone(id); }));
   EXPECT_EQ(comm.LineState("COM1"), "closed by the host");
   EXPECT_EQ(comm.PortCondition("COM1").State, TPortState::Gone);
@@ -134,12 +94,12 @@ TEST(StreamComm, TcpLineCarriesRawBytesAndEndsWhenTheHostCloses) {
 }
 
 TEST(StreamComm, TelnetLineNegotiatesAndPassesOnlyTheHostsData) {
-  THost host;
+  testing::TLoopbackHost host;
   TStreamOptions options;
   options.TerminalType = "XTERM-256COLOR";
   options.Columns = 80;
   options.Rows = 24;
-  TStreamComm comm(MapWith("telnet://localhost:" + std::to_string(host.Port)), options);
+  TStreamComm comm(MapWith("telnet://localhost:" + std::to_string(host.Port())), options);
   const int id = comm.OpenComm("Com1", 1024, 4096);
   ASSERT_TRUE(host.Accept());
   ASSERT_TRUE(PumpUntil(comm, id, [&] { return comm.LineState("Com1") == "connected"; }));
@@ -169,14 +129,14 @@ TEST(StreamComm, TelnetLineNegotiatesAndPassesOnlyTheHostsData) {
   EXPECT_EQ(comm.EscapeCommFunction(id, CLRDTR), 0);
   EXPECT_TRUE(comm.DeviceGone(id));
   char c;
-  EXPECT_EQ(::recv(host.Peer.Get(), &c, 1, 0), 0) << "the host sees the end";
+  EXPECT_EQ(::recv(host.Connection(), &c, 1, 0), 0) << "the host sees the end";
 }
 
 TEST(StreamComm, FailedConnectionsAndBadAddresses) {
   uint16_t closed;
   {
-    THost gone;
-    closed = gone.Port;
+    testing::TLoopbackHost gone;
+    closed = gone.Port();
   }
   TPortMap map;
   map.Devices = {"telnet://127.0.0.1:" + std::to_string(closed), "telnet://nosuchhost.invalid", "tcp://host",
@@ -199,10 +159,10 @@ TEST(StreamComm, FailedConnectionsAndBadAddresses) {
 // A host that sends far more than the receive room: the driver stops reading while the queue is full
 // (the bytes wait in the kernel and the host), and every byte arrives in order.
 TEST(StreamComm, AFloodWaitsInsteadOfBeingDropped) {
-  THost host;
+  testing::TLoopbackHost host;
   TStreamOptions options;
   options.ReceiveRoom = 64 << 10;
-  TStreamComm comm(MapWith("tcp://127.0.0.1:" + std::to_string(host.Port)), options);
+  TStreamComm comm(MapWith("tcp://127.0.0.1:" + std::to_string(host.Port())), options);
   const int id = comm.OpenComm("Com1", 1024, 4096);
   ASSERT_TRUE(host.Accept());
   ASSERT_TRUE(PumpUntil(comm, id, [&] { return comm.LineState("Com1") == "connected"; }));
@@ -214,7 +174,7 @@ TEST(StreamComm, AFloodWaitsInsteadOfBeingDropped) {
   while (got.size() < flood.size() && steady_clock::now() < end) {
     if (sent < flood.size()) {
       const ssize_t n =
-          ::send(host.Peer.Get(), flood.data() + sent, flood.size() - sent, MSG_DONTWAIT | MSG_NOSIGNAL);
+          ::send(host.Connection(), flood.data() + sent, flood.size() - sent, MSG_DONTWAIT | MSG_NOSIGNAL);
       if (n > 0) sent += static_cast<std::size_t>(n);
     }
     COMSTAT status;
@@ -307,27 +267,17 @@ TEST(StreamComm, ProgramsNotRunAreToldWhy) {
 namespace tavlin {
 namespace {
 
-// What the host has been sent so far, read without waiting.
-std::string Drain(const THost& host) {
-  std::string got;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = ::recv(host.Peer.Get(), buffer, sizeof buffer, MSG_DONTWAIT)) > 0)
-    got.append(buffer, static_cast<std::size_t>(n));
-  return got;
-}
-
 TEST(StreamComm, AHostThatClosesIsReachedAgainAndNothingTypedIsLostOrDoubled) {
-  THost host;
+  testing::TLoopbackHost host;
   TStreamOptions options;
   options.Reconnect[0] = milliseconds(200);
-  TStreamComm comm(MapWith("tcp://127.0.0.1:" + std::to_string(host.Port)), options);
+  TStreamComm comm(MapWith("tcp://127.0.0.1:" + std::to_string(host.Port())), options);
   const int id = comm.OpenComm("Com1", 1024, 4096);
   ASSERT_TRUE(host.Accept());
   ASSERT_TRUE(PumpUntil(comm, id, [&] { return comm.LineState("Com1") == "connected"; }));
   EXPECT_EQ(comm.WriteComm(id, reinterpret_cast<const Byte*>("one "), 4), 4);
   EXPECT_EQ(host.ReadUntil("one "), "one ");
-  host.Peer.Reset();
+  host.Close();
   ASSERT_TRUE(PumpUntil(comm, id, [&] {
     return comm.LineState("Com1") == "closed by the host, again in 0.2 s";
   })) << comm.LineState("Com1");
@@ -339,14 +289,14 @@ TEST(StreamComm, AHostThatClosesIsReachedAgainAndNothingTypedIsLostOrDoubled) {
   ASSERT_TRUE(host.Accept());
   EXPECT_EQ(host.ReadUntil("two"), "two");
   PumpUntil(comm, id, [] { return false; });  // a while longer: nothing more comes
-  EXPECT_EQ(Drain(host), "");
+  EXPECT_EQ(host.Drain(), "");
 
   // Without a reconnect time the port is gone; Reconnect brings it back at once.
-  TStreamComm once(MapWith("tcp://127.0.0.1:" + std::to_string(host.Port)));
+  TStreamComm once(MapWith("tcp://127.0.0.1:" + std::to_string(host.Port())));
   const int other = once.OpenComm("Com1", 1024, 4096);
   ASSERT_TRUE(host.Accept());
   ASSERT_TRUE(PumpUntil(once, other, [&] { return once.LineState("Com1") == "connected"; }));
-  host.Peer.Reset();
+  host.Close();
   ASSERT_TRUE(PumpUntil(once, other, [&] { return once.DeviceGone(other); }));
   EXPECT_TRUE(once.Reconnect(other));
   EXPECT_FALSE(once.DeviceGone(other));
@@ -355,17 +305,17 @@ TEST(StreamComm, AHostThatClosesIsReachedAgainAndNothingTypedIsLostOrDoubled) {
 }
 
 TEST(StreamComm, AnIdleTelnetLineSaysNopSoThatTheHostKeepsIt) {
-  THost host;
+  testing::TLoopbackHost host;
   TStreamOptions options;
   options.KeepAlive[0] = milliseconds(100);
-  TStreamComm comm(MapWith("telnet://127.0.0.1:" + std::to_string(host.Port)), options);
+  TStreamComm comm(MapWith("telnet://127.0.0.1:" + std::to_string(host.Port())), options);
   const int id = comm.OpenComm("Com1", 1024, 4096);
   ASSERT_TRUE(host.Accept());
   ASSERT_TRUE(PumpUntil(comm, id, [&] { return comm.LineState("Com1") == "connected"; }));
   host.ReadUntil(B({Iac, Do, OptEcho}));  // the offers
   std::string seen;
   ASSERT_TRUE(PumpUntil(comm, id, [&] {
-    seen += Drain(host);
+    seen += host.Drain();
     return seen.find(B({Iac, Nop})) != std::string::npos;
   }));
   EXPECT_EQ(seen.substr(0, 2), B({Iac, Nop})) << "nothing but the NOP";

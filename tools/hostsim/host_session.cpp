@@ -43,6 +43,40 @@ void THostSession::DrawScreen() {
   Out.Text(screen);
 }
 
+void THostSession::DrawAnsiPage() {
+  auto sgr = [](const std::string& p) { return "\x1b[" + p + "m"; };
+  // DEC special graphics for the box: l q k on top, x at the sides, m q j below.
+  const std::string graphics = "\x1b(0", ascii = "\x1b(B";
+  std::string page = sgr("0") + "\x1b[2J" + At(1, 1);
+  page += At(2, 3) + graphics + "l" + std::string(74, 'q') + "k" + ascii;
+  for (int row = 3; row <= 11; ++row)
+    page += At(row, 3) + graphics + "x" + ascii + At(row, 78) + graphics + "x" + ascii;
+  page += At(12, 3) + graphics + "m" + std::string(74, 'q') + "j" + ascii;
+  page += At(3, 6) + sgr("1;33;44") + " " + EncodeHz(AnsiTitle) + " " + sgr("0");
+  int row = 5;
+  std::string_view lines = AnsiBody;
+  for (std::size_t start = 0; start <= lines.size();) {
+    std::size_t end = lines.find('\n', start);
+    if (end == std::string_view::npos) end = lines.size();
+    page += At(row++, 6) + sgr(row % 2 ? "36" : "32") + EncodeHz(lines.substr(start, end - start)) + sgr("0");
+    start = end + 1;
+  }
+  // The sixteen colours, a ramp of the 256 and one of direct colour, and the attributes.
+  page += At(14, 3);
+  for (int c = 0; c < 16; ++c) page += sgr("48;5;" + std::to_string(c)) + "    ";
+  page += sgr("0") + At(15, 3);
+  for (int c = 232; c < 256; ++c) page += sgr("48;5;" + std::to_string(c)) + "  ";
+  page += sgr("0") + At(16, 3);
+  for (int i = 0; i < 24; ++i)
+    page += sgr("48;2;" + std::to_string(i * 10) + ";64;" + std::to_string(240 - i * 10)) + "  ";
+  page += sgr("0") + At(18, 3) + sgr("1") + "bold" + sgr("0") + " " + sgr("2") + "dim" + sgr("0") + " " +
+          sgr("3") + "italic" + sgr("0") + " " + sgr("4") + "underline" + sgr("0") + " " + sgr("7") +
+          "inverse" + sgr("0") + " " + sgr("9") + "strike" + sgr("0") + " " + sgr("5") + "blink" + sgr("0");
+  page += At(20, 3) + sgr("7") + " m " + sgr("0") + "  " + EncodeHz("菜单") + "   " + sgr("7") + " bye " +
+          sgr("0") + EncodeHz("离开本站") + At(22, 1);
+  Out.Text(page);
+}
+
 void THostSession::SendPrompt() { Out.Text(Inverse + EncodeHz(Prompt) + Normal); }
 
 void THostSession::Start() {
@@ -71,6 +105,11 @@ void THostSession::Answer(const std::string& typed) {
       SendPrompt();
       return;
     }
+  }
+  if (line == "ansi") {
+    DrawAnsiPage();
+    SendPrompt();
+    return;
   }
   if (line == "file") {
     if (Options.SendFile.empty() || !Out.File(Options.SendFile)) Out.Text(EncodeHz(NoFileText));

@@ -26,6 +26,9 @@ class THostSession {
 
  private:
   void DrawScreen();
+  // A page as today's bulletin boards send it: colours, cursor addressing and a box, laid out for
+  // 80 x 24, for a terminal in the ANSI emulation.
+  void DrawAnsiPage();
   void Answer(const std::string& line);
   void SendPrompt();
 

@@ -11,6 +11,11 @@ const char* const Prompt = "请选择> ";
 const char* const UnknownChoice = "没有这个选项，请输入 m 看菜单。";
 const char* const Goodbye = "谢谢光临，再见！欢迎下次再来。";
 const char* const NoFileText = "现在没有可以发送的文件。";
+const char* const AnsiTitle = "塔林彩色公告板";
+const char* const AnsiBody =
+    "这一页是给 ANSI 终端看的：颜色、光标定位和方框。\n"
+    "在 Tavlin 的 ANSI 仿真里，它和今天的公告板一样显示。\n"
+    "下面是十六种颜色、二百五十六色的灰阶和真彩色。";
 
 namespace {
 

@@ -19,5 +19,7 @@ extern const char* const Prompt;    // before each input line
 extern const char* const UnknownChoice;
 extern const char* const Goodbye;
 extern const char* const NoFileText;  // "file" chosen without --send-file
+extern const char* const AnsiTitle;   // the ANSI page's title, and its lines ('\n' ends one)
+extern const char* const AnsiBody;
 
 }  // namespace tavlin::hostsim
