@@ -483,7 +483,11 @@ void TTermiosComm::LetGo(int id, TPort& port) {
   // The device is no longer held: a new one in its place must be free to open.
   port.Lock.Release();
   const auto index = static_cast<std::size_t>(id);
-  if (!Map.NoReconnect[index]) port.Watch = TUniqueFd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+  // A pseudo-terminal named by its own path never comes back: its number goes to the next one
+  // made, another program's.
+  const bool pseudoTerminal = Map.Devices[index].rfind("/dev/pts/", 0) == 0;
+  if (!Map.NoReconnect[index] && !pseudoTerminal)
+    port.Watch = TUniqueFd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
   if (!port.Watch.Valid()) {
     port.Gone = true;
     port.Tx.Clear();

@@ -20,7 +20,8 @@
 // once it works the port is open again, same id, with the line settings it had. What was received
 // stays readable. A write while it waits accepts nothing, so the sender waits; what the transmit
 // queue held when the device went was handed to no device and goes to the new one, once. With
-// "Reconnect=0" (TPortMap::NoReconnect) a gone device stays gone: no descriptor, nothing new
+// "Reconnect=0" (TPortMap::NoReconnect), and for a /dev/pts path (its number goes to the next
+// pseudo-terminal made, another program's), a gone device stays gone: no descriptor, nothing new
 // arrives and writes send nothing, until the port is closed and opened again.
 #include <termios.h>
 
