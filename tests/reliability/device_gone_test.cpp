@@ -13,6 +13,7 @@
 #include "platform/posix/termios_comm.h"
 #include "platform/testing/fake_clock.h"
 #include "platform/testing/in_memory_comm.h"
+#include "platform/testing/recording_status_line.h"
 #include "platform/testing/recording_window_host.h"
 #include "tests/support/files.h"
 #include "tests/support/processes.h"
@@ -42,8 +43,9 @@ class TPullableComm final : public TInMemoryComm {
 struct TWindowRig {
   explicit TWindowRig(ICommDriver& comm) : Dir("device-gone"), Old(fs::current_path()) {
     fs::current_path(Dir.Path());
-    Window = std::make_unique<TTermWindow>(TTermWindowDeps{Host, comm, Clock, Box, Bell, Settings}, Modes,
-                                           TermCaption);
+    Window = std::make_unique<TTermWindow>(
+        TTermWindowDeps{Host, comm, Clock, Box, Bell, Settings, nullptr, nullptr, &Status}, Modes,
+        TermCaption);
     Host.Create();
   }
   ~TWindowRig() {
@@ -62,6 +64,7 @@ struct TWindowRig {
   TQuietBox Box;
   TNoBell Bell;
   TTermSettings Settings;
+  TRecordingStatusLine Status;
   TTermModes Modes;
   std::unique_ptr<TTermWindow> Window;
 };
@@ -139,9 +142,13 @@ TEST(DeviceGone, RealPortIsReopenedByItselfWhenTheDeviceIsBack) {
   rig.Unplug();
   ASSERT_TRUE(rig.PollUntil([&] { return rig.Comm->PortCondition("Com1").State == TPortState::Waiting; }));
   EXPECT_EQ(rig.Id(), 0) << "the window keeps its port while the driver waits";
+  rig.Window->Window->PollComm();
+  EXPECT_EQ(rig.Window->Status[TStatusField::PortState], "waiting for " + rig.Link.string());
   rig.Plug();
   ASSERT_TRUE(rig.PollUntil([&] { return rig.Comm->PortCondition("Com1").State == TPortState::Open; }));
   EXPECT_EQ(rig.Id(), 0);
+  rig.Window->Window->PollComm();
+  EXPECT_EQ(rig.Window->Status[TStatusField::PortState], "open");
   rig.Window->Window->WriteToPort("hello again");
   EXPECT_TRUE(rig.Far->WaitFor("hello again", milliseconds(5000))) << rig.Far->Received();
   ASSERT_TRUE(rig.Far->WriteAll(" back"));
