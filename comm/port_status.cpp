@@ -45,6 +45,11 @@ std::string PortStateText(const TPortCondition& port) {
     case TPortState::Open: return "open";
     case TPortState::OpenFailed: return "not open: " + OpenFailureText(port.Error);
     case TPortState::Gone: return "device gone";
+    case TPortState::Waiting:
+      // Only what stands in the way of a device that is there; that it is missing goes without saying.
+      if (port.Error.Failure == TOpenFailure::None || port.Error.Failure == TOpenFailure::NoSuchDevice)
+        return "waiting for " + port.Device;
+      return "waiting for " + port.Device + " (" + OpenFailureText(port.Error) + ")";
     case TPortState::NotOpen: break;
   }
   return "not open";

@@ -14,7 +14,8 @@ std::string OpenFailureText(const TOpenError& error);
 std::string PortText(std::string_view name, const TPortCondition& port);
 // "115200 8N1, RTS/CTS" for an open port whose line is set; "" otherwise.
 std::string LineText(const TPortCondition& port);
-// "open", "not open: <reason>", "device gone" or "not open".
+// "open", "not open: <reason>", "device gone", "waiting for /dev/ttyUSB0" (with what holds it back,
+// when the device is there but cannot be opened yet) or "not open".
 std::string PortStateText(const TPortCondition& port);
 // "12 bytes lost" when the device lost any, else "".
 std::string LostBytesText(const TPortCondition& port);

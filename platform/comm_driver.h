@@ -65,12 +65,14 @@ struct TOpenError {
 };
 
 // How a port stands, for the user to see.
-enum class TPortState : uint8_t { NotOpen, Open, OpenFailed, Gone };
+// Waiting: the open port's device went away and it is reopened by itself when it is back at the
+// same path (Device); Error then says why the last try failed, when something stands in the way.
+enum class TPortState : uint8_t { NotOpen, Open, OpenFailed, Gone, Waiting };
 
 struct TPortCondition {
   TPortState State = TPortState::NotOpen;
   std::string Device;         // the device the port's name stands for
-  TOpenError Error;           // OpenFailed: why
+  TOpenError Error;           // OpenFailed: why; Waiting: what held the device back, if anything
   uint64_t OpenAttempts = 0;  // counts the opens of this port name, failed ones included
   std::optional<DCB> Line;    // Open: the line settings in effect, once set
   uint64_t LostBytes = 0;     // Open or Gone: received bytes the device lost (overruns it counted)
@@ -113,6 +115,7 @@ class ICommDriver {
   virtual void PurgeTransmit(int) {}
   // True once the open port's device went away (an adapter pulled, a pseudo-terminal closed): what
   // it had sent can still be read, nothing more comes, and only a close and a new open bring it back.
+  // A driver that waits for the device to come back and reopens it by itself says false meanwhile.
   virtual bool DeviceGone(int) const { return false; }
   // Whether a Hayes modem answers on the open port, so that the modem's initial sequence means
   // something: not on a telnet, tcp or exec line, nor on a device set to "Modem=none".

@@ -23,6 +23,8 @@ struct TPortMap {
   // 0: not), and says NOP when idle this long ("Com1 KeepAlive=60"; 0: never).
   std::array<uint32_t, 4> ReconnectSeconds{};
   std::array<uint32_t, 4> KeepAliveSeconds{};
+  // A device that went away is waited for and reopened when it is back, unless "Com1 Reconnect=0".
+  std::array<bool, 4> NoReconnect{};
 };
 
 }  // namespace tavlin

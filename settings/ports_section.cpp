@@ -64,9 +64,11 @@ TPortMap LoadPortMap(const TProfileText& iniFile, std::vector<std::string>& prob
       if (text == Absent) continue;
       unsigned seconds = 0;
       const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), seconds);
-      if (ec == std::errc() && end == text.data() + text.size() && !text.empty() && seconds <= 86400)
+      if (ec == std::errc() && end == text.data() + text.size() && !text.empty() && seconds <= 86400) {
         *into = seconds;
-      else
+        // For a device, an explicit 0 turns its reopening off; absent, it is on.
+        if (key == std::string_view(" Reconnect")) map.NoReconnect[i] = seconds == 0;
+      } else
         problems.push_back(where + port + key + "=" + text +
                            ": not a number of seconds from 0 to 86400; the key is left out");
     }

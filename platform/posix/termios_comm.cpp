@@ -5,6 +5,7 @@
 #include <linux/serial.h>
 #include <poll.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -176,12 +178,59 @@ pid_t FlockHolderOf(int fd) {
   return FlockHolder(std::string(std::istreambuf_iterator<char>(in), {}), st.st_dev, st.st_ino);
 }
 
+// Puts a line's settings on the device; false, and the device as it was, when they did not take.
+bool ApplyLine(int fd, const DCB& effective) {
+  termios was{};
+  if (::tcgetattr(fd, &was) != 0) return false;
+  termios t = was;
+  if (!LineSettingsToTermios(effective, t)) return false;
+  // tcsetattr succeeds when any part of the change took, and glibc says EINVAL for some where the
+  // parity did not (a pseudo-terminal always reports 8 data bits and no parity, whatever was asked):
+  // the speed at least must have taken, as read back.
+  if (::tcsetattr(fd, TCSANOW, &t) != 0 && errno != EINVAL) return false;
+  termios now{};
+  bool took = ::tcgetattr(fd, &now) == 0 && ::cfgetospeed(&now) == ::cfgetospeed(&t);
+  if (took && !HasSpeedConstant(effective.BaudRate)) {
+    // The speed as a number, and what the device made of it.
+    const std::optional<uint32_t> got =
+        SetSpeedAsNumber(fd, effective.BaudRate) ? DeviceSpeed(fd) : std::nullopt;
+    took = got && CloseEnough(*got, effective.BaudRate);
+  }
+  if (!took) {
+    // Refused: the line goes back to what it was, not left at some speed between.
+    (void)::tcsetattr(fd, TCSANOW, &was);
+    return false;
+  }
+  return true;
+}
+
+// A folder to watch for a device to appear in: the nearest one of path's folders that is there
+// (/dev/serial/by-id goes when its last link does).
+void WatchFolder(int watch, std::filesystem::path folder) {
+  constexpr uint32_t events = IN_CREATE | IN_MOVED_TO | IN_ATTRIB | IN_ONLYDIR;
+  if (folder.empty()) folder = ".";
+  while (::inotify_add_watch(watch, folder.c_str(), events) < 0) {
+    std::filesystem::path up = folder.parent_path();
+    if (up.empty() || up == folder) return;
+    folder = up;
+  }
+}
+
 }  // namespace
 
 struct TTermiosComm::TPort {
   TPort(TUniqueFd fd, std::size_t rx, std::size_t tx) : Fd(std::move(fd)), Rx(rx), Tx(tx) {}
   TUniqueFd Fd;  // none once the device went away
   bool Gone = false;
+  // Waiting for the device to come back: the inotify descriptor that wakes the loop, its watches
+  // on the device node and the lock folder, what the last try left behind of its own, and why it
+  // failed.
+  bool Waiting = false;
+  TUniqueFd Watch;
+  int NodeWatch = -1, LockWatch = -1;
+  TOwnTraces Traces;
+  TOpenError WaitError;
+  uint64_t LostBefore = 0;  // lost on the devices this port had before the one it holds
   TByteRing Rx;
   TByteRing Tx;
   termios Found{};  // the device's settings at open, given back at close
@@ -224,6 +273,28 @@ int TTermiosComm::OpenComm(std::string_view name, std::size_t inQueue, std::size
   const std::string& path = Map.Devices[static_cast<std::size_t>(index)];
   if (path.empty()) return fail(Because(TOpenFailure::NoDevice));
 
+  TUniqueFd device;
+  termios found{};
+  TUucpLock lock;
+  TOpenError why;
+  TOwnTraces traces;
+  if (!OpenDevice(path, device, found, lock, why, traces)) return fail(std::move(why));
+  const int fd = device.Get();
+  auto port = std::make_unique<TPort>(std::move(device), std::max(inQueue, Options.ReceiveRoom),
+                                      outQueue ? outQueue : DefaultTransmitRoom);
+  port->Found = found;
+  port->Lock = std::move(lock);
+  port->OverrunsAtOpen = Overruns(fd);
+  Ports[static_cast<std::size_t>(index)] = std::move(port);
+  return index;
+}
+
+bool TTermiosComm::OpenDevice(const std::string& path, TUniqueFd& device, termios& found, TUucpLock& lock,
+                              TOpenError& why, TOwnTraces& traces) const {
+  auto fail = [&why](TOpenError error) {
+    why = std::move(error);
+    return false;
+  };
   // Looked at before it is opened: opening a serial device raises its modem lines.
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return fail(ErrorFromErrno(errno, path));
@@ -232,25 +303,28 @@ int TTermiosComm::OpenComm(std::string_view name, std::size_t inQueue, std::size
   if (TOpenFailure refused = RefusalFor(st.st_rdev, Avoid); refused != TOpenFailure::None)
     return fail(Because(refused));
 
-  TUucpLock lock;
+  TUucpLock taken;
   pid_t holder = 0;
   std::string standing;
-  if (lock.Take(Options.LockDir, path, holder, &standing) == TUucpLock::TResult::InUse) {
+  const TUucpLock::TResult locked = taken.Take(Options.LockDir, path, holder, &standing);
+  if (locked == TUucpLock::TResult::InUse) {
     TOpenError busy = Because(TOpenFailure::InUse, holder);
     if (!holder) busy.Detail = standing;
     return fail(busy);
   }
+  // Refused from here on, the lock file goes again.
+  traces.ReleasedLock = locked == TUucpLock::TResult::Taken;
 
   // Refused from here on, the device is closed again on the way out.
-  TUniqueFd device(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-  if (!device.Valid()) return fail(ErrorFromErrno(errno, path));
-  const int fd = device.Get();
+  TUniqueFd opened(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  if (!opened.Valid()) return fail(ErrorFromErrno(errno, path));
+  traces.ClosedDevice = true;
+  const int fd = opened.Get();
   // The path may have been pointed elsewhere between the look and the open.
-  struct stat opened {};
-  if (::fstat(fd, &opened) != 0 || !S_ISCHR(opened.st_mode)) return fail(Because(TOpenFailure::NotATerminal));
-  if (TOpenFailure refused = RefusalFor(opened.st_rdev, Avoid); refused != TOpenFailure::None)
+  struct stat now {};
+  if (::fstat(fd, &now) != 0 || !S_ISCHR(now.st_mode)) return fail(Because(TOpenFailure::NotATerminal));
+  if (TOpenFailure refused = RefusalFor(now.st_rdev, Avoid); refused != TOpenFailure::None)
     return fail(Because(refused));
-  termios found{};
   if (::tcgetattr(fd, &found) != 0) return fail(Because(TOpenFailure::NotATerminal));
   // The flock stops a second open by anyone who asks, root included; TIOCEXCL also stops those who
   // do not ask.
@@ -270,13 +344,10 @@ int TTermiosComm::OpenComm(std::string_view name, std::size_t inQueue, std::size
     (void)::ioctl(fd, TIOCNXCL);
     return fail(ErrorFromErrno(error, path));
   }
-  auto port = std::make_unique<TPort>(std::move(device), std::max(inQueue, Options.ReceiveRoom),
-                                      outQueue ? outQueue : DefaultTransmitRoom);
-  port->Found = found;
-  port->Lock = std::move(lock);
-  port->OverrunsAtOpen = Overruns(fd);
-  Ports[static_cast<std::size_t>(index)] = std::move(port);
-  return index;
+  device = std::move(opened);
+  lock = std::move(taken);
+  traces = {};
+  return true;
 }
 
 int TTermiosComm::BuildCommDCB(std::string_view definition, DCB& dcb) {
@@ -306,31 +377,16 @@ bool LineSettingsToTermios(const DCB& dcb, termios& t) {
 
 int TTermiosComm::SetCommState(const DCB& dcb) {
   TPort* port = Find(dcb.Id);
-  if (!port || !port->Fd.Valid()) return -1;
+  if (!port || (!port->Fd.Valid() && !port->Waiting)) return -1;
   // The port's own speed and flow control, where the port map sets them, win over the definition's.
   DCB effective = dcb;
   if (const uint32_t speed = Map.Speeds[dcb.Id]) effective.BaudRate = speed;
   effective.Flow = Map.Flows[dcb.Id].value_or(dcb.Flow);
-  const int fd = port->Fd.Get();
-  termios was{};
-  if (::tcgetattr(fd, &was) != 0) return -1;
-  termios t = was;
-  if (!LineSettingsToTermios(effective, t)) return -1;
-  // tcsetattr succeeds when any part of the change took, and glibc says EINVAL for some where the
-  // parity did not (a pseudo-terminal always reports 8 data bits and no parity, whatever was asked):
-  // the speed at least must have taken, as read back.
-  if (::tcsetattr(fd, TCSANOW, &t) != 0 && errno != EINVAL) return -1;
-  termios now{};
-  bool took = ::tcgetattr(fd, &now) == 0 && ::cfgetospeed(&now) == ::cfgetospeed(&t);
-  if (took && !HasSpeedConstant(effective.BaudRate)) {
-    // The speed as a number, and what the device made of it.
-    const std::optional<uint32_t> got =
-        SetSpeedAsNumber(fd, effective.BaudRate) ? DeviceSpeed(fd) : std::nullopt;
-    took = got && CloseEnough(*got, effective.BaudRate);
-  }
-  if (!took) {
-    // Refused: the line goes back to what it was, not left at some speed between.
-    (void)::tcsetattr(fd, TCSANOW, &was);
+  if (!port->Fd.Valid()) {
+    // Waiting for the device: the settings it gets when it is back, if a tty can take them.
+    termios t{};
+    if (!LineSettingsToTermios(effective, t)) return -1;
+  } else if (!ApplyLine(port->Fd.Get(), effective)) {
     return -1;
   }
   port->Line = effective;
@@ -389,7 +445,7 @@ int TTermiosComm::CloseComm(int id) {
   TPort* port = Find(id);
   if (!port) return -1;
   TNameRecord& record = Records[static_cast<std::size_t>(id)];
-  record.EndedGone = port->Gone;
+  record.EndedGone = port->Gone || port->Waiting;
   record.LostAtEnd = LostBytes(*port);
   if (port->Fd.Valid()) {
     // The device as it was found, except HUPCL: clear, so this close leaves DTR as it is.
@@ -406,12 +462,13 @@ int TTermiosComm::CloseComm(int id) {
 
 int TTermiosComm::Descriptor(int id) const {
   TPort* port = Find(id);
-  return port ? port->Fd.Get() : -1;
+  if (!port) return -1;
+  return port->Waiting ? port->Watch.Get() : port->Fd.Get();
 }
 
 bool TTermiosComm::WantsRead(int id) const {
   TPort* port = Find(id);
-  return port && port->Fd.Valid() && port->Rx.Room() > 0;
+  return port && ((port->Fd.Valid() && port->Rx.Room() > 0) || port->Waiting);
 }
 
 bool TTermiosComm::WantsWrite(int id) const {
@@ -419,18 +476,127 @@ bool TTermiosComm::WantsWrite(int id) const {
   return port && port->Fd.Valid() && !port->Tx.Empty();
 }
 
-void TTermiosComm::LetGo(TPort& port) {
+void TTermiosComm::LetGo(int id, TPort& port) {
   LostBytes(port);  // the last count, while the device can still be asked
   if (port.Fd.Valid()) (void)::ioctl(port.Fd.Get(), TIOCNXCL);
   port.Fd.Reset();
-  port.Gone = true;
-  port.Tx.Clear();
   // The device is no longer held: a new one in its place must be free to open.
   port.Lock.Release();
+  const auto index = static_cast<std::size_t>(id);
+  // A pseudo-terminal named by its own path never comes back: its number goes to the next one
+  // made, another program's.
+  const bool pseudoTerminal = Map.Devices[index].rfind("/dev/pts/", 0) == 0;
+  if (!Map.NoReconnect[index] && !pseudoTerminal)
+    port.Watch = TUniqueFd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+  if (!port.Watch.Valid()) {
+    port.Gone = true;
+    port.Tx.Clear();
+    return;
+  }
+  // The transmit queue keeps what no device has taken yet: it goes to the device that comes back.
+  // No try now: the device just went, and a node still there that hangs up at once would make the
+  // loop spin. A device that is back already is seen by the watch on its node.
+  port.Waiting = true;
+  port.WaitError = {};
+  port.Traces = {};
+  WatchForDevice(id, port);
+}
+
+void TTermiosComm::WatchForDevice(int id, TPort& port) const {
+  namespace fs = std::filesystem;
+  const int watch = port.Watch.Get();
+  const std::string& path = Map.Devices[static_cast<std::size_t>(id)];
+  const fs::path device(path);
+  WatchFolder(watch, device.parent_path());
+  // A /dev/serial/by-id link comes after the node it names; its target's folder too, so either wakes.
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    std::error_code ec;
+    fs::path target = fs::read_symlink(device, ec);
+    if (!ec) WatchFolder(watch, target.is_relative() ? device.parent_path() / target : target);
+  }
+  // A node that is there, held by another program: its close is the wake, and the lock file's
+  // removal for one that takes only a lock file.
+  port.NodeWatch = ::inotify_add_watch(watch, path.c_str(), IN_CLOSE_WRITE | IN_CLOSE_NOWRITE | IN_ATTRIB);
+  if (port.LockWatch < 0 && !Options.LockDir.empty())
+    port.LockWatch =
+        ::inotify_add_watch(watch, Options.LockDir.c_str(), IN_DELETE | IN_MOVED_FROM | IN_ONLYDIR);
+}
+
+bool TTermiosComm::SomethingChanged(int id, TPort& port) {
+  bool changed = false;
+  std::vector<std::string> lockNames;
+  bool namesKnown = false;
+  alignas(inotify_event) char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(port.Watch.Get(), buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= n;) {
+      inotify_event event;
+      std::memcpy(&event, buffer + at, sizeof event);
+      const char* name = buffer + at + sizeof(inotify_event);
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event.len);
+      if (event.wd == port.NodeWatch && (event.mask & IN_CLOSE) && port.Traces.ClosedDevice) {
+        port.Traces.ClosedDevice = false;  // the close of the last try
+        continue;
+      }
+      if (event.wd == port.LockWatch && event.wd >= 0) {
+        // Only the lock of this device matters, and only when another program let it go.
+        if (!namesKnown) {
+          lockNames = TUucpLock::LockNames(Map.Devices[static_cast<std::size_t>(id)]);
+          namesKnown = true;
+        }
+        const std::string removed = event.len ? std::string(name) : std::string();
+        if (std::find(lockNames.begin(), lockNames.end(), removed) == lockNames.end()) continue;
+        if (port.Traces.ReleasedLock) continue;  // the last try's own
+      }
+      changed = true;
+    }
+  }
+  port.Traces = {};
+  return changed;
+}
+
+void TTermiosComm::TryReopen(int id, TPort& port) {
+  const std::string& path = Map.Devices[static_cast<std::size_t>(id)];
+  // What a try sees of another program (a lock let go meanwhile) is tried again at once; a few
+  // times at most, so that a busy folder cannot hold the loop.
+  for (int tries = 0; tries < 4; ++tries) {
+    WatchForDevice(id, port);  // the folders there are now, before the look
+    TUniqueFd device;
+    termios found{};
+    TUucpLock lock;
+    TOpenError why;
+    TOwnTraces traces;
+    if (OpenDevice(path, device, found, lock, why, traces)) {
+      const int fd = device.Get();
+      port.Fd = std::move(device);
+      port.Found = found;
+      port.Lock = std::move(lock);
+      port.LostBefore = port.Lost;
+      port.OverrunsAtOpen = Overruns(fd);
+      // The line as it was set; a device that cannot take it stays open at what it has.
+      if (port.Line && !ApplyLine(fd, *port.Line)) port.Line.reset();
+      port.Waiting = false;
+      port.Watch.Reset();
+      port.NodeWatch = port.LockWatch = -1;
+      port.WaitError = {};
+      port.Traces = {};
+      return;
+    }
+    port.WaitError = std::move(why);
+    port.Traces = traces;
+    if (!SomethingChanged(id, port)) return;
+  }
 }
 
 void TTermiosComm::PumpReceive(int id) {
   TPort* port = Find(id);
+  if (port && port->Waiting) {
+    if (SomethingChanged(id, *port)) TryReopen(id, *port);
+    return;
+  }
   if (!port || !port->Fd.Valid()) return;
   // Only what the queue has room for: the rest waits in the device, so nothing is dropped. That is
   // also the bound on the work of one call.
@@ -446,12 +612,12 @@ void TTermiosComm::PumpReceive(int id) {
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       // Nothing to read: if the device reports a hang-up all the same, let it go, or the event loop
       // would be woken by it for ever.
-      if (taken == 0 && HungUp(port->Fd.Get())) LetGo(*port);
+      if (taken == 0 && HungUp(port->Fd.Get())) LetGo(id, *port);
       return;
     }
     // A read of 0 is an end only if the device really hung up (someone may have set VMIN to 0).
     if (n == 0 && !HungUp(port->Fd.Get())) return;
-    LetGo(*port);
+    LetGo(id, *port);
     return;
   }
 }
@@ -469,7 +635,7 @@ void TTermiosComm::PumpTransmit(int id) {
     }
     if (written < 0 && errno == EINTR) continue;
     if (written == 0 || errno == EAGAIN || errno == EWOULDBLOCK) return;
-    LetGo(*port);
+    LetGo(id, *port);
     return;
   }
 }
@@ -494,7 +660,7 @@ bool TTermiosComm::DeviceGone(int id) const {
 uint64_t TTermiosComm::LostBytes(const TPort& port) const {
   if (port.OverrunsAtOpen && port.Fd.Valid())
     if (auto now = Overruns(port.Fd.Get()); now && *now >= *port.OverrunsAtOpen)
-      port.Lost = *now - *port.OverrunsAtOpen;
+      port.Lost = port.LostBefore + (*now - *port.OverrunsAtOpen);
   return port.Lost;
 }
 
@@ -515,7 +681,8 @@ TPortCondition TTermiosComm::PortCondition(std::string_view name) const {
   c.Device = Map.Devices[static_cast<std::size_t>(index)];
   c.OpenAttempts = record.Attempts;
   if (const TPort* port = Find(index)) {
-    c.State = port->Gone ? TPortState::Gone : TPortState::Open;
+    c.State = port->Gone ? TPortState::Gone : port->Waiting ? TPortState::Waiting : TPortState::Open;
+    if (port->Waiting) c.Error = port->WaitError;
     c.Line = port->Line;
     c.LostBytes = LostBytes(*port);
   } else if (record.Error.Failure != TOpenFailure::None) {

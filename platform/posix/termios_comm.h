@@ -9,9 +9,20 @@
 // Received bytes move into a receive queue whenever the event loop or GetCommError pumps; when the
 // queue is full the device is not read (the bytes wait in the kernel and on the line) until the
 // poll has taken some, so nothing is ever dropped here. Writes join a bounded transmit queue that is
-// drained without ever blocking. A device that goes away (a USB adapter pulled, a pseudo-terminal
-// whose other end closed) is let go: from then on the port has no descriptor, nothing new arrives
-// and writes send nothing, until it is closed and opened again.
+// drained without ever blocking.
+//
+// A device that goes away (a USB adapter pulled, a pseudo-terminal whose other end closed) is let
+// go: its descriptor, lock and flock are given up. The port then waits for a device at the same path
+// (a /dev/serial/by-id link names the same adapter wherever it is plugged in): its descriptor is an
+// inotify one on the path's folder, the link's target's folder, the device node and the lock folder,
+// so the event loop wakes when a node appears, changes or is let go by another program, and never
+// otherwise. Each wake tries an open with the checks of OpenComm (lock, flock, TIOCEXCL, refusals);
+// once it works the port is open again, same id, with the line settings it had. What was received
+// stays readable. A write while it waits accepts nothing, so the sender waits; what the transmit
+// queue held when the device went was handed to no device and goes to the new one, once. With
+// "Reconnect=0" (TPortMap::NoReconnect), and for a /dev/pts path (its number goes to the next
+// pseudo-terminal made, another program's), a gone device stays gone: no descriptor, nothing new
+// arrives and writes send nothing, until the port is closed and opened again.
 #include <termios.h>
 
 #include <array>
@@ -24,6 +35,7 @@
 #include "platform/port_map.h"
 #include "platform/posix/port_lock.h"
 #include "platform/posix/terminal_guard.h"
+#include "platform/posix/unique_fd.h"
 
 namespace tavlin {
 
@@ -89,7 +101,21 @@ class TTermiosComm final : public ICommDriver {
     uint64_t LostAtEnd = 0;
   };
   TPort* Find(int id) const;
-  void LetGo(TPort& port);
+  // What a refused open did that a watch on the device sees: closed a descriptor on the device,
+  // removed a lock file of its own.
+  struct TOwnTraces {
+    bool ClosedDevice = false;
+    bool ReleasedLock = false;
+  };
+  // Opens the device at path as a port holds it; false, with why, when refused.
+  bool OpenDevice(const std::string& path, TUniqueFd& fd, termios& found, TUucpLock& lock, TOpenError& why,
+                  TOwnTraces& traces) const;
+  void LetGo(int id, TPort& port);
+  void WatchForDevice(int id, TPort& port) const;
+  // Reads the waiting port's inotify events; whether any tells of something other than this
+  // driver's own last try.
+  bool SomethingChanged(int id, TPort& port);
+  void TryReopen(int id, TPort& port);
   uint64_t LostBytes(const TPort& port) const;
 
   TPortMap Map;

@@ -52,6 +52,25 @@ TEST(PortStatus, ALinkSaysHowItStands) {
   }
 }
 
+// A device that went away and is waited for: what holds it back once it is there.
+TEST(PortStatus, WaitingForADeviceSaysWhatHoldsItBack) {
+  const std::tuple<TOpenError, const char*> cases[] = {
+      {Error(TOpenFailure::None), "waiting for /dev/serial/by-id/usb-FTDI-if00"},
+      {Error(TOpenFailure::NoSuchDevice), "waiting for /dev/serial/by-id/usb-FTDI-if00"},
+      {Error(TOpenFailure::InUse, 4321), "waiting for /dev/serial/by-id/usb-FTDI-if00 (in use by PID 4321)"},
+      {Error(TOpenFailure::PermissionDenied, 0, "dialout"),
+       "waiting for /dev/serial/by-id/usb-FTDI-if00 (permission denied: join the group dialout)"},
+  };
+  for (const auto& [error, text] : cases) {
+    TPortCondition c;
+    c.State = TPortState::Waiting;
+    c.Device = "/dev/serial/by-id/usb-FTDI-if00";
+    c.Error = error;
+    EXPECT_EQ(PortStateText(c), text);
+    EXPECT_EQ(LineText(c), "") << "no line while there is no device";
+  }
+}
+
 TEST(PortStatus, PortLineStateAndLoss) {
   TPortCondition c;
   c.Device = "/dev/ttyUSB0";

@@ -110,6 +110,13 @@ TPortMap MapCom1(const std::string& path) {
   return map;
 }
 
+// "Com1 Reconnect=0": a device that goes away stays gone (termios_reconnect_test.cpp has the rest).
+TPortMap StayingGone(const std::string& path) {
+  TPortMap map = MapCom1(path);
+  map.NoReconnect[0] = true;
+  return map;
+}
+
 // Pumps the driver until `count` bytes wait or a second has passed.
 uint32_t WaitFor(TTermiosComm& comm, int id, uint32_t count) {
   COMSTAT status;
@@ -725,7 +732,7 @@ TEST(TermiosComm, DtrOnAPseudoTerminalIsIgnoredQuietly) {
 
 TEST(TermiosComm, DeviceThatGoesAwayIsLetGoWithoutLosingWhatArrived) {
   TPty pty;
-  TTermiosComm comm(MapCom1(pty.SlavePath), Private());
+  TTermiosComm comm(StayingGone(pty.SlavePath), Private());
   int id = comm.OpenComm("Com1", 1024, 4096);
   ASSERT_GE(id, 0);
   // The kernel discards what a pseudo-terminal holds when its master closes; what the driver had
@@ -759,7 +766,7 @@ TEST(TermiosComm, DeviceThatGoesAwayIsLetGoWithoutLosingWhatArrived) {
 
 TEST(TermiosComm, WriteToADeviceThatWentAwayLetsItGo) {
   TPty pty;
-  TTermiosComm comm(MapCom1(pty.SlavePath), Private());
+  TTermiosComm comm(StayingGone(pty.SlavePath), Private());
   int id = comm.OpenComm("Com1", 1024, 4096);
   ASSERT_GE(id, 0);
   pty.CloseMaster();

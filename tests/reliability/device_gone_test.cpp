@@ -1,6 +1,7 @@
 // A port whose device goes away while the window runs: the window reads what the device had sent,
-// then lets the port go (CommId becomes NoPort), so that opening the port again works once the
-// device is back. With the real driver on a pseudo-terminal, and with a scripted one.
+// then lets the port go (its port link then holds no port), so that opening the port again works once the
+// device is back. With the real driver on a pseudo-terminal, and with a scripted one. The real
+// driver, unless told "Reconnect=0", waits for the device itself: the window keeps its port.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include "platform/posix/termios_comm.h"
 #include "platform/testing/fake_clock.h"
 #include "platform/testing/in_memory_comm.h"
+#include "platform/testing/recording_status_line.h"
 #include "platform/testing/recording_window_host.h"
 #include "tests/support/files.h"
 #include "tests/support/processes.h"
@@ -41,8 +43,9 @@ class TPullableComm final : public TInMemoryComm {
 struct TWindowRig {
   explicit TWindowRig(ICommDriver& comm) : Dir("device-gone"), Old(fs::current_path()) {
     fs::current_path(Dir.Path());
-    Window = std::make_unique<TTermWindow>(TTermWindowDeps{Host, comm, Clock, Box, Bell, Settings}, Modes,
-                                           TermCaption);
+    Window = std::make_unique<TTermWindow>(
+        TTermWindowDeps{Host, comm, Clock, Box, Bell, Settings, nullptr, nullptr, &Status}, Modes,
+        TermCaption);
     Host.Create();
   }
   ~TWindowRig() {
@@ -61,6 +64,7 @@ struct TWindowRig {
   TQuietBox Box;
   TNoBell Bell;
   TTermSettings Settings;
+  TRecordingStatusLine Status;
   TTermModes Modes;
   std::unique_ptr<TTermWindow> Window;
 };
@@ -91,43 +95,82 @@ TEST(DeviceGone, AnIdlePortThatIsStillThereStaysOpen) {
 
 // The real driver: COM1 is a symbolic link to a pseudo-terminal, as a udev name points at whichever
 // adapter is plugged in.
-TEST(DeviceGone, RealPortIsLetGoAndOpensAgainWhenTheDeviceIsBack) {
-  TTempDir links("device-link");
-  const fs::path link = links / "ttyCOM1";
-  auto first = std::make_unique<TPty>();
-  ASSERT_TRUE(first->Ok());
-  fs::create_symlink(first->SlavePath(), link);
-  TPortMap map;
-  map.Devices[0] = link.string();
-  TTermiosComm comm(map);
-  TWindowRig rig(comm);
-  ASSERT_EQ(TTermWindowView(*rig.Window).Port.PortId(), 0);
-  ASSERT_TRUE(first->WaitFor("ATZ\r", milliseconds(5000)));
-  ASSERT_TRUE(first->WriteAll("still here"));
-  for (int i = 0; i < 100 && rig.Row(1) != "still here"; ++i) {
-    rig.Window->PollComm();
-    std::this_thread::sleep_for(milliseconds(10));
+struct TPluggedRig {
+  explicit TPluggedRig(bool reconnect) : Links("device-link"), Link(Links / "ttyCOM1") {
+    Far = std::make_unique<TPty>();
+    EXPECT_TRUE(Far->Ok());
+    fs::create_symlink(Far->SlavePath(), Link);
+    TPortMap map;
+    map.Devices[0] = Link.string();
+    map.NoReconnect[0] = !reconnect;
+    Comm = std::make_unique<TTermiosComm>(map);
+    Window = std::make_unique<TWindowRig>(*Comm);
   }
-  ASSERT_EQ(rig.Row(1), "still here");
+  int16_t Id() const { return TTermWindowView(*Window->Window).Port.PortId(); }
+  // Polls as the window's loop does until done() or about five seconds have passed.
+  template <typename F>
+  bool PollUntil(F done) {
+    for (int i = 0; i < 500 && !done(); ++i) {
+      Window->Window->PollComm();
+      std::this_thread::sleep_for(milliseconds(10));
+    }
+    return done();
+  }
+  void Unplug() {
+    Far->Hangup();
+    fs::remove(Link);
+  }
+  void Plug() {
+    Far = std::make_unique<TPty>();
+    ASSERT_TRUE(Far->Ok());
+    fs::create_symlink(Far->SlavePath(), Link);
+  }
+  TTempDir Links;
+  fs::path Link;
+  std::unique_ptr<TPty> Far;
+  std::unique_ptr<TTermiosComm> Comm;
+  std::unique_ptr<TWindowRig> Window;
+};
 
-  first->Hangup();
-  for (int i = 0; i < 50 && TTermWindowView(*rig.Window).Port.PortId() != NoPort; ++i) {
-    rig.Window->PollComm();
-    std::this_thread::sleep_for(milliseconds(10));
-  }
-  EXPECT_EQ(TTermWindowView(*rig.Window).Port.PortId(), NoPort);
+TEST(DeviceGone, RealPortIsReopenedByItselfWhenTheDeviceIsBack) {
+  TPluggedRig rig(true);
+  ASSERT_EQ(rig.Id(), 0);
+  ASSERT_TRUE(rig.Far->WaitFor("ATZ\r", milliseconds(5000)));
+  ASSERT_TRUE(rig.Far->WriteAll("still here"));
+  ASSERT_TRUE(rig.PollUntil([&] { return rig.Window->Row(1) == "still here"; }));
+
+  rig.Unplug();
+  ASSERT_TRUE(rig.PollUntil([&] { return rig.Comm->PortCondition("Com1").State == TPortState::Waiting; }));
+  EXPECT_EQ(rig.Id(), 0) << "the window keeps its port while the driver waits";
+  rig.Window->Window->PollComm();
+  EXPECT_EQ(rig.Window->Status[TStatusField::PortState], "waiting for " + rig.Link.string());
+  rig.Plug();
+  ASSERT_TRUE(rig.PollUntil([&] { return rig.Comm->PortCondition("Com1").State == TPortState::Open; }));
+  EXPECT_EQ(rig.Id(), 0);
+  rig.Window->Window->PollComm();
+  EXPECT_EQ(rig.Window->Status[TStatusField::PortState], "open");
+  rig.Window->Window->WriteToPort("hello again");
+  EXPECT_TRUE(rig.Far->WaitFor("hello again", milliseconds(5000))) << rig.Far->Received();
+  ASSERT_TRUE(rig.Far->WriteAll(" back"));
+  EXPECT_TRUE(rig.PollUntil([&] { return rig.Window->Row(1) == "still here back"; })) << rig.Window->Row(1);
+}
+
+TEST(DeviceGone, RealPortWithReconnectOffIsLetGoAndOpensAgainWhenTheDeviceIsBack) {
+  TPluggedRig rig(false);
+  ASSERT_EQ(rig.Id(), 0);
+  ASSERT_TRUE(rig.Far->WaitFor("ATZ\r", milliseconds(5000)));
+  rig.Far->Hangup();
+  EXPECT_TRUE(rig.PollUntil([&] { return rig.Id() == NoPort; }));
   // Keys typed meanwhile go nowhere and harm nothing.
-  rig.Window->WriteToPort("lost");
+  rig.Window->Window->WriteToPort("lost");
 
-  TPty second;
-  ASSERT_TRUE(second.Ok());
-  fs::remove(link);
-  fs::create_symlink(second.SlavePath(), link);
+  fs::remove(rig.Link);
+  rig.Plug();
   // What the Configuration dialog does when no port is open.
-  TTermWindowView(*rig.Window).Port.Open();
-  ASSERT_EQ(TTermWindowView(*rig.Window).Port.PortId(), 0);
-  rig.Window->WriteToPort("hello again");
-  EXPECT_TRUE(second.WaitFor("hello again", milliseconds(5000))) << second.Received();
+  TTermWindowView(*rig.Window->Window).Port.Open();
+  ASSERT_EQ(rig.Id(), 0);
+  rig.Window->Window->WriteToPort("hello again");
+  EXPECT_TRUE(rig.Far->WaitFor("hello again", milliseconds(5000))) << rig.Far->Received();
 }
 
 }  // namespace

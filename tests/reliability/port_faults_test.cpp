@@ -56,7 +56,9 @@ TEST_F(PortFaults, DeviceGoesAwayAndComesBack) {
   ASSERT_TRUE(first->WriteAll("before the cable came loose\r\n"));
   std::this_thread::sleep_for(milliseconds(300));
 
+  // Unplugged: the device and its link go (a pseudo-terminal's number is soon another test's).
   first->Hangup();
+  fs::remove(link);
   std::this_thread::sleep_for(milliseconds(500));
   ASSERT_TRUE(run.Process().Running()) << "no crash";
   // Idle with the device gone: no spinning on a descriptor that only says hang-up.
@@ -70,10 +72,9 @@ TEST_F(PortFaults, DeviceGoesAwayAndComesBack) {
               100 * cpu / wall, cpu, wall);
   ExpectWindowAnswers(X, run);
 
-  // The device is back; Configure with the same port opens it again.
+  // The device is back: the port opens by itself, and Configure with the same port keeps it open.
   TPty second;
   ASSERT_TRUE(second.Ok());
-  fs::remove(link);
   fs::create_symlink(second.SlavePath(), link);
   X.Key("alt+c");
   X.Key("c");

@@ -186,12 +186,14 @@ TEST(PortMap, LinesBeyondDevicesAndPortsWithoutAModem) {
   testing::WriteFile(dir.File("Tavlin.ini"),
                      "[Ports]\nCom1=telnet://bbs.example.org\nCom2=/dev/ttyUSB0\nCom2 Modem=none\n"
                      "Com3 Modem=Hayes\nCom4 Modem=maybe\nCom1 Reconnect=10\nCom1 KeepAlive=60\n"
-                     "Com2 Reconnect=soon\nCom3 KeepAlive=100000\n");
+                     "Com2 Reconnect=soon\nCom3 KeepAlive=100000\nCom4 Reconnect=0\n");
   std::vector<std::string> problems;
   const TPortMap map = LoadPortMap(dir.File("Tavlin.ini"), problems);
   EXPECT_EQ(map.Devices[0], "telnet://bbs.example.org");
   EXPECT_EQ(map.NoModem, (std::array<bool, 4>{false, true, false, false}));
   EXPECT_EQ(map.ReconnectSeconds, (std::array<uint32_t, 4>{10, 0, 0, 0}));
+  // A device is reopened when it comes back unless its Reconnect is an explicit 0.
+  EXPECT_EQ(map.NoReconnect, (std::array<bool, 4>{false, false, false, true}));
   EXPECT_EQ(map.KeepAliveSeconds, (std::array<uint32_t, 4>{60, 0, 0, 0}));
   ASSERT_EQ(problems.size(), 3u);
   EXPECT_NE(problems[0].find("Com2 Reconnect=soon: not a number of seconds"), std::string::npos)
