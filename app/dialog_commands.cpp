@@ -1,7 +1,7 @@
 // The commands that open dialogs: Dial, Configure, Change HZ delimiter, Screen save, File dump,
 // Help Topics and About. The dialogs and their logic live in settings/, comm/ and files/; here the
-// window lends them its port (Port for the Configuration dialog, the driver and the port's id for
-// the modem and the dump), its settings and its loop.
+// window lends them its session (the port for the Configuration dialog, the transmit queue for the
+// dial string and the dump), its settings and its loop.
 #include "app/term_window.h"
 #include "comm/dial_dialog.h"
 #include "files/file_dump.h"
@@ -12,15 +12,11 @@
 namespace tavlin {
 
 void TTermWindow::CmDial(const TMessage&) {
-  if (!Dialogs) return;
-  // While Hang Up holds DTR low the dial waits, and goes once DTR is up.
-  const bool held = HangUpLine.Holding();
-  if (RunDialDialog(*Dialogs, Settings, Comm, held ? NoPort : CommId) && held)
-    WriteToPort(DialText(Settings));
+  if (Dialogs) RunDialDialog(*Dialogs, Settings, Session.Transmit());
 }
 
 void TTermWindow::CmConfigure(const TMessage&) {
-  if (Dialogs) RunConfigureDialog(*Dialogs, Settings, Port);
+  if (Dialogs) RunConfigureDialog(*Dialogs, Settings, Session.Port());
 }
 
 void TTermWindow::CmChangeDelimiter(const TMessage&) {
@@ -28,14 +24,14 @@ void TTermWindow::CmChangeDelimiter(const TMessage&) {
 }
 
 void TTermWindow::CmScreenSave(const TMessage&) {
-  if (Dialogs) ScreenSave.Run(*Lines, *Dialogs, Box);
+  if (Dialogs) ScreenSave.Run(Session.Terminal().Screen(), *Dialogs, Box);
 }
 
 void TTermWindow::CmFileDump(const TMessage&) {
   if (!Dialogs || !Loop || DumpRunning) return;
-  // Not while a paste is still going out (their bytes would mix on the line), nor while Hang Up
-  // holds DTR low.
-  if (PasteWaiting() || HangUpLine.Holding()) {
+  // Not while a paste is still going out (the dump waits for room the paste would fill), nor while
+  // Hang Up holds DTR low.
+  if (PasteWaiting() || Session.HangingUp()) {
     Bell.MessageBeep(0);
     return;
   }
@@ -46,7 +42,7 @@ void TTermWindow::CmFileDump(const TMessage&) {
   hooks.Pump = [this](std::optional<std::chrono::milliseconds> longest) {
     if (Loop->PeekMessage() || Destroyed()) return;
     PollComm();
-    if (CommId < 0 || !Comm.WantsWrite(CommId)) return;
+    if (!Session.Port().IsOpen() || !Session.Port().WantsWrite()) return;
     if (longest)
       Loop->WaitMessageFor(*longest);
     else
@@ -57,7 +53,7 @@ void TTermWindow::CmFileDump(const TMessage&) {
     return CloseAfterDump || SessionEnding || Destroyed() || Loop->QuitReceived(code);
   };
   DumpRunning = true;
-  RunFileDump(*Dialogs, Box, Comm, CommId, hooks);
+  RunFileDump(*Dialogs, Box, Session.Transmit(), hooks);
   DumpRunning = false;
   // An ended session closes without asking, from the loop.
   if (CloseAfterDump && !Destroyed() && !SessionEnding) {

@@ -25,8 +25,8 @@ int TTermWindow::FontPixelSize() const {
 
 void TTermWindow::CmFont(const TMessage&) {
   if (!Dialogs) return;
-  std::string family = FontInfo.FaceName;
-  int size = FontPixelSize() > 0 ? FontPixelSize() : FontInfo.PixelSize;
+  std::string family = TermView.FontInfo.FaceName;
+  int size = FontPixelSize() > 0 ? FontPixelSize() : TermView.FontInfo.PixelSize;
   if (!Dialogs->ChooseFont(family, size)) return;
   Settings.FontFamily = family;
   Settings.FontSize = std::clamp(size, SmallestFont, LargestFont);
@@ -49,7 +49,7 @@ void TTermWindow::CmFontSize(int step) {
 void TTermWindow::TellFontTaken() {
   // A face the machine lacks (a settings file from another machine) is told, not kept silent.
   const std::string& asked = Settings.FontFamily;
-  const std::string& taken = FontInfo.FaceName;
+  const std::string& taken = TermView.FontInfo.FaceName;
   const bool same = std::equal(asked.begin(), asked.end(), taken.begin(), taken.end(),
                                [](char a, char b) { return std::tolower(a) == std::tolower(b); });
   if (asked.empty() || same || !Warn) return;
@@ -57,23 +57,23 @@ void TTermWindow::TellFontTaken() {
 }
 
 void TTermWindow::ApplyFont() {
-  HideTermCaret();
+  TermView.HideTermCaret();
   Host.SetTerminalFont(Settings.FontFamily, FontPixelSize());
   // The new cell, the scroller's units with it; the view stays where it was.
-  const int x = Scroller.XPos, y = Scroller.YPos;
-  SetupFont();
+  const int x = TermView.Scroller.XPos, y = TermView.Scroller.YPos;
+  TermView.SetupFont();
   TellFontTaken();
   if (Host.HasWindow()) {
     // As a resize would: the rows in view are counted in the new cell (the window's own resize,
     // when it comes, does it again).
-    ClientRect = Host.GetClientRect();
-    Scroller.SetPageSize();
-    Scroller.SetRange(80, 60 - ClientRect.Bottom / CharHeight);
+    TermView.ClientRect = Host.GetClientRect();
+    TermView.Scroller.SetPageSize();
+    TermView.Scroller.SetRange(80, 60 - TermView.ClientRect.Bottom / TermView.CharHeight);
   }
-  Scroller.ScrollTo(x, y);
-  ScrollToCursor();
+  TermView.Scroller.ScrollTo(x, y);
+  TermView.ScrollToCursor();
   CmRedraw();
-  ShowTermCaret();
+  TermView.ShowTermCaret();
 }
 
 }  // namespace tavlin

@@ -21,8 +21,8 @@ std::string TTermWindow::LineUtf8(const Byte* text, THzLineState state) const {
 std::string TTermWindow::HistoryLineUtf8(std::size_t index) const {
   // A kept line is its bytes alone; the conversion reads a line as the screen holds it.
   std::array<Byte, LineBytes> text{};
-  History.Text(index).copy(reinterpret_cast<char*>(text.data()), ScreenCols);
-  return LineUtf8(text.data(), History.HzState(index));
+  Session.History().Text(index).copy(reinterpret_cast<char*>(text.data()), ScreenCols);
+  return LineUtf8(text.data(), Session.History().HzState(index));
 }
 
 void TTermWindow::CmHistory(const TMessage&) {
@@ -31,7 +31,7 @@ void TTermWindow::CmHistory(const TMessage&) {
     HistoryView = MakeHistoryView(*this);
     if (!HistoryView) return;
     // The new view holds nothing: every line held is new to it.
-    HistoryViewKept = History.Kept() - History.Count();
+    HistoryViewKept = Session.History().Kept() - Session.History().Count();
     HistoryViewLines = 0;
   }
   HistoryView->Show();
@@ -48,28 +48,29 @@ void TTermWindow::SyncHistoryView(bool drained) {
   HistoryViewStale = false;
   // The lines kept since the view last heard, of which the newest Count() are still held; those of
   // the view's lines that are no longer held went off the front.
-  const std::size_t fresh =
-      static_cast<std::size_t>(std::min<uint64_t>(History.Kept() - HistoryViewKept, History.Count()));
-  const std::size_t stillHeld = History.Count() - fresh;
+  const std::size_t fresh = static_cast<std::size_t>(
+      std::min<uint64_t>(Session.History().Kept() - HistoryViewKept, Session.History().Count()));
+  const std::size_t stillHeld = Session.History().Count() - fresh;
   const std::size_t dropped = HistoryViewLines - std::min(HistoryViewLines, stillHeld);
   std::vector<std::string> added;
   added.reserve(fresh);
-  for (std::size_t i = History.Count() - fresh; i < History.Count(); ++i) added.push_back(HistoryLineUtf8(i));
+  for (std::size_t i = Session.History().Count() - fresh; i < Session.History().Count(); ++i)
+    added.push_back(HistoryLineUtf8(i));
   std::vector<std::string> screen;
   screen.reserve(ScreenRows);
-  Lines->ForEach(
-      [&](const TScreenLine& line) { screen.push_back(LineUtf8(line.Text().data(), line.HzState())); });
+  for (int row = 0; row < Session.Terminal().Rows(); ++row)
+    screen.push_back(LineUtf8(RowText(row), Session.Terminal().Row(row).Hz));
   HistoryView->Update(dropped, added, screen);
-  HistoryViewKept = History.Kept();
-  HistoryViewLines = History.Count();
+  HistoryViewKept = Session.History().Kept();
+  HistoryViewLines = Session.History().Count();
 }
 
 std::string TTermWindow::HistoryText() const {
   std::vector<std::string> lines;
-  lines.reserve(History.Count() + ScreenRows);
-  for (std::size_t i = 0; i < History.Count(); ++i) lines.push_back(HistoryLineUtf8(i));
-  Lines->ForEach(
-      [&](const TScreenLine& line) { lines.push_back(LineUtf8(line.Text().data(), line.HzState())); });
+  lines.reserve(Session.History().Count() + ScreenRows);
+  for (std::size_t i = 0; i < Session.History().Count(); ++i) lines.push_back(HistoryLineUtf8(i));
+  for (int row = 0; row < Session.Terminal().Rows(); ++row)
+    lines.push_back(LineUtf8(RowText(row), Session.Terminal().Row(row).Hz));
   while (!lines.empty() && lines.back().empty()) lines.pop_back();
   std::string out;
   for (const std::string& line : lines) {

@@ -1,37 +1,35 @@
-// The input modes (commands 101, 102, 103 and the right button) and the keyboard's messages.
+// The input modes (commands 101, 102, 103 and the right button), shown by the view, and the
+// keyboard's messages, which the input turns into bytes.
 #include <utility>
 
 #include "app/term_window.h"
-#include "core/keyboard.h"
 
 namespace tavlin {
 
 void TTermWindow::CmHzOn(const TMessage&) {
-  HideTermCaret();
-  HzOff = false;
+  TermView.HideTermCaret();
+  KeysIn.SetHzOn();
   CmRedraw();
-  ShowTermCaret();
+  TermView.ShowTermCaret();
 }
 
 void TTermWindow::CmOffHz(const TMessage&) {
-  HideTermCaret();
-  HzOff = true;
-  Modes.AutoHzAfterReturn = false;
+  TermView.HideTermCaret();
+  KeysIn.SetOffHz();
   CmRedraw();
-  ShowTermCaret();
+  TermView.ShowTermCaret();
 }
 
 void TTermWindow::CmAutoHz(const TMessage&) {
-  Modes.AutoHzAfterReturn = true;
-  HideTermCaret();
-  HzOff = false;
+  KeysIn.SetAutoHz();
+  TermView.HideTermCaret();
   CmRedraw();
-  ShowTermCaret();
+  TermView.ShowTermCaret();
   WriteToPort("~{");
 }
 
 void TTermWindow::WMRButtonDown(const TMessage&) {
-  if (HzOff)
+  if (KeysIn.HzOff)
     CmHzOn();
   else
     CmOffHz();
@@ -41,8 +39,10 @@ void TTermWindow::WMChar(const TMessage& msg) {
   const Byte code = static_cast<Byte>(msg.WParam & 0xFF);
   // The stop key's own character goes nowhere.
   if (std::exchange(SwallowEscape, false) && code == 0x1B) return;
-  for (const std::string& bytes : EncodeTypedChar(code, HzOff, Modes)) WriteToPort(bytes);
+  KeysIn.Char(code);
 }
+
+void TTermWindow::WMCharsNotSent(const TMessage& msg) { KeysIn.TellNotSent(msg.WParam); }
 
 void TTermWindow::WMKeyDown(const TMessage& msg) {
   SwallowEscape = false;
@@ -52,8 +52,7 @@ void TTermWindow::WMKeyDown(const TMessage& msg) {
     SwallowEscape = true;
     return;
   }
-  const bool ctrlDown = Host.GetKeyState(VK_CONTROL) < 0;
-  if (auto bytes = EncodeKeyDown(static_cast<int>(msg.WParam), ctrlDown)) WriteToPort(*bytes);
+  KeysIn.KeyDown(static_cast<int>(msg.WParam));
   // Then the default processing, which has nothing to do here.
 }
 

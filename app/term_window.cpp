@@ -11,28 +11,26 @@
 namespace tavlin {
 
 TTermWindow::TTermWindow(const TTermWindowDeps& deps, TTermModes& modes, std::string_view caption)
-    : Scroller(deps.Host, 1, 1, 100, 100),
-      Host(deps.Host),
-      Comm(deps.Comm),
+    : Host(deps.Host),
       Clock(deps.Clock),
       Box(deps.Box),
       Bell(deps.Bell),
       Settings(deps.Settings),
       Modes(modes),
-      Port(deps.Comm, deps.Settings, CommId),
+      KeysIn(deps.Host, modes, Session, deps.Bell, Status),
+      TermView(deps.Host, modes, KeysIn.HzOff, Selection),
+      Session(deps.Comm, deps.Settings, deps.Bell, modes, TermView, deps.HistoryLines),
       Dialogs(deps.Dialogs),
       Loop(deps.Loop),
       Status(deps.StatusLine, deps.Warn),
       Clipboard(deps.Clipboard),
       Selection([this](int row) {
-        const TScreenLine& line = Lines->At(row);
-        return DisplayText.Cells(line.Text().data(), Modes.HzDelimiters, line.HzState());
+        return DisplayText.Cells(RowText(row), Modes.HzDelimiters, Session.Terminal().Row(row).Hz);
       }),
-      OpenCaptureFile(deps.OpenCaptureFile ? deps.OpenCaptureFile : OpenAppendFile),
+      Capture(deps.Host, CM_CAPTURE, deps.Box, deps.Clock, deps.Dialogs, deps.OpenCaptureFile, deps.Warn),
       Warn(deps.Warn),
-      History(deps.HistoryLines),
       MakeHistoryView(deps.MakeHistoryView) {
-  // The flags, the interpreter's state and CommId start from their initial values above.
+  // The flags, the interpreter's state and the port link start from their initial values above.
   // The settings file lives in the directory that is current at start.
   IniPath = CurrentIniPath();
   // The base window with its caption; both scroll bars are always there.
@@ -53,11 +51,9 @@ TTermWindow::TTermWindow(const TTermWindowDeps& deps, TTermModes& modes, std::st
                         {VK_OEM_PLUS, true, true, CM_FONTLARGER},
                         {VK_OEM_MINUS, true, false, CM_FONTSMALLER},
                         {'0', true, false, CM_FONTRESET}});
-  // The scroller (units 1 x 1, ranges 100 x 100) is made above; SetupFont replaces them.
-  // The screen buffer, and the interpreter that works on it.
-  Lines = std::make_unique<TScreenLines>(Bell, Modes);
-  Lines->SetHistory(&History);
-  Interpreter = std::make_unique<TEscapeInterpreter>(*Lines, *this, Modes);
+  // The view's scroller (units 1 x 1, ranges 100 x 100) is made above; SetupFont replaces them.
+  // The view paints the session's terminal, made with the session above.
+  TermView.Attach(&Session.Terminal());
   // Last, the settings: everything they are read into exists now.
   if (deps.StartSettingsFile && deps.StartSettingsFile->Path == IniPath)
     LoadSettings(Settings, *deps.StartSettingsFile);
@@ -77,7 +73,7 @@ void TTermWindow::Dispatch(const TMessage& msg) {
   // left to the default handling.
   if (Destroyed()) return;
   // Every handler finds the screen painted and the batch of the last poll closed.
-  if (PaintOwed) FinishPollPaint();
+  if (TermView.PaintOwed) FinishPollPaint();
   switch (msg.Message) {
     case WM_COMMAND:
       switch (LoWord(msg.WParam)) {
@@ -110,13 +106,13 @@ void TTermWindow::Dispatch(const TMessage& msg) {
       break;
     case WM_CREATE: SetupWindow(); break;
     case WM_CLOSE: CloseWindow(); break;
-    case WM_SIZE: WMSize(msg); break;
-    case WM_SETFOCUS: WMSetFocus(msg); break;
-    case WM_KILLFOCUS: WMKillFocus(msg); break;
+    case WM_SIZE: TermView.WMSize(msg); break;
+    case WM_SETFOCUS: TermView.WMSetFocus(); break;
+    case WM_KILLFOCUS: TermView.WMKillFocus(); break;
     case WM_KEYDOWN: WMKeyDown(msg); break;
     case WM_CHAR: WMChar(msg); break;
-    case WM_HSCROLL: WMHScroll(msg); break;
-    case WM_VSCROLL: WMVScroll(msg); break;
+    case WM_HSCROLL: TermView.WMHScroll(msg); break;
+    case WM_VSCROLL: TermView.WMVScroll(msg); break;
     case WM_RBUTTONDOWN: WMRButtonDown(msg); break;
     case WM_LBUTTONDOWN: WMLButtonDown(msg); break;
     case WM_LBUTTONDBLCLK: WMLButtonDblClk(msg); break;
@@ -128,22 +124,17 @@ void TTermWindow::Dispatch(const TMessage& msg) {
   }
 }
 
-void TTermWindow::LoopStarted() {
-  LoopRunning = true;
-  if (HasFocus) ShowTermCaret();
-}
-
 void TTermWindow::SetupWindow() {
   // The base's set-up: the scroll bars from the scroller.
-  Scroller.SetSBarRange();
+  TermView.Scroller.SetSBarRange();
   // Font and character cell, scroller units and range, view at the top left.
-  SetupFont();
+  TermView.SetupFont();
   TellFontTaken();
-  if (Host.HasWindow()) ClientRect = Host.GetClientRect();
+  if (Host.HasWindow()) TermView.ClientRect = Host.GetClientRect();
   // The modem initial sequence goes out whether or not the port opened (without one it sends
   // nothing), but never to a line that has no modem: a telnet host or a board's console.
-  Port.Open();
-  if (Comm.HasModem(CommId)) SendModemInit(Comm, Settings, CommId);
+  Session.Port().Open();
+  if (Session.Port().HasModem()) SendModemInit(Session.Transmit(), Settings);
 }
 
 bool TTermWindow::CanClose() {
@@ -181,7 +172,7 @@ void TTermWindow::ForceCommPort(char port) {
 
 void TTermWindow::SaveAndCloseForExit() {
   // What a capture still holds goes to its file first; a failure can only be told on the way out.
-  StopCapture(false);
+  Capture.Stop(false);
   // Settings first; a port forced for this run only is not written over the user's own.
   if (LoadedCommPort && Settings.CommPort == ForcedCommPort) {
     TTermSettings saved = Settings;
@@ -191,54 +182,27 @@ void TTermWindow::SaveAndCloseForExit() {
     SaveSettings(Settings, IniPath);
   }
   // Then the port.
-  Port.Close();
+  Session.Port().Close();
 }
 
 void TTermWindow::Destroy() {
   if (Destroyed()) return;
   // The host's batch is not left open beneath a window that goes.
-  if (PaintOwed) FinishPollPaint();
+  if (TermView.PaintOwed) FinishPollPaint();
   SaveAndCloseForExit();
   HistoryView.reset();
   // Then the buffer, and the interpreter that works on it.
-  Interpreter.reset();
-  Lines.reset();
+  TermView.Attach(nullptr);
+  Session.EndTerminal();
   // Last the platform window; for the main window that posts the quit message.
   if (Host.HasWindow()) Host.DestroyWindow();
 }
 
-void TTermWindow::WriteToPort(std::string_view bytes) {
-  // What is typed during a paste goes after it.
-  if ((PasteWaiting() || PasteInFlight()) && CommId >= 0) {
-    PasteBytes += bytes;
-    return;
-  }
-  // What is sent while Hang Up holds DTR low goes once it is up again.
-  if (HangUpLine.Holding() && CommId >= 0) {
-    HeldForHangUp += bytes;
-    return;
-  }
-  Port.Write(bytes);
-}
+void TTermWindow::CmInitModem(const TMessage&) { SendModemInit(Session.Transmit(), Settings); }
 
-void TTermWindow::CmInitModem(const TMessage&) {
-  if (HangUpLine.Holding())
-    WriteToPort(ModemInitText(Settings));
-  else
-    SendModemInit(Comm, Settings, CommId);
-}
+void TTermWindow::CmHangUp(const TMessage&) { Session.HangUp(Modes, Clock.Now()); }
 
-void TTermWindow::CmHangUp(const TMessage&) { HangUpLine.Start(Comm, CommId, Modes, Clock.Now()); }
-
-void TTermWindow::RaiseDtrWhenDue() {
-  HangUpLine.Tick(Comm, CommId, Clock.Now());
-  if (HangUpLine.Holding() || HeldForHangUp.empty()) return;
-  // Held back while no paste waited: a paste waiting now began after it, so it goes first.
-  if (PasteWaiting())
-    PasteBytes.insert(PasteAt, std::exchange(HeldForHangUp, {}));
-  else
-    WriteToPort(std::exchange(HeldForHangUp, {}));
-}
+void TTermWindow::CmRedraw(const TMessage&) { TermView.Redraw(); }
 
 void TTermWindow::CmResetDelimiter(const TMessage&) {
   Modes.HzDelimiters = THzDelimiters{};

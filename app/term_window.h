@@ -3,23 +3,25 @@
 // metrics and the input mode, and sends every menu command and window message to its handler
 // (Dispatch, in term_window.cpp). Its state is its own: the program works it through the
 // operations below, tests and benchmarks look inside through TTermWindowView.
+#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
-#include "app/capture.h"
+#include "app/capture_feature.h"
 #include "app/scroller.h"
 #include "app/selection.h"
+#include "app/session.h"
 #include "app/status_report.h"
-#include "app/window_port.h"
-#include "comm/modem.h"
+#include "app/term_input.h"
+#include "app/term_view.h"
 #include "core/bell.h"
-#include "core/escape_interpreter.h"
 #include "core/history_lines.h"
-#include "core/screen_lines.h"
+#include "core/hz_terminal.h"
 #include "core/term_modes.h"
 #include "files/screen_save.h"
 #include "platform/append_file.h"
@@ -51,10 +53,6 @@ inline constexpr int CM_STOPPASTE = 135;
 
 inline constexpr const char* TermCaption = "Tavlin 1.5 for Ost";
 
-// Eighty blanks: drawn from the end of a line's text to column 80.
-inline constexpr const char* Blanks =
-    "                                                                                ";
-
 // What the window works with, all owned elsewhere and living longer than the window.
 struct TTermWindowDeps {
   IWindowHost& Host;
@@ -84,7 +82,7 @@ struct TTermWindowDeps {
   std::function<std::unique_ptr<IHistoryView>(IHistoryClient&)> MakeHistoryView{};
 };
 
-class TTermWindow : public TTermRequests, public IWindowClient, public IHistoryClient {
+class TTermWindow : public IWindowClient, public IHistoryClient {
  public:
   // modes: the terminal's modes, owned by the application and living longer than the window.
   TTermWindow(const TTermWindowDeps& deps, TTermModes& modes, std::string_view caption);
@@ -98,7 +96,7 @@ class TTermWindow : public TTermRequests, public IWindowClient, public IHistoryC
   // The destructor's steps on the living window: settings saved, port closed, buffer released,
   // platform window destroyed. Runs once; the C++ destructor runs it if Quit has not.
   void Destroy();
-  bool Destroyed() const { return !Lines; }
+  bool Destroyed() const { return !Session.HasTerminal(); }
   // The session ends without the menu (a signal, the desktop's session ending): the window is to
   // close as Quit with No does, without asking. The application's loop does it once the command
   // that runs has returned to it; a close query open meanwhile answers No, a dump stops.
@@ -107,21 +105,16 @@ class TTermWindow : public TTermRequests, public IWindowClient, public IHistoryC
   // The desktop went away under the window and the program is ending: the destructor's steps that
   // need no window, settings saved and port closed.
   void SaveAndCloseForExit();
-  void Paint(IDeviceContext& dc) override;  // origin from the scroller, the paint step, the thumbs
+  void Paint(IDeviceContext& dc) override { TermView.Paint(dc); }
   void Dispatch(const TMessage& msg) override;
   void PaintDue() override;  // the repaint a poll left for the host's next frame
 
   // The window's own operations.
   void PollComm();
-  void DrawLine(IDeviceContext& dc, int16_t y, const TScreenLine& line);
-  void ShowTermCaret();
-  void HideTermCaret();
-  void ScrollToCursor() override;
-  void ScrollScreenUp() override;
-  void RepaintErased() override;
-  void DrawSpans(IDeviceContext& dc, int16_t y, const TInverseSpans& spans);
-  void SetupFont();
-  void PaintStep(IDeviceContext& dc);
+  // The pieces the window is built from.
+  TTermView& View() { return TermView; }
+  const TTermView& View() const { return TermView; }
+  TTermInput& Input() { return KeysIn; }
 
   // Menu commands.
   void CmHzOn(const TMessage& = {});
@@ -140,10 +133,12 @@ class TTermWindow : public TTermRequests, public IWindowClient, public IHistoryC
   void CmFileDump(const TMessage& = {});
   void CmHelpTopics(const TMessage& = {});
   void CmAbout(const TMessage& = {});
-  // Capture to File and Stop Capture, in app/term_capture.cpp.
+  // Capture to File and Stop Capture (the piece in app/capture_feature.h).
   void CmCapture(const TMessage& = {});
   // Starts a capture into file, opened at path (the command, or --capture at start-up).
-  void StartCapture(std::unique_ptr<IAppendFile> file, const std::string& path);
+  void StartCapture(std::unique_ptr<IAppendFile> file, const std::string& path) {
+    Capture.Start(std::move(file), path);
+  }
   bool Capturing() const { return Capture.Running(); }
   // History ... and its window's Save, in app/term_history.cpp.
   void CmHistory(const TMessage& = {});
@@ -152,18 +147,13 @@ class TTermWindow : public TTermRequests, public IWindowClient, public IHistoryC
   // lines, in UTF-8 with HZ decoded as the window shows it in HZ on, each line ended by "\n",
   // trailing empty lines left out.
   std::string HistoryText() const;
-  const THistoryLines& KeptLines() const { return History; }
+  const THistoryLines& KeptLines() const { return Session.History(); }
 
-  // Window messages.
-  void WMSetFocus(const TMessage& = {});
-  void WMKillFocus(const TMessage& = {});
-  void WMHScroll(const TMessage& msg);
-  void WMVScroll(const TMessage& msg);
-  void WMSize(const TMessage& msg);
+  // Window messages (those of the view's in TTermView).
   void WMKeyDown(const TMessage& msg);
   void WMChar(const TMessage& msg);
   void WMRButtonDown(const TMessage& = {});
-  void WMCharsNotSent(const TMessage& msg);  // app/term_typed_not_sent.cpp
+  void WMCharsNotSent(const TMessage& msg);
 
   // The terminal font (app/term_font.cpp): the Font dialog's choice is saved; the size steps last
   // for the run. Each takes effect at once, the cell and the window with it.
@@ -178,7 +168,7 @@ class TTermWindow : public TTermRequests, public IWindowClient, public IHistoryC
   // typed meanwhile still goes.
   void CmStopPaste(const TMessage& = {});
   // A paste is going out: bytes of it wait here or in the transmit queue.
-  bool PasteInFlight() const { return PasteGoing; }
+  bool PasteInFlight() const { return Session.Transmit().PasteGoing(); }
   void WMLButtonDown(const TMessage& msg);
   void WMLButtonDblClk(const TMessage& msg);
   void WMMouseMove(const TMessage& msg);
@@ -188,63 +178,56 @@ class TTermWindow : public TTermRequests, public IWindowClient, public IHistoryC
   void Paste(std::string_view utf8);
   // The selection as Copy gives it: UTF-8, lines joined by "\n".
   std::string SelectedText() const;
-  bool PasteWaiting() const { return PasteAt < PasteBytes.size(); }
+  bool PasteWaiting() const { return Session.Transmit().Waiting(); }
   bool HasSelection() const { return !Selection.Empty(); }
 
-  // Writes to the open port; nothing while no port is open.
-  void WriteToPort(std::string_view bytes);
+  // Sends to the open port behind whatever waits to go; nothing while no port is open.
+  void WriteToPort(std::string_view bytes) { Session.Send(bytes); }
 
   // For a run that maps the port for itself (--demo): the port digit used now, and the loaded one
   // put back before saving unless the user chose another port meanwhile.
   void ForceCommPort(char port);
 
   // The open port's id (NoPort when none), for the loop that watches its descriptor.
-  int16_t PortId() const { return CommId; }
-  // True when the last poll found bytes waiting, or moved a paste on that has more to send, so the
-  // loop looks again before it sleeps.
-  bool PollTookBytes() const { return LastPollCount != 0 || PasteMoved; }
+  int16_t PortId() const { return Session.Port().PortId(); }
+  // True when the last poll found bytes waiting, or moved bytes on to the line with more to send,
+  // so the loop looks again before it sleeps.
+  bool PollTookBytes() const { return LastPollCount != 0 || Session.Transmit().Moving(); }
   // The application's loop runs from now on: the caret may show, at once when the window has focus.
-  void LoopStarted();
+  void LoopStarted() { TermView.LoopStarted(); }
   // How long the loop may sleep before the window has something to do (DTR to raise again after
   // Hang Up); nullopt: until an event or the port wakes it.
-  std::optional<std::chrono::milliseconds> WakeAfter() const { return HangUpLine.Remaining(Clock.Now()); }
+  std::optional<std::chrono::milliseconds> WakeAfter() const { return Session.HangUpRemaining(Clock.Now()); }
 
  private:
   friend struct TTermWindowView;  // app/term_window_view.h, for tests and benchmarks
 
-  // The window's state. The escape interpreter's five fields (CsiParam1, CsiParam2, CsiDigits,
-  // EscSeen, InCsi) are held in Interpreter, which the window owns.
+  // The window's state. The terminal (its screen buffer and the escape interpreter's five fields,
+  // CsiParam1, CsiParam2, CsiDigits, EscSeen, InCsi) is reached through the seam's interface
+  // (core/terminal_seam.h) everywhere but where it is made and in Screen save, which writes its bytes.
   std::string IniPath;
-  int16_t CommId = NoPort;
-  TRect ClientRect;
-  std::unique_ptr<TScreenLines> Lines;
-  TLogFont FontInfo;
   int FontZoom = 0;  // size steps from the chosen font's, for this run
   void ApplyFont();
   void TellFontTaken();
-  int16_t CharHeight = 0;
-  int16_t CharWidth = 0;
-  bool HzOff = true;
-  bool HasFocus = false;
-  bool LoopRunning = false;
-  std::unique_ptr<TEscapeInterpreter> Interpreter;
-
   std::string Caption;
-  TScroller Scroller;
   uint32_t LastPollCount = 0;  // bytes the last poll found waiting
-  // A poll's repaint waits for the host's next frame (DeferPaint): the batch is open, the caret
-  // hidden, the changed lines undrawn. Done before anything else touches the window.
-  bool PaintOwed = false;
+  // A poll's repaint that waited for the host's next frame (TTermView::PaintOwed), done before
+  // anything else touches the window: the selection checked against the new text first.
   void FinishPollPaint();
 
   IWindowHost& Host;
-  ICommDriver& Comm;
   IClock& Clock;
   IMessageBox& Box;
   TBell& Bell;
   TTermSettings& Settings;
   TTermModes& Modes;
-  TWindowPort Port;  // open, close, set and write the port (Comm, Settings, CommId) through this
+  // The view, and the session with the port, the transmit queue everything sent goes through, the
+  // terminal and its history (made after the view, which the interpreter asks to follow the cursor).
+  // The keyboard's and the pastes' bytes in the input mode, which the view shows; it sends through
+  // the session and counts on the status line, both bound here and made after it.
+  TTermInput KeysIn;
+  TTermView TermView;
+  TSession Session;
   IDialogHost* Dialogs;
   IEventLoop* Loop;
 
@@ -264,21 +247,10 @@ class TTermWindow : public TTermRequests, public IWindowClient, public IHistoryC
   void CloseWindow();
   // PollComm's work on the port, before the status line is brought up to date.
   void ReceiveWaiting();
-  // ScrollToCursor's work when the cursor line is not already in the view (d: its distance from
-  // the view's top line).
-  [[gnu::noinline]] void ScrollCursorLineIntoView(int d);
-  // The capture's share of the poll: the bytes read, the writes they are due, and a failed write told
-  // once the poll has painted (app/term_capture.cpp).
-  void CaptureReceived(const Byte* bytes, size_t count);
-  void FlushCapture(bool drained);
+  // The capture: it takes the bytes the poll reads; a failed write is told once the poll has painted.
   void TellCaptureProblem();
-  void StopCapture(bool tellInBox);
-  void CaptureEnded();
-  TCapture Capture;
-  std::string CaptureProblem;
-  std::function<std::unique_ptr<IAppendFile>(const std::string&, std::string&)> OpenCaptureFile;
+  TCaptureFeature Capture;
   std::function<void(const std::string&)> Warn;
-  THistoryLines History;  // the lines that scrolled off the top
   // The history window's share of the poll: its text brought up to date when the port drains, and
   // at most every quarter second while bytes keep coming.
   void SyncHistoryView(bool drained);
@@ -292,36 +264,19 @@ class TTermWindow : public TTermRequests, public IWindowClient, public IHistoryC
   std::chrono::steady_clock::time_point HistoryViewSynced{};
   std::string HistorySavePath;
   std::optional<char> LoadedCommPort;  // set by ForceCommPort
-  int LinesInView = 0;                 // ClientRect.Bottom div CharHeight, for these two values:
-  int LinesInViewFor[2] = {-1, -1};
   char ForcedCommPort = 0;
 
+  // A row's bytes as the host sent them, up to their NUL.
+  const Byte* RowText(int row) const {
+    return reinterpret_cast<const Byte*>(Session.Terminal().Row(row).Bytes.data());
+  }
   // The selection's side of painting and polling.
-  TSelectPoint PointerCell(const TMessage& msg) const;
   void SelectionMoved(const std::optional<TSelectRange>& before);
-  void DrawSelection(IDeviceContext& dc, int16_t y, int row);
   void ClearSelectionIfChanged();
   std::vector<std::array<Byte, LineBytes>> SelectedLines;  // their text when selected
-  // A paste's bytes, handed to the transmit queue as it makes room, one poll after another.
-  void SendPasteWaiting();
-  // Characters typed or pasted that the line cannot carry: the bell, and the status line's count.
-  void TellNotSent(std::size_t count);
-  // PasteBytes: sent up to PasteAt, the pastes' own bytes up to PasteEnd, then what was typed
-  // meanwhile, which goes once the pastes are out of the transmit queue too (a stop drops the
-  // queue). PasteTotal: the pastes' bytes since the line was last free of them, PasteHanded: how
-  // many of them the queue took.
-  std::string PasteBytes;
-  std::size_t PasteAt = 0;
-  std::size_t PasteEnd = 0;
-  std::size_t PasteTotal = 0, PasteHanded = 0;
-  bool PasteGoing = false;
   bool SwallowEscape = false;  // the Escape that stopped a paste: its character is not sent
-  std::size_t HandPasteBytes(std::size_t upTo, std::size_t limit);
-  bool PasteMoved = false;  // the last poll sent some of a paste, and more is left
-  // Hang Up's second of DTR low, on the loop's time: what is sent meanwhile waits in HeldForHangUp.
-  THangUp HangUpLine;
-  std::string HeldForHangUp;
-  void RaiseDtrWhenDue();
+  // The status line's paste progress, from the transmit queue's.
+  void ShowPasteProgress();
 };
 
 }  // namespace tavlin

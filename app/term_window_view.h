@@ -1,8 +1,7 @@
 #pragma once
-// The window's fields as tests and benchmarks read and set them, to arrange a case or to check what
-// it left. The program never includes this: it works the window through its operations.
-#include <cstdint>
-#include <memory>
+// What only a whole window can show tests and benchmarks: its fields that belong to no piece, to
+// arrange a case or check what it left. The pieces (the view, the session) are read through their
+// own interfaces (TTermWindow::View, Port here). The program never includes this.
 #include <string>
 
 #include "app/term_window.h"
@@ -12,34 +11,22 @@ namespace tavlin {
 struct TTermWindowView {
   explicit TTermWindowView(TTermWindow& w)
       : IniPath(w.IniPath),
-        CommId(w.CommId),
-        ClientRect(w.ClientRect),
-        Lines(w.Lines),
-        FontInfo(w.FontInfo),
-        CharHeight(w.CharHeight),
-        CharWidth(w.CharWidth),
-        HzOff(w.HzOff),
-        HasFocus(w.HasFocus),
-        LoopRunning(w.LoopRunning),
-        Interpreter(w.Interpreter),
-        Scroller(w.Scroller),
-        PaintOwed(w.PaintOwed),
-        DumpRunning(w.DumpRunning) {}
+        Port(w.Session.Port()),
+        Lines(w.Session.HasTerminal() ? &w.Session.Terminal().Screen() : nullptr),
+        Interpreter(w.Session.HasTerminal() ? &w.Session.Terminal().Escapes() : nullptr),
+        DumpRunning(w.DumpRunning),
+        View(w.TermView) {}
 
   const std::string& IniPath;
-  int16_t& CommId;
-  const TRect& ClientRect;
-  const std::unique_ptr<TScreenLines>& Lines;
-  const TLogFont& FontInfo;
-  const int16_t& CharHeight;
-  const int16_t& CharWidth;
-  bool& HzOff;
-  const bool& HasFocus;
-  bool& LoopRunning;
-  const std::unique_ptr<TEscapeInterpreter>& Interpreter;
-  TScroller& Scroller;
-  const bool& PaintOwed;
+  TPortLink& Port;
+  TScreenLines* Lines;  // the terminal's own form; null once the window is destroyed
+  TEscapeInterpreter* Interpreter;
   const bool& DumpRunning;
+  // As after a paint that drew everything: the changed rows and the owed ones settled.
+  void AllPainted() { View.PaintTaken(); }
+
+ private:
+  TTermView& View;
 };
 
 }  // namespace tavlin

@@ -21,12 +21,12 @@ void ApplyDialRecord(const TTransferRecord& record, TTermSettings& settings) {
   settings.PhoneNumber = record.Text(PhoneNumberEdit);
 }
 
-bool RunDialDialog(IDialogHost& host, TTermSettings& settings, ICommDriver& driver, int16_t commId) {
+bool RunDialDialog(IDialogHost& host, TTermSettings& settings, ILineWriter& line) {
   const TDialogTemplate& dialog = DialogTemplate("DIAL");
   TTransferRecord record = FillDialRecord(dialog, settings);
   if (!host.ExecDialog(dialog, record)) return false;
   ApplyDialRecord(record, settings);
-  SendDial(driver, settings, commId);
+  SendDial(line, settings);
   return true;
 }
 

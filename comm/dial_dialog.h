@@ -3,7 +3,7 @@
 // sent to the modem.
 #include <cstdint>
 
-#include "platform/comm_driver.h"
+#include "comm/port_link.h"
 #include "platform/dialog_host.h"
 #include "settings/term_settings.h"
 
@@ -15,6 +15,6 @@ void ApplyDialRecord(const TTransferRecord& record, TTermSettings& settings);
 
 // The whole command: on OK stores both texts and sends them (SendDial); on Cancel stores and sends
 // nothing. True when the dialog closed with OK.
-bool RunDialDialog(IDialogHost& host, TTermSettings& settings, ICommDriver& driver, int16_t commId);
+bool RunDialDialog(IDialogHost& host, TTermSettings& settings, ILineWriter& line);
 
 }  // namespace tavlin

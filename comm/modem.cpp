@@ -3,38 +3,30 @@
 #include <string>
 
 namespace tavlin {
-namespace {
-
-void Write(ICommDriver& driver, int16_t commId, const std::string& bytes) {
-  driver.WriteComm(commId, reinterpret_cast<const Byte*>(bytes.data()), static_cast<int>(bytes.size()));
-}
-
-}  // namespace
-
 std::string ModemInitText(const TTermSettings& settings) {
   return settings.ModemInit.empty() ? std::string() : settings.ModemInit + "\r";
 }
 
-void SendModemInit(ICommDriver& driver, const TTermSettings& settings, int16_t commId) {
-  if (commId < 0 || settings.ModemInit.empty()) return;
-  Write(driver, commId, settings.ModemInit);
-  Write(driver, commId, "\r");
+void SendModemInit(ILineWriter& line, const TTermSettings& settings) {
+  if (!line.IsOpen() || settings.ModemInit.empty()) return;
+  line.Write(settings.ModemInit);
+  line.Write("\r");
 }
 
 std::string DialText(const TTermSettings& settings) {
   return settings.DialPrefix + settings.PhoneNumber + "\r\n";
 }
 
-void SendDial(ICommDriver& driver, const TTermSettings& settings, int16_t commId) {
-  if (commId < 0) return;
-  Write(driver, commId, settings.DialPrefix);
-  Write(driver, commId, settings.PhoneNumber + "\r\n");
+void SendDial(ILineWriter& line, const TTermSettings& settings) {
+  if (!line.IsOpen()) return;
+  line.Write(settings.DialPrefix);
+  line.Write(settings.PhoneNumber + "\r\n");
 }
 
-void THangUp::Start(ICommDriver& driver, int16_t commId, const TTermModes& modes, TTime now) {
-  if (commId < 0) return;
-  driver.EscapeCommFunction(commId, CLRDTR);
-  Port = commId;
+void THangUp::Start(TPortLink& port, const TTermModes& modes, TTime now) {
+  if (!port.IsOpen()) return;
+  port.SetDtr(false);
+  Port = port.PortId();
   // Quitting: DTR stays low, and a raise still to come from an earlier Hang Up is off.
   if (modes.Quitting)
     RaiseAt.reset();
@@ -42,15 +34,15 @@ void THangUp::Start(ICommDriver& driver, int16_t commId, const TTermModes& modes
     RaiseAt = now + DtrLowTime;
 }
 
-bool THangUp::Tick(ICommDriver& driver, int16_t commId, TTime now) {
+bool THangUp::Tick(TPortLink& port, TTime now) {
   if (!RaiseAt) return false;
-  if (commId != Port) {
+  if (port.PortId() != Port) {
     RaiseAt.reset();
     return false;
   }
   if (now < *RaiseAt) return false;
   RaiseAt.reset();
-  driver.EscapeCommFunction(commId, SETDTR);
+  port.SetDtr(true);
   return true;
 }
 

@@ -1,13 +1,14 @@
 #pragma once
 // The modem commands: they only write AT text or move DTR; the modem's answers arrive like any
-// other received text. Without a port (a negative id) they do nothing at all.
+// other received text. Without a port they do nothing at all. The text goes to the line the
+// caller hands them (the window's transmit queue, which keeps what the port cannot take yet).
 #include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
 
+#include "comm/port_link.h"
 #include "core/term_modes.h"
-#include "platform/comm_driver.h"
 #include "settings/term_settings.h"
 
 namespace tavlin {
@@ -18,10 +19,10 @@ inline constexpr std::chrono::milliseconds DtrLowTime{1000};
 
 // ModemInit and a carriage return; nothing at all when ModemInit is empty.
 std::string ModemInitText(const TTermSettings& settings);
-void SendModemInit(ICommDriver& driver, const TTermSettings& settings, int16_t commId);
+void SendModemInit(ILineWriter& line, const TTermSettings& settings);
 // DialPrefix, then PhoneNumber with 13 10. The stored number is not changed.
 std::string DialText(const TTermSettings& settings);
-void SendDial(ICommDriver& driver, const TTermSettings& settings, int16_t commId);
+void SendDial(ILineWriter& line, const TTermSettings& settings);
 
 // Hang Up without a pause on the caller's thread, which goes on receiving and drawing meanwhile:
 // Start drops DTR and, unless the program is quitting, the first Tick DtrLowTime later raises it
@@ -31,10 +32,10 @@ class THangUp {
   using TTime = std::chrono::steady_clock::time_point;
 
   // Without a port, nothing. Again while DTR is held low: dropped again, and held from now.
-  void Start(ICommDriver& driver, int16_t commId, const TTermModes& modes, TTime now);
+  void Start(TPortLink& port, const TTermModes& modes, TTime now);
   // Raises DTR once its time has come; true when it did. The port it was dropped on closed
-  // meanwhile (commId differs): nothing is raised, and nothing is held any more.
-  bool Tick(ICommDriver& driver, int16_t commId, TTime now);
+  // meanwhile (the link's id differs): nothing is raised, and nothing is held any more.
+  bool Tick(TPortLink& port, TTime now);
   bool Holding() const { return RaiseAt.has_value(); }
   // How long until Tick has something to do, rounded up; nullopt while nothing is held.
   std::optional<std::chrono::milliseconds> Remaining(TTime now) const;

@@ -49,12 +49,12 @@ void TEscapeInterpreter::ReceiveBytes(const Byte* bytes, size_t count) {
     }
     // Not part of a run: the window hears of the run first, then the byte goes as ReceiveByte's.
     if (cursorAsked) {
-      Window.ScrollToCursor();
+      CursorLineChanged();
       cursorAsked = false;
     }
     Dispatch(*bytes++);
   }
-  if (cursorAsked) Window.ScrollToCursor();
+  if (cursorAsked) CursorLineChanged();
 }
 
 void TEscapeInterpreter::Dispatch(Byte ch) {
@@ -78,7 +78,7 @@ void TEscapeInterpreter::Dispatch(Byte ch) {
 void TEscapeInterpreter::DisplayChar(Byte ch) {
   if (ch == 0) return;
   if (Lines.PutChar(ch)) Window.ScrollScreenUp();
-  Window.ScrollToCursor();
+  CursorLineChanged();
 }
 
 int16_t TEscapeInterpreter::ConvertDigits(int16_t& field) {
@@ -142,7 +142,7 @@ void TEscapeInterpreter::InterpretCsi(Byte ch) {
   }
 
   if (IsLetter(ch)) {
-    Window.ScrollToCursor();
+    CursorLineChanged();
     InCsi = false;
   }
   if (!IsDigit(ch)) {

@@ -19,8 +19,9 @@ class TTermRequests {
   virtual ~TTermRequests() = default;
   virtual void ScrollScreenUp() = 0;  // the buffer dropped its top line
   virtual void RepaintErased() = 0;   // after an erase in display: draw everything, now
-  // Mark the cursor line undrawn and bring it into view. It must depend on nothing but the cursor
-  // row: ReceiveBytes asks once for a run of bytes that ReceiveByte would ask for one by one.
+  // Bring the cursor line into view; the interpreter has marked it changed already. It must depend
+  // on nothing but the cursor row: ReceiveBytes asks once for a run of bytes that ReceiveByte would
+  // ask for one by one.
   virtual void ScrollToCursor() = 0;
 };
 
@@ -34,7 +35,7 @@ class TEscapeInterpreter {
   // flag set, '[' and 'M' are shown like any other character, so they take the short way too.
   void ReceiveByte(Byte ch) {
     if (!(InCsi | EscSeen) && IsPrintable(ch) && Lines.StorePrintableFast(ch)) {
-      Window.ScrollToCursor();
+      CursorLineChanged();
       return;
     }
     Dispatch(ch);
@@ -43,8 +44,8 @@ class TEscapeInterpreter {
   // difference the window cannot see: a run of text and carriage returns outside a sequence, which
   // stays on the cursor row, is applied at once (the text copied) and followed by one ScrollToCursor
   // instead of one a byte. The window's ScrollToCursor depends only on the cursor row, which a run
-  // does not change, and marks that row's line undrawn; nothing else is asked of the window between
-  // the bytes of a run, so once leaves the line and the view as each time would. bytes must not
+  // does not change, and that row's line is marked changed once; nothing else is asked of the window
+  // between the bytes of a run, so once leaves the line and the view as each time would. bytes must not
   // point into the buffer's own lines.
   void ReceiveBytes(const Byte* bytes, size_t count);
   void DisplayChar(Byte ch);
@@ -60,6 +61,12 @@ class TEscapeInterpreter {
 
  private:
   void Dispatch(Byte ch);  // ReceiveByte's steps, for every byte
+  // The damage the interpreter sets itself: the cursor line is to be drawn again (its text, or the
+  // cursor on it, changed), and the window brings it into view.
+  void CursorLineChanged() {
+    Lines.CursorLine().Drawn = 0;
+    Window.ScrollToCursor();
+  }
 
   TScreenLines& Lines;
   TTermRequests& Window;

@@ -27,7 +27,7 @@ bool TFileDump::Open(const std::string& path) {
   return true;
 }
 
-TFileDump::TStep TFileDump::Step(ICommDriver& driver, int16_t commId) {
+TFileDump::TStep TFileDump::Step(ILineWriter& line) {
   if (!Reader) return TStep::Finished;
   if (Pending.empty()) {
     std::string line;
@@ -37,25 +37,25 @@ TFileDump::TStep TFileDump::Step(ICommDriver& driver, int16_t commId) {
     Pending.push_back('\r');
     LineStarted = false;
   }
-  if (commId < 0) {
+  if (!line.IsOpen()) {
     Pending.clear();
     return TStep::Sent;
   }
-  const auto [capacity, room] = TransmitRoom(driver, commId);
+  const auto [capacity, room] = line.Room();
   // A line that fits the queue goes in whole, once there is room for all of it.
   if (!LineStarted && room < Pending.size() && Pending.size() <= capacity) return TStep::Waiting;
   if (room == 0) return TStep::Waiting;
-  const int count = static_cast<int>(std::min(room, Pending.size()));
-  const int accepted = driver.WriteComm(commId, reinterpret_cast<const Byte*>(Pending.data()), count);
+  const std::size_t accepted =
+      line.Write(std::string_view(Pending).substr(0, std::min(room, Pending.size())));
   if (accepted > 0) {
-    Pending.erase(0, static_cast<std::size_t>(std::min(accepted, count)));
+    Pending.erase(0, accepted);
     LineStarted = true;
   }
   return Pending.empty() ? TStep::Sent : TStep::Waiting;
 }
 
-TDumpOutcome DumpFile(TFileDump& dump, IDialogHost& host, ICommDriver& driver, const int16_t& commId,
-                      const TDumpHooks& hooks, const std::string& label) {
+TDumpOutcome DumpFile(TFileDump& dump, IDialogHost& host, ILineWriter& line, const TDumpHooks& hooks,
+                      const std::string& label) {
   using Clock = std::chrono::steady_clock;
   const auto now = [&hooks] { return hooks.Now ? hooks.Now() : Clock::now(); };
   const Clock::time_point start = now();
@@ -67,7 +67,7 @@ TDumpOutcome DumpFile(TFileDump& dump, IDialogHost& host, ICommDriver& driver, c
     cancelling = cancelling || (progress && progress->Cancelled());
     // Cancel ends the line being sent first, so no half line is left on the wire.
     if (cancelling && !dump.InLine()) return TDumpOutcome::Cancelled;
-    const TFileDump::TStep step = dump.Step(driver, commId);
+    const TFileDump::TStep step = dump.Step(line);
     if (step == TFileDump::TStep::Finished) return TDumpOutcome::Completed;
     const Clock::time_point t = now();
     if (!progress && t - start >= DumpProgressDelay) {
@@ -93,8 +93,7 @@ TDumpOutcome DumpFile(TFileDump& dump, IDialogHost& host, ICommDriver& driver, c
   }
 }
 
-TDumpOutcome RunFileDump(IDialogHost& host, IMessageBox& box, ICommDriver& driver, const int16_t& commId,
-                         const TDumpHooks& hooks) {
+TDumpOutcome RunFileDump(IDialogHost& host, IMessageBox& box, ILineWriter& line, const TDumpHooks& hooks) {
   const TFileDialogRequest request{TFileDialogForm::Open, std::string(FileOpenCaption), "", "*.txt"};
   std::string path;
   if (!host.RunFileDialog(request, path)) return TDumpOutcome::NotStarted;
@@ -104,7 +103,7 @@ TDumpOutcome RunFileDump(IDialogHost& host, IMessageBox& box, ICommDriver& drive
     box.MessageBox("File not Found!", "Message", MB_OK | MB_ICONEXCLAMATION);
     return TDumpOutcome::NotFound;
   }
-  return DumpFile(dump, host, driver, commId, hooks, "Sending " + path);
+  return DumpFile(dump, host, line, hooks, "Sending " + path);
 }
 
 }  // namespace tavlin

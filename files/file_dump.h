@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "comm/port_link.h"
 #include "files/dump_line_reader.h"
-#include "platform/comm_driver.h"
 #include "platform/dialog_host.h"
 #include "platform/message_box.h"
 #include "platform/user_files.h"
@@ -50,7 +50,7 @@ class TFileDump {
   // queue has room for all of it, so the queue never ends in half a line; only a queue smaller than
   // the line takes it in parts. Without a port the lines are read and dropped, as the writes would
   // send nothing.
-  TStep Step(ICommDriver& driver, int16_t commId);
+  TStep Step(ILineWriter& line);
 
   // True while part of a line is in the queue and the rest is not yet.
   bool InLine() const { return LineStarted && !Pending.empty(); }
@@ -70,13 +70,12 @@ enum class TDumpOutcome : uint8_t { NotStarted, NotFound, Completed, Cancelled, 
 
 // The whole command: the open form of the file dialog ("*.txt"), "File not Found!" for a file that
 // cannot be read, then the dump with its progress box one second after the start, also while the
-// line takes nothing. Cancel there stops at the end of the line being sent, with its CR. commId is
-// read at every step, so a port the window closes meanwhile is noticed.
-TDumpOutcome RunFileDump(IDialogHost& host, IMessageBox& box, ICommDriver& driver, const int16_t& commId,
-                         const TDumpHooks& hooks);
+// line takes nothing. Cancel there stops at the end of the line being sent, with its CR. Whether
+// the line is open is asked at every step, so a port the window closes meanwhile is noticed.
+TDumpOutcome RunFileDump(IDialogHost& host, IMessageBox& box, ILineWriter& line, const TDumpHooks& hooks);
 
 // The dump of a named file without dialogs (used by RunFileDump after its dialog).
-TDumpOutcome DumpFile(TFileDump& dump, IDialogHost& host, ICommDriver& driver, const int16_t& commId,
-                      const TDumpHooks& hooks, const std::string& label);
+TDumpOutcome DumpFile(TFileDump& dump, IDialogHost& host, ILineWriter& line, const TDumpHooks& hooks,
+                      const std::string& label);
 
 }  // namespace tavlin

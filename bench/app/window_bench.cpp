@@ -55,10 +55,11 @@ struct TBenchWindow {
   TBenchWindow() : Host(Loop), App("Comm", TTermWindowDeps{Host, Comm, Clock, Box, Bell, Settings}, Loop) {
     App.InitInstance();
     QApplication::processEvents();
-    TTermWindowView(*App.MainWindow).LoopRunning = true;
+    (*App.MainWindow).View().LoopRunning = true;
   }
   TTermWindow& W() { return *App.MainWindow; }
   TTermWindowView V() { return TTermWindowView(*App.MainWindow); }
+  TTermView& View() { return (*App.MainWindow).View(); }
   TQtEventLoop Loop;
   TStreamComm Comm;
   TFakeClock Clock;
@@ -96,7 +97,7 @@ void BM_RedrawSixtyHzLines(benchmark::State& state) {
   for (auto _ : state) b.Host.Deliver(WM_COMMAND, CM_REDRAW);  // as the menu does, through Dispatch
   state.counters["cells/redraw"] =
       static_cast<double>(b.Host.Stats.Cells - before.Cells) / static_cast<double>(state.iterations());
-  state.counters["view_rows"] = b.Host.View()->height() / b.V().CharHeight;
+  state.counters["view_rows"] = b.Host.View()->height() / b.View().CharHeight;
 }
 BENCHMARK(BM_RedrawSixtyHzLines)->Unit(benchmark::kMicrosecond);
 
@@ -134,7 +135,7 @@ BENCHMARK_CAPTURE(BM_PollScrolling, hz, true)
 // microseconds more a character).
 void BM_FirstDrawOfEachCharacter(benchmark::State& state) {
   TBenchWindow b;
-  const TLogFont font = b.V().FontInfo;
+  const TLogFont font = b.View().FontInfo;
   int64_t glyphs = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -157,7 +158,7 @@ BENCHMARK(BM_FirstDrawOfEachCharacter)->Unit(benchmark::kMillisecond);
 // The whole warm-up the window does in idle moments after start, slice by slice (the same caveat).
 void BM_WarmUp(benchmark::State& state) {
   TBenchWindow b;
-  const TLogFont font = b.V().FontInfo;
+  const TLogFont font = b.View().FontInfo;
   for (auto _ : state) {
     state.PauseTiming();
     auto cache = std::make_unique<TQtDrawerCache>();

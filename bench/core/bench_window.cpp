@@ -7,9 +7,9 @@ void TBenchWindow::ScrollScreenUp() { ++Scrolls; }
 void TBenchWindow::RepaintErased() { ++Repaints; }
 
 void TBenchWindow::ScrollToCursor() {
-  // The same steps as the window's: the row against the view's top, then against its height.
+  // The same steps as the window's: the row against the view's top, then against its height. The
+  // interpreter has marked the line changed itself.
   const int r = Lines.CurRow - 1;
-  Lines.At(r).Drawn = 0;
   const int d = r - YPos;
   if (d < 0) {
     YPos += d;

@@ -11,7 +11,7 @@ class TBenchWindow final : public TTermRequests {
   explicit TBenchWindow(TScreenLines& lines) : Lines(lines) {}
   void ScrollScreenUp() override;
   void RepaintErased() override;
-  // The window's cheap path: mark the cursor line undrawn and compare its row with the view, which
+  // The window's cheap path: compare the cursor line's row with the view, which
   // here shows all 60 rows, so the view never has to move.
   void ScrollToCursor() override;
 

@@ -44,7 +44,7 @@ TEST_F(LoopTest, StartUpBuildsShowsAndStartsTheLoopWithTheCaretIfFocused) {
   EXPECT_EQ(Host.Count("CreateCaret"), 0);
   Loop.PostQuitMessage(5);
   EXPECT_EQ(App->Run(), 0);
-  EXPECT_TRUE(TTermWindowView(*App->MainWindow).LoopRunning);
+  EXPECT_TRUE((*App->MainWindow).View().LoopRunning);
   EXPECT_EQ(Host.Count("CreateCaret"), 1);
   EXPECT_EQ(App->Status, 5);
 }

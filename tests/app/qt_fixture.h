@@ -53,7 +53,7 @@ class QtWindowTest : public ::testing::Test {
     App = std::make_unique<TTermApp>("Comm", deps, Loop);
     App->InitInstance();
     Settle();
-    V().LoopRunning = true;
+    View().LoopRunning = true;
     Comm.Written.clear();
     Comm.Writes.clear();
   }
@@ -67,6 +67,8 @@ class QtWindowTest : public ::testing::Test {
   }
   TTermWindow& W() { return *App->MainWindow; }
   TTermWindowView V() { return TTermWindowView(*App->MainWindow); }
+  TTermView& View() { return (*App->MainWindow).View(); }
+  TTermInput& Input() { return (*App->MainWindow).Input(); }
   // Bytes from the host, taken by one poll, and the screen as the next frame shows it (a poll
   // within a frame of the last one leaves its repaint for that frame).
   void Receive(std::string_view bytes) {
@@ -79,9 +81,9 @@ class QtWindowTest : public ::testing::Test {
   QImage Cells(int row, int col, int n = 1) const {
     return Screen().copy(col * W0(), row * H0(), n * W0(), H0());
   }
-  int W0() const { return TTermWindowView(*App->MainWindow).CharWidth; }
-  int H0() const { return TTermWindowView(*App->MainWindow).CharHeight; }
-  TChineseTextDrawer& Drawer() { return DrawerCache().For(TTermWindowView(*App->MainWindow).FontInfo); }
+  int W0() const { return (*App->MainWindow).View().CharWidth; }
+  int H0() const { return (*App->MainWindow).View().CharHeight; }
+  TChineseTextDrawer& Drawer() { return DrawerCache().For((*App->MainWindow).View().FontInfo); }
   TQtDrawerCache& DrawerCache() {
     static TQtDrawerCache cache;
     cache.Background = Host->Background();

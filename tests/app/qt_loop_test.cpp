@@ -42,7 +42,7 @@ class QtLoopTest : public ::testing::Test {
     App->InitInstance();
     Loop.WatchPort(*Comm,
                    [this] { return App->MainWindow->Destroyed() ? NoPort : App->MainWindow->PortId(); });
-    ASSERT_GE(TTermWindowView(*App->MainWindow).CommId, 0);
+    ASSERT_GE(TTermWindowView(*App->MainWindow).Port.PortId(), 0);
   }
   void TearDown() override {
     Loop.StopWatching();

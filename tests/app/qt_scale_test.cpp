@@ -26,7 +26,7 @@ class QtScaleTest : public QtWindowTest {
     Cache.Text = DrawerCache().Text;
     Cache.SetRatio(Scale);
   }
-  TChineseTextDrawer& ScaledDrawer() { return Cache.For(V().FontInfo); }
+  TChineseTextDrawer& ScaledDrawer() { return Cache.For(View().FontInfo); }
   int DW() const { return TCellScale::DeviceSize(W0(), Scale); }
   int DH() const { return TCellScale::DeviceSize(H0(), Scale); }
   // Device pixels of cells [col, col + n) of the view's row.
@@ -51,7 +51,7 @@ TEST_F(TAVLIN_SCALE_SUITE, TheImageHoldsDevicePixelsWhileTheWindowCountsLogicalC
   // The cell is the font's at every scale, and the client area and the view's range are logical.
   EXPECT_EQ(W0(), TerminalFont().Width);
   EXPECT_EQ(H0(), TerminalFont().Height + 4);
-  EXPECT_EQ(V().ClientRect, (TRect{0, 0, view.width(), view.height()}));
+  EXPECT_EQ(View().ClientRect, (TRect{0, 0, view.width(), view.height()}));
   EXPECT_EQ(Host->Bar(SB_VERT)->maximum(), 60 - view.height() / H0());
 }
 

@@ -52,7 +52,7 @@ TEST_F(QtWindowTest, AMenuItemReachesItsCommand) {
     if (a->text() == "&HZ on") hzOn = a;
   ASSERT_NE(hzOn, nullptr);
   hzOn->trigger();
-  EXPECT_FALSE(V().HzOff);
+  EXPECT_FALSE(Input().HzOff);
 }
 
 TEST_F(QtWindowTest, HzTextIsDrawnAsChineseGlyphsAndDelimitersFollowTheMode) {
@@ -167,14 +167,14 @@ TEST_F(QtWindowTest, CellsAreRenderedAtTheDevicePixelRatioNotEnlarged) {
   TQtDrawerCache small;
   small.Background = bg;
   small.Text = DrawerCache().Text;
-  TChineseTextDrawer& one = small.For(V().FontInfo);
+  TChineseTextDrawer& one = small.For(View().FontInfo);
   for (double ratio : {1.5, 2.0, 3.0}) {
     SCOPED_TRACE(ratio);
     TQtDrawerCache cache;
     cache.Background = bg;
     cache.Text = small.Text;
     cache.SetRatio(ratio);
-    TChineseTextDrawer& d = cache.For(V().FontInfo);
+    TChineseTextDrawer& d = cache.For(View().FontInfo);
     const int cw = TCellScale::DeviceSize(W0(), ratio), ch = TCellScale::DeviceSize(H0(), ratio);
     const QImage* zhong = d.Pair(0xD6, 0xD0);
     ASSERT_TRUE(zhong);
@@ -213,7 +213,7 @@ TEST_F(QtWindowTest, ChnTextOutFillsWholeCellsPerItsContract) {
   QImage img(20 * W0(), H0(), QImage::Format_RGB32);
   img.fill(Qt::red);
   TQtDeviceContext dc(img, QRegion(img.rect()), DrawerCache());
-  dc.SelectObject(dc.CreateFontIndirect(V().FontInfo));
+  dc.SelectObject(dc.CreateFontIndirect(View().FontInfo));
   // a, NUL, a GB2312 pair, a high byte before an unassigned pair (AA A1), a high byte before b.
   const Byte text[] = {'a', 0, 0xB2, 0xE2, 0x81, 0xAA, 0xA1, 'b'};
   CHNTEXTOUT(dc, W0(), 0, text, 8);
@@ -267,7 +267,7 @@ TEST_F(QtWindowTest, MergedPollsLeaveThePixelsTheUnmergedCallsWould) {
   app.InitInstance();
   for (TQtWindowHost* h : {Host.get(), &host}) h->FrameWindow()->resize(700, 260);  // a short view
   Settle();
-  TTermWindowView(*app.MainWindow).LoopRunning = true;
+  (*app.MainWindow).View().LoopRunning = true;
   ASSERT_EQ(host.View()->size(), Host->View()->size());
   std::string lines;
   for (int i = 0; i < 90; ++i) lines += "text " + std::to_string(i) + " ~{2bJT~}\r\n";
@@ -282,7 +282,7 @@ TEST_F(QtWindowTest, MergedPollsLeaveThePixelsTheUnmergedCallsWould) {
     Receive(bytes);
     comm.Receive(bytes);
     app.MainWindow->PollComm();
-    EXPECT_EQ(V().Scroller.YPos, TTermWindowView(*app.MainWindow).Scroller.YPos);
+    EXPECT_EQ(View().Scroller.YPos, (*app.MainWindow).View().Scroller.YPos);
     EXPECT_EQ(Screen(), host.Framebuffer());
     if (getenv("TAVLIN_DUMP")) {
       Screen().save("/tmp/merged.png");
@@ -300,11 +300,11 @@ TEST_F(QtWindowTest, PollsWithinAFrameRepaintOnceWhenTheFrameIsShown) {
   Host->SetFrameLength(1000);
   // A poll right after the screen was shown leaves its repaint for the next frame.
   int line = 0;
-  for (int tries = 0; tries < 100 && !V().PaintOwed; ++tries) {
+  for (int tries = 0; tries < 100 && !View().PaintOwed; ++tries) {
     Comm.Receive("line " + std::to_string(++line) + " ~{2bJT~}\r\n");
     W().PollComm();
   }
-  ASSERT_TRUE(V().PaintOwed);
+  ASSERT_TRUE(View().PaintOwed);
   const long paints = Host->Stats.Paints;
   for (int i = 0; i < 40; ++i) {
     Comm.Receive("more " + std::to_string(++line) + "\r\n");
@@ -317,7 +317,7 @@ TEST_F(QtWindowTest, PollsWithinAFrameRepaintOnceWhenTheFrameIsShown) {
   while (Host->Stats.Paints == paints && !deadline.hasExpired())
     QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
   EXPECT_EQ(Host->Stats.Paints, paints + 1);
-  EXPECT_FALSE(V().PaintOwed);
+  EXPECT_FALSE(View().PaintOwed);
   EXPECT_TRUE(Host->CaretVisible());
   const QImage shown = Screen().copy();
   Host->Deliver(WM_COMMAND, CM_REDRAW);
@@ -326,17 +326,17 @@ TEST_F(QtWindowTest, PollsWithinAFrameRepaintOnceWhenTheFrameIsShown) {
 
 TEST_F(QtWindowTest, TheEndOfABurstIsShownWithoutWaitingForTheFrame) {
   int line = 0;
-  for (int tries = 0; tries < 100 && !V().PaintOwed; ++tries) {
+  for (int tries = 0; tries < 100 && !View().PaintOwed; ++tries) {
     Comm.Receive("line " + std::to_string(++line) + "\r\n");
     W().PollComm();
   }
-  ASSERT_TRUE(V().PaintOwed);
+  ASSERT_TRUE(View().PaintOwed);
   const long paints = Host->Stats.Paints;
   // More than a quarter frame later (no events handled meanwhile, so the frame's timer cannot have
   // paid it), a poll that finds nothing more pays at once.
   QThread::msleep(5);
   W().PollComm();
-  EXPECT_FALSE(V().PaintOwed);
+  EXPECT_FALSE(View().PaintOwed);
   EXPECT_EQ(Host->Stats.Paints, paints + 1);
 }
 
@@ -435,7 +435,7 @@ TEST_F(QtWindowTest, AtTheStartSizeTheUnderlineCaretOfTheBottomRowIsShown) {
   const int rows = Host->View()->height() / H0();
   ASSERT_EQ(rows, Host->InitialRows);
   Receive(std::string(static_cast<size_t>(rows - 1), '\n') + "x");
-  ASSERT_EQ(V().Scroller.YPos, 0);
+  ASSERT_EQ(View().Scroller.YPos, 0);
   ASSERT_TRUE(Host->CaretVisible());
   const QRect c = Host->CaretRect();
   EXPECT_EQ(c, QRect(W0(), rows * H0(), W0(), 2));
@@ -448,7 +448,7 @@ TEST_F(QtWindowTest, ACursorJumpOutOfTheViewShowsEveryRowOfTheNewView) {
   std::string rows;
   for (int i = 1; i <= 60; ++i) rows += "row " + std::to_string(i) + " ~{2bJT~}" + (i < 60 ? "\r\n" : "");
   Receive(rows);
-  ASSERT_GT(V().Scroller.YPos, 0);
+  ASSERT_GT(View().Scroller.YPos, 0);
   for (const std::string jump : {"\x1b[H", "\x1b[60;1H", "\x1b[H\x1b[60;1H"}) {
     SCOPED_TRACE(jump);
     Receive(jump);
@@ -461,13 +461,13 @@ TEST_F(QtWindowTest, ACursorJumpOutOfTheViewShowsEveryRowOfTheNewView) {
 TEST_F(QtWindowTest, TheScrollBarsDriveTheScroller) {
   Receive("top line\r\n");
   Host->Bar(SB_VERT)->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-  EXPECT_EQ(V().Scroller.YPos, 1);
+  EXPECT_EQ(View().Scroller.YPos, 1);
   EXPECT_EQ(Host->Bar(SB_VERT)->value(), 1);
   Host->Bar(SB_VERT)->triggerAction(QAbstractSlider::SliderToMaximum);  // not a request it knows
-  EXPECT_EQ(V().Scroller.YPos, 1);
+  EXPECT_EQ(View().Scroller.YPos, 1);
   EXPECT_EQ(Host->Bar(SB_VERT)->sliderPosition(), 1);
   Host->Bar(SB_HORZ)->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-  EXPECT_EQ(V().Scroller.XPos, 1);
+  EXPECT_EQ(View().Scroller.XPos, 1);
   Host->Bar(SB_VERT)->triggerAction(QAbstractSlider::SliderSingleStepSub);
   // Column 1 of "top line" at the left edge, drawn at once.
   EXPECT_EQ(Cells(0, 0), Drawer().Single('o'));

@@ -51,8 +51,8 @@ class SessionEndTest : public WindowTest, public ::testing::WithParamInterface<T
 
 TEST_P(SessionEndTest, ClosesAsQuitWithNo) {
   App->InitInstance();
-  ASSERT_GE(TTermWindowView(*App->MainWindow).CommId, 0);
-  const int port = TTermWindowView(*App->MainWindow).CommId;
+  ASSERT_GE(TTermWindowView(*App->MainWindow).Port.PortId(), 0);
+  const int port = TTermWindowView(*App->MainWindow).Port.PortId();
   Settings.PhoneNumber = "5551843";  // dialled in this run
   GetParam().Arrange(*this);
   EXPECT_EQ(App->Run(), 0);

@@ -28,11 +28,11 @@ TEST_F(CaretTest, ShapeAndPlaceFollowModeCursorAndView) {
                  << c.col << "," << c.row << " view " << c.scrollCol << "," << c.scrollRow);
     L().CurCol = static_cast<int16_t>(c.col);
     L().CurRow = static_cast<int16_t>(c.row);
-    V().Scroller.XPos = c.scrollCol;
-    V().Scroller.YPos = c.scrollRow;
-    V().HzOff = c.hzOff;
+    View().Scroller.XPos = c.scrollCol;
+    View().Scroller.YPos = c.scrollRow;
+    Input().HzOff = c.hzOff;
     Host.Clear();
-    Window->ShowTermCaret();
+    Window->View().ShowTermCaret();
     if (!c.made) {
       EXPECT_TRUE(Host.Calls.empty());
       continue;
@@ -47,7 +47,7 @@ TEST_F(CaretTest, ShapeAndPlaceFollowModeCursorAndView) {
 TEST_F(CaretTest, NoCaretWithoutThePlatformWindow) {
   Window = std::make_unique<TTermWindow>(TTermWindowDeps{Host, Comm, Clock, Box, Bell, Settings}, Modes,
                                          TermCaption);
-  Window->ShowTermCaret();
+  Window->View().ShowTermCaret();
   EXPECT_EQ(Host.Count("CreateCaret"), 0);
 }
 
@@ -69,18 +69,18 @@ TEST_F(CaretTest, ScrollToCursorBringsTheCursorLineIntoView) {
     Host = THookedHost{};
     Comm.Log = &Host.Calls;
     Run(c.clientHeight);
-    V().Scroller.YRange = 60;
-    V().Scroller.YPos = c.scrollRow;
-    L().CurRow = static_cast<int16_t>(c.cursorRow);
-    L().MarkAllDrawn();
+    View().Scroller.YRange = 60;
+    View().Scroller.YPos = c.scrollRow;
+    V().AllPainted();
     Host.Clear();
-    Window->ScrollToCursor();
+    Feed("\x1b[" + std::to_string(c.cursorRow) + ";1H");  // the cursor to the row: the view follows
+    EXPECT_EQ(L().CurRow, c.cursorRow);
     EXPECT_EQ(L().At(c.cursorRow - 1).Drawn, 0);
-    EXPECT_EQ(V().Scroller.YPos, c.wantRow);
+    EXPECT_EQ(View().Scroller.YPos, c.wantRow);
     EXPECT_EQ(Host.CallsStartingWith("ScrollWindow"), c.scrolls);
     // A move of the view draws every line again; without one only the cursor line is undrawn.
     int undrawn = 0;
-    for (int r = 0; r < 60; ++r) undrawn += L().At(r).Drawn == 0;
+    for (int r = 0; r < 60; ++r) undrawn += Window->View().RowPaintDue(r);
     EXPECT_EQ(undrawn, c.scrolls.empty() ? 1 : 60);
     EXPECT_EQ(Host.Count("CreateCaret"), 0) << "the caret is not moved here";
   }
@@ -91,7 +91,7 @@ TEST_F(CaretTest, ACursorJumpOutOfTheViewDrawsEveryUncoveredRowAtOnce) {
   std::string text;
   for (int i = 1; i <= 60; ++i) text += "row " + std::to_string(i) + (i < 60 ? "\r\n" : "");
   Feed(text);
-  ASSERT_EQ(V().Scroller.YPos, 30);
+  ASSERT_EQ(View().Scroller.YPos, 30);
   struct Case {
     std::string jump;
     int wantRow;
@@ -100,10 +100,10 @@ TEST_F(CaretTest, ACursorJumpOutOfTheViewDrawsEveryUncoveredRowAtOnce) {
   };
   for (const Case& c : std::vector<Case>{{"\x1b[H", 0, "row 1", 0}, {"\x1b[60;1H", 30, "row 31", 480}}) {
     SCOPED_TRACE(c.jump);
-    L().MarkAllDrawn();  // as after the poll that showed the rows
+    V().AllPainted();  // as after the poll that showed the rows
     Host.Clear();
     Feed(c.jump);
-    EXPECT_EQ(V().Scroller.YPos, c.wantRow);
+    EXPECT_EQ(View().Scroller.YPos, c.wantRow);
     // Outside a poll the scroll paints at once: all 30 rows of the new view, not the cursor's alone.
     const auto drawn = Host.CallsStartingWith("CHNTEXTOUT");
     ASSERT_GE(drawn.size(), 30u);
@@ -129,13 +129,13 @@ TEST_F(CaretTest, SizeSetsTheVerticalRangeFromTheWholeLinesThatFit) {
     Host.Send(WM_SIZE, SIZE_RESTORED, MakeLong(640, static_cast<uint16_t>(c.height)));
     EXPECT_EQ(Host.CallsStartingWith("SetScrollRange(1,"),
               std::vector<std::string>{"SetScrollRange(1,0," + std::to_string(c.range) + ")"});
-    EXPECT_EQ(V().ClientRect.Bottom, c.height);
-    EXPECT_EQ(V().Scroller.YPage, (c.height + 1) / 16 - 1);
-    for (int r = 0; r < 60; ++r) ASSERT_EQ(L().At(r).Drawn, 0);
+    EXPECT_EQ(View().ClientRect.Bottom, c.height);
+    EXPECT_EQ(View().Scroller.YPage, (c.height + 1) / 16 - 1);
+    for (int r = 0; r < 60; ++r) ASSERT_TRUE(Window->View().RowPaintDue(r));
     // With the view unable to scroll down, the line-down request does nothing.
     if (c.range == 0) {
       Host.Send(WM_VSCROLL, SB_LINEDOWN);
-      EXPECT_EQ(V().Scroller.YPos, 0);
+      EXPECT_EQ(View().Scroller.YPos, 0);
     }
   }
 }
@@ -146,29 +146,29 @@ TEST_F(CaretTest, SizeWithFocusFollowsTheCursorAndRemakesTheCaret) {
   Host.Clear();
   Host.ClientRect.Bottom = 320;
   Host.Send(WM_SIZE, SIZE_RESTORED, MakeLong(640, 320));
-  EXPECT_EQ(V().Scroller.YPos, 40);
+  EXPECT_EQ(View().Scroller.YPos, 40);
   ASSERT_GE(Host.Count("DestroyCaret"), 1);
   ASSERT_FALSE(Host.CallsStartingWith("SetCaretPos").empty());
   EXPECT_EQ(Host.CallsStartingWith("SetCaretPos").back(), "SetCaretPos(0,320)");
   // Shrinking the range pulls the view back inside it.
   Host.ClientRect.Bottom = 800;
   Host.Send(WM_SIZE, SIZE_RESTORED, MakeLong(640, 800));
-  EXPECT_EQ(V().Scroller.YPos, 10);
+  EXPECT_EQ(View().Scroller.YPos, 10);
 }
 
 TEST_F(CaretTest, FocusMakesTheCaretOnlyOnceTheLoopRuns) {
   Make();
   Host.Send(WM_SETFOCUS);
-  EXPECT_TRUE(V().HasFocus);
+  EXPECT_TRUE(View().HasFocus);
   EXPECT_EQ(Host.Count("CreateCaret"), 0);
   Host.Send(WM_KILLFOCUS);
-  EXPECT_FALSE(V().HasFocus);
+  EXPECT_FALSE(View().HasFocus);
   EXPECT_EQ(Host.Count("DestroyCaret"), 0);
-  V().LoopRunning = true;
+  View().LoopRunning = true;
   L().MarkAllDrawn();
   Host.Send(WM_SETFOCUS);
   EXPECT_EQ(Host.Count("CreateCaret"), 1);
-  EXPECT_EQ(L().At(33).Drawn, 0) << "focus marks every line undrawn";
+  EXPECT_TRUE(Window->View().RowPaintDue(33)) << "focus marks every line undrawn";
   Host.Send(WM_KILLFOCUS);
   EXPECT_EQ(Host.Count("DestroyCaret"), 1);
 }
@@ -194,8 +194,8 @@ TEST_F(CaretTest, ScrollBarRequests) {
     Comm.Log = &Host.Calls;
     Run(480);  // V = 30: range 30, page 29
     Host.Send(c.msg, static_cast<uint32_t>(c.request), MakeLong(static_cast<uint16_t>(c.thumb), 0));
-    EXPECT_EQ(V().Scroller.XPos, c.wantX);
-    EXPECT_EQ(V().Scroller.YPos, c.wantY);
+    EXPECT_EQ(View().Scroller.XPos, c.wantX);
+    EXPECT_EQ(View().Scroller.YPos, c.wantY);
   }
 }
 
@@ -213,14 +213,14 @@ TEST_F(CaretTest, LineDownDrawsTheNewBottomLineAtOnce) {
 TEST_F(CaretTest, ColumnRightDrawsTheUncoveredColumnAtOnceAfterAPoll) {
   Run(480);
   SetText(1, std::string(80, 'w'));
-  L().MarkAllDrawn();  // as after a poll that received text
+  V().AllPainted();  // as after a poll that received text
   Host.Send(WM_HSCROLL, SB_LINERIGHT);
   auto calls = Host.Calls;
   auto scroll = std::find(calls.begin(), calls.end(), "ScrollWindow(-8,0)");
   ASSERT_NE(scroll, calls.end());
   EXPECT_NE(std::find(scroll, calls.end(), "CHNTEXTOUT(0,0,80) \"" + std::string(80, 'w') + "\""),
             calls.end());
-  EXPECT_EQ(L().At(0).Drawn, 0) << "and every line is drawn again at the next paint";
+  EXPECT_TRUE(Window->View().RowPaintDue(0)) << "and every line is drawn again at the next paint";
   EXPECT_EQ(Host.Count("CreateCaret"), 0) << "scrolling does not move the caret";
 }
 

@@ -26,7 +26,7 @@ class ClipboardTest : public WindowTest {
     Window = std::make_unique<TTermWindow>(deps, Modes, TermCaption);
     Host.Create();
     Host.Send(WM_SIZE, SIZE_RESTORED, MakeLong(640, 480));
-    V().LoopRunning = true;
+    View().LoopRunning = true;
     V().Lines->MarkAllDrawn();
     Comm.Written.clear();
     Host.Clear();
@@ -110,7 +110,7 @@ TEST_F(ClipboardTest, TheSelectionIsDrawnInvertedAndClearedWhenTheHostChangesIts
 
 TEST_F(ClipboardTest, AScrollOfTheScreenEndsTheSelection) {
   SetText(60, "bottom");
-  V().Scroller.ScrollTo(0, 30);
+  View().Scroller.ScrollTo(0, 30);
   Drag(At(0, 29), At(3, 29));
   EXPECT_EQ(Clip.Primary, "bot");
   Receive("\x1b[60;1H\n");
@@ -163,7 +163,7 @@ TEST_F(ClipboardTest, ALargePasteGoesAsTheQueueMakesRoomAndTypingWaitsBehindIt) 
   EXPECT_EQ(Comm.Written.size(), 1000u);  // no room yet
   int polls = 0;
   while (Window->PasteWaiting() && polls < 1000) {
-    Comm.PumpTransmit(V().CommId);
+    Comm.PumpTransmit(V().Port.PortId());
     Window->PollComm();
     ++polls;
   }
@@ -226,7 +226,7 @@ TEST_F(ClipboardTest, EscapeOrStopPasteEndsAPasteAtOnceAndTypingStillGoes) {
     Command(CM_PASTE);
     // What is out on the line, not what the queue took.
     EXPECT_EQ(Status[TStatusField::Paste], "paste 0 % of 10 000 bytes, Esc stops");
-    Comm.PumpTransmit(V().CommId);
+    Comm.PumpTransmit(V().Port.PortId());
     Window->PollComm();
     EXPECT_EQ(Status[TStatusField::Paste], "paste 10 % of 10 000 bytes, Esc stops");
     Host.Send(WM_CHAR, 'Z');  // waits behind the paste
@@ -236,7 +236,7 @@ TEST_F(ClipboardTest, EscapeOrStopPasteEndsAPasteAtOnceAndTypingStillGoes) {
     EXPECT_EQ(Comm.Purged, std::string(1000, 'p'));  // queued, never handed on to the device
     EXPECT_EQ(Status[TStatusField::Paste], "");
     while (Window->PasteWaiting()) {
-      Comm.PumpTransmit(V().CommId);
+      Comm.PumpTransmit(V().Port.PortId());
       Window->PollComm();
     }
     EXPECT_EQ(Comm.Written, std::string(2000, 'p') + "Z");
@@ -270,7 +270,7 @@ TEST_F(ClipboardTest, APasteWhoseLastBytesWaitInTheQueueIsStillStoppedAtOnce) {
   // Drained without a stop, the paste ends by itself and typing goes straight on.
   Comm.Pending.clear();
   Command(CM_PASTE);
-  Comm.PumpTransmit(V().CommId);
+  Comm.PumpTransmit(V().Port.PortId());
   Window->PollComm();
   EXPECT_FALSE(Window->PasteInFlight());
   EXPECT_EQ(Status[TStatusField::Paste], "");
@@ -304,11 +304,11 @@ TEST_F(WindowTest, APasteAndAFileDumpWaitForEachOther) {
   // During the dump: a paste beeps and sends nothing.
   int beeps = Bell.Beeps;
   loop.Waiting.push_back([&] { Host.Send(WM_COMMAND, CM_PASTE); });
-  for (int i = 0; i < 1000; ++i) loop.Arriving.push_back([&] { Comm.PumpTransmit(V().CommId); });
+  for (int i = 0; i < 1000; ++i) loop.Arriving.push_back([&] { Comm.PumpTransmit(V().Port.PortId()); });
   dialogs.ExpectFileDialog(TFileDialogForm::Open, (Dir.Path / "dump.txt").string());
   Command(CM_FILEDUMP);
   EXPECT_EQ(Bell.Beeps, beeps + 1);
-  Comm.PumpTransmit(V().CommId);
+  Comm.PumpTransmit(V().Port.PortId());
   EXPECT_EQ(Comm.Written, dumped);
   // During a paste: the dump beeps and asks for no file.
   Comm.Written.clear();
@@ -319,7 +319,7 @@ TEST_F(WindowTest, APasteAndAFileDumpWaitForEachOther) {
   EXPECT_EQ(Bell.Beeps, beeps + 1);
   EXPECT_TRUE(dialogs.ScriptDone());
   while (Window->PasteWaiting()) {
-    Comm.PumpTransmit(V().CommId);
+    Comm.PumpTransmit(V().Port.PortId());
     Window->PollComm();
   }
   EXPECT_EQ(Comm.Written, clip.Clipboard);

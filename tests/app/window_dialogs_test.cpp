@@ -9,19 +9,7 @@
 namespace tavlin::testing {
 namespace {
 
-class WindowDialogsTest : public WindowTest {
- protected:
-  void Start() {
-    Host.ClientRect = TRect{0, 0, 640, 480};
-    TTermWindowDeps deps{Host, Comm, Clock, Box, Bell, Settings, &Dialogs, &Loop};
-    Window = std::make_unique<TTermWindow>(deps, Modes, TermCaption);
-    Host.Create();
-    Comm.Written.clear();
-    Comm.Writes.clear();
-  }
-  TScriptedDialogHost Dialogs;
-  TRecordingEventLoop Loop;
-};
+using WindowDialogsTest = WindowWithDialogsTest;
 
 TEST_F(WindowDialogsTest, DialStoresBothTextsAndSendsThem) {
   Start();
@@ -37,14 +25,14 @@ TEST_F(WindowDialogsTest, DialStoresBothTextsAndSendsThem) {
 
 TEST_F(WindowDialogsTest, ConfigureWithAnotherPortClosesTheOldOneFirst) {
   Start();
-  ASSERT_GE(V().CommId, 0);
-  const int old = V().CommId;
+  ASSERT_GE(V().Port.PortId(), 0);
+  const int old = V().Port.PortId();
   Dialogs.ExpectDialog("CONFIGURE", true, [](TDialogEdits& e) { e.Click(109); });  // Com2
   Command(CM_CONFIGURE);
   EXPECT_EQ(Comm.CloseCalls, std::vector<int>{old});
   ASSERT_FALSE(Comm.OpenCalls.empty());
   EXPECT_EQ(Comm.OpenCalls.back(), "Com2");
-  EXPECT_GE(V().CommId, 0);
+  EXPECT_GE(V().Port.PortId(), 0);
   EXPECT_EQ(Settings.CommPort, '2');
 }
 
@@ -85,11 +73,11 @@ TEST_F(WindowDialogsTest, FileDumpLargerThanTheQueueSendsEverything) {
   }
   Comm.HoldTransmit = true;
   Comm.DrainPerPump = 1000;
-  for (int i = 0; i < 10000; ++i) Loop.Arriving.push_back([this] { Comm.PumpTransmit(V().CommId); });
+  for (int i = 0; i < 10000; ++i) Loop.Arriving.push_back([this] { Comm.PumpTransmit(V().Port.PortId()); });
   Dialogs.ExpectFileDialog(TFileDialogForm::Open, (Dir.Path / "big.txt").string());
   Command(CM_FILEDUMP);
   Comm.HoldTransmit = false;
-  Comm.PumpTransmit(V().CommId);
+  Comm.PumpTransmit(V().Port.PortId());
   EXPECT_EQ(Comm.Written, expected);
   EXPECT_FALSE(V().DumpRunning);
 }

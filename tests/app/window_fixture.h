@@ -19,7 +19,9 @@
 #include "core/screen_lines.h"
 #include "platform/testing/fake_clock.h"
 #include "platform/testing/in_memory_comm.h"
+#include "platform/testing/recording_event_loop.h"
 #include "platform/testing/recording_window_host.h"
+#include "platform/testing/scripted_dialog_host.h"
 
 namespace tavlin::testing {
 
@@ -99,11 +101,13 @@ class WindowTest : public ::testing::Test {
     Make(clientHeight);
     Host.Send(WM_SIZE, SIZE_RESTORED, MakeLong(640, static_cast<uint16_t>(clientHeight)));
     Host.Send(WM_SETFOCUS);
-    V().LoopRunning = true;
-    V().Lines->MarkAllDrawn();
+    View().LoopRunning = true;
+    V().AllPainted();
     Host.Clear();
   }
   TTermWindowView V() { return TTermWindowView(*Window); }
+  TTermView& View() { return (*Window).View(); }
+  TTermInput& Input() { return (*Window).Input(); }
   TScreenLines& L() { return *V().Lines; }
   void Feed(std::string_view bytes) {
     for (char c : bytes) V().Interpreter->ReceiveByte(static_cast<Byte>(c));
@@ -120,6 +124,21 @@ class WindowTest : public ::testing::Test {
   TTermSettings Settings;
   TTermModes Modes;
   std::unique_ptr<TTermWindow> Window;
+};
+
+// A window with the dialogs and the loop its long commands use, its set-up's writes cleared.
+class WindowWithDialogsTest : public WindowTest {
+ protected:
+  void Start() {
+    Host.ClientRect = TRect{0, 0, 640, 480};
+    TTermWindowDeps deps{Host, Comm, Clock, Box, Bell, Settings, &Dialogs, &Loop};
+    Window = std::make_unique<TTermWindow>(deps, Modes, TermCaption);
+    Host.Create();
+    Comm.Written.clear();
+    Comm.Writes.clear();
+  }
+  TScriptedDialogHost Dialogs;
+  TRecordingEventLoop Loop;
 };
 
 }  // namespace tavlin::testing

@@ -51,13 +51,13 @@ class FontTest : public WindowTest {
     Host.Create();
     Host.Send(WM_SIZE, SIZE_RESTORED, MakeLong(640, 480));
     Host.Send(WM_SETFOCUS);
-    V().LoopRunning = true;
+    View().LoopRunning = true;
   }
   // The cell now, and the scroller's units, which must be the same.
   std::pair<int, int> Cell() {
-    EXPECT_EQ(V().Scroller.XUnit, V().CharWidth);
-    EXPECT_EQ(V().Scroller.YUnit, V().CharHeight);
-    return {V().CharWidth, V().CharHeight};
+    EXPECT_EQ(View().Scroller.XUnit, View().CharWidth);
+    EXPECT_EQ(View().Scroller.YUnit, View().CharHeight);
+    return {View().CharWidth, View().CharHeight};
   }
   std::string Ini() {
     std::ifstream in(Dir.Path / "Tavlin.ini");
@@ -72,12 +72,12 @@ TEST_F(FontTest, TheSavedFontIsGivenToTheWindowLayerBeforeItsWindowIsMade) {
   ASSERT_FALSE(Host.TerminalFonts.empty());
   EXPECT_EQ(Host.TerminalFonts.front(), std::make_pair(std::string("DejaVu Sans Mono"), 18));
   EXPECT_EQ(Cell(), std::make_pair(9, 24));
-  EXPECT_EQ(V().FontInfo.FaceName, "DejaVu Sans Mono");
+  EXPECT_EQ(View().FontInfo.FaceName, "DejaVu Sans Mono");
 }
 
 TEST_F(FontTest, ASavedFaceTheMachineLacksIsToldAndKept) {
   Start("[Terminal Setting]\nFont=No Such Face,16\n");
-  EXPECT_EQ(V().FontInfo.FaceName, "Liberation Mono");
+  EXPECT_EQ(View().FontInfo.FaceName, "Liberation Mono");
   EXPECT_EQ(Cell(), std::make_pair(8, 22));
   ASSERT_EQ(Warned.size(), 1u);
   EXPECT_EQ(Warned[0], "the font \"No Such Face\" is not a fixed-pitch face here; Liberation Mono is used");

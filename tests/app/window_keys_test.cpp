@@ -46,7 +46,7 @@ TEST_F(KeysTest, ModeCommandsRunTheirStepsAndSetTheFlags) {
     Host.Clear();
     Comm.Written.clear();
     Command(c.command);
-    EXPECT_EQ(V().HzOff, c.hzOff);
+    EXPECT_EQ(Input().HzOff, c.hzOff);
     EXPECT_EQ(Modes.AutoHzAfterReturn, c.autoHz);
     EXPECT_EQ(Steps(), (std::vector<std::string>{"DestroyCaret", "InvalidateRect(1)", c.caret}));
     EXPECT_EQ(Comm.Written, c.sent);
@@ -63,12 +63,12 @@ TEST_F(KeysTest, AutoHzSendsAfterTheCaretIsBack) {
 
 TEST_F(KeysTest, TheRightButtonTogglesBetweenOffHzAndHzOn) {
   Host.Send(WM_RBUTTONDOWN);
-  EXPECT_FALSE(V().HzOff);
+  EXPECT_FALSE(Input().HzOff);
   Host.Send(WM_RBUTTONDOWN);
-  EXPECT_TRUE(V().HzOff);
+  EXPECT_TRUE(Input().HzOff);
   Command(CM_AUTOHZ);
   Host.Send(WM_RBUTTONDOWN);  // from Auto HZ to Off HZ
-  EXPECT_TRUE(V().HzOff);
+  EXPECT_TRUE(Input().HzOff);
   EXPECT_FALSE(Modes.AutoHzAfterReturn);
 }
 
@@ -95,15 +95,15 @@ TEST_F(KeysTest, KeysSendTheirSequencesUnlessCtrlIsDown) {
   EXPECT_TRUE(Comm.Writes.empty());
 }
 
-// The window itself looks at CommId: without a port nothing typed reaches the driver at all (the
+// The window itself looks at the port: without a port nothing typed reaches the driver at all (the
 // in-memory driver counts every call with an id that is not open).
 TEST_F(KeysTest, WithoutAPortTheModesStillChangeAndNothingReachesTheDriver) {
-  CloseCommPort(Comm, V().CommId);
+  V().Port.Close();
   const int before = Comm.CallsWithoutPort;
   Command(CM_AUTOHZ);
   Type({'a', 13});
   Host.Send(WM_KEYDOWN, VK_LEFT);
-  EXPECT_FALSE(V().HzOff);
+  EXPECT_FALSE(Input().HzOff);
   EXPECT_EQ(Comm.CallsWithoutPort, before);
   EXPECT_EQ(Comm.Written, "");
 }

@@ -76,7 +76,7 @@ TEST_F(PaintTest, HzRunsAreDecodedOnACopyInTheMode) {
   auto calls = PaintCalls();
   ASSERT_FALSE(calls.empty());
   EXPECT_EQ(calls[0], "CHNTEXTOUT(0,0,8) \"A  \\xB0\\xA1  B\"");
-  V().HzOff = false;
+  Input().HzOff = false;
   calls = PaintCalls();
   ASSERT_FALSE(calls.empty());
   EXPECT_EQ(calls[0], "CHNTEXTOUT(0,0,8) \"A~{\\xB0\\xA1~}B\"");
@@ -148,8 +148,8 @@ TEST_F(PaintTest, SpansAreInvertedLastToFirstAfterTheText) {
 }
 
 TEST_F(PaintTest, TheOriginFollowsTheScrollPosition) {
-  V().Scroller.XPos = 5;
-  V().Scroller.YPos = 10;
+  View().Scroller.XPos = 5;
+  View().Scroller.YPos = 10;
   PaintCalls();
   EXPECT_EQ(Host.Count("SetWindowOrg(40,160)"), 1);
 }

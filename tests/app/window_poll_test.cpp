@@ -19,7 +19,7 @@ TEST_F(PollTest, NothingWaitingMeansNoCaretWorkAndNoPaint) {
 
 TEST_F(PollTest, NoPortMeansNothingWaitingAndNothingChanged) {
   Comm.Receive("abc");
-  CloseCommPort(Comm, V().CommId);
+  V().Port.Close();
   Window->PollComm();
   EXPECT_TRUE(Host.Calls.empty());
   EXPECT_EQ(L().At(0).Length(), 0);
@@ -47,9 +47,9 @@ TEST(PollDeviceGone, TheLastBytesAreShownThenThePortIsClosed) {
   comm.Gone = true;
   w.PollComm();
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(TTermWindowView(w).Lines->At(0).Text().data())), "bye");
-  EXPECT_EQ(TTermWindowView(w).CommId, 0);
+  EXPECT_EQ(TTermWindowView(w).Port.PortId(), 0);
   w.PollComm();
-  EXPECT_EQ(TTermWindowView(w).CommId, NoPort);
+  EXPECT_EQ(TTermWindowView(w).Port.PortId(), NoPort);
   w.PollComm();
   EXPECT_EQ(comm.CloseCalls, std::vector<int>{0});
 }
@@ -162,7 +162,7 @@ TEST_F(PollTest, AnOwedRepaintIsDoneBeforeAnyMessageAndWhenTheHostShowsTheScreen
     L().MarkAllDrawn();
     Comm.Receive("\x1b[Habc");
     Window->PollComm();
-    ASSERT_TRUE(V().PaintOwed);
+    ASSERT_TRUE(View().PaintOwed);
     Host.Clear();
     if (byMessage) {
       Host.Send(WM_VSCROLL, SB_LINEDOWN);
@@ -179,7 +179,7 @@ TEST_F(PollTest, AnOwedRepaintIsDoneBeforeAnyMessageAndWhenTheHostShowsTheScreen
     if (byMessage) {
       EXPECT_LT(end, std::find(c.begin(), c.end(), "ScrollWindow(0,-16)"));
     }
-    EXPECT_FALSE(V().PaintOwed);
+    EXPECT_FALSE(View().PaintOwed);
     Host.Clear();
     Window->PaintDue();
     EXPECT_TRUE(Host.Calls.empty());
@@ -195,7 +195,7 @@ TEST_F(PollTest, TheViewFollowsTheCursorInAShortWindow) {
   for (int i = 0; i < 12; ++i) text += "line\r\n";
   Comm.Receive(text);
   Window->PollComm();
-  EXPECT_EQ(V().Scroller.YPos, 3);  // cursor on row 13, shown as the last of ten
+  EXPECT_EQ(View().Scroller.YPos, 3);  // cursor on row 13, shown as the last of ten
   ASSERT_FALSE(Host.CallsStartingWith("SetCaretPos").empty());
   EXPECT_EQ(Host.CallsStartingWith("SetCaretPos").back(), "SetCaretPos(0,160)");
 }

@@ -19,20 +19,20 @@ TEST_F(WindowTest, ConstructionSetsFieldsCaptionIconAndMenu) {
                                          TermCaption);
   EXPECT_EQ(Host.CaptionText, "Tavlin 1.5 for Ost");
   EXPECT_EQ(Host.IconName, "Icon_1");
-  EXPECT_TRUE(V().HzOff);
-  EXPECT_FALSE(V().HasFocus);
-  EXPECT_FALSE(V().LoopRunning);
+  EXPECT_TRUE(Input().HzOff);
+  EXPECT_FALSE(View().HasFocus);
+  EXPECT_FALSE(View().LoopRunning);
   EXPECT_FALSE(V().Interpreter->EscSeen);
   EXPECT_FALSE(V().Interpreter->InCsi);
   EXPECT_EQ(V().Interpreter->CsiParam1, NoParam);
   EXPECT_EQ(V().Interpreter->CsiParam2, NoParam);
   EXPECT_TRUE(V().Interpreter->CsiDigits.empty());
-  EXPECT_EQ(V().CommId, NoPort);
+  EXPECT_EQ(V().Port.PortId(), NoPort);
   EXPECT_EQ(V().Lines->Count(), 60);
   EXPECT_EQ(std::filesystem::path(V().IniPath), std::filesystem::current_path() / "Tavlin.ini");
   // Scroller before the font set-up: units of one pixel, ranges of 100.
-  EXPECT_EQ(V().Scroller.XUnit, 1);
-  EXPECT_EQ(V().Scroller.YRange, 100);
+  EXPECT_EQ(View().Scroller.XUnit, 1);
+  EXPECT_EQ(View().Scroller.YRange, 100);
   EXPECT_FALSE(Host.HasWindow());
 }
 
@@ -90,35 +90,35 @@ TEST_F(WindowTest, MenuHasTheFivePopupsWithExactTextsAndHelpAtTheRight) {
 TEST_F(WindowTest, SetupTakesTheFirstCourierFontThenOpensThePortAndInitialisesTheModem) {
   Host.Fonts = {TLogFont{13, 7, 400, true, "Courier"}, TLogFont{20, 12, 400, true, "Courier"}};
   Make();
-  EXPECT_EQ(V().CharHeight, 17);
-  EXPECT_EQ(V().CharWidth, 7);
-  EXPECT_EQ(V().FontInfo.Height, 13);
-  EXPECT_EQ(V().Scroller.XUnit, 7);
-  EXPECT_EQ(V().Scroller.YUnit, 17);
-  EXPECT_EQ(V().Scroller.XRange, 80);
-  EXPECT_EQ(V().Scroller.YRange, 60);
-  EXPECT_EQ(V().Scroller.XPos, 0);
-  EXPECT_EQ(V().Scroller.YPos, 0);
+  EXPECT_EQ(View().CharHeight, 17);
+  EXPECT_EQ(View().CharWidth, 7);
+  EXPECT_EQ(View().FontInfo.Height, 13);
+  EXPECT_EQ(View().Scroller.XUnit, 7);
+  EXPECT_EQ(View().Scroller.YUnit, 17);
+  EXPECT_EQ(View().Scroller.XRange, 80);
+  EXPECT_EQ(View().Scroller.YRange, 60);
+  EXPECT_EQ(View().Scroller.XPos, 0);
+  EXPECT_EQ(View().Scroller.YPos, 0);
   EXPECT_EQ(Host.Count("EnumFonts(Courier)"), 1);
-  EXPECT_EQ(V().ClientRect, Host.ClientRect);
-  EXPECT_EQ(V().CommId, 0);
+  EXPECT_EQ(View().ClientRect, Host.ClientRect);
+  EXPECT_EQ(V().Port.PortId(), 0);
   EXPECT_EQ(Comm.Written, "ATZ\r");
 }
 
 TEST_F(WindowTest, NoCourierFontGivesTheBuiltInCellOfEightBySixteen) {
   Host.Fonts.clear();
   Make();
-  EXPECT_EQ(V().CharWidth, 8);
-  EXPECT_EQ(V().CharHeight, 16);
-  EXPECT_EQ(V().FontInfo, (TLogFont{12, 8, 400, true, "Courier"}));
-  EXPECT_EQ(V().Scroller.XUnit, 8);
-  EXPECT_EQ(V().Scroller.YUnit, 16);
+  EXPECT_EQ(View().CharWidth, 8);
+  EXPECT_EQ(View().CharHeight, 16);
+  EXPECT_EQ(View().FontInfo, (TLogFont{12, 8, 400, true, "Courier"}));
+  EXPECT_EQ(View().Scroller.XUnit, 8);
+  EXPECT_EQ(View().Scroller.YUnit, 16);
 }
 
 TEST_F(WindowTest, APortThatWillNotOpenLeavesTheWindowWithoutOne) {
   Comm.OpenFails = true;
   Make();
-  EXPECT_EQ(V().CommId, NoPort);
+  EXPECT_EQ(V().Port.PortId(), NoPort);
   EXPECT_EQ(Comm.Written, "");
 }
 
@@ -176,7 +176,7 @@ TEST_F(WindowTest, QuitRunsTheDestructorStepsInOrderOnTheLivingWindow) {
   EXPECT_EQ(Host.DestroyCount, 1);
   EXPECT_TRUE(std::filesystem::exists(Dir.Path / "Tavlin.ini"));
   EXPECT_EQ(Comm.CloseCalls, std::vector<int>{0});
-  EXPECT_EQ(V().CommId, NoPort);
+  EXPECT_EQ(V().Port.PortId(), NoPort);
   // The object lives on; messages that still arrive change nothing, and destruction does not
   // save or close a second time.
   Host.Send(WM_SETFOCUS);
@@ -219,14 +219,14 @@ TEST_F(WindowTest, NumbersWithoutAHandlerAreLeftAlone) {
     Host.Send(message);
   EXPECT_TRUE(Host.Calls.empty());
   EXPECT_TRUE(Comm.Writes.empty());
-  EXPECT_TRUE(V().HzOff);
+  EXPECT_TRUE(Input().HzOff);
   EXPECT_FALSE(Window->Destroyed());
 }
 
 TEST_F(WindowTest, ACommandIsTheLowWordOfItsParameter) {
   Run();
   Host.Send(WM_COMMAND, MakeLong(CM_HZON, 1));  // a notification code in the high word
-  EXPECT_FALSE(V().HzOff);
+  EXPECT_FALSE(Input().HzOff);
 }
 
 TEST_F(WindowTest, InitializeModemAndHangUpFromTheMenu) {

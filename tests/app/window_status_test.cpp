@@ -113,7 +113,7 @@ TEST_F(StatusTest, AFailedOpenSaysWhyOnTheLineAndOnceOnTheErrorStream) {
   busy.HolderPid = 1234;
   Comm.OpenErrors[0] = busy;
   Start();
-  EXPECT_EQ(V().CommId, NoPort);
+  EXPECT_EQ(V().Port.PortId(), NoPort);
   EXPECT_EQ(Field(TStatusField::PortState), "not open: in use by PID 1234");
   EXPECT_EQ(Field(TStatusField::Line), "");
   for (int i = 0; i < 3; ++i) Window->PollComm();
@@ -155,7 +155,7 @@ TEST_F(StatusTest, ADeviceThatGoesAwayStaysShownAsGoneUntilConfigureOpensItAgain
   Window->PollComm();
   EXPECT_EQ(Field(TStatusField::PortState), "device gone");
   Window->PollComm();  // the port is let go now
-  ASSERT_EQ(V().CommId, NoPort);
+  ASSERT_EQ(V().Port.PortId(), NoPort);
   EXPECT_EQ(Field(TStatusField::PortState), "device gone");
   EXPECT_EQ(Field(TStatusField::Line), "");
   // Plugged in again, and opened by Configure.
@@ -172,7 +172,7 @@ TEST_F(StatusTest, AWindowWithoutAStatusLineOrErrorStreamWorksAsBefore) {
   TTermWindow w(TTermWindowDeps{Host, Comm, Clock, Box, Bell, Settings}, Modes, TermCaption);
   Host.Create();
   w.PollComm();
-  EXPECT_EQ(TTermWindowView(w).CommId, NoPort);
+  EXPECT_EQ(TTermWindowView(w).Port.PortId(), NoPort);
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ class HangUpWindow : public WindowTest {
     Host.ClientRect = TRect{0, 0, 640, 480};
     Window = std::make_unique<TTermWindow>(deps, Modes, TermCaption);
     Host.Create();
-    V().LoopRunning = true;
+    View().LoopRunning = true;
     Comm.Written.clear();
   }
   std::string Row(int row) { return reinterpret_cast<const char*>(L().At(row - 1).Text().data()); }

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "comm/modem.h"
-#include "comm/port.h"
+#include "comm/port_link.h"
 #include "platform/posix/termios_comm.h"
 
 int main(int argc, char** argv) {
@@ -20,14 +20,14 @@ int main(int argc, char** argv) {
   options.LockDir = argv[2];
   TTermiosComm comm(map, options);
   TTermSettings settings;
-  int16_t id = NoPort;
-  OpenCommPort(comm, settings, id);
-  if (id < 0) return 1;
+  TPortLink port(comm, settings);
+  port.Open();
+  if (!port.IsOpen()) return 1;
   // As the window does it: DTR dropped, and raised again by a tick once its second is over.
   THangUp hangUp;
-  hangUp.Start(comm, id, TTermModes{}, std::chrono::steady_clock::now());
-  while (!hangUp.Tick(comm, id, std::chrono::steady_clock::now()))
+  hangUp.Start(port, TTermModes{}, std::chrono::steady_clock::now());
+  while (!hangUp.Tick(port, std::chrono::steady_clock::now()))
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  CloseCommPort(comm, id);
+  port.Close();
   return 0;
 }

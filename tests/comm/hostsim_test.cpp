@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "comm/modem.h"
-#include "comm/port.h"
+#include "comm/port_link.h"
 #include "platform/posix/termios_comm.h"
 
 namespace tavlin {
@@ -315,25 +315,24 @@ TEST(HostSim, TerminalDialsThroughTheDriver) {
   TTermSettings settings;
   settings.CommPort = '2';
   settings.PhoneNumber = "5550123";
-  int16_t id = NoPort;
-  OpenCommPort(comm, settings, id);
-  ASSERT_GE(id, 0);
-  SendModemInit(comm, settings, id);
-  SendDial(comm, settings, id);
+  TPortLink port(comm, settings);
+  port.Open();
+  ASSERT_TRUE(port.IsOpen());
+  SendModemInit(port, settings);
+  SendDial(port, settings);
   std::string received;
   for (int i = 0; i < 500 && received.find("\x1b[2J") == std::string::npos; ++i) {
-    COMSTAT status;
-    comm.GetCommError(id, &status);
+    port.Waiting();
     Byte b;
-    while (comm.ReadComm(id, &b, 1) == 1) received += static_cast<char>(b);
+    while (port.Read(&b, 1) == 1) received += static_cast<char>(b);
     ::usleep(10000);
   }
   EXPECT_NE(received.find("ATZ\r\r\nOK\r\n"), std::string::npos) << received.substr(0, 100);
   EXPECT_NE(received.find("ATDT5550123\r\r\nCONNECT 2400\r\n"), std::string::npos);
-  CloseCommPort(comm, id);
+  port.Close();
   // The pseudo-terminal stays usable for the next run.
-  OpenCommPort(comm, settings, id);
-  EXPECT_GE(id, 0);
+  port.Open();
+  EXPECT_GE(port.PortId(), 0);
 }
 
 TEST(HostSim, ExitsCleanlyOnSigterm) {

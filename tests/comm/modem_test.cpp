@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "comm/port.h"
 #include "platform/testing/in_memory_comm.h"
 
 namespace tavlin {
@@ -11,33 +10,33 @@ namespace {
 class ModemTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    OpenCommPort(Comm, Settings, CommId);
-    ASSERT_GE(CommId, 0);
+    Port.Open();
+    ASSERT_TRUE(Port.IsOpen());
   }
 
   TInMemoryComm Comm;
   TTermSettings Settings;
   TTermModes Modes;
-  int16_t CommId = NoPort;
+  TPortLink Port{Comm, Settings};
 };
 
 TEST_F(ModemTest, InitSendsSequenceAndCarriageReturn) {
-  SendModemInit(Comm, Settings, CommId);
+  SendModemInit(Port, Settings);
   EXPECT_EQ(Comm.Written, std::string("ATZ\r"));
   EXPECT_EQ(Comm.Written.size(), 4u);
 }
 
 TEST_F(ModemTest, EmptyInitSendsNothingAtAll) {
   Settings.ModemInit.clear();
-  SendModemInit(Comm, Settings, CommId);
+  SendModemInit(Port, Settings);
   EXPECT_EQ(Comm.Written, "");
 }
 
 TEST_F(ModemTest, DialSendsPrefixNumberAndLineEndKeepingTheNumber) {
   const std::string number(50, '7');
   Settings.PhoneNumber = number;
-  SendDial(Comm, Settings, CommId);
-  SendDial(Comm, Settings, CommId);
+  SendDial(Port, Settings);
+  SendDial(Port, Settings);
   const std::string once = "ATDT" + number + "\r\n";
   EXPECT_EQ(Comm.Written, once + once);
   EXPECT_EQ(Settings.PhoneNumber, number);
@@ -46,23 +45,28 @@ TEST_F(ModemTest, DialSendsPrefixNumberAndLineEndKeepingTheNumber) {
 TEST_F(ModemTest, DialWithEmptyTextsStillEndsTheLine) {
   Settings.DialPrefix.clear();
   Settings.PhoneNumber.clear();
-  SendDial(Comm, Settings, CommId);
+  SendDial(Port, Settings);
   EXPECT_EQ(Comm.Written, "\r\n");
   Settings.DialPrefix = "ATDP";
-  SendDial(Comm, Settings, CommId);
+  SendDial(Port, Settings);
   EXPECT_EQ(Comm.Written, "\r\nATDP\r\n");
 }
 
-// The commands themselves look at the id: without a port they make no call to the driver at all
-// (the in-memory driver counts every call with an id that is not open).
+// The commands themselves look at the line: without a port they make no call to the driver at all
+// (the in-memory driver counts every call with an id that is not open), also once it has closed.
 TEST(ModemWithoutPort, CommandsCallNoDriverFunctionAndHangUpHoldsNothing) {
   TInMemoryComm comm;
   TTermSettings settings;
-  for (int16_t id : {NoPort, int16_t{-2}, int16_t{-32768}}) {
-    SendModemInit(comm, settings, id);
-    SendDial(comm, settings, id);
+  TPortLink port(comm, settings);
+  for (bool openedFirst : {false, true}) {
+    if (openedFirst) {
+      port.Open();
+      port.Close();
+    }
+    SendModemInit(port, settings);
+    SendDial(port, settings);
     THangUp hangUp;
-    hangUp.Start(comm, id, TTermModes{}, {});
+    hangUp.Start(port, TTermModes{}, {});
     EXPECT_FALSE(hangUp.Holding());
     EXPECT_FALSE(hangUp.Remaining({}));
   }
@@ -86,46 +90,46 @@ using TTime = THangUp::TTime;
 TEST_F(ModemTest, HangUpHoldsDtrLowForAWholeSecondThenATickRaisesIt) {
   const TTime t0{std::chrono::seconds(100)};
   THangUp hangUp;
-  hangUp.Start(Comm, CommId, Modes, t0);
+  hangUp.Start(Port, Modes, t0);
   EXPECT_EQ(Comm.DtrCalls, std::vector<int>{CLRDTR});
   EXPECT_TRUE(hangUp.Holding());
   EXPECT_EQ(hangUp.Remaining(t0), DtrLowTime);
   EXPECT_EQ(hangUp.Remaining(t0 + std::chrono::microseconds(999'500)), milliseconds(1)) << "rounded up";
   for (milliseconds at : {milliseconds(0), milliseconds(500), milliseconds(999)}) {
-    EXPECT_FALSE(hangUp.Tick(Comm, CommId, t0 + at)) << at.count();
+    EXPECT_FALSE(hangUp.Tick(Port, t0 + at)) << at.count();
     EXPECT_FALSE(Comm.Dtr);
   }
-  EXPECT_TRUE(hangUp.Tick(Comm, CommId, t0 + DtrLowTime));
+  EXPECT_TRUE(hangUp.Tick(Port, t0 + DtrLowTime));
   EXPECT_EQ(Comm.DtrCalls, (std::vector<int>{CLRDTR, SETDTR}));
   EXPECT_TRUE(Comm.Dtr);
   EXPECT_FALSE(hangUp.Holding());
-  EXPECT_FALSE(hangUp.Tick(Comm, CommId, t0 + milliseconds(5000))) << "raised once";
+  EXPECT_FALSE(hangUp.Tick(Port, t0 + milliseconds(5000))) << "raised once";
   EXPECT_EQ(Comm.DtrCalls.size(), 2u);
 }
 
 TEST_F(ModemTest, HangUpTwiceDropsAndRaisesTwiceAndAgainWhileLowHoldsFromThen) {
   THangUp hangUp;
   const TTime t0{};
-  hangUp.Start(Comm, CommId, Modes, t0);
-  hangUp.Tick(Comm, CommId, t0 + DtrLowTime);
-  hangUp.Start(Comm, CommId, Modes, t0 + milliseconds(2000));
-  hangUp.Tick(Comm, CommId, t0 + milliseconds(3000));
+  hangUp.Start(Port, Modes, t0);
+  hangUp.Tick(Port, t0 + DtrLowTime);
+  hangUp.Start(Port, Modes, t0 + milliseconds(2000));
+  hangUp.Tick(Port, t0 + milliseconds(3000));
   EXPECT_EQ(Comm.DtrCalls, (std::vector<int>{CLRDTR, SETDTR, CLRDTR, SETDTR}));
   // A second Hang Up half-way through the first: a whole second from the second one.
-  hangUp.Start(Comm, CommId, Modes, t0 + milliseconds(4000));
-  hangUp.Start(Comm, CommId, Modes, t0 + milliseconds(4500));
-  EXPECT_FALSE(hangUp.Tick(Comm, CommId, t0 + milliseconds(5000)));
-  EXPECT_TRUE(hangUp.Tick(Comm, CommId, t0 + milliseconds(5500)));
+  hangUp.Start(Port, Modes, t0 + milliseconds(4000));
+  hangUp.Start(Port, Modes, t0 + milliseconds(4500));
+  EXPECT_FALSE(hangUp.Tick(Port, t0 + milliseconds(5000)));
+  EXPECT_TRUE(hangUp.Tick(Port, t0 + milliseconds(5500)));
 }
 
 TEST_F(ModemTest, QuittingLeavesDtrLowAndCancelsARaiseToCome) {
   THangUp hangUp;
-  hangUp.Start(Comm, CommId, Modes, {});
+  hangUp.Start(Port, Modes, {});
   Modes.Quitting = true;
-  hangUp.Start(Comm, CommId, Modes, TTime{} + milliseconds(200));
+  hangUp.Start(Port, Modes, TTime{} + milliseconds(200));
   EXPECT_EQ(Comm.DtrCalls, (std::vector<int>{CLRDTR, CLRDTR}));
   EXPECT_FALSE(hangUp.Holding());
-  EXPECT_FALSE(hangUp.Tick(Comm, CommId, TTime{} + milliseconds(5000)));
+  EXPECT_FALSE(hangUp.Tick(Port, TTime{} + milliseconds(5000)));
   EXPECT_FALSE(Comm.Dtr);
 }
 
@@ -133,9 +137,9 @@ TEST_F(ModemTest, QuittingLeavesDtrLowAndCancelsARaiseToCome) {
 // the one that is open now, and nothing is held any more.
 TEST_F(ModemTest, APortClosedWhileDtrIsLowIsNotRaised) {
   THangUp hangUp;
-  hangUp.Start(Comm, CommId, Modes, {});
-  CloseCommPort(Comm, CommId);
-  EXPECT_FALSE(hangUp.Tick(Comm, CommId, TTime{} + DtrLowTime));
+  hangUp.Start(Port, Modes, {});
+  Port.Close();
+  EXPECT_FALSE(hangUp.Tick(Port, TTime{} + DtrLowTime));
   EXPECT_FALSE(hangUp.Holding());
   EXPECT_EQ(Comm.DtrCalls, std::vector<int>{CLRDTR});
   EXPECT_EQ(Comm.CallsWithoutPort, 0);

@@ -608,10 +608,11 @@ TEST(TermiosComm, AFloodWhileNobodyReadsWaitsAndArrivesWhole) {
 TEST(TermiosComm, MissingDeviceGivesNoPort) {
   TTermiosComm comm(MapCom1("/dev/no-such-tavlin-device"), Private());
   TTermSettings s;
-  int16_t id = NoPort;
-  OpenCommPort(comm, s, id);
+  TPortLink port(comm, s);
+  port.Open();
+  const int16_t id = port.PortId();
   EXPECT_EQ(id, NoPort);
-  SendModemInit(comm, s, id);  // sends nothing, crashes nothing
+  SendModemInit(port, s);  // sends nothing, crashes nothing
   COMSTAT status;
   EXPECT_EQ(comm.GetCommError(id, &status), 0);
   EXPECT_EQ(status.cbInQue, 0u);
@@ -714,15 +715,18 @@ TEST(TermiosComm, ExclusiveWhileOpenAndReleasedOnClose) {
 TEST(TermiosComm, DtrOnAPseudoTerminalIsIgnoredQuietly) {
   TPty pty;
   TTermiosComm comm(MapCom1(pty.SlavePath), Private());
-  int id = comm.OpenComm("Com1", 1024, 4096);
+  TTermSettings settings;  // Com1
+  TPortLink port(comm, settings);
+  port.Open();
+  const int id = port.PortId();
   ASSERT_GE(id, 0);
   EXPECT_EQ(comm.EscapeCommFunction(id, CLRDTR), 0);
   EXPECT_EQ(comm.EscapeCommFunction(id, SETDTR), 0);
   EXPECT_LT(comm.EscapeCommFunction(id, 99), 0);
   EXPECT_LT(comm.EscapeCommFunction(NoPort, CLRDTR), 0);
   THangUp hangUp;
-  hangUp.Start(comm, static_cast<int16_t>(id), TTermModes{}, {});
-  EXPECT_TRUE(hangUp.Tick(comm, static_cast<int16_t>(id), THangUp::TTime{} + DtrLowTime));
+  hangUp.Start(port, TTermModes{}, {});
+  EXPECT_TRUE(hangUp.Tick(port, THangUp::TTime{} + DtrLowTime));
   EXPECT_GE(comm.Descriptor(id), 0);
 }
 

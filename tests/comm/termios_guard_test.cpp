@@ -170,9 +170,10 @@ TEST(TerminalGuard, TheControllingTerminalIsNeverAPort) {
     char report[3];
     for (int port = 0; port < 3; ++port) {
       settings.CommPort = static_cast<char>('1' + port);
-      int16_t id = NoPort;
-      OpenCommPort(comm, settings, id);
-      SendModemInit(comm, settings, id);
+      TPortLink link(comm, settings);
+      link.Open();
+      const int16_t id = link.PortId();
+      SendModemInit(link, settings);
       const TPortCondition c = comm.PortCondition(CommDeviceName(settings));
       report[port] = id >= 0 ? 'o' : c.Error.Failure == TOpenFailure::OwnTerminal ? 'r' : '?';
     }
@@ -209,10 +210,10 @@ TEST(TerminalGuard, AConsoleIsRefusedBeforeItIsOpened) {
       avoid.Consoles = {standIn.Device()};
     TTermiosComm comm = Driver(standIn.SlavePath, locks, avoid);
     TTermSettings settings;
-    int16_t id = NoPort;
-    OpenCommPort(comm, settings, id);
-    SendModemInit(comm, settings, id);
-    EXPECT_EQ(id, NoPort);
+    TPortLink port(comm, settings);
+    port.Open();
+    SendModemInit(port, settings);
+    EXPECT_EQ(port.PortId(), NoPort);
     const TPortCondition c = comm.PortCondition("Com1");
     EXPECT_EQ(c.State, TPortState::OpenFailed);
     EXPECT_EQ(c.Error.Failure, TOpenFailure::SystemConsole);
@@ -310,10 +311,10 @@ TEST(UucpLock, CusLockByTheBaseNameIsHonoured) {
   {
     TTermiosComm comm = Driver(pty.SlavePath, locks);
     TTermSettings settings;
-    int16_t id = NoPort;
-    OpenCommPort(comm, settings, id);
-    SendModemInit(comm, settings, id);
-    EXPECT_EQ(id, NoPort);
+    TPortLink port(comm, settings);
+    port.Open();
+    SendModemInit(port, settings);
+    EXPECT_EQ(port.PortId(), NoPort);
     const TPortCondition c = comm.PortCondition("Com1");
     EXPECT_EQ(c.Error.Failure, TOpenFailure::InUse);
     EXPECT_EQ(c.Error.HolderPid, ::getppid());

@@ -26,10 +26,7 @@ struct TRecordingWindow final : TTermRequests {
   explicit TRecordingWindow(TScreenLines& lines) : Lines(lines) {}
   void ScrollScreenUp() override { Log += 'S'; }
   void RepaintErased() override { Log += 'R'; }
-  void ScrollToCursor() override {
-    Log += 'C';
-    Lines.CursorLine().Drawn = 0;
-  }
+  void ScrollToCursor() override { Log += 'C'; }
   TScreenLines& Lines;
   std::string Log;
 };

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/window_port.h"
+#include "comm/port_link.h"
 #include "platform/testing/in_memory_comm.h"
 #include "platform/testing/scripted_dialog_host.h"
 #include "settings/configure_dialog.h"
@@ -273,13 +273,13 @@ TEST_F(ConfigureDialog, ALineAtThePortMapsSpeedIsShownAsItRuns) {
   }
 }
 
-// The same through the window's port and a driver: the speed on the line, before and after.
+// The same through the port link and a driver: the speed on the line, before and after.
 TEST_F(ConfigureDialog, TheSpeedChosenIsOnTheLineAtOnce) {
   TInMemoryComm comm;
   comm.MappedSpeeds[0] = 115200;
-  int16_t commId = NoPort;
-  TWindowPort port(comm, Settings, commId);
+  TPortLink port(comm, Settings);
   port.Open();
+  const int commId = port.PortId();
   ASSERT_TRUE(comm.LastDcb);
   EXPECT_EQ(comm.LastDcb->BaudRate, 115200u);
   Host.ExpectDialog("CONFIGURE", true);

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "comm/dial_dialog.h"
-#include "comm/port.h"
+#include "comm/port_link.h"
 #include "platform/testing/in_memory_comm.h"
 #include "platform/testing/scripted_dialog_host.h"
 
@@ -14,15 +14,15 @@ namespace {
 class DialDialog : public ::testing::Test {
  protected:
   void SetUp() override {
-    OpenCommPort(Comm, Settings, CommId);
-    ASSERT_GE(CommId, 0);
+    Port.Open();
+    ASSERT_TRUE(Port.IsOpen());
   }
-  bool Run() { return RunDialDialog(Host, Settings, Comm, CommId); }
+  bool Run() { return RunDialDialog(Host, Settings, Port); }
 
   TTermSettings Settings;
   TInMemoryComm Comm;
   TScriptedDialogHost Host;
-  int16_t CommId = NoPort;
+  TPortLink Port{Comm, Settings};
 };
 
 TEST_F(DialDialog, OpensWithTheCurrentTextsAndSendsThemOnOk) {
@@ -83,7 +83,7 @@ TEST_F(DialDialog, CancelStoresAndSendsNothing) {
 }
 
 TEST_F(DialDialog, WithoutAPortTheTextsAreStillStored) {
-  CloseCommPort(Comm, CommId);
+  Port.Close();
   Host.ExpectDialog("DIAL", true, [](TDialogEdits& e) { e.Type(102, "42"); });
   Run();
   EXPECT_EQ(Settings.PhoneNumber, "42");

@@ -24,7 +24,8 @@ using namespace std::chrono_literals;
 class FileDump : public ::testing::Test {
  protected:
   void SetUp() override {
-    CommId = static_cast<int16_t>(Comm.OpenComm("Com1", 1024, 4096));
+    Port.Open();
+    CommId = Port.PortId();
     ASSERT_GE(CommId, 0);
     // A clock that moves 1 ms each time it is read: no test waits for real time.
     Hooks.Now = [this] { return std::chrono::steady_clock::time_point{} + (++Ticks) * 1ms; };
@@ -37,7 +38,7 @@ class FileDump : public ::testing::Test {
   TDumpOutcome Dump(const std::string& bytes) {
     WriteAll(Dir / "send.txt", bytes);
     Host.ExpectFileDialog(TFileDialogForm::Open, Dir / "send.txt");
-    return RunFileDump(Host, Box, Comm, CommId, Hooks);
+    return RunFileDump(Host, Box, Port, Hooks);
   }
   // Lets the line take what is still queued.
   std::string Delivered() {
@@ -46,7 +47,9 @@ class FileDump : public ::testing::Test {
   }
 
   TInMemoryComm Comm;
-  int16_t CommId = NoPort;
+  TTermSettings Settings;  // Com1
+  TPortLink Port{Comm, Settings};
+  int16_t CommId = NoPort;  // the port's id, for the driver's pumps
   TScriptedDialogHost Host;
   TRecordingBox Box;
   TDumpHooks Hooks;
@@ -106,7 +109,7 @@ TEST_F(FileDump, OpenFormWithTheTxtPattern) {
 
 TEST_F(FileDump, CancelledDialogSendsNothing) {
   Host.ExpectFileDialog(TFileDialogForm::Open, std::nullopt);
-  EXPECT_EQ(RunFileDump(Host, Box, Comm, CommId, Hooks), TDumpOutcome::NotStarted);
+  EXPECT_EQ(RunFileDump(Host, Box, Port, Hooks), TDumpOutcome::NotStarted);
   EXPECT_TRUE(Comm.Written.empty());
   EXPECT_TRUE(Box.Shown.empty());
 }
@@ -126,7 +129,7 @@ TEST_F(FileDump, ANameWithoutExtensionGetsTxtEvenWhenTheBareNameExists) {
                                          {Dir / "Upper.TXT", TDumpOutcome::Completed, "case\r"}}) {
     Comm.Written.clear();
     Host.ExpectFileDialog(TFileDialogForm::Open, c.Answer);
-    EXPECT_EQ(RunFileDump(Host, Box, Comm, CommId, Hooks), c.Outcome) << c.Answer;
+    EXPECT_EQ(RunFileDump(Host, Box, Port, Hooks), c.Outcome) << c.Answer;
     EXPECT_EQ(Delivered(), c.Sent) << c.Answer;
   }
 }
@@ -141,8 +144,7 @@ TEST_F(FileDump, AnythingButARegularFileGivesFileNotFoundAtOnce) {
                                     socketPath, std::string("/dev/zero"), std::string("/dev/null")}) {
     Box.Shown.clear();
     Host.ExpectFileDialog(TFileDialogForm::Open, answer);
-    const TDumpOutcome outcome =
-        WithoutHangingOn(fifo, [&] { return RunFileDump(Host, Box, Comm, CommId, Hooks); });
+    const TDumpOutcome outcome = WithoutHangingOn(fifo, [&] { return RunFileDump(Host, Box, Port, Hooks); });
     EXPECT_EQ(outcome, TDumpOutcome::NotFound) << answer;
     ASSERT_EQ(Box.Shown.size(), 1u) << answer;
     EXPECT_EQ(Box.Shown[0].Text, "File not Found!");
@@ -153,7 +155,7 @@ TEST_F(FileDump, AnythingButARegularFileGivesFileNotFoundAtOnce) {
 }
 
 TEST_F(FileDump, WithoutAPortTheFileIsReadToItsEnd) {
-  Comm.CloseComm(CommId);
+  Port.Close();
   CommId = NoPort;
   EXPECT_EQ(Dump("a\r\nb\r\n"), TDumpOutcome::Completed);
   EXPECT_TRUE(Comm.Written.empty());
@@ -207,7 +209,7 @@ TEST_F(FileDump, PortClosedDuringTheDumpIsNoticed) {
   Comm.TxCapacity = 100;
   Comm.DrainPerPump = 0;  // nothing drains: the dump waits
   Hooks.Pump = [this](std::optional<std::chrono::milliseconds>) {
-    Comm.CloseComm(CommId);
+    Port.Close();
     CommId = NoPort;
   };
   std::string sent;
@@ -362,15 +364,15 @@ TEST_F(FileDump, StepsOneLineAtATimeAndWaitsWhenTheQueueIsFull) {
   TFileDump dump;
   ASSERT_TRUE(dump.Open(Dir / "steps.txt"));
   EXPECT_EQ(dump.FileSize(), 15u);
-  EXPECT_EQ(dump.Step(Comm, CommId), TFileDump::TStep::Sent);     // 9 bytes in the queue
-  EXPECT_EQ(dump.Step(Comm, CommId), TFileDump::TStep::Waiting);  // room for 1 of "abc\r": it waits whole
+  EXPECT_EQ(dump.Step(Port), TFileDump::TStep::Sent);     // 9 bytes in the queue
+  EXPECT_EQ(dump.Step(Port), TFileDump::TStep::Waiting);  // room for 1 of "abc\r": it waits whole
   EXPECT_EQ(Comm.Written, "12345678\r");
   EXPECT_FALSE(dump.InLine());
-  EXPECT_EQ(dump.Step(Comm, CommId), TFileDump::TStep::Waiting);  // no room: nothing lost
+  EXPECT_EQ(dump.Step(Port), TFileDump::TStep::Waiting);  // no room: nothing lost
   Comm.DrainPerPump = SIZE_MAX;
   Comm.PumpTransmit(CommId);
-  EXPECT_EQ(dump.Step(Comm, CommId), TFileDump::TStep::Sent);
-  EXPECT_EQ(dump.Step(Comm, CommId), TFileDump::TStep::Finished);
+  EXPECT_EQ(dump.Step(Port), TFileDump::TStep::Sent);
+  EXPECT_EQ(dump.Step(Port), TFileDump::TStep::Finished);
   EXPECT_EQ(Comm.Written, "12345678\rabc\r");
   EXPECT_EQ(dump.BytesRead(), 15u);
 }

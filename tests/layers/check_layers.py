@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Checks every include of the source tree against the layer table of README.md.
+"""Checks every include of the source tree, and every link of its libraries, against the layer
+table of README.md.
 
 The table is the one whose header row is "| folder | may include |". Each row names one or more
 folders (a layer each) and what their files may include besides their own layer's files: folders,
@@ -7,6 +8,12 @@ single files, "nothing" or "anything"; a remark in parentheses is for the reader
 the deepest folder of the table that holds it, so platform/posix/ is a layer of its own beside
 platform/. Every include that names a file of the tree, "..." or <...>, is checked, and each one the
 table forbids is told with its file, its line and the row it breaks.
+
+The CMakeLists.txt of each folder of the table is read too: a library or program it makes may link
+only the libraries of its own layer and of the folders its row names (and platform/posix/, which
+defines the functions that platform/ declares, where the row names platform/), and it must link,
+itself or through what those link publicly, the library of every folder its files include. A link
+that skips the table fails as an include would.
 
 Usage: check_layers.py [SOURCE_ROOT]   (the folder that holds README.md; default: this tree's)
 Exit status: 0 all kept, 1 an include breaks the table, 2 the table cannot be read or is out of date.
@@ -19,6 +26,10 @@ from dataclasses import dataclass, field
 
 SOURCE_SUFFIXES = (".h", ".hpp", ".c", ".cc", ".cpp", ".cxx", ".inc")
 INCLUDE = re.compile(r'^\s*#\s*include\s*(?:"([^"]+)"|<([^>]+)>)')
+CMAKE_CALL = re.compile(r"\b(tavlin_library|add_library|add_executable|target_link_libraries)\s*\(([^)]*)\)")
+LINK_KEYWORDS = {"PUBLIC", "PRIVATE", "INTERFACE", "STATIC", "SHARED", "OBJECT"}
+# The backend that defines the functions platform/ declares; a library that calls them links it.
+POSIX_BACKEND = "platform/posix/"
 TABLE_HEADER = re.compile(r"^\|\s*folder\s*\|\s*may include\s*\|\s*$")
 
 
@@ -119,6 +130,7 @@ def check(root):
     tops = {layer.split("/")[0] for layer in by_layer}
 
     problems, files, includes = [], 0, 0
+    included = {}  # folder (of the file, not its layer) -> the other layers its files may and do include
     for path in source_files(root):
         files += 1
         layer = layer_of(path, by_layer)
@@ -145,10 +157,98 @@ def check(root):
                     continue
                 if (rule.anything or target_layer == layer or target_layer in rule.allowed_folders or
                         target in rule.allowed_files):
+                    # An include the table allows: the folder's library must link what it reaches.
+                    if target_layer != layer:
+                        included.setdefault(os.path.dirname(path) + "/", set()).add(target_layer)
                     continue
                 problems.append(f"{path}:{number}: #include {shown} reaches {target_layer}, but "
                                 f"{layer} may include only {rule.describe()} (README.md:{rule.line})")
+    problems += check_links(root, rules, by_layer, included)
     return problems, files, includes
+
+
+@dataclass
+class Target:
+    name: str
+    layer: str
+    cmake: str                 # its CMakeLists.txt, from the top of the tree
+    folder: str                # the folder of that file, "app/" and so on
+    public: list = field(default_factory=list)
+    private: list = field(default_factory=list)
+
+
+def read_targets(root, by_layer):
+    """The libraries and programs the CMakeLists.txt of the table's folders make, with their links."""
+    targets = {}
+    for folder, subfolders, files in os.walk(root):
+        relative = os.path.relpath(folder, root).replace(os.sep, "/")
+        subfolders[:] = sorted(d for d in subfolders if not d.startswith(".") and
+                               not (relative == "." and d.startswith("build")))
+        if "CMakeLists.txt" not in files or relative == ".":
+            continue
+        layer = layer_of(relative + "/", by_layer)
+        if layer is None:
+            continue
+        cmake = relative + "/CMakeLists.txt"
+        with open(os.path.join(folder, "CMakeLists.txt"), encoding="utf-8", errors="replace") as f:
+            text = "\n".join(line.split("#", 1)[0] for line in f.read().splitlines())
+        for call, args in CMAKE_CALL.findall(text):
+            words = args.split()
+            if not words:
+                continue
+            name = words[0]
+            if call != "target_link_libraries":
+                targets.setdefault(name, Target(name, layer, cmake, relative + "/"))
+            if call not in ("tavlin_library", "target_link_libraries") or name not in targets:
+                continue
+            # tavlin_library(name PUBLIC ... PRIVATE ...); target_link_libraries(name PUBLIC ... PRIVATE ...)
+            kind = "public" if call == "tavlin_library" else "private"
+            for word in words[1:]:
+                if word in ("PUBLIC", "INTERFACE"):
+                    kind = "public"
+                elif word == "PRIVATE":
+                    kind = "private"
+                elif word not in LINK_KEYWORDS and not word.startswith("$"):
+                    getattr(targets[name], kind).append(word)
+    return targets
+
+
+def check_links(root, rules, by_layer, included):
+    """The links that break the table, and the includes of a folder whose library its target lacks."""
+    targets = read_targets(root, by_layer)
+    library_of = {}
+    for t in targets.values():
+        if t.folder == t.layer:
+            library_of.setdefault(t.layer, t.name)
+    problems = []
+
+    def reach(name, seen):
+        # What a target sees: its own links, and what those link publicly, on and on.
+        for dep in targets[name].public + targets[name].private if not seen else targets[name].public:
+            if dep in targets and dep not in seen:
+                seen.add(dep)
+                reach(dep, seen)
+        return seen
+
+    for t in targets.values():
+        rule = by_layer[t.layer]
+        if rule.anything:
+            continue
+        for dep in t.public + t.private:
+            if dep not in targets:
+                continue  # a library from outside the tree
+            dep_layer = targets[dep].layer
+            if (dep_layer == t.layer or dep_layer in rule.allowed_folders or
+                    (dep_layer == POSIX_BACKEND and "platform/" in rule.allowed_folders)):
+                continue
+            problems.append(f"{t.cmake}: {t.name} links {dep} of {dep_layer}, but {t.layer} may include only "
+                            f"{rule.describe()} (README.md:{rule.line})")
+        seen = reach(t.name, set())
+        for layer in sorted(included.get(t.folder, ())):
+            library = library_of.get(layer)
+            if library and library != t.name and library not in seen:
+                problems.append(f"{t.cmake}: {t.name} includes files of {layer} but does not link {library}")
+    return problems
 
 
 def main(argv):
@@ -161,7 +261,7 @@ def main(argv):
     for problem in problems:
         print(problem, file=sys.stderr)
     if problems:
-        print(f"check_layers: {len(problems)} include(s) break the layer table of README.md", file=sys.stderr)
+        print(f"check_layers: {len(problems)} include(s) or link(s) break the layer table of README.md", file=sys.stderr)
         return 1
     print(f"check_layers: {includes} includes in {files} files keep the layer table of README.md")
     return 0

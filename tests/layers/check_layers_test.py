@@ -34,6 +34,16 @@ GOOD = {
     "app/w.h": "",
     "app/main/main.cpp": '#include "platform/posix/codec.h"\n#include "platform/qt/q.h"\n',
     "tests/t.cpp": '#include "app/main/x.h"\n',
+    # The libraries: each links what its files include, the table allowing it; platform/posix/
+    # defines what platform/ declares, so a layer that may include platform/ may link it.
+    "core/CMakeLists.txt": "tavlin_library(t_core)\n",
+    "platform/CMakeLists.txt": "# the interfaces\ntavlin_library(t_platform PUBLIC t_core PRIVATE Outside::Lib)\n",
+    "platform/posix/CMakeLists.txt": "tavlin_library(t_posix PUBLIC t_core t_platform)\n",
+    "platform/qt/CMakeLists.txt": "add_library(t_qt STATIC ${qt_sources})\n"
+                                  "target_link_libraries(t_qt PUBLIC t_platform PRIVATE t_posix)\n",
+    "app/CMakeLists.txt": "tavlin_library(t_app PUBLIC t_platform PRIVATE t_posix)\n",
+    "app/main/CMakeLists.txt": "add_executable(t_main main.cpp)\ntarget_link_libraries(t_main PRIVATE t_app t_qt)\n",
+    "tests/CMakeLists.txt": "tavlin_library(t_tests PUBLIC t_app)\n",
     "build/copy/core/a.cpp": '#include "app/w.h"\n',  # a build tree is not looked at
     ".git/x.cpp": '#include "app/w.h"\n',
 }
@@ -55,7 +65,7 @@ class LayerCheck(unittest.TestCase):
     def test_a_tree_that_keeps_the_table_passes(self):
         problems, files, includes = check_layers.check(self.tree(GOOD))
         self.assertEqual(problems, [])
-        self.assertEqual(files, 11)
+        self.assertEqual(files, 11)  # CMakeLists.txt is read for its links, not counted as a source
         self.assertEqual(includes, 11)  # system headers and a commented-out include are not counted
 
     def test_each_broken_include_is_named_with_its_line_and_row(self):
@@ -85,6 +95,27 @@ class LayerCheck(unittest.TestCase):
         ]
         for path, text, expected in cases:
             with self.subTest(path=path):
+                self.assertEqual(self.problems({**GOOD, path: text}), [expected])
+
+    def test_a_link_that_skips_the_table_is_named_with_its_file_and_row(self):
+        cases = [
+            ("core/CMakeLists.txt", "tavlin_library(t_core PUBLIC t_platform)\n",
+             "core/CMakeLists.txt: t_core links t_platform of platform/, but core/ may include only its own "
+             "files (README.md:5)"),
+            # A program's links are read from target_link_libraries.
+            ("app/CMakeLists.txt", "tavlin_library(t_app PUBLIC t_platform)\ntarget_link_libraries(t_app PRIVATE t_qt)\n",
+             "app/CMakeLists.txt: t_app links t_qt of platform/qt/, but app/ may include only its own files and "
+             "core/, platform/ (README.md:9)"),
+            # A layer that may include anything is no layer to link from below.
+            ("platform/posix/CMakeLists.txt", "tavlin_library(t_posix PUBLIC t_platform t_tests)\n",
+             "platform/posix/CMakeLists.txt: t_posix links t_tests of tests/, but platform/posix/ may include only "
+             "its own files and core/, platform/ (README.md:7)"),
+            # Its files include platform/, and nothing it links brings t_platform.
+            ("app/CMakeLists.txt", "tavlin_library(t_app)\n",
+             "app/CMakeLists.txt: t_app includes files of platform/ but does not link t_platform"),
+        ]
+        for path, text, expected in cases:
+            with self.subTest(path=path, text=text):
                 self.assertEqual(self.problems({**GOOD, path: text}), [expected])
 
     def test_the_command_fails_and_tells(self):

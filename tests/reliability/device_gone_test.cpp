@@ -1,5 +1,5 @@
 // A port whose device goes away while the window runs: the window reads what the device had sent,
-// then lets the port go (CommId becomes NoPort), so that opening the port again works once the
+// then lets the port go (its port link then holds no port), so that opening the port again works once the
 // device is back. With the real driver on a pseudo-terminal, and with a scripted one. The real
 // driver, unless told "Reconnect=0", waits for the device itself: the window keeps its port.
 #include <gtest/gtest.h>
@@ -72,14 +72,14 @@ struct TWindowRig {
 TEST(DeviceGone, LastBytesAreShownThenThePortIsClosedOnce) {
   TPullableComm comm;
   TWindowRig rig(comm);
-  ASSERT_EQ(TTermWindowView(*rig.Window).CommId, 0);
+  ASSERT_EQ(TTermWindowView(*rig.Window).Port.PortId(), 0);
   comm.Receive("bye");
   comm.Pulled = true;
   rig.Window->PollComm();
   EXPECT_EQ(rig.Row(1), "bye") << "what the device sent before it went is not lost";
-  EXPECT_EQ(TTermWindowView(*rig.Window).CommId, 0) << "closed only once nothing is left to read";
+  EXPECT_EQ(TTermWindowView(*rig.Window).Port.PortId(), 0) << "closed only once nothing is left to read";
   rig.Window->PollComm();
-  EXPECT_EQ(TTermWindowView(*rig.Window).CommId, NoPort);
+  EXPECT_EQ(TTermWindowView(*rig.Window).Port.PortId(), NoPort);
   EXPECT_EQ(comm.CloseCalls, std::vector<int>{0});
   rig.Window->PollComm();
   EXPECT_EQ(comm.CloseCalls.size(), 1u);
@@ -89,7 +89,7 @@ TEST(DeviceGone, AnIdlePortThatIsStillThereStaysOpen) {
   TPullableComm comm;
   TWindowRig rig(comm);
   for (int i = 0; i < 3; ++i) rig.Window->PollComm();
-  EXPECT_EQ(TTermWindowView(*rig.Window).CommId, 0);
+  EXPECT_EQ(TTermWindowView(*rig.Window).Port.PortId(), 0);
   EXPECT_TRUE(comm.CloseCalls.empty());
 }
 
@@ -106,7 +106,7 @@ struct TPluggedRig {
     Comm = std::make_unique<TTermiosComm>(map);
     Window = std::make_unique<TWindowRig>(*Comm);
   }
-  int16_t Id() const { return TTermWindowView(*Window->Window).CommId; }
+  int16_t Id() const { return TTermWindowView(*Window->Window).Port.PortId(); }
   // Polls as the window's loop does until done() or about five seconds have passed.
   template <typename F>
   bool PollUntil(F done) {
@@ -167,7 +167,7 @@ TEST(DeviceGone, RealPortWithReconnectOffIsLetGoAndOpensAgainWhenTheDeviceIsBack
   fs::remove(rig.Link);
   rig.Plug();
   // What the Configuration dialog does when no port is open.
-  OpenCommPort(*rig.Comm, rig.Window->Settings, TTermWindowView(*rig.Window->Window).CommId);
+  TTermWindowView(*rig.Window->Window).Port.Open();
   ASSERT_EQ(rig.Id(), 0);
   rig.Window->Window->WriteToPort("hello again");
   EXPECT_TRUE(rig.Far->WaitFor("hello again", milliseconds(5000))) << rig.Far->Received();

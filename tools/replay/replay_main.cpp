@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
   modes.HzDelimiters = options.Delimiters;
   TSilentBell bell;
   TScreenLines lines(bell, modes);
-  TReplayWindow window(lines);
+  TReplayWindow window;
   TEscapeInterpreter interpreter(lines, window, modes);
   // Every line that scrolls off, however many: the history has no limit here.
   THistoryLines history(keepHistory ? SIZE_MAX : 0);

@@ -1,0 +1,68 @@
+#pragma once
+// The session on the line: the port link, the one owner of the open port; the transmit queue every
+// sender writes to; the terminal the received bytes go to, and the history of the lines that
+// scroll off its top. The window holds one and sends through it alone; the dialogs and the dump
+// get its queue (ILineWriter), the Configuration dialog its port (IPortControl).
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string_view>
+
+#include "app/transmit_queue.h"
+#include "comm/modem.h"
+#include "comm/port_link.h"
+#include "core/history_lines.h"
+#include "core/hz_terminal.h"
+
+namespace tavlin {
+
+class TSession {
+ public:
+  // view: what the interpreter asks to follow the cursor and move the pixels; historyLines: how many
+  // lines that scroll off are kept (0: none).
+  TSession(ICommDriver& driver, const TTermSettings& settings, TBell& bell, TTermModes& modes,
+           TTermRequests& view, std::size_t historyLines);
+  TSession(const TSession&) = delete;
+  TSession& operator=(const TSession&) = delete;
+
+  TPortLink& Port() { return Link; }
+  const TPortLink& Port() const { return Link; }
+  TTransmitQueue& Transmit() { return Queue; }
+  const TTransmitQueue& Transmit() const { return Queue; }
+
+  // Bytes for the line, behind whatever waits; nothing while no port is open.
+  void Send(std::string_view bytes) { Queue.Write(bytes); }
+  // The poll's share of sending: DTR raised again when Hang Up's time is over, then what waits
+  // moves on as the line makes room.
+  void FlushTransmit(THangUp::TTime now);
+
+  // Hang Up on the loop's time: DTR dropped and, unless the program is quitting, raised again
+  // DtrLowTime later by a flush; what is sent meanwhile waits in the queue and goes after.
+  void HangUp(const TTermModes& modes, THangUp::TTime now);
+  bool HangingUp() const { return Hanging.Holding(); }
+  // How long until DTR is to be raised again; nullopt while nothing is held.
+  std::optional<std::chrono::milliseconds> HangUpRemaining(THangUp::TTime now) const {
+    return Hanging.Remaining(now);
+  }
+
+  // The bytes waiting on the port, read in pieces and applied in order: each piece goes to tap
+  // first (the capture), then to the terminal. False when a read found nothing, which ends the
+  // receive at once, as a one-byte read would.
+  bool Receive(uint32_t waiting, const std::function<void(const Byte*, std::size_t)>& tap);
+
+  // The terminal, through its seam everywhere but in Screen save and the tests; none once ended.
+  bool HasTerminal() const { return Term != nullptr; }
+  THzTerminal& Terminal() { return *Term; }
+  const THzTerminal& Terminal() const { return *Term; }
+  void EndTerminal() { Term.reset(); }
+  const THistoryLines& History() const { return Kept; }
+
+ private:
+  TPortLink Link;
+  TTransmitQueue Queue;
+  THangUp Hanging;
+  THistoryLines Kept;  // the lines that scrolled off the top
+  std::unique_ptr<THzTerminal> Term;
+};
+
+}  // namespace tavlin
