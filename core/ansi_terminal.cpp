@@ -1,6 +1,8 @@
 #include "core/ansi_terminal.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -25,6 +27,28 @@ constexpr char32_t kDecGraphics[32] = {
 constexpr std::string_view kPrimaryAttributes = "\x1b[?1;2c";
 constexpr std::string_view kSecondaryAttributes = "\x1b[>0;10;0c";
 constexpr std::string_view kStatusOk = "\x1b[0n";
+
+// Cells of pen's attributes for the printable ASCII at the start of text[0..count), at most count;
+// returns how many. Each cell goes out as two words (the character with the foreground, then the
+// rest of the pen), which compiles to two plain stores; scanning and writing in one pass costs one
+// mispredicted branch a run, at its end.
+size_t WriteAsciiRun(TCell* out, const char32_t* text, size_t count, const TCell& pen) {
+  static_assert(offsetof(TCell, Ch) == 0 && offsetof(TCell, Fg) == 4 && offsetof(TCell, Bg) == 8);
+  static_assert(std::endian::native == std::endian::little);
+  uint64_t rest;
+  std::memcpy(&rest, reinterpret_cast<const char*>(&pen) + 8, sizeof rest);
+  const uint64_t fg = uint64_t{pen.Fg} << 32;
+  auto* to = reinterpret_cast<char*>(out);
+  size_t n = 0;
+  for (; n < count; ++n, to += sizeof(TCell)) {
+    const char32_t c = text[n];
+    if (c - 0x20 >= 0x5F) break;
+    const uint64_t first = fg | c;
+    std::memcpy(to, &first, sizeof first);
+    std::memcpy(to + 8, &rest, sizeof rest);
+  }
+  return n;
+}
 
 }  // namespace
 
@@ -120,13 +144,7 @@ size_t TAnsiTerminal::PrintAsciiPrefix(const char32_t* text, size_t count) {
     TCell* cells = screen.MutableRow(Row);
     if (cells[Col].Width == TCellWidth::WideRight) cells[Col - 1] = TCell::Blank(cells[Col - 1].Attrs());
     const size_t room = std::min(count - done, static_cast<size_t>(cols - Col));
-    TCell* out = cells + Col;
-    size_t n = 0;
-    while (n < room && text[done + n] - 0x20 < 0x5F) {
-      std::memcpy(static_cast<void*>(out + n), &pen, sizeof(TCell));
-      out[n].Ch = text[done + n];
-      ++n;
-    }
+    const size_t n = WriteAsciiRun(cells + Col, text + done, room, pen);
     const int end = Col + static_cast<int>(n);  // past the last cell written
     // A wide character whose left half was written over loses its right half too.
     if (end < cols && cells[end].Width == TCellWidth::WideRight)
