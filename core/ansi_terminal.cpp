@@ -5,6 +5,9 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/ansi_sgr.h"
 #include "core/char_width.h"
@@ -40,6 +43,24 @@ size_t WriteAsciiRun(TCell* out, const char32_t* text, size_t count, const TCell
   const uint64_t fg = uint64_t{pen.Fg} << 32;
   auto* to = reinterpret_cast<char*>(out);
   size_t n = 0;
+#if defined(__SSE2__)
+  // Four characters at a time while all four are printable: one compare for the four, then each
+  // cell put together from the character, the foreground and the rest of the pen.
+  const __m128i low = _mm_set1_epi32(0x1F), high = _mm_set1_epi32(0x7F);
+  const __m128i fgs = _mm_set1_epi32(static_cast<int>(pen.Fg));
+  const __m128i rests = _mm_set1_epi64x(static_cast<long long>(rest));
+  for (; n + 4 <= count; n += 4, to += 4 * sizeof(TCell)) {
+    const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + n));
+    const __m128i printable = _mm_and_si128(_mm_cmpgt_epi32(chars, low), _mm_cmplt_epi32(chars, high));
+    if (_mm_movemask_epi8(printable) != 0xFFFF) break;
+    const __m128i first = _mm_unpacklo_epi32(chars, fgs), second = _mm_unpackhi_epi32(chars, fgs);
+    auto* cells = reinterpret_cast<__m128i*>(to);
+    _mm_storeu_si128(cells, _mm_unpacklo_epi64(first, rests));
+    _mm_storeu_si128(cells + 1, _mm_unpackhi_epi64(first, rests));
+    _mm_storeu_si128(cells + 2, _mm_unpacklo_epi64(second, rests));
+    _mm_storeu_si128(cells + 3, _mm_unpackhi_epi64(second, rests));
+  }
+#endif
   for (; n < count; ++n, to += sizeof(TCell)) {
     const char32_t c = text[n];
     if (c - 0x20 >= 0x5F) break;

@@ -24,7 +24,10 @@ class TUtf8Decoder final : public THostDecoder {
       const unsigned b = *p;
       if (Needed == 0 && end - p >= 16 && IsAscii16(p)) {
         // Plain ASCII, sixteen bytes at a time: a loop the compiler widens in vector registers.
-        for (int i = 0; i < 16; ++i) o[i] = p[i];
+        // Read into a local first: the output could alias the input as far as the compiler knows.
+        unsigned char ascii[16];
+        std::memcpy(ascii, p, sizeof ascii);
+        for (int i = 0; i < 16; ++i) o[i] = ascii[i];
         o += 16;
         p += 16;
       } else if (Needed == 0 && b < 0x80) {
