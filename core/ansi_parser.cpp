@@ -24,9 +24,15 @@ void TAnsiParser::Feed(const char32_t* text, size_t count) {
       at = end;
       continue;
     }
+    const char32_t c = text[at];
+    // CR, LF and the other C0 controls in ground act at once; CAN, SUB and ESC change the state.
+    if (State == TState::Ground && IsC0(c) && c != 0x18 && c != 0x1A && c != 0x1B) {
+      Actions.Execute(c);
+      ++at;
+      continue;
+    }
     // A CSI, the other common case (an SGR every few characters): its introducer, parameters and
     // final without the transitions none of them can take.
-    const char32_t c = text[at];
     if (State == TState::Ground && c == 0x1B && at + 1 < count && text[at + 1] == '[') {
       Clear();
       State = TState::CsiEntry;

@@ -1,8 +1,13 @@
 #include "core/ansi_terminal.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/ansi_sgr.h"
 #include "core/char_width.h"
@@ -25,6 +30,46 @@ constexpr char32_t kDecGraphics[32] = {
 constexpr std::string_view kPrimaryAttributes = "\x1b[?1;2c";
 constexpr std::string_view kSecondaryAttributes = "\x1b[>0;10;0c";
 constexpr std::string_view kStatusOk = "\x1b[0n";
+
+// Cells of pen's attributes for the printable ASCII at the start of text[0..count), at most count;
+// returns how many. Each cell goes out as two words (the character with the foreground, then the
+// rest of the pen), which compiles to two plain stores; scanning and writing in one pass costs one
+// mispredicted branch a run, at its end.
+size_t WriteAsciiRun(TCell* out, const char32_t* text, size_t count, const TCell& pen) {
+  static_assert(offsetof(TCell, Ch) == 0 && offsetof(TCell, Fg) == 4 && offsetof(TCell, Bg) == 8);
+  static_assert(std::endian::native == std::endian::little);
+  uint64_t rest;
+  std::memcpy(&rest, reinterpret_cast<const char*>(&pen) + 8, sizeof rest);
+  const uint64_t fg = uint64_t{pen.Fg} << 32;
+  auto* to = reinterpret_cast<char*>(out);
+  size_t n = 0;
+#if defined(__SSE2__)
+  // Four characters at a time while all four are printable: one compare for the four, then each
+  // cell put together from the character, the foreground and the rest of the pen.
+  const __m128i low = _mm_set1_epi32(0x1F), high = _mm_set1_epi32(0x7F);
+  const __m128i fgs = _mm_set1_epi32(static_cast<int>(pen.Fg));
+  const __m128i rests = _mm_set1_epi64x(static_cast<long long>(rest));
+  for (; n + 4 <= count; n += 4, to += 4 * sizeof(TCell)) {
+    const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + n));
+    const __m128i printable = _mm_and_si128(_mm_cmpgt_epi32(chars, low), _mm_cmplt_epi32(chars, high));
+    if (_mm_movemask_epi8(printable) != 0xFFFF) break;
+    const __m128i first = _mm_unpacklo_epi32(chars, fgs), second = _mm_unpackhi_epi32(chars, fgs);
+    auto* cells = reinterpret_cast<__m128i*>(to);
+    _mm_storeu_si128(cells, _mm_unpacklo_epi64(first, rests));
+    _mm_storeu_si128(cells + 1, _mm_unpackhi_epi64(first, rests));
+    _mm_storeu_si128(cells + 2, _mm_unpacklo_epi64(second, rests));
+    _mm_storeu_si128(cells + 3, _mm_unpackhi_epi64(second, rests));
+  }
+#endif
+  for (; n < count; ++n, to += sizeof(TCell)) {
+    const char32_t c = text[n];
+    if (c - 0x20 >= 0x5F) break;
+    const uint64_t first = fg | c;
+    std::memcpy(to, &first, sizeof first);
+    std::memcpy(to + 8, &rest, sizeof rest);
+  }
+  return n;
+}
 
 }  // namespace
 
@@ -120,13 +165,7 @@ size_t TAnsiTerminal::PrintAsciiPrefix(const char32_t* text, size_t count) {
     TCell* cells = screen.MutableRow(Row);
     if (cells[Col].Width == TCellWidth::WideRight) cells[Col - 1] = TCell::Blank(cells[Col - 1].Attrs());
     const size_t room = std::min(count - done, static_cast<size_t>(cols - Col));
-    TCell* out = cells + Col;
-    size_t n = 0;
-    while (n < room && text[done + n] - 0x20 < 0x5F) {
-      std::memcpy(static_cast<void*>(out + n), &pen, sizeof(TCell));
-      out[n].Ch = text[done + n];
-      ++n;
-    }
+    const size_t n = WriteAsciiRun(cells + Col, text + done, room, pen);
     const int end = Col + static_cast<int>(n);  // past the last cell written
     // A wide character whose left half was written over loses its right half too.
     if (end < cols && cells[end].Width == TCellWidth::WideRight)

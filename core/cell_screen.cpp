@@ -56,18 +56,31 @@ void TCellScreen::EraseRows(int first, int last, const TCell& blank) {
   TouchRows(first, last);
 }
 
+void TCellScreen::RotateRows(int top, int bottom, int shift) {
+  const int count = bottom - top + 1;
+  shift %= count;
+  if (shift == 0) return;
+  if (top == 0 && bottom == RowCount - 1) {  // the whole screen: the ring starts further on
+    MapStart = MapIndex(shift);
+    return;
+  }
+  if (shift == 1) {  // a line at a time within a region
+    const uint32_t first = MapAt(top);
+    for (int r = top; r < bottom; ++r) MapAt(r) = MapAt(r + 1);
+    MapAt(bottom) = first;
+    return;
+  }
+  Turned.resize(static_cast<size_t>(count));
+  for (int r = 0; r < count; ++r) Turned[static_cast<size_t>(r)] = MapAt(top + (r + shift) % count);
+  for (int r = 0; r < count; ++r) MapAt(top + r) = Turned[static_cast<size_t>(r)];
+}
+
 void TCellScreen::ScrollUp(int top, int bottom, int n, const TCell& blank) {
   if (top > bottom || n <= 0) return;
   n = std::min(n, bottom - top + 1);
   if (top == 0 && ScrolledOff)
     for (int r = 0; r < n; ++r) ScrolledOff(Row(r));
-  if (n == 1) {  // the common case, a line at a time: no call to rotate
-    const uint32_t first = RowMap[static_cast<size_t>(top)];
-    for (int r = top; r < bottom; ++r) RowMap[static_cast<size_t>(r)] = RowMap[static_cast<size_t>(r) + 1];
-    RowMap[static_cast<size_t>(bottom)] = first;
-  } else {
-    std::rotate(RowMap.begin() + top, RowMap.begin() + top + n, RowMap.begin() + bottom + 1);
-  }
+  RotateRows(top, bottom, n);
   for (int r = bottom - n + 1; r <= bottom; ++r) BlankRow(r, blank);
   TouchRows(top, bottom);
 }
@@ -75,7 +88,7 @@ void TCellScreen::ScrollUp(int top, int bottom, int n, const TCell& blank) {
 void TCellScreen::ScrollDown(int top, int bottom, int n, const TCell& blank) {
   if (top > bottom || n <= 0) return;
   n = std::min(n, bottom - top + 1);
-  std::rotate(RowMap.begin() + top, RowMap.begin() + bottom + 1 - n, RowMap.begin() + bottom + 1);
+  RotateRows(top, bottom, bottom - top + 1 - n);
   for (int r = top; r < top + n; ++r) BlankRow(r, blank);
   TouchRows(top, bottom);
 }
@@ -130,6 +143,7 @@ void TCellScreen::Resize(int cols, int rows, int dropTop, const TCell& blank) {
   ColCount = cols;
   RowCount = rows;
   RowMap.resize(static_cast<size_t>(rows));
+  MapStart = 0;
   for (int r = 0; r < rows; ++r) RowMap[static_cast<size_t>(r)] = static_cast<uint32_t>(r);
   for (int r = 0; r < rows; ++r) MendEdge(RowData(r), ColCount);
   Damaged.assign(static_cast<size_t>(rows), 1);

@@ -1,7 +1,8 @@
 #pragma once
 // A screen of cells, each a character with its width and attributes, for the emulations that draw a
 // character in the cells its width gives it. Rows live in one block; a row map lets a scroll move
-// row numbers rather than cells. Which rows changed is kept here, by every call that changes one.
+// row numbers rather than cells, and the map is a ring, so scrolling the whole screen moves only
+// where it starts. Which rows changed is kept here, by every call that changes one.
 
 #include <cstdint>
 #include <functional>
@@ -105,12 +106,17 @@ class TCellScreen {
   void Resize(int cols, int rows, int dropTop, const TCell& blank);
 
  private:
-  TCell* RowData(int row) {
-    return Cells.data() + static_cast<size_t>(RowMap[static_cast<size_t>(row)]) * ColCount;
+  // The row map's entry for a screen row: the ring read from MapStart.
+  uint32_t& MapAt(int row) { return RowMap[MapIndex(row)]; }
+  uint32_t MapAt(int row) const { return RowMap[MapIndex(row)]; }
+  size_t MapIndex(int row) const {
+    size_t at = MapStart + static_cast<size_t>(row);
+    return at >= RowMap.size() ? at - RowMap.size() : at;
   }
-  const TCell* RowData(int row) const {
-    return Cells.data() + static_cast<size_t>(RowMap[static_cast<size_t>(row)]) * ColCount;
-  }
+  TCell* RowData(int row) { return Cells.data() + static_cast<size_t>(MapAt(row)) * ColCount; }
+  const TCell* RowData(int row) const { return Cells.data() + static_cast<size_t>(MapAt(row)) * ColCount; }
+  // Rows top..bottom of the map turned so that the one at top + shift comes to top.
+  void RotateRows(int top, int bottom, int shift);
   // A whole row set to blank: copied from a row of blanks kept for the last blank asked for, which
   // costs far less than setting cell by cell on every scroll.
   void BlankRow(int row, const TCell& blank);
@@ -120,7 +126,9 @@ class TCellScreen {
   int ColCount;
   int RowCount;
   std::vector<TCell> Cells;
-  std::vector<uint32_t> RowMap;  // screen row -> row of Cells
+  std::vector<uint32_t> RowMap;  // screen row -> row of Cells, as a ring from MapStart
+  size_t MapStart = 0;
+  std::vector<uint32_t> Turned;  // RotateRows's room, kept for its capacity
   std::vector<uint8_t> Damaged;  // one flag a screen row
   std::vector<TCell> Blanks;     // a row of the last blank BlankRow wrote
   TScrolledOff ScrolledOff;

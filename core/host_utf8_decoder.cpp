@@ -3,6 +3,8 @@
 // Bad bytes are read as the WHATWG Encoding Standard and Unicode's "maximal subpart" practice read
 // them: one U+FFFD for each longest start of a sequence that cannot be completed, and the byte that
 // showed it is decoded again.
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "core/host_decoder_output.h"
@@ -20,7 +22,15 @@ class TUtf8Decoder final : public THostDecoder {
     const unsigned char* const end = p + bytes.size();
     while (p != end) {
       const unsigned b = *p;
-      if (Needed == 0 && b < 0x80) {
+      if (Needed == 0 && end - p >= 16 && IsAscii16(p)) {
+        // Plain ASCII, sixteen bytes at a time: a loop the compiler widens in vector registers.
+        // Read into a local first: the output could alias the input as far as the compiler knows.
+        unsigned char ascii[16];
+        std::memcpy(ascii, p, sizeof ascii);
+        for (int i = 0; i < 16; ++i) o[i] = ascii[i];
+        o += 16;
+        p += 16;
+      } else if (Needed == 0 && b < 0x80) {
         *o++ = b;
         ++p;
       } else if (Needed == 0 && (b & 0xF0) == 0xE0 && end - p >= 3 && IsThreeByte(b, p[1], p[2])) {
@@ -43,6 +53,13 @@ class TUtf8Decoder final : public THostDecoder {
   void Reset() override { Needed = Seen = 0; }
 
  private:
+  static bool IsAscii16(const unsigned char* p) {
+    uint64_t a, b;
+    std::memcpy(&a, p, 8);
+    std::memcpy(&b, p + 8, 8);
+    return ((a | b) & 0x8080808080808080u) == 0;
+  }
+
   static bool IsThreeByte(unsigned b0, unsigned b1, unsigned b2) {
     const unsigned lower = b0 == 0xE0 ? 0xA0 : 0x80, upper = b0 == 0xED ? 0x9F : 0xBF;
     return b1 >= lower && b1 <= upper && (b2 & 0xC0) == 0x80;

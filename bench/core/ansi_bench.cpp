@@ -1,7 +1,7 @@
 // The ANSI emulation's receive rate beside today's interpreter and libvterm's screen, on 10 MiB of
 // scrolling ASCII (the stream the core's figures use) and on 10 MiB of colourful ANSI text (an SGR
 // every 8 characters), fed in the 1024-byte pieces a poll hands over. The emulation reads through
-// the UTF-8 test decoder; today's interpreter takes the bytes as they are.
+// the host's UTF-8 decoder; today's interpreter takes the bytes as they are.
 #include <benchmark/benchmark.h>
 #include <vterm.h>
 
@@ -12,8 +12,8 @@
 #include "bench/core/streams.h"
 #include "core/ansi_terminal.h"
 #include "core/escape_interpreter.h"
+#include "core/host_encoding.h"
 #include "core/screen_lines.h"
-#include "tests/support/utf8_test_decoder.h"
 
 namespace {
 
@@ -58,8 +58,8 @@ const std::string& ColourText() {
 
 void AnsiReceive(benchmark::State& state, const std::string& (*stream)()) {
   const std::string& text = stream();
-  testing::TUtf8TestDecoder decoder;
-  TAnsiTerminal term(decoder, 80, 24);
+  const auto decoder = MakeHostDecoder(THostEncoding::Utf8);
+  TAnsiTerminal term(*decoder, 80, 24);
   long kept = 0;
   term.SetScrolledOff([&](std::span<const TCell>) { ++kept; });
   for (auto _ : state) {

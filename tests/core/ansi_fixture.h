@@ -1,20 +1,22 @@
 #pragma once
-// An ANSI terminal fed UTF-8 through the test decoder, with what it answers, rings and scrolls off
-// kept for the test to read.
+// An ANSI terminal fed through a host decoder (UTF-8 unless told), with what it answers, rings and scrolls
+// off kept for the test to read.
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/ansi_terminal.h"
 #include "core/cell_text.h"
+#include "core/host_encoding.h"
 #include "tests/support/ansi_stream.h"
-#include "tests/support/utf8_test_decoder.h"
 
 namespace tavlin::testing {
 
 struct TAnsiFixture {
-  explicit TAnsiFixture(int cols = 10, int rows = 4) : Term(Decoder, cols, rows) {
+  explicit TAnsiFixture(int cols = 10, int rows = 4, THostEncoding encoding = THostEncoding::Utf8)
+      : Decoder(MakeHostDecoder(encoding)), Term(*Decoder, cols, rows) {
     Term.SetAnswer([this](std::string_view a) { Answers += a; });
     Term.SetBell([this] { ++Bells; });
     Term.SetScrolledOff([this](std::span<const TCell> row) { History.push_back(CellRowText(row)); });
@@ -33,7 +35,7 @@ struct TAnsiFixture {
   }
   const TCell& Cell(int row, int col) const { return Term.Screen().At(row, col); }
 
-  TUtf8TestDecoder Decoder;
+  std::unique_ptr<THostDecoder> Decoder;
   TAnsiTerminal Term;
   std::string Answers;
   int Bells = 0;

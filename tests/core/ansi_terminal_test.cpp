@@ -361,6 +361,43 @@ TEST(AnsiAttributes, WideCellsHoldBothHalves) {
 
 // --- answers, modes, bell ---
 
+// The emulation reads whatever the port's decoder makes of the bytes: here GBK, where a Chinese
+// character is two bytes that may arrive in two reads.
+TEST(AnsiHostEncodings, GbkCharactersWholeAcrossReads) {
+  struct TRead {
+    const char* Name;
+    std::vector<std::string_view> Pieces;
+  };
+  const std::vector<TRead> reads = {
+      {"one_read", {"\xd6\xd0\xce\xc4"}},
+      {"split_inside_a_character", {"\xd6", "\xd0\xce", "\xc4"}},
+  };
+  for (const auto& read : reads) {
+    SCOPED_TRACE(read.Name);
+    TAnsiFixture f(10, 4, THostEncoding::Gbk);
+    for (std::string_view piece : read.Pieces) f.Feed(piece);
+    EXPECT_EQ(f.Cell(0, 0).Ch, U'\u4E2D');
+    EXPECT_EQ(f.Cell(0, 0).Width, TCellWidth::Wide);
+    EXPECT_EQ(f.Cell(0, 1).Width, TCellWidth::WideRight);
+    EXPECT_EQ(f.Cell(0, 2).Ch, U'\u6587');
+    EXPECT_EQ(f.Cell(0, 2).Width, TCellWidth::Wide);
+    EXPECT_EQ(f.Term.CursorCol(), 4);
+  }
+}
+
+TEST(AnsiHostEncodings, GbkLoneLeadByteLeavesTheEscapeSequenceWhole) {
+  TAnsiFixture f(10, 4, THostEncoding::Gbk);
+  f.Feed("\xd6").Feed("\x1b[31mA\xd6\xd0");
+  EXPECT_EQ(f.Cell(0, 0).Ch, U'\uFFFD');
+  EXPECT_EQ(f.Cell(0, 0).Fg, TCellColor::Default);
+  EXPECT_EQ(f.Cell(0, 1).Ch, U'A');
+  EXPECT_EQ(f.Cell(0, 1).Fg, Ix(1));
+  EXPECT_EQ(f.Cell(0, 2).Ch, U'\u4E2D');
+  EXPECT_EQ(f.Cell(0, 2).Fg, Ix(1));
+  EXPECT_EQ(f.Term.CursorCol(), 4);
+  EXPECT_EQ(f.Answers, "");
+}
+
 TEST(AnsiAnswers, AsXtermGivesThem) {
   const std::pair<std::string, std::string> cases[] = {
       {"\x1b[c", "\x1b[?1;2c"},
