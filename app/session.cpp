@@ -14,13 +14,25 @@ TSession::TSession(ICommDriver& driver, const TTermSettings& settings, TBell& be
 
 void TSession::FlushTransmit(THangUp::TTime now) {
   Hanging.Tick(Link, now);
-  Queue.Hold(Hanging.Holding());
+  Breaking.Tick(Link, now);
+  Queue.Hold(Hanging.Holding() || Breaking.Holding());
   Queue.Flush();
 }
 
 void TSession::HangUp(const TTermModes& modes, THangUp::TTime now) {
   Hanging.Start(Link, modes, now);
-  Queue.Hold(Hanging.Holding());
+  Queue.Hold(Hanging.Holding() || Breaking.Holding());
+}
+
+void TSession::SendBreak(THangUp::TTime now) {
+  Breaking.Start(Link, now);
+  Queue.Hold(Hanging.Holding() || Breaking.Holding());
+}
+
+std::optional<std::chrono::milliseconds> TSession::HeldRemaining(THangUp::TTime now) const {
+  const auto hang = Hanging.Remaining(now), brk = Breaking.Remaining(now);
+  if (hang && brk) return std::min(*hang, *brk);
+  return hang ? hang : brk;
 }
 
 bool TSession::Receive(uint32_t waiting, const std::function<void(const Byte*, std::size_t)>& tap) {

@@ -40,10 +40,11 @@ class TSession {
   // DtrLowTime later by a flush; what is sent meanwhile waits in the queue and goes after.
   void HangUp(const TTermModes& modes, THangUp::TTime now);
   bool HangingUp() const { return Hanging.Holding(); }
-  // How long until DTR is to be raised again; nullopt while nothing is held.
-  std::optional<std::chrono::milliseconds> HangUpRemaining(THangUp::TTime now) const {
-    return Hanging.Remaining(now);
-  }
+  // Send Break on the loop's time: the break ends BreakTime later by a flush; what is sent meanwhile
+  // waits in the queue.
+  void SendBreak(THangUp::TTime now);
+  // How long until DTR is to be raised again or the break to end; nullopt while nothing is held.
+  std::optional<std::chrono::milliseconds> HeldRemaining(THangUp::TTime now) const;
 
   // The bytes waiting on the port, read in pieces and applied in order: each piece goes to tap
   // first (the capture), then to the terminal. False when a read found nothing, which ends the
@@ -61,6 +62,7 @@ class TSession {
   TPortLink Link;
   TTransmitQueue Queue;
   THangUp Hanging;
+  TSendBreak Breaking;
   THistoryLines Kept;  // the lines that scrolled off the top
   std::unique_ptr<THzTerminal> Term;
 };

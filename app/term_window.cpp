@@ -46,6 +46,7 @@ TTermWindow::TTermWindow(const TTermWindowDeps& deps, TTermModes& modes, std::st
                         {VK_INSERT, true, false, CM_COPY},
                         {'V', true, true, CM_PASTE},
                         {VK_INSERT, false, true, CM_PASTE},
+                        {'B', true, true, CM_SENDBREAK},
                         // The font a size larger (Ctrl++, with or without Shift), smaller, as chosen.
                         {VK_OEM_PLUS, true, false, CM_FONTLARGER},
                         {VK_OEM_PLUS, true, true, CM_FONTLARGER},
@@ -97,6 +98,7 @@ void TTermWindow::Dispatch(const TMessage& msg) {
         case CM_COPY: CmCopy(msg); break;
         case CM_PASTE: CmPaste(msg); break;
         case CM_STOPPASTE: CmStopPaste(msg); break;
+        case CM_SENDBREAK: Session.SendBreak(Clock.Now()); break;
         case CM_FONT: CmFont(msg); break;
         case CM_FONTLARGER: CmFontSize(+1); break;
         case CM_FONTSMALLER: CmFontSize(-1); break;

@@ -50,6 +50,8 @@ inline constexpr int CM_COPY = 117, CM_PASTE = 118;
 // The terminal font: the Font dialog, and a size step larger, smaller or back to the chosen size.
 inline constexpr int CM_FONT = 131, CM_FONTLARGER = 132, CM_FONTSMALLER = 133, CM_FONTRESET = 134;
 inline constexpr int CM_STOPPASTE = 135;
+// A break on the line (Ctrl+Shift+B too), for boot loaders and a console's magic SysRq.
+inline constexpr int CM_SENDBREAK = 205;
 
 inline constexpr const char* TermCaption = "Tavlin 1.5 for Ost";
 
@@ -197,7 +199,7 @@ class TTermWindow : public IWindowClient, public IHistoryClient {
   void LoopStarted() { TermView.LoopStarted(); }
   // How long the loop may sleep before the window has something to do (DTR to raise again after
   // Hang Up); nullopt: until an event or the port wakes it.
-  std::optional<std::chrono::milliseconds> WakeAfter() const { return Session.HangUpRemaining(Clock.Now()); }
+  std::optional<std::chrono::milliseconds> WakeAfter() const { return Session.HeldRemaining(Clock.Now()); }
 
  private:
   friend struct TTermWindowView;  // app/term_window_view.h, for tests and benchmarks

@@ -46,6 +46,31 @@ bool THangUp::Tick(TPortLink& port, TTime now) {
   return true;
 }
 
+void TSendBreak::Start(TPortLink& port, TTime now) {
+  if (!port.IsOpen() || EndAt) return;
+  port.SetBreak(true);
+  Port = port.PortId();
+  EndAt = now + BreakTime;
+}
+
+bool TSendBreak::Tick(TPortLink& port, TTime now) {
+  if (!EndAt) return false;
+  if (port.PortId() != Port) {
+    EndAt.reset();
+    return false;
+  }
+  if (now < *EndAt) return false;
+  EndAt.reset();
+  port.SetBreak(false);
+  return true;
+}
+
+std::optional<std::chrono::milliseconds> TSendBreak::Remaining(TTime now) const {
+  if (!EndAt) return std::nullopt;
+  if (now >= *EndAt) return std::chrono::milliseconds(0);
+  return std::chrono::ceil<std::chrono::milliseconds>(*EndAt - now);
+}
+
 std::optional<std::chrono::milliseconds> THangUp::Remaining(TTime now) const {
   if (!RaiseAt) return std::nullopt;
   if (now >= *RaiseAt) return std::chrono::milliseconds(0);

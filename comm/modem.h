@@ -24,6 +24,27 @@ void SendModemInit(ILineWriter& line, const TTermSettings& settings);
 std::string DialText(const TTermSettings& settings);
 void SendDial(ILineWriter& line, const TTermSettings& settings);
 
+// How long Send Break holds the line at space: what tcsendbreak gives, and what boot loaders and a
+// Linux console's magic SysRq take for a break.
+inline constexpr std::chrono::milliseconds BreakTime{300};
+
+// Send Break on the caller's clock, as Hang Up holds DTR: Start begins the break and the first Tick
+// BreakTime later ends it. While it lasts the caller holds back what it would send.
+class TSendBreak {
+ public:
+  using TTime = std::chrono::steady_clock::time_point;
+
+  void Start(TPortLink& port, TTime now);
+  // Ends the break once its time has come; true when it did. A port closed meanwhile ends nothing.
+  bool Tick(TPortLink& port, TTime now);
+  bool Holding() const { return EndAt.has_value(); }
+  std::optional<std::chrono::milliseconds> Remaining(TTime now) const;
+
+ private:
+  std::optional<TTime> EndAt;
+  int16_t Port = NoPort;
+};
+
 // Hang Up without a pause on the caller's thread, which goes on receiving and drawing meanwhile:
 // Start drops DTR and, unless the program is quitting, the first Tick DtrLowTime later raises it
 // again. While it is held low the caller holds back what it would send, and sends it after.

@@ -36,4 +36,8 @@ void TPortLink::SetDtr(bool high) {
   if (IsOpen()) Driver.EscapeCommFunction(Id, high ? SETDTR : CLRDTR);
 }
 
+void TPortLink::SetBreak(bool on) {
+  if (IsOpen()) Driver.EscapeCommFunction(Id, on ? SETBREAK : CLRBREAK);
+}
+
 }  // namespace tavlin

@@ -57,6 +57,8 @@ class TPortLink final : public IPortControl, public ILineWriter {
 
   // Raises (SETDTR) or drops (CLRDTR) the DTR line; nothing while no port is open.
   void SetDtr(bool high);
+  // Starts (SETBREAK) or ends (CLRBREAK) a break on the line; nothing while no port is open.
+  void SetBreak(bool on);
 
   // How the port the settings name stands, for the status line.
   const ICommDriver& Comm() const { return Driver; }

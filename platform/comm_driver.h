@@ -16,6 +16,9 @@ inline constexpr int16_t NoPort = -1;
 // EscapeCommFunction's functions.
 inline constexpr int SETDTR = 5;
 inline constexpr int CLRDTR = 6;
+// A break on the line: the line held at space until CLRBREAK (a telnet line sends IAC BREAK).
+inline constexpr int SETBREAK = 8;
+inline constexpr int CLRBREAK = 9;
 
 enum class TParity : uint8_t { None, Odd, Even };
 enum class TFlowControl : uint8_t { None, RtsCts, XonXoff };

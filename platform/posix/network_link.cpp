@@ -157,6 +157,12 @@ void TNetworkLink::Resize(uint16_t columns, uint16_t rows) {
   Flush();
 }
 
+void TNetworkLink::Break() {
+  if (!Telnet || !Socket.Valid()) return;
+  Telnet->SendBreak(Out);
+  Flush();
+}
+
 void TNetworkLink::KeepAlive() {
   if (!Telnet || !Socket.Valid()) return;
   Telnet->SendNop(Out);

@@ -52,6 +52,8 @@ class TNetworkLink final : public IHayesCall {
   void Resize(uint16_t columns, uint16_t rows);
   // A telnet NOP, for a host that drops the idle; nothing on a plain TCP line.
   void KeepAlive();
+  // Telnet's BREAK (a board's console or SysRq wants one); nothing on a plain TCP line.
+  void Break();
   // When bytes last went either way (the connect counts).
   TClock::time_point LastTraffic() const { return Traffic; }
   // Where the last dial or open went ("bbs.example.org:23").

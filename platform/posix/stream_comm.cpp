@@ -371,7 +371,11 @@ int TStreamComm::GetCommError(int id, COMSTAT* status) {
 int TStreamComm::EscapeCommFunction(int id, int function) {
   TPort* port = Find(id);
   if (!port) return -1;
-  if (function == CLRDTR && port->Modem) {
+  if (function == SETBREAK && port->Link && !port->Modem) {
+    // Telnet's BREAK; a tcp line or a program has no way to carry one.
+    port->Link->Break();
+    SyncLink(*port);
+  } else if (function == CLRDTR && port->Modem) {
     port->Modem->DropDtr();
     SyncLink(*port);
   } else if (function == CLRDTR && !port->Gone) {

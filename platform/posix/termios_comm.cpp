@@ -425,6 +425,12 @@ int TTermiosComm::GetCommError(int id, COMSTAT* status) {
 int TTermiosComm::EscapeCommFunction(int id, int function) {
   TPort* port = Find(id);
   if (!port || !port->Fd.Valid()) return -1;
+  if (function == SETBREAK || function == CLRBREAK) {
+    // Held and let go by the caller's clock, so that nothing waits here for the break's length.
+    if (::ioctl(port->Fd.Get(), function == SETBREAK ? TIOCSBRK : TIOCCBRK) != 0)
+      return errno == ENOTTY || errno == EINVAL ? 0 : -1;
+    return 0;
+  }
   unsigned long request;
   if (function == SETDTR)
     request = TIOCMBIS;

@@ -79,6 +79,10 @@ int TInMemoryComm::GetCommError(int id, COMSTAT* status) {
 
 int TInMemoryComm::EscapeCommFunction(int id, int function) {
   if (!Check(id)) return -1;
+  if (function == SETBREAK || function == CLRBREAK) {
+    BreakCalls.push_back(function);
+    return 0;
+  }
   if (function != SETDTR && function != CLRDTR) return -1;
   DtrCalls.push_back(function);
   Dtr = function == SETDTR;

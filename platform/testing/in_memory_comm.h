@@ -36,6 +36,7 @@ class TInMemoryComm : public ICommDriver {
   std::string Written;                   // every byte accepted, in order, on any port
   std::vector<std::string> Writes;       // one entry per WriteComm that accepted bytes
   std::vector<int> DtrCalls;             // SETDTR / CLRDTR, in order
+  std::vector<int> BreakCalls;           // SETBREAK / CLRBREAK, in order
   bool Dtr = true;                       // the DTR line as the calls left it
   std::optional<DCB> LastDcb;            // the last block given to SetCommState, with a mapped speed
   std::vector<std::string> Definitions;  // strings given to BuildCommDCB

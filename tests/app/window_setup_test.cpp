@@ -51,6 +51,7 @@ TEST_F(WindowTest, MenuHasTheFivePopupsWithExactTextsAndHelpAtTheRight) {
         {"&Initialize Modem", 204},
         {"&Dial ...", 201},
         {"&Hang Up", 203},
+        {"Send &Break", 205},
         {"", 0},
         {"&Quit ...", 209}},
        false},

@@ -133,3 +133,30 @@ TEST_F(HangUpWindow, TheLoopWakesWhenDtrIsDue) {
 
 }  // namespace
 }  // namespace tavlin::testing
+
+namespace tavlin::testing {
+namespace {
+
+// Send Break as the window does it (the menu or Ctrl+Shift+B): the line at space for BreakTime on
+// the loop's time, what is typed meanwhile waiting behind it; a second break while one lasts adds none.
+TEST_F(HangUpWindow, SendBreakHoldsTheLineAtSpaceAndTypingWaits) {
+  Command(CM_SENDBREAK);
+  EXPECT_EQ(Comm.BreakCalls, std::vector<int>{SETBREAK});
+  Type("x");
+  Command(CM_SENDBREAK);
+  Later(BreakTime - milliseconds(1));
+  EXPECT_EQ(Comm.BreakCalls, std::vector<int>{SETBREAK});
+  EXPECT_EQ(Comm.Written, "") << "nothing goes during the break";
+  EXPECT_EQ(Window->WakeAfter(), milliseconds(1));
+  Later(milliseconds(1));
+  EXPECT_EQ(Comm.BreakCalls, (std::vector<int>{SETBREAK, CLRBREAK}));
+  EXPECT_EQ(Comm.Written, "x");
+  EXPECT_FALSE(Window->WakeAfter());
+  EXPECT_TRUE(Clock.Pauses.empty()) << "the window's thread never sleeps";
+
+  // The key: Ctrl+Shift+B is the command, not a control code for the host.
+  EXPECT_EQ(FindAccelerator(Host.Accelerators, 'B', true, true), CM_SENDBREAK);
+}
+
+}  // namespace
+}  // namespace tavlin::testing

@@ -125,6 +125,10 @@ TEST(StreamComm, TelnetLineNegotiatesAndPassesOnlyTheHostsData) {
   const std::string typed = B({'l', 's', '\r', 0xFF});
   EXPECT_EQ(comm.WriteComm(id, reinterpret_cast<const Byte*>(typed.data()), 4), 4);
   EXPECT_EQ(host.ReadUntil(B({0xFF, 0xFF})), B({'l', 's', '\r', 0xFF, 0xFF}));
+  // Send Break is telnet's BREAK; its end sends nothing.
+  EXPECT_EQ(comm.EscapeCommFunction(id, SETBREAK), 0);
+  EXPECT_EQ(comm.EscapeCommFunction(id, CLRBREAK), 0);
+  EXPECT_EQ(host.ReadUntil(B({Iac, Brk})), B({Iac, Brk}));
   // Hang Up closes the connection.
   EXPECT_EQ(comm.EscapeCommFunction(id, CLRDTR), 0);
   EXPECT_TRUE(comm.DeviceGone(id));
