@@ -17,6 +17,7 @@
 #include <functional>
 #include <random>
 
+#include "comm/file_transfer.h"
 #include "platform/posix/transfer/line_transfers.h"
 #include "platform/posix/unique_fd.h"
 
@@ -72,6 +73,8 @@ struct THost {
     ::tcgetattr(slave, &t);
     ::cfmakeraw(&t);
     t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
+    // lrzsz sizes its reads and timeouts by the line speed: the fastest a serial line has.
+    ::cfsetspeed(&t, B4000000);
     ::tcsetattr(slave, TCSANOW, &t);
     Messages = folder.parent_path() / (folder.filename().string() + ".messages");
     std::vector<char*> args;
@@ -163,7 +166,10 @@ struct TLoop {
           if (n > 0) LineOut.append(out.substr(0, static_cast<std::size_t>(n)));
           if (n > 0) t->Sent(static_cast<std::size_t>(n));
         }
-        if (t->Ended()) Outcome = Transfers.Finish();
+        if (t->Ended()) {
+          Outcome = Transfers.Finish();
+          Terminal += Outcome->Leftover;
+        }
       } else if (!Typed.empty()) {
         const ssize_t n = ::write(Line, Typed.data(), Typed.size());
         if (n > 0) Typed.erase(0, static_cast<std::size_t>(n));
@@ -257,6 +263,190 @@ INSTANTIATE_TEST_SUITE_P(Lrzsz, TransferEngine, testing::ValuesIn(Cases()), [](c
   return std::string(Name(info.param.Protocol)) +
          (info.param.Direction == TTransferDirection::Receive ? "Receive" : "Send") + std::to_string(info.param.Size);
 });
+
+// A host that runs a program and then reads a line and answers it, to show the line is the
+// terminal's again after a transfer.
+std::vector<std::string> ThenEcho(const std::string& command) {
+  return {"sh", "-c", command + "; echo after-transfer; read x; echo got:$x"};
+}
+
+void ExpectLineUsable(TLoop& loop, THost& far) {
+  ASSERT_TRUE(loop.Run([&] { return loop.Terminal.find("after-transfer") != std::string::npos; }, seconds(15)))
+      << loop.Report(far);
+  loop.Typed = "hello\n";
+  ASSERT_TRUE(loop.Run([&] { return loop.Terminal.find("hello") != std::string::npos; }, seconds(5)))
+      << loop.Report(far);
+  EXPECT_NE(loop.Terminal.find("got:"), std::string::npos);
+}
+
+// Runs until the engine has a transfer whose progress passed `bytes`.
+bool RunPast(TLoop& loop, TLineTransfers& transfers, uint64_t bytes) {
+  return loop.Run([&] {
+    ILineTransfer* t = transfers.Current();
+    return loop.Outcome.has_value() || (t && t->Progress().Bytes > bytes);
+  });
+}
+
+TEST(TransferEngineCancel, OursMidwayReceiveKeepsThePartAndTheLine) {
+  TFolder host, downloads;
+  const std::string bytes = RandomBytes(8 << 20);
+  Write(host.Path / "big.bin", bytes);
+  Write(downloads.Path / "big.bin.part", "an older part");
+  TLineTransfers transfers({downloads.Path, true, false});
+  THost far;
+  far.Start(host.Path, ThenEcho("sz --binary big.bin 0<&1 & echo $! > sz.pid; wait"));
+  TLoop loop{transfers, far.Master.Get()};
+  ASSERT_TRUE(RunPast(loop, transfers, 256 << 10)) << loop.Report(far);
+  ASSERT_FALSE(loop.Outcome) << "ended before the cancel";
+  transfers.Current()->Cancel();
+  ASSERT_TRUE(loop.Run([&] { return loop.Outcome.has_value(); }, seconds(10))) << loop.Report(far);
+  EXPECT_EQ(loop.Outcome->State, TTransferState::Cancelled);
+  // The partial file is named as such, beside (never over) an older part.
+  EXPECT_EQ(loop.Outcome->PartFile, "big.bin.part.1");
+  EXPECT_FALSE(fs::exists(downloads.Path / "big.bin"));
+  EXPECT_EQ(Contents(downloads.Path / "big.bin.part"), "an older part");
+  EXPECT_LT(fs::file_size(downloads.Path / "big.bin.part.1"), bytes.size());
+  // lrzsz's sz on a tty does not read the line while it streams, so it hears of no cancel and
+  // would go on until its own timeout: the host's user stops it here.
+  const pid_t sz = std::stoi(Contents(host.Path / "sz.pid"));
+  ::kill(sz, SIGKILL);
+  ExpectLineUsable(loop, far);
+}
+
+TEST(TransferEngineCancel, OursMidwaySendStopsTheHostAndKeepsTheLine) {
+  TFolder host, local;
+  Write(local.Path / "big.bin", RandomBytes(8 << 20));
+  TLineTransfers transfers({local.Path / "Downloads", true, false});
+  THost far;
+  far.Start(host.Path, ThenEcho("rz --binary"));
+  std::string failure;
+  ASSERT_TRUE(transfers.Send(TTransferProtocol::Zmodem, {(local.Path / "big.bin").string()}, failure)) << failure;
+  TLoop loop{transfers, far.Master.Get()};
+  ASSERT_TRUE(RunPast(loop, transfers, 256 << 10)) << loop.Report(far);
+  ASSERT_FALSE(loop.Outcome) << "ended before the cancel";
+  transfers.Current()->Cancel();
+  ASSERT_TRUE(loop.Run([&] { return loop.Outcome.has_value(); }, seconds(10))) << loop.Report(far);
+  EXPECT_EQ(loop.Outcome->State, TTransferState::Cancelled);
+  ExpectLineUsable(loop, far);
+  EXPECT_LT(fs::exists(host.Path / "big.bin") ? fs::file_size(host.Path / "big.bin") : 0, 8u << 20);
+}
+
+TEST(TransferEngineCancel, TheHostsMidwayFailsWithItsReasonAndKeepsThePart) {
+  TFolder host, downloads;
+  Write(host.Path / "big.bin", RandomBytes(8 << 20));
+  TLineTransfers transfers({downloads.Path, true, false});
+  THost far;
+  far.Start(host.Path, {"sz", "--binary", "big.bin"});
+  TLoop loop{transfers, far.Master.Get()};
+  ASSERT_TRUE(RunPast(loop, transfers, 256 << 10)) << loop.Report(far);
+  ASSERT_FALSE(loop.Outcome) << "ended before the cancel";
+  // The host's cancel, as its sz or a user's Ctrl-X there sends it.
+  ::kill(far.Pid, SIGKILL);
+  ASSERT_EQ(::write(far.Slave.Get(), TransferCancel.data(), TransferCancel.size()), ssize_t(TransferCancel.size()));
+  ASSERT_TRUE(loop.Run([&] { return loop.Outcome.has_value(); }, seconds(15))) << loop.Report(far);
+  EXPECT_EQ(loop.Outcome->State, TTransferState::Failed);
+  EXPECT_NE(loop.Outcome->Reason, "");
+  EXPECT_EQ(loop.Outcome->PartFile, "big.bin.part");
+  EXPECT_TRUE(fs::exists(downloads.Path / "big.bin.part"));
+}
+
+TEST(TransferEngineNames, NothingLandsOutsideTheFolderOrOverAFile) {
+  TFolder host, root;
+  const fs::path downloads = root.Path / "Downloads";
+  fs::create_directories(host.Path / "dir");
+  Write(host.Path / "outside", "planted");
+  Write(host.Path / "dir" / "notes.txt", "new notes");
+  struct TCase {
+    std::vector<std::string> Host;
+    std::vector<std::string> Files;  // what the outcome names as received
+  } cases[] = {
+      {{"sz", "--binary", "--full-path", "../outside"}, {}},
+      {{"sz", "--binary", "--full-path", "/etc/hostname"}, {}},
+      {{"sz", "--binary", "--overwrite", "notes.txt"}, {"notes.txt.0"}},
+  };
+  // The download folder is made when the first receive starts.
+  TLineTransfers transfers({downloads, true, false});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Host.back());
+    if (fs::exists(downloads)) Write(downloads / "notes.txt", "my notes");
+    THost far;
+    far.Start(host.Path / "dir", c.Host);
+    TLoop loop{transfers, far.Master.Get()};
+    // A refused name ends our rz; the host's sz, which waits on a tty for an answer, is stopped here.
+    ASSERT_TRUE(loop.Run([&] { return loop.Outcome.has_value(); }, seconds(20))) << loop.Report(far);
+    EXPECT_EQ(loop.Outcome->Files, c.Files) << loop.Outcome->Reason;
+    EXPECT_TRUE(loop.Outcome->Notes.empty());
+    if (c.Files.empty()) {
+      EXPECT_NE(loop.Outcome->State, TTransferState::Done);
+    } else {
+      EXPECT_EQ(loop.Outcome->State, TTransferState::Done);
+    }
+  }
+  EXPECT_FALSE(fs::exists(root.Path / "outside"));
+  EXPECT_FALSE(fs::exists(downloads / "outside"));
+  EXPECT_FALSE(fs::exists(downloads / "hostname"));
+  EXPECT_EQ(Contents(downloads / "notes.txt"), "my notes") << "the sender's --overwrite does not decide";
+  EXPECT_EQ(Contents(downloads / "notes.txt.0"), "new notes");
+}
+
+TEST(TransferEngineStart, TurnedOffTheHostsStartIsText) {
+  TFolder host, downloads;
+  Write(host.Path / "a.txt", "a");
+  TLineTransfers transfers({downloads.Path, false, false});
+  THost far;
+  far.Start(host.Path, {"sz", "--binary", "a.txt"});
+  TLoop loop{transfers, far.Master.Get()};
+  ASSERT_TRUE(loop.Run([&] { return loop.Terminal.find("B00") != std::string::npos; }, seconds(5)));
+  EXPECT_EQ(transfers.Current(), nullptr);
+  EXPECT_EQ(loop.Terminal.substr(0, 6), "rz\r**\x18");
+}
+
+TEST(TransferEngineStart, TheHostsRzIsToldNotStarted) {
+  TFolder host, downloads;
+  TLineTransfers transfers({downloads.Path, true, false});
+  THost far;
+  far.Start(host.Path, {"rz", "--binary"});
+  TLoop loop{transfers, far.Master.Get()};
+  ASSERT_TRUE(loop.Run([&] { return loop.Terminal.find("B01") != std::string::npos; }, seconds(5)));
+  EXPECT_TRUE(transfers.TakeHostWaiting());
+  EXPECT_EQ(transfers.Current(), nullptr);
+}
+
+TEST(TransferEngineRaw, SendsTheFileAsItIsAndLeavesTheRepliesToTheTerminal) {
+  TFolder host, local;
+  const std::string bytes = RandomBytes(300000);
+  Write(local.Path / "image.bin", bytes);
+  TLineTransfers transfers({local.Path, true, false});
+  THost far;
+  far.Start(host.Path, {"sh", "-c", "echo ready; head -c 300000 > got.bin; echo received"});
+  TLoop loop{transfers, far.Master.Get()};
+  ASSERT_TRUE(loop.Run([&] { return loop.Terminal.find("ready") != std::string::npos; }, seconds(5)));
+  std::string failure;
+  ASSERT_TRUE(transfers.RawSend((local.Path / "image.bin").string(), failure)) << failure;
+  ASSERT_TRUE(loop.Run([&] { return loop.Outcome.has_value(); })) << loop.Report(far);
+  EXPECT_EQ(loop.Outcome->State, TTransferState::Done);
+  ASSERT_TRUE(loop.Run([&] { return loop.Terminal.find("received") != std::string::npos; }, seconds(5)));
+  EXPECT_EQ(Checksum(Contents(host.Path / "got.bin")), Checksum(bytes));
+  EXPECT_FALSE(transfers.RawSend((local.Path / "missing").string(), failure));
+  EXPECT_NE(failure.find("missing"), std::string::npos);
+}
+
+TEST(TransferEngineRaw, CancelSendsNoMore) {
+  TFolder local;
+  Write(local.Path / "image.bin", RandomBytes(1 << 20));
+  TLineTransfers transfers({local.Path, true, false});
+  std::string failure;
+  ASSERT_TRUE(transfers.RawSend((local.Path / "image.bin").string(), failure)) << failure;
+  ILineTransfer* raw = transfers.Current();
+  raw->Sent(1000);  // the line took a little
+  EXPECT_EQ(raw->Progress().Bytes, 1000u);
+  EXPECT_EQ(raw->Progress().Total, 1u << 20);
+  raw->Cancel();
+  EXPECT_TRUE(raw->ToLine().empty());
+  const auto outcome = transfers.Finish();
+  ASSERT_TRUE(outcome);
+  EXPECT_EQ(outcome->State, TTransferState::Cancelled);
+}
 
 }  // namespace
 }  // namespace tavlin

@@ -28,6 +28,7 @@ constexpr auto TermGrace = std::chrono::seconds(2);
 // ZFIN as a hex header: ZPAD ZPAD ZDLE 'B' and the type 08.
 constexpr std::string_view ZfinHeader = "**\x18" "B08";
 // How long the line stays quiet after both ZFINs before rz is given the "OO".
+constexpr std::size_t LeftoverKept = 64 << 10;
 constexpr auto OverAndOutWait = std::chrono::milliseconds(500);
 
 // A write to a pipe whose reader has gone fails with EPIPE instead of killing the process: SIGPIPE
@@ -103,8 +104,24 @@ bool TTransferSession::Start(const TTransferRequest& request, const fs::path& fo
 }
 
 void TTransferSession::FromLine(std::string_view bytes) {
-  // After a Cancel the host's last packets are nobody's: the program is told to stop already.
-  if (Finished || Cancelling || InputClosed) return;
+  if (Finished || Cancelling || InputClosed || HostCancelled) {
+    Result.Leftover.append(bytes);
+    if (Result.Leftover.size() > LeftoverKept) Result.Leftover.erase(0, Result.Leftover.size() - LeftoverKept);
+    return;
+  }
+  if (Request.Protocol == TTransferProtocol::Zmodem && Request.Direction == TTransferDirection::Receive) {
+    // ZMODEM escapes every CAN in its frames, so five in a row are the host's cancel.
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      HostCans = bytes[i] == '\x18' ? HostCans + 1 : 0;
+      if (HostCans == 5) {
+        HostCancelled = true;
+        KeepPart();
+        In.append(bytes);
+        WriteInput();
+        return;
+      }
+    }
+  }
   In.append(bytes);
   LastFromLine = Clock::now();
   WatchForEnd(bytes, true);
@@ -250,8 +267,27 @@ void TTransferSession::Cancel() {
   // so that it ends as it does when the far end cancels.
   Out.assign(TransferCancel);
   OutSent = 0;
+  KeepPart();
   In.assign(TransferCancel);
   WriteInput();
+}
+
+// rz removes the file it is cancelled in: before it hears of the cancel, the file gets a second
+// name, NAME.part (never over a file that is there), which stays when rz removes the first.
+void TTransferSession::KeepPart() {
+  if (Request.Direction != TTransferDirection::Receive || !PartName.empty()) return;
+  std::string file = !Started.empty() ? Started.back() : std::string();
+  if (Request.Protocol == TTransferProtocol::Xmodem && !Request.Files.empty()) file = Request.Files[0];
+  if (file.empty() || file.find('/') != std::string::npos || Before.count(file)) return;
+  for (int i = 0; i < 1000; ++i) {
+    const std::string part = file + ".part" + (i ? "." + std::to_string(i) : "");
+    if (::linkat(AT_FDCWD, (Folder / file).c_str(), AT_FDCWD, (Folder / part).c_str(), 0) == 0) {
+      PartName = part;
+      PartOf = file;
+      return;
+    }
+    if (errno != EEXIST) return;
+  }
 }
 
 bool TTransferSession::Ended() const { return Finished && OutSent == Out.size(); }
@@ -264,8 +300,13 @@ void TTransferSession::Finish(int status) {
     Result.State = TTransferState::Cancelled;
   } else if (succeeded) {
     Result.State = TTransferState::Done;
+  } else if (HostCancelled) {
+    Result.State = TTransferState::Failed;
+    Result.Reason = "the host cancelled the transfer";
   } else {
     Result.State = TTransferState::Failed;
+    // The host may still be sending or waiting: it is told to stop.
+    Out.append(TransferCancel);
     const std::string& last = Messages.LastMessage();
     Result.Reason = Request.Direction == TTransferDirection::Send ? "sending" : "receiving";
     Result.Reason += " failed (" + StatusText(status) + ")";
@@ -298,6 +339,17 @@ void TTransferSession::CheckFolder() {
     }
   }
   Result.Files = made;
+  if (!PartName.empty()) {
+    // The part kept at the cancel: the first name goes if rz left it.
+    std::erase(Result.Files, PartName);
+    struct stat first, part;
+    if (::stat((Folder / PartOf).c_str(), &first) == 0 && ::stat((Folder / PartName).c_str(), &part) == 0 &&
+        first.st_ino == part.st_ino)
+      ::unlink((Folder / PartOf).c_str());
+    std::erase(Result.Files, PartOf);
+    Result.PartFile = PartName;
+    return;
+  }
   if (Result.State == TTransferState::Done || made.empty()) return;
 
   // The file under way when the transfer stopped: the one the messages named last, when it landed

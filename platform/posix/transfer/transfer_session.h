@@ -82,6 +82,12 @@ class TTransferSession final : public ILineTransfer {
   std::size_t HostFin = 0, OurFin = 0;  // how much of a ZFIN header each side has matched
   bool HostFinished = false, WeFinished = false, OverGiven = false;
   Clock::time_point LastFromLine{};
+  // A receive cancelled by us (Cancel) or by the host (five CAN in ZMODEM): rz removes the file it
+  // was cancelled in, and the partial file is to be kept as NAME.part.
+  std::size_t HostCans = 0;
+  bool HostCancelled = false;
+  void KeepPart();
+  std::string PartName, PartOf;
 };
 
 }  // namespace tavlin
