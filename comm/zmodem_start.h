@@ -33,9 +33,9 @@ class TZmodemWatch {
 class TZmodemSplitter {
  public:
   struct TSplit {
-    std::string_view Text;         // the terminal's (all of the bytes when no start was found)
+    std::string_view Text;  // the terminal's (all of the bytes when no start was found)
     TZmodemStart Start = TZmodemStart::None;
-    std::string Transfer;          // the header and what followed it
+    std::string Transfer;  // the header and what followed it
   };
   TSplit Split(std::string_view bytes);
 

@@ -117,22 +117,25 @@ struct THost {
 struct TLoop {
   TLineTransfers& Transfers;
   int Line;
-  std::string Terminal;                        // what the screen was given
+  std::string Terminal;  // what the screen was given
   std::optional<TTransferOutcome> Outcome;
   std::string LineIn, LineOut;  // every byte each way, for a failure's report
-  std::string Typed;                           // the user's keys, sent while no transfer runs
+  std::string Typed;            // the user's keys, sent while no transfer runs
 
   template <class THostT>
   std::string Report(THostT& far) {
-    std::string r = "host " + std::string(far.Ended() ? "ended" : "running") + ", messages:\n" + Contents(far.Messages);
+    std::string r =
+        "host " + std::string(far.Ended() ? "ended" : "running") + ", messages:\n" + Contents(far.Messages);
     if (ILineTransfer* t = Transfers.Current()) {
       const TTransferProgress p = t->Progress();
       r += "\ntransfer running: " + p.File + " " + std::to_string(p.Bytes) + " bytes, " +
            std::to_string(t->ToLine().size()) + " to the line; its messages:\n" + t->RecentMessages();
     }
     if (Outcome) r += "\nended: " + std::to_string(static_cast<int>(Outcome->State)) + " " + Outcome->Reason;
-    r += "\nline in (end): " + testing::PrintToString(LineIn.substr(LineIn.size() > 120 ? LineIn.size() - 120 : 0));
-    r += "\nline out (end): " + testing::PrintToString(LineOut.substr(LineOut.size() > 120 ? LineOut.size() - 120 : 0));
+    r += "\nline in (end): " +
+         testing::PrintToString(LineIn.substr(LineIn.size() > 120 ? LineIn.size() - 120 : 0));
+    r += "\nline out (end): " +
+         testing::PrintToString(LineOut.substr(LineOut.size() > 120 ? LineOut.size() - 120 : 0));
     r += "\nterminal: " + testing::PrintToString(Terminal.substr(0, 400));
     return r;
   }
@@ -200,16 +203,19 @@ TEST_P(TransferEngine, CarriesEveryByteValue) {
   std::string failure;
   if (c.Direction == TTransferDirection::Receive) {
     Write(host.Path / "board.bin", bytes);
-    const char* sender = c.Protocol == TTransferProtocol::Zmodem ? "sz" : c.Protocol == TTransferProtocol::Ymodem ? "sb" : "sx";
+    const char* sender = c.Protocol == TTransferProtocol::Zmodem   ? "sz"
+                         : c.Protocol == TTransferProtocol::Ymodem ? "sb"
+                                                                   : "sx";
     far.Start(host.Path, {sender, "--binary", "board.bin"});
     // ZMODEM starts by itself from the host's header; YMODEM and XMODEM are started by the user.
     if (c.Protocol != TTransferProtocol::Zmodem)
       ASSERT_TRUE(transfers.Receive(c.Protocol, "board.bin", failure)) << failure;
   } else {
     Write(local.Path / "board.bin", bytes);
-    std::vector<std::string> receiver = {
-        c.Protocol == TTransferProtocol::Zmodem ? "rz" : c.Protocol == TTransferProtocol::Ymodem ? "rb" : "rx",
-        "--binary"};
+    std::vector<std::string> receiver = {c.Protocol == TTransferProtocol::Zmodem   ? "rz"
+                                         : c.Protocol == TTransferProtocol::Ymodem ? "rb"
+                                                                                   : "rx",
+                                         "--binary"};
     if (c.Protocol == TTransferProtocol::Xmodem) receiver.push_back("board.bin");
     far.Start(host.Path, receiver);
     ASSERT_TRUE(transfers.Send(c.Protocol, {(local.Path / "board.bin").string()}, failure)) << failure;
@@ -229,7 +235,8 @@ TEST_P(TransferEngine, CarriesEveryByteValue) {
     EXPECT_EQ(loop.Outcome->State, TTransferState::Done) << loop.Outcome->Reason;
   }
   EXPECT_TRUE(far.Succeeded()) << Contents(far.Messages);
-  std::string got = Contents((c.Direction == TTransferDirection::Receive ? downloads.Path : host.Path) / "board.bin");
+  std::string got =
+      Contents((c.Direction == TTransferDirection::Receive ? downloads.Path : host.Path) / "board.bin");
   if (c.Protocol == TTransferProtocol::Xmodem) {
     // XMODEM sends whole blocks: the file comes padded with SUB.
     ASSERT_GE(got.size(), bytes.size());
@@ -255,13 +262,15 @@ std::vector<TCase> Cases() {
   for (auto p : {TTransferProtocol::Zmodem, TTransferProtocol::Ymodem, TTransferProtocol::Xmodem})
     for (auto d : {TTransferDirection::Receive, TTransferDirection::Send})
       for (std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{1} << 20})
-        if (!(p == TTransferProtocol::Xmodem && size == 0)) cases.push_back({p, d, size});  // no empty XMODEM file
+        if (!(p == TTransferProtocol::Xmodem && size == 0))
+          cases.push_back({p, d, size});  // no empty XMODEM file
   return cases;
 }
 
 INSTANTIATE_TEST_SUITE_P(Lrzsz, TransferEngine, testing::ValuesIn(Cases()), [](const auto& info) {
   return std::string(Name(info.param.Protocol)) +
-         (info.param.Direction == TTransferDirection::Receive ? "Receive" : "Send") + std::to_string(info.param.Size);
+         (info.param.Direction == TTransferDirection::Receive ? "Receive" : "Send") +
+         std::to_string(info.param.Size);
 });
 
 // A host that runs a program and then reads a line and answers it, to show the line is the
@@ -271,7 +280,8 @@ std::vector<std::string> ThenEcho(const std::string& command) {
 }
 
 void ExpectLineUsable(TLoop& loop, THost& far) {
-  ASSERT_TRUE(loop.Run([&] { return loop.Terminal.find("after-transfer") != std::string::npos; }, seconds(15)))
+  ASSERT_TRUE(
+      loop.Run([&] { return loop.Terminal.find("after-transfer") != std::string::npos; }, seconds(15)))
       << loop.Report(far);
   loop.Typed = "hello\n";
   ASSERT_TRUE(loop.Run([&] { return loop.Terminal.find("hello") != std::string::npos; }, seconds(5)))
@@ -320,7 +330,8 @@ TEST(TransferEngineCancel, OursMidwaySendStopsTheHostAndKeepsTheLine) {
   THost far;
   far.Start(host.Path, ThenEcho("rz --binary"));
   std::string failure;
-  ASSERT_TRUE(transfers.Send(TTransferProtocol::Zmodem, {(local.Path / "big.bin").string()}, failure)) << failure;
+  ASSERT_TRUE(transfers.Send(TTransferProtocol::Zmodem, {(local.Path / "big.bin").string()}, failure))
+      << failure;
   TLoop loop{transfers, far.Master.Get()};
   ASSERT_TRUE(RunPast(loop, transfers, 256 << 10)) << loop.Report(far);
   ASSERT_FALSE(loop.Outcome) << "ended before the cancel";
@@ -342,7 +353,8 @@ TEST(TransferEngineCancel, TheHostsMidwayFailsWithItsReasonAndKeepsThePart) {
   ASSERT_FALSE(loop.Outcome) << "ended before the cancel";
   // The host's cancel, as its sz or a user's Ctrl-X there sends it.
   ::kill(far.Pid, SIGKILL);
-  ASSERT_EQ(::write(far.Slave.Get(), TransferCancel.data(), TransferCancel.size()), ssize_t(TransferCancel.size()));
+  ASSERT_EQ(::write(far.Slave.Get(), TransferCancel.data(), TransferCancel.size()),
+            ssize_t(TransferCancel.size()));
   ASSERT_TRUE(loop.Run([&] { return loop.Outcome.has_value(); }, seconds(15))) << loop.Report(far);
   EXPECT_EQ(loop.Outcome->State, TTransferState::Failed);
   EXPECT_NE(loop.Outcome->Reason, "");

@@ -8,10 +8,10 @@
 namespace tavlin {
 
 struct TDownloadFolderSources {
-  std::string Setting;           // the settings' download folder, empty when none is set
-  std::string XdgEnvironment;    // $XDG_DOWNLOAD_DIR
-  std::string XdgUserDir;        // the answer of `xdg-user-dir DOWNLOAD`
-  std::string Home;              // $HOME: xdg-user-dir answers it when no download folder is set
+  std::string Setting;         // the settings' download folder, empty when none is set
+  std::string XdgEnvironment;  // $XDG_DOWNLOAD_DIR
+  std::string XdgUserDir;      // the answer of `xdg-user-dir DOWNLOAD`
+  std::string Home;            // $HOME: xdg-user-dir answers it when no download folder is set
   std::filesystem::path SettingsFolder;
 };
 

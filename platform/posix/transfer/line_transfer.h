@@ -20,10 +20,10 @@ enum class TTransferState : uint8_t { Running, Done, Cancelled, Failed };
 
 struct TTransferOutcome {
   TTransferState State = TTransferState::Running;
-  std::string Reason;               // Failed: the program's own words, or why it could not go on
-  std::vector<std::string> Files;   // the files received (as named in the folder) or sent
-  std::string PartFile;             // a partial file left by a receive that did not finish, renamed NAME.part
-  std::vector<std::string> Notes;   // what the check of the download folder found amiss
+  std::string Reason;              // Failed: the program's own words, or why it could not go on
+  std::vector<std::string> Files;  // the files received (as named in the folder) or sent
+  std::string PartFile;            // a partial file left by a receive that did not finish, renamed NAME.part
+  std::vector<std::string> Notes;  // what the check of the download folder found amiss
   // What the line brought once the program no longer took it (after a cancel, or after it ended):
   // the terminal's again, the host's prompt among it. Its last 64 KiB.
   std::string Leftover;

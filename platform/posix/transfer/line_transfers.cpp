@@ -55,11 +55,13 @@ bool TLineTransfers::StartReceive(TTransferProtocol protocol, const std::string&
   return true;
 }
 
-bool TLineTransfers::Receive(TTransferProtocol protocol, const std::string& xmodemName, std::string& failure) {
+bool TLineTransfers::Receive(TTransferProtocol protocol, const std::string& xmodemName,
+                             std::string& failure) {
   return StartReceive(protocol, xmodemName, {}, failure);
 }
 
-bool TLineTransfers::Send(TTransferProtocol protocol, const std::vector<std::string>& files, std::string& failure) {
+bool TLineTransfers::Send(TTransferProtocol protocol, const std::vector<std::string>& files,
+                          std::string& failure) {
   if (Transfer) {
     failure = "a transfer is running already";
     return false;

@@ -26,7 +26,9 @@ constexpr std::size_t InLimit = 1 << 20;
 constexpr auto CancelGrace = std::chrono::seconds(2);
 constexpr auto TermGrace = std::chrono::seconds(2);
 // ZFIN as a hex header: ZPAD ZPAD ZDLE 'B' and the type 08.
-constexpr std::string_view ZfinHeader = "**\x18" "B08";
+constexpr std::string_view ZfinHeader =
+    "**\x18"
+    "B08";
 // How long the line stays quiet after both ZFINs before rz is given the "OO".
 constexpr std::size_t LeftoverKept = 64 << 10;
 constexpr auto OverAndOutWait = std::chrono::milliseconds(500);
@@ -80,8 +82,8 @@ TTransferSession::TListing TTransferSession::List(const fs::path& folder) {
   return listing;
 }
 
-bool TTransferSession::Start(const TTransferRequest& request, const fs::path& folder, std::string_view firstBytes,
-                             std::string& failure) {
+bool TTransferSession::Start(const TTransferRequest& request, const fs::path& folder,
+                             std::string_view firstBytes, std::string& failure) {
   Request = request;
   const bool receive = request.Direction == TTransferDirection::Receive;
   TChildStart start;
@@ -106,7 +108,8 @@ bool TTransferSession::Start(const TTransferRequest& request, const fs::path& fo
 void TTransferSession::FromLine(std::string_view bytes) {
   if (Finished || Cancelling || InputClosed || HostCancelled) {
     Result.Leftover.append(bytes);
-    if (Result.Leftover.size() > LeftoverKept) Result.Leftover.erase(0, Result.Leftover.size() - LeftoverKept);
+    if (Result.Leftover.size() > LeftoverKept)
+      Result.Leftover.erase(0, Result.Leftover.size() - LeftoverKept);
     return;
   }
   if (Request.Protocol == TTransferProtocol::Zmodem && Request.Direction == TTransferDirection::Receive) {
@@ -128,7 +131,8 @@ void TTransferSession::FromLine(std::string_view bytes) {
 }
 
 void TTransferSession::WatchForEnd(std::string_view bytes, bool fromHost) {
-  if (Request.Protocol != TTransferProtocol::Zmodem || Request.Direction != TTransferDirection::Receive) return;
+  if (Request.Protocol != TTransferProtocol::Zmodem || Request.Direction != TTransferDirection::Receive)
+    return;
   std::size_t& matched = fromHost ? HostFin : OurFin;
   for (char c : bytes) {
     if (c == ZfinHeader[matched]) {
@@ -334,7 +338,8 @@ void TTransferSession::CheckFolder() {
         continue;
       }
       made.push_back(name);
-    } else if (!Request.Overwrite && !SameEntry(st, was->second.Inode, was->second.Size, was->second.Modified)) {
+    } else if (!Request.Overwrite &&
+               !SameEntry(st, was->second.Inode, was->second.Size, was->second.Modified)) {
       Result.Notes.push_back("changed though it was there before: " + name);
     }
   }
@@ -365,7 +370,8 @@ void TTransferSession::CheckFolder() {
     if (progress.Total && progress.Bytes == *progress.Total &&
         after.at(partial).Size == static_cast<off_t>(*progress.Total))
       partial.clear();
-  } else if (Request.Protocol == TTransferProtocol::Xmodem && !Request.Files.empty() && isMade(Request.Files[0])) {
+  } else if (Request.Protocol == TTransferProtocol::Xmodem && !Request.Files.empty() &&
+             isMade(Request.Files[0])) {
     partial = Request.Files[0];
   } else if (Started.empty() && made.size() == 1) {
     partial = made[0];
@@ -374,8 +380,8 @@ void TTransferSession::CheckFolder() {
   for (int i = 0; i < 1000; ++i) {
     const std::string part = partial + ".part" + (i ? "." + std::to_string(i) : "");
     // Never over a file that is there: RENAME_NOREPLACE fails instead.
-    if (::renameat2(AT_FDCWD, (Folder / partial).c_str(), AT_FDCWD, (Folder / part).c_str(), RENAME_NOREPLACE) ==
-        0) {
+    if (::renameat2(AT_FDCWD, (Folder / partial).c_str(), AT_FDCWD, (Folder / part).c_str(),
+                    RENAME_NOREPLACE) == 0) {
       Result.PartFile = part;
       std::erase(Result.Files, partial);
       return;

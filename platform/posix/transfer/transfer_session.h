@@ -30,8 +30,8 @@ class TTransferSession final : public ILineTransfer {
   // `firstBytes` are line bytes that belong to the transfer already (a ZMODEM start seen in the
   // host's text); they reach the program before anything given to FromLine. False, with the
   // reason, when the program cannot be started.
-  bool Start(const TTransferRequest& request, const std::filesystem::path& folder, std::string_view firstBytes,
-             std::string& failure);
+  bool Start(const TTransferRequest& request, const std::filesystem::path& folder,
+             std::string_view firstBytes, std::string& failure);
 
   void FromLine(std::string_view bytes) override;
   bool TakesLine() const override;
