@@ -16,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <random>
+#include <thread>
 
 #include "comm/file_transfer.h"
 #include "platform/posix/transfer/line_transfers.h"
@@ -119,6 +120,10 @@ struct TLoop {
   int Line;
   std::string Terminal;  // what the screen was given
   std::optional<TTransferOutcome> Outcome;
+  // The wire's delay between a host's reply and our next bytes. lrzsz's rx and rb flush their
+  // input just after each ACK (line noise, on a real line); on a pseudo-terminal, with no wire
+  // between, the next block can land before that flush and be thrown away, costing a 10 s retry.
+  microseconds Latency{0};
   std::string LineIn, LineOut;  // every byte each way, for a failure's report
   std::string Typed;            // the user's keys, sent while no transfer runs
 
@@ -163,6 +168,8 @@ struct TLoop {
       t = Transfers.Current();
       if (t) {
         t->Pump();
+        if (Latency.count() > 0 && (fds[0].revents & POLLIN) && !t->ToLine().empty())
+          std::this_thread::sleep_for(Latency);
         const std::string_view out = t->ToLine();
         if (!out.empty()) {
           const ssize_t n = ::write(Line, out.data(), out.size());
@@ -221,6 +228,8 @@ TEST_P(TransferEngine, CarriesEveryByteValue) {
     ASSERT_TRUE(transfers.Send(c.Protocol, {(local.Path / "board.bin").string()}, failure)) << failure;
   }
   TLoop loop{transfers, far.Master.Get()};
+  if (c.Direction == TTransferDirection::Send && c.Protocol != TTransferProtocol::Zmodem)
+    loop.Latency = microseconds(300);
   ASSERT_TRUE(loop.Run([&] { return far.Ended(); })) << loop.Report(far);
   // A host's rb or rx resets its terminal as it exits, which on a pseudo-terminal can flush its last
   // ACK before the master reads it: our sb or sx then waits for an ACK that never comes. Only then
