@@ -116,6 +116,7 @@ struct THost {
 // The window's loop in small: the line and the transfer's descriptors polled together, the line's
 // bytes through the engine, the transfer's bytes to the line as it takes them.
 struct TLoop {
+  TLoop(TLineTransfers& transfers, int line) : Transfers(transfers), Line(line) {}
   TLineTransfers& Transfers;
   int Line;
   std::string Terminal;  // what the screen was given
@@ -215,8 +216,9 @@ TEST_P(TransferEngine, CarriesEveryByteValue) {
                                                                    : "sx";
     far.Start(host.Path, {sender, "--binary", "board.bin"});
     // ZMODEM starts by itself from the host's header; YMODEM and XMODEM are started by the user.
-    if (c.Protocol != TTransferProtocol::Zmodem)
+    if (c.Protocol != TTransferProtocol::Zmodem) {
       ASSERT_TRUE(transfers.Receive(c.Protocol, "board.bin", failure)) << failure;
+    }
   } else {
     Write(local.Path / "board.bin", bytes);
     std::vector<std::string> receiver = {c.Protocol == TTransferProtocol::Zmodem   ? "rz"
@@ -230,7 +232,8 @@ TEST_P(TransferEngine, CarriesEveryByteValue) {
   TLoop loop{transfers, far.Master.Get()};
   if (c.Direction == TTransferDirection::Send && c.Protocol != TTransferProtocol::Zmodem)
     loop.Latency = microseconds(300);
-  ASSERT_TRUE(loop.Run([&] { return far.Ended(); })) << loop.Report(far);
+  // Under load the host can still lose a block to its flush and wait 10 s to ask again.
+  ASSERT_TRUE(loop.Run([&] { return far.Ended(); }, seconds(90))) << loop.Report(far);
   // A host's rb or rx resets its terminal as it exits, which on a pseudo-terminal can flush its last
   // ACK before the master reads it: our sb or sx then waits for an ACK that never comes. Only then
   // is it cancelled here; the file must have arrived whole all the same.
