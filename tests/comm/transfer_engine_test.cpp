@@ -238,10 +238,15 @@ TEST_P(TransferEngine, CarriesEveryByteValue) {
   // ACK before the master reads it: our sb or sx then waits for an ACK that never comes. Only then
   // is it cancelled here; the file must have arrived whole all the same.
   const bool lastAckLost = !loop.Run([&] { return loop.Outcome.has_value(); }, seconds(3));
-  if (lastAckLost && c.Direction == TTransferDirection::Send && c.Protocol != TTransferProtocol::Zmodem) {
+  const bool ackMayBeLost =
+      c.Direction == TTransferDirection::Send && c.Protocol != TTransferProtocol::Zmodem;
+  if (lastAckLost && ackMayBeLost) {
     transfers.Current()->Cancel();
     ASSERT_TRUE(loop.Run([&] { return loop.Outcome.has_value(); })) << loop.Report(far);
     EXPECT_EQ(loop.Outcome->State, TTransferState::Cancelled);
+  } else if (ackMayBeLost && loop.Outcome->State == TTransferState::Failed) {
+    // Or our sb or sx gave up on that ACK by itself before: the host's whole file below decides.
+    ASSERT_TRUE(far.Succeeded()) << loop.Report(far);
   } else {
     ASSERT_TRUE(loop.Outcome) << loop.Report(far);
     EXPECT_EQ(loop.Outcome->State, TTransferState::Done) << loop.Outcome->Reason;
