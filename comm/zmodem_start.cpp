@@ -29,4 +29,17 @@ TZmodemWatch::TFound TZmodemWatch::Watch(std::string_view bytes) {
   return {};
 }
 
+TZmodemSplitter::TSplit TZmodemSplitter::Split(std::string_view bytes) {
+  const TZmodemWatch::TFound found = Watch.Watch(bytes);
+  if (found.Start == TZmodemStart::None) return {bytes, TZmodemStart::None, {}};
+  // The header's bytes up to its frame type: the prefix and the type's second digit.
+  const std::size_t headerLength = Prefix.size() + 1;
+  const std::size_t begin = found.End >= headerLength ? found.End - headerLength : 0;
+  TSplit split{bytes.substr(0, begin), found.Start, {}};
+  split.Transfer = std::string(Prefix);
+  split.Transfer += bytes[found.End - 1];
+  split.Transfer.append(bytes.substr(found.End));
+  return split;
+}
+
 }  // namespace tavlin

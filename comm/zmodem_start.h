@@ -4,6 +4,7 @@
 // `rz` and waits for files). What comes before the header is the host's text as ever.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace tavlin {
@@ -23,6 +24,23 @@ class TZmodemWatch {
 
  private:
   std::size_t Matched = 0;
+};
+
+// The line's bytes split at a ZMODEM start, for a receive that begins by itself: the text before the
+// header stays the terminal's, and the header with everything after it goes to the program started
+// for it, which then sees the start as the host sent it. A header begun in an earlier call had its
+// first bytes shown as text already; the header is given whole to the program all the same.
+class TZmodemSplitter {
+ public:
+  struct TSplit {
+    std::string_view Text;  // the terminal's (all of the bytes when no start was found)
+    TZmodemStart Start = TZmodemStart::None;
+    std::string Transfer;  // the header and what followed it
+  };
+  TSplit Split(std::string_view bytes);
+
+ private:
+  TZmodemWatch Watch;
 };
 
 }  // namespace tavlin
