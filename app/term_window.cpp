@@ -99,6 +99,7 @@ void TTermWindow::Dispatch(const TMessage& msg) {
         case CM_PASTE: CmPaste(msg); break;
         case CM_STOPPASTE: CmStopPaste(msg); break;
         case CM_SENDBREAK: Session.SendBreak(Clock.Now()); break;
+        case CM_RECONNECT: CmReconnect(); break;
         case CM_FONT: CmFont(msg); break;
         case CM_FONTLARGER: CmFontSize(+1); break;
         case CM_FONTSMALLER: CmFontSize(-1); break;
@@ -157,6 +158,12 @@ bool TTermWindow::CanClose() {
 }
 
 void TTermWindow::CmQuit(const TMessage&) { CloseWindow(); }
+
+void TTermWindow::CmReconnect() {
+  Session.Port().Close();
+  Session.Port().Open();
+  Session.FlushTransmit(Clock.Now());
+}
 
 void TTermWindow::CloseWindow() {
   if (DumpRunning) {

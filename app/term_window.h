@@ -52,6 +52,8 @@ inline constexpr int CM_FONT = 131, CM_FONTLARGER = 132, CM_FONTSMALLER = 133, C
 inline constexpr int CM_STOPPASTE = 135;
 // A break on the line (Ctrl+Shift+B too), for boot loaders and a console's magic SysRq.
 inline constexpr int CM_SENDBREAK = 205;
+// The port closed and opened again at once: a network line connects anew, a device is taken again.
+inline constexpr int CM_RECONNECT = 206;
 
 inline constexpr const char* TermCaption = "Tavlin 1.5 for Ost";
 
@@ -126,6 +128,8 @@ class TTermWindow : public IWindowClient, public IHistoryClient {
   void CmResetDelimiter(const TMessage& = {});
   void CmInitModem(const TMessage& = {});
   void CmHangUp(const TMessage& = {});
+  // Closes the port and opens it again; what waits in the transmit queue goes on the new line.
+  void CmReconnect();
   void CmQuit(const TMessage& = {});
   // Commands whose dialogs live in app/dialog_commands.cpp.
   void CmDial(const TMessage& = {});

@@ -52,6 +52,7 @@ TEST_F(WindowTest, MenuHasTheFivePopupsWithExactTextsAndHelpAtTheRight) {
         {"&Dial ...", 201},
         {"&Hang Up", 203},
         {"Send &Break", 205},
+        {"&Reconnect", 206},
         {"", 0},
         {"&Quit ...", 209}},
        false},

@@ -160,3 +160,25 @@ TEST_F(HangUpWindow, SendBreakHoldsTheLineAtSpaceAndTypingWaits) {
 
 }  // namespace
 }  // namespace tavlin::testing
+
+namespace tavlin::testing {
+namespace {
+
+// Reconnect: the port closed and opened again at once, with its line settings; what was typed and
+// still waits for room goes on the new line, once.
+TEST_F(HangUpWindow, ReconnectOpensThePortAgainAndWhatWaitsGoesOnIt) {
+  const std::size_t opens = Comm.OpenCalls.size();
+  Comm.TxCapacity = 2;
+  Comm.HoldTransmit = true;
+  Type("abcd");
+  EXPECT_EQ(Comm.Written, "ab");
+  Comm.TxCapacity = 4096;
+  Command(CM_RECONNECT);
+  EXPECT_EQ(Comm.CloseCalls.size(), 1u);
+  EXPECT_EQ(Comm.OpenCalls.size(), opens + 1);
+  EXPECT_EQ(Comm.Written, "abcd") << "the rest, on the port opened again";
+  EXPECT_TRUE(Comm.LastDcb) << "with its line settings";
+}
+
+}  // namespace
+}  // namespace tavlin::testing
