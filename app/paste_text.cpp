@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <optional>
 
+#include "core/utf8.h"
 #include "platform/text/gb2312_codec.h"
-#include "platform/text/utf8.h"
 #include "platform/text/utf8_to_hz.h"
 
 namespace tavlin {

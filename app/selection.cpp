@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/text/utf8.h"
+#include "core/utf8.h"
 
 namespace tavlin {
 namespace {

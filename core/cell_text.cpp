@@ -2,26 +2,9 @@
 
 #include <algorithm>
 
-namespace tavlin {
+#include "core/utf8.h"
 
-void AppendUtf8(std::string& out, char32_t c) {
-  if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) c = 0xFFFD;
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
+namespace tavlin {
 
 std::string CellRowText(std::span<const TCell> row, int from, int to, bool trimRight) {
   const int cols = static_cast<int>(row.size());
@@ -38,7 +21,7 @@ std::string CellRowText(std::span<const TCell> row, int from, int to, bool trimR
   for (int c = from; c < to; ++c) {
     const TCell& cell = row[static_cast<size_t>(c)];
     if (cell.Width == TCellWidth::WideRight) continue;
-    AppendUtf8(out, cell.Ch);
+    AppendUtf8(cell.Ch, out);
   }
   return out;
 }

@@ -17,7 +17,4 @@ inline std::string CellRowText(std::span<const TCell> row) {
   return CellRowText(row, 0, static_cast<int>(row.size()));
 }
 
-// Appends the UTF-8 form of a code point (U+FFFD for a surrogate or one past U+10FFFF).
-void AppendUtf8(std::string& out, char32_t c);
-
 }  // namespace tavlin

@@ -7,10 +7,10 @@
 #include <string_view>
 
 #include "app/paste_text.h"
+#include "core/utf8.h"
 #include "platform/text/gb2312_codec.h"
 #include "platform/text/gb2312_table.h"
 #include "platform/text/hz_to_utf8.h"
-#include "platform/text/utf8.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace tavlin;

@@ -1,6 +1,6 @@
 #include "platform/text/gb2312_text.h"
 
-#include "platform/text/utf8.h"
+#include "core/utf8.h"
 
 namespace tavlin {
 namespace {

@@ -13,6 +13,7 @@
 #include "core/ansi_terminal.h"
 #include "core/cell_text.h"
 #include "core/char_width.h"
+#include "core/utf8.h"
 
 namespace tavlin::testing {
 
@@ -60,7 +61,7 @@ class TVtermOracle {
       if (ch == 0xFFFFFFFFu) continue;
       // Half a wide character that libvterm left alone reads as the blank xterm leaves there.
       const bool orphan = CharWidth(ch) == 2 && (c + 1 == cols || cells[c + 1].chars[0] != 0xFFFFFFFFu);
-      AppendUtf8(text, ch == 0 || orphan ? U' ' : static_cast<char32_t>(ch));
+      AppendUtf8(ch == 0 || orphan ? U' ' : static_cast<char32_t>(ch), text);
     }
     while (!text.empty() && text.back() == ' ') text.pop_back();
     static_cast<TVtermOracle*>(user)->PushedText.push_back(std::move(text));
@@ -195,7 +196,7 @@ inline std::string BothScreens(const TAnsiTerminal& term, const TVtermOracle& or
     std::string theirs;
     for (int c = 0; c < screen.Cols(); ++c) {
       const uint32_t ch = oracle.Cell(r, c).chars[0];
-      if (ch != 0xFFFFFFFFu) AppendUtf8(theirs, ch == 0 ? U' ' : static_cast<char32_t>(ch));
+      if (ch != 0xFFFFFFFFu) AppendUtf8(ch == 0 ? U' ' : static_cast<char32_t>(ch), theirs);
     }
     out += CellRowText(screen.Row(r), 0, screen.Cols(), false) + " | " + theirs + "\n";
   }

@@ -8,7 +8,8 @@
 
 namespace tavlin {
 
-// Appends the UTF-8 form of a Unicode scalar value.
+// Appends the UTF-8 form of a Unicode scalar value; a surrogate or a value above U+10FFFF, which no
+// text may hold, as U+FFFD.
 void AppendUtf8(char32_t ch, std::string& out);
 
 // The character at text[p], moving p past it. None for a bad piece (a byte no character starts

@@ -1,8 +1,9 @@
-#include "platform/text/utf8.h"
+#include "core/utf8.h"
 
 namespace tavlin {
 
 void AppendUtf8(char32_t ch, std::string& out) {
+  if ((ch >= 0xD800 && ch <= 0xDFFF) || ch > 0x10FFFF) ch = 0xFFFD;
   if (ch < 0x80) {
     out += static_cast<char>(ch);
   } else if (ch < 0x800) {
