@@ -3,6 +3,8 @@
 // and pasted shown as the host would echo it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/session.h"
 #include "app/term_input.h"
 #include "platform/testing/recording_status_line.h"
@@ -116,6 +118,17 @@ TEST_F(PortLineTest, ReturnSendsThePortsChoiceTypedAndPasted) {
     Input.SendPaste(Input.EncodePaste("x\ny\r\n"));
     EXPECT_EQ(Comm.Written, c.Pasted);
   }
+}
+
+// In HZ a pasted line end leaves the Chinese around it whole: only the CR between them changes.
+TEST_F(PortLineTest, APastedLineEndInHzTextIsTheOnlyByteChanged) {
+  Input.SetHzOn();
+  const std::string asCr = Input.EncodePaste("\xe4\xbd\xa0\n\xe5\xa5\xbd").Bytes;  // 你 LF 好
+  ASSERT_EQ(std::count(asCr.begin(), asCr.end(), '\r'), 1) << asCr;
+  Com2().Return = TReturnSends::CrLf;
+  std::string expected = asCr;
+  expected.insert(expected.find('\r') + 1, "\n");
+  EXPECT_EQ(Input.EncodePaste("\xe4\xbd\xa0\n\xe5\xa5\xbd").Bytes, expected);
 }
 
 TEST_F(PortLineTest, LocalEchoShowsWhatIsSentThroughTheReceiveMap) {
