@@ -6,9 +6,9 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 
-#include <string>
 #include "app/transmit_queue.h"
 #include "comm/modem.h"
 #include "comm/port_link.h"
