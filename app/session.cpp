@@ -6,8 +6,10 @@
 namespace tavlin {
 
 TSession::TSession(ICommDriver& driver, const TTermSettings& settings, TBell& bell, TTermModes& modes,
-                   TTermRequests& view, std::size_t historyLines)
-    : Link(driver, settings),
+                   TTermRequests& view, std::size_t historyLines, const TPortMap* ports)
+    : Settings(settings),
+      Ports(ports),
+      Link(driver, settings),
       Queue(Link),
       Kept(historyLines),
       Term(std::make_unique<THzTerminal>(bell, modes, view, &Kept)) {}
@@ -45,10 +47,32 @@ bool TSession::Receive(uint32_t waiting, const std::function<void(const Byte*, s
     if (got == 0) return false;
     if (got < 0) got = 1;  // a byte that came with a line error still counts as received
     if (tap) tap(chunk.data(), static_cast<std::size_t>(got));
-    Term->Receive(chunk.data(), static_cast<std::size_t>(got));
+    ToTerminal(chunk.data(), static_cast<std::size_t>(got));
     i += static_cast<uint32_t>(got);
   }
   return true;
+}
+
+TPortLine TSession::Line() const {
+  const int index = Settings.CommPort - '1';
+  if (!Ports || index < 0 || index >= static_cast<int>(Ports->Lines.size())) return {};
+  return Ports->Lines[static_cast<std::size_t>(index)];
+}
+
+void TSession::Echo(std::string_view sent) {
+  if (!Line().LocalEcho || !Link.IsOpen() || !Term) return;
+  ToTerminal(reinterpret_cast<const Byte*>(sent.data()), sent.size());
+}
+
+void TSession::ToTerminal(const Byte* bytes, std::size_t count) {
+  const TReceiveMap map = Line().Receive;
+  if (!map.Any()) {
+    Term->Receive(bytes, count);
+    return;
+  }
+  Mapped.clear();
+  MapReceived(map, std::string_view(reinterpret_cast<const char*>(bytes), count), Mapped);
+  Term->Receive(reinterpret_cast<const Byte*>(Mapped.data()), Mapped.size());
 }
 
 }  // namespace tavlin

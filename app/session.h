@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "app/transmit_queue.h"
@@ -13,15 +14,17 @@
 #include "comm/port_link.h"
 #include "core/history_lines.h"
 #include "core/hz_terminal.h"
+#include "platform/port_map.h"
 
 namespace tavlin {
 
 class TSession {
  public:
   // view: what the interpreter asks to follow the cursor and move the pixels; historyLines: how many
-  // lines that scroll off are kept (0: none).
+  // lines that scroll off are kept (0: none); ports: the ports' line ends and echo (none: as
+  // received and typed).
   TSession(ICommDriver& driver, const TTermSettings& settings, TBell& bell, TTermModes& modes,
-           TTermRequests& view, std::size_t historyLines);
+           TTermRequests& view, std::size_t historyLines, const TPortMap* ports = nullptr);
   TSession(const TSession&) = delete;
   TSession& operator=(const TSession&) = delete;
 
@@ -47,9 +50,15 @@ class TSession {
   std::optional<std::chrono::milliseconds> HeldRemaining(THangUp::TTime now) const;
 
   // The bytes waiting on the port, read in pieces and applied in order: each piece goes to tap
-  // first (the capture), then to the terminal. False when a read found nothing, which ends the
-  // receive at once, as a one-byte read would.
+  // first (the capture, the raw bytes), then through the port's receive map to the terminal. False when a
+  // read found nothing, which ends the receive at once, as a one-byte read would.
   bool Receive(uint32_t waiting, const std::function<void(const Byte*, std::size_t)>& tap);
+
+  // The line ends and echo of the port the settings name.
+  TPortLine Line() const;
+  // What was sent shown as the host would echo it: through the receive map to the terminal, while
+  // a port is open.
+  void Echo(std::string_view sent);
 
   // The terminal, through its seam everywhere but in Screen save and the tests; none once ended.
   bool HasTerminal() const { return Term != nullptr; }
@@ -59,6 +68,12 @@ class TSession {
   const THistoryLines& History() const { return Kept; }
 
  private:
+  // The received bytes through the receive map, to the terminal.
+  void ToTerminal(const Byte* bytes, std::size_t count);
+
+  const TTermSettings& Settings;
+  const TPortMap* Ports;
+  std::string Mapped;  // ToTerminal's bytes after the map
   TPortLink Link;
   TTransmitQueue Queue;
   THangUp Hanging;

@@ -4,6 +4,8 @@
 // with the bell and counted on the status line. The window switches the modes (the view shows
 // them) and hands the keys and pastes here.
 #include <cstddef>
+#include <functional>
+#include <string>
 #include <string_view>
 
 #include "app/paste_text.h"
@@ -29,16 +31,22 @@ class TTermInput {
   // caret shows the new mode).
   void SetAutoHz();
 
+  // Return sends the port's choice (CR, CR LF or LF); in Auto HZ "~{" follows it.
   void Char(Byte code);          // WM_CHAR: a typed or committed byte
   void KeyDown(int virtualKey);  // WM_KEYDOWN: the cursor keys' sequences, unless Ctrl is down
-  // Pasted UTF-8 in the mode's form; then, once the window let it go, sent after the pastes still
-  // going and ahead of what was typed meanwhile, the characters GB2312 lacks told.
-  TPasteBytes EncodePaste(std::string_view utf8) const { return tavlin::EncodePaste(utf8, HzOff); }
+  // Pasted UTF-8 in the mode's form, its line ends as the port's Return; then, once the window let it go,
+  // sent after the pastes still going and ahead of what was typed meanwhile, the characters GB2312 lacks
+  // told.
+  TPasteBytes EncodePaste(std::string_view utf8) const;
   void SendPaste(const TPasteBytes& paste);
   // Characters the line cannot carry: one typed (from an input method or a keyboard layout) or
   // pasted that has no GB2312 form is left out, as it must be, but not without a word: the bell
   // rings and the status line counts it.
   void TellNotSent(std::size_t count);
+
+  // With the port's Local Echo on, what is typed and pasted is handed here as it is sent (the
+  // window shows it through the session's Echo); the modem's commands are not.
+  std::function<void(std::string_view sent)> Echo{};
 
  private:
   IWindowHost& Host;
@@ -46,6 +54,8 @@ class TTermInput {
   TSession& Session;
   TBell& Bell;
   TStatusReport& Status;
+
+  void SendTyped(std::string_view bytes);
 };
 
 }  // namespace tavlin

@@ -19,7 +19,7 @@ TTermWindow::TTermWindow(const TTermWindowDeps& deps, TTermModes& modes, std::st
       Modes(modes),
       KeysIn(deps.Host, modes, Session, deps.Bell, Status),
       TermView(deps.Host, modes, KeysIn.HzOff, Selection),
-      Session(deps.Comm, deps.Settings, deps.Bell, modes, TermView, deps.HistoryLines),
+      Session(deps.Comm, deps.Settings, deps.Bell, modes, TermView, deps.HistoryLines, deps.Ports),
       Dialogs(deps.Dialogs),
       Loop(deps.Loop),
       Status(deps.StatusLine, deps.Warn),
@@ -37,6 +37,12 @@ TTermWindow::TTermWindow(const TTermWindowDeps& deps, TTermModes& modes, std::st
   Caption = std::string(caption);
   Host.SetClient(this);
   Host.SetCaption(Caption);
+  // Local echo is painted as a poll paints what it received.
+  KeysIn.Echo = [this](std::string_view sent) {
+    TermView.BeginReceivedPaint();
+    Session.Echo(sent);
+    TermView.EndReceivedPaint(false);
+  };
   // The window-class query: the class icon.
   Host.SetClassIcon("Icon_1");
   // The menu from its resource.

@@ -84,6 +84,8 @@ struct TTermWindowDeps {
   // window without one leaves History ... doing nothing.
   std::size_t HistoryLines = THistoryLines::DefaultCapacity;
   std::function<std::unique_ptr<IHistoryView>(IHistoryClient&)> MakeHistoryView{};
+  // The ports' line ends and local echo (the settings' port map); without it, as received and typed.
+  const TPortMap* Ports = nullptr;
 };
 
 class TTermWindow : public IWindowClient, public IHistoryClient {

@@ -6,9 +6,19 @@
 #include <optional>
 #include <string>
 
+#include "core/line_ends.h"
 #include "platform/comm_driver.h"
 
 namespace tavlin {
+
+// What the window does with a port's line: received LF or CR as CR LF ("Com1 Receive LF=crlf",
+// "Com1 Receive CR=crlf"), Return sent as CR, CR LF or LF ("Com1 Send Return=crlf"), and what is
+// sent shown as the host would echo it ("Com1 Local Echo=on").
+struct TPortLine {
+  TReceiveMap Receive;
+  TReturnSends Return = TReturnSends::Cr;
+  bool LocalEcho = false;
+};
 
 struct TPortMap {
   std::array<std::string, 4> Devices{"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyS2", "/dev/ttyS3"};
@@ -25,6 +35,8 @@ struct TPortMap {
   std::array<uint32_t, 4> KeepAliveSeconds{};
   // A device that went away is waited for and reopened when it is back, unless "Com1 Reconnect=0".
   std::array<bool, 4> NoReconnect{};
+  // The line's ends and echo, for the hosts that want them otherwise than as received and typed.
+  std::array<TPortLine, 4> Lines{};
 };
 
 }  // namespace tavlin

@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <climits>
+#include <tuple>
 
 #include "core/ascii.h"
 #include "platform/profile.h"
@@ -14,6 +15,42 @@ namespace {
 constexpr const char* SpeedProblem =
     "not a speed a serial line takes (50 to 4000000, such as 9600 or 115200)";
 constexpr const char* FlowProblem = "not a flow control (none, rtscts or xonxoff)";
+// A value no key can have: tells a missing key from a present one.
+constexpr const char* Absent = "\x01";
+
+// The port's "Receive LF", "Receive CR", "Send Return" and "Local Echo" keys into line; a value not
+// understood is told and left out.
+void ReadLineKeys(const TProfileText& iniFile, const std::string& port, const std::string& where,
+                  TPortLine& line, std::vector<std::string>& problems) {
+  auto read = [&](const char* key) {
+    return GetPrivateProfileString(PortsSection, port + key, Absent, 64, iniFile);
+  };
+  auto tell = [&](const char* key, const std::string& value, const char* words) {
+    problems.push_back(where + port + key + "=" + value + ": not " + words + "; the key is left out");
+  };
+  // Each map is a choice between the byte as received and CR LF.
+  for (auto [key, byte, into] : {std::tuple{" Receive LF", "lf", &line.Receive.LfAsCrLf},
+                                 std::tuple{" Receive CR", "cr", &line.Receive.CrAsCrLf}}) {
+    const std::string value = read(key);
+    if (value == Absent) continue;
+    if (EqualsIgnoringAsciiCase(value, "crlf") || EqualsIgnoringAsciiCase(value, byte))
+      *into = EqualsIgnoringAsciiCase(value, "crlf");
+    else
+      tell(key, value, byte == std::string_view("lf") ? "crlf or lf" : "crlf or cr");
+  }
+  if (const std::string value = read(" Send Return"); value != Absent) {
+    if (auto sends = ParseReturnSends(value))
+      line.Return = *sends;
+    else
+      tell(" Send Return", value, "cr, crlf or lf");
+  }
+  if (const std::string value = read(" Local Echo"); value != Absent) {
+    if (EqualsIgnoringAsciiCase(value, "on") || EqualsIgnoringAsciiCase(value, "off"))
+      line.LocalEcho = EqualsIgnoringAsciiCase(value, "on");
+    else
+      tell(" Local Echo", value, "on or off");
+  }
+}
 
 }  // namespace
 
@@ -38,8 +75,6 @@ TPortMap LoadPortMap(const std::string& iniPath, std::vector<std::string>& probl
 
 TPortMap LoadPortMap(const TProfileText& iniFile, std::vector<std::string>& problems) {
   TPortMap map;
-  // A value no key can have: tells a missing key from a present one.
-  constexpr const char* Absent = "\x01";
   for (std::size_t i = 0; i < map.Devices.size(); ++i) {
     const std::string port = "Com" + std::to_string(i + 1);
     map.Devices[i] = GetPrivateProfileString(PortsSection, port, map.Devices[i], PATH_MAX, iniFile);
@@ -72,6 +107,7 @@ TPortMap LoadPortMap(const TProfileText& iniFile, std::vector<std::string>& prob
         problems.push_back(where + port + key + "=" + text +
                            ": not a number of seconds from 0 to 86400; the key is left out");
     }
+    ReadLineKeys(iniFile, port, where, map.Lines[i], problems);
     const std::string flow = GetPrivateProfileString(PortsSection, port + " Flow", Absent, 64, iniFile);
     if (flow != Absent) {
       if (auto f = ParseFlowWord(flow))

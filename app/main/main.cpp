@@ -206,6 +206,7 @@ int main(int argc, char** argv) {
   TTermWindowDeps deps{host,     comm,  clock,       box,  bell,     settings,
                        &dialogs, &loop, &statusLine, warn, &iniFile, &clipboard};
   deps.HistoryLines = line.HistoryLines;
+  deps.Ports = &ports;
   deps.MakeHistoryView = [&host](IHistoryClient& client) -> std::unique_ptr<IHistoryView> {
     return std::make_unique<TQtHistoryView>(client, host.FrameWindow());
   };

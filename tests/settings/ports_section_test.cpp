@@ -89,6 +89,69 @@ TEST(PortMap, UnknownSpeedsAndFlowWordsAreToldAndLeftOut) {
   EXPECT_NE(problems[1].find("none, rtscts or xonxoff"), std::string::npos);
 }
 
+// The line-end and echo keys: each case one port's keys and the line they make.
+TEST(PortMap, LineEndAndEchoKeys) {
+  struct TCase {
+    std::string Keys;
+    bool LfAsCrLf, CrAsCrLf;
+    TReturnSends Return;
+    bool Echo;
+  };
+  const TCase cases[] = {
+      {"", false, false, TReturnSends::Cr, false},
+      {"Com2 Receive LF=crlf\n", true, false, TReturnSends::Cr, false},
+      {"com2 receive lf = LF\n", false, false, TReturnSends::Cr, false},
+      {"Com2 Receive CR=CRLF\nCom2 Send Return=lf\n", false, true, TReturnSends::Lf, false},
+      {"Com2 Receive CR=cr\nCom2 Send Return=CrLf\nCom2 Local Echo=on\n", false, false, TReturnSends::CrLf,
+       true},
+      {"Com2 Receive LF=crlf\nCom2 Receive CR=crlf\nCom2 Send Return=cr\nCom2 Local Echo=OFF\n", true, true,
+       TReturnSends::Cr, false},
+  };
+  TTempDir dir;
+  const std::string path = dir.File("Tavlin.ini");
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Keys);
+    WriteFile(path, "[Ports]\nCom2=/dev/ttyUSB0\n" + c.Keys);
+    const TPortMap map = Load(path);
+    const TPortLine& line = map.Lines[1];
+    EXPECT_EQ(line.Receive.LfAsCrLf, c.LfAsCrLf);
+    EXPECT_EQ(line.Receive.CrAsCrLf, c.CrAsCrLf);
+    EXPECT_EQ(line.Return, c.Return);
+    EXPECT_EQ(line.LocalEcho, c.Echo);
+    for (std::size_t other : {0u, 2u, 3u}) {
+      EXPECT_FALSE(map.Lines[other].Receive.Any());
+      EXPECT_EQ(map.Lines[other].Return, TReturnSends::Cr);
+      EXPECT_FALSE(map.Lines[other].LocalEcho);
+    }
+  }
+}
+
+TEST(PortMap, UnknownLineEndAndEchoWordsAreToldAndLeftOut) {
+  TTempDir dir;
+  const std::string path = dir.File("Tavlin.ini");
+  WriteFile(path,
+            "[Ports]\nCom1 Receive LF=cr\nCom1 Receive CR=lf\nCom1 Send Return=\nCom1 Local Echo=yes\n"
+            "Com3 Send Return=cr lf\nCom3 Receive CR=crlf\n");
+  std::vector<std::string> problems;
+  const TPortMap map = LoadPortMap(path, problems);
+  EXPECT_FALSE(map.Lines[0].Receive.Any());
+  EXPECT_EQ(map.Lines[0].Return, TReturnSends::Cr);
+  EXPECT_FALSE(map.Lines[0].LocalEcho);
+  EXPECT_EQ(map.Lines[2].Return, TReturnSends::Cr);
+  EXPECT_TRUE(map.Lines[2].Receive.CrAsCrLf) << "a good key beside a bad one is kept";
+  const std::pair<const char*, const char*> told[] = {{"Com1 Receive LF=cr: ", "crlf or lf"},
+                                                      {"Com1 Receive CR=lf: ", "crlf or cr"},
+                                                      {"Com1 Send Return=: ", "cr, crlf or lf"},
+                                                      {"Com1 Local Echo=yes: ", "on or off"},
+                                                      {"Com3 Send Return=cr lf: ", "cr, crlf or lf"}};
+  ASSERT_EQ(problems.size(), std::size(told)) << ::testing::PrintToString(problems);
+  for (std::size_t i = 0; i < problems.size(); ++i) {
+    EXPECT_EQ(problems[i].rfind(path + ": [Ports] " + told[i].first, 0), 0u) << problems[i];
+    EXPECT_NE(problems[i].find(told[i].second), std::string::npos) << problems[i];
+    EXPECT_NE(problems[i].find("left out"), std::string::npos) << problems[i];
+  }
+}
+
 TEST(LineWords, SpeedsAndFlowWords) {
   for (uint32_t speed : LineSpeeds) EXPECT_EQ(ParseLineSpeed(std::to_string(speed)), speed);
   // Speeds without a termios constant: 3D printers and DMX, an ESP8266's boot, MIDI.
