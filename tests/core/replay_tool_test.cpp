@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/host_encoding.h"
 #include "tests/support/files.h"
 #include "tests/support/processes.h"
 
@@ -155,6 +156,80 @@ TEST_F(ReplayTool, BundledSampleReplays) {
   EXPECT_EQ(run.Out.find("~{"), std::string::npos) << run.Out;
 }
 
+// The ANSI emulation: the screen of cells as UTF-8 text, one line a row.
+
+TEST_F(ReplayTool, AnsiPageWithCursorAddressingAndColours) {
+  // A bulletin-board page: cleared, a coloured title placed by CUP, a 256-colour and a direct-colour
+  // word, a line erased to its end, the cursor saved and restored, and a last row written at row 24.
+  const std::string page =
+      "\x1b[2J\x1b[H\x1b[1;33;44m  BBS  \x1b[0m\r\n"
+      "\x1b[3;10H\x1b[38;5;196mred\x1b[m \x1b[48;2;0;128;0mgreen\x1b[0m"
+      "\x1b[5;1Hxxxxxxxx\x1b[5;4H\x1b[K"
+      "\0337\x1b[24;70Hbottom\0338!"  // ESC 7 and ESC 8, octal so the digit is not read as hex
+      "\x1b[?25l\x1b]0;title\x07";
+  const TRunResult run = Run({"--emulation", "ansi", Capture(page).string()});
+  ASSERT_EQ(run.Code, 0) << run.Err;
+  EXPECT_EQ(run.Out, "  BBS\n\n         red green\n\nxxx!\n" + std::string(18, '\n') + std::string(69, ' ') +
+                         "bottom\n");
+  EXPECT_EQ(run.Err, "");
+}
+
+TEST_F(ReplayTool, AnsiDecodesTheHostEncodingNamed) {
+  const std::u32string text = U"\x1b[2;3H中文 體臺\r\nok";
+  const std::string screen = "\n  中文 體臺\nok\n";
+  for (const char* name : {"gbk", "big5", "utf-8", "gb18030"}) {
+    SCOPED_TRACE(name);
+    const THostEncoding encoding = *ParseHostEncoding(name);
+    std::string bytes;
+    ASSERT_EQ(MakeHostEncoder(encoding)->Encode(text, bytes), 0u);
+    const TRunResult run = Run({"--emulation", "ansi", "--encoding", name, Capture(bytes).string()});
+    ASSERT_EQ(run.Code, 0) << run.Err;
+    EXPECT_EQ(run.Out, screen);
+  }
+  // GB2312 is the default, and a lead byte left at the end shows as a replacement.
+  std::string bytes;
+  MakeHostEncoder(THostEncoding::Gb2312)->Encode(U"中文", bytes);
+  EXPECT_EQ(Run({"--emulation", "ansi", Capture(bytes + "\xB0").string()}).Out, "中文\uFFFD\n");
+  // HZ is decoded as a stream: the run's delimiters never show.
+  bytes.clear();
+  MakeHostEncoder(THostEncoding::Hz)->Encode(U"a中文b", bytes);
+  EXPECT_EQ(Run({"--emulation", "ansi", "--encoding", "hz", Capture(bytes).string()}).Out, "a中文b\n");
+}
+
+TEST_F(ReplayTool, AnsiWideCharacterAtTheLastColumnWraps) {
+  std::string bytes = std::string(79, 'a');
+  MakeHostEncoder(THostEncoding::Utf8)->Encode(U"中z", bytes);
+  const TRunResult run = Run({"--emulation", "ansi", "--encoding", "utf-8", Capture(bytes).string()});
+  ASSERT_EQ(run.Code, 0) << run.Err;
+  EXPECT_EQ(run.Out, std::string(79, 'a') + "\n中z\n");
+  // With autowrap off it is not drawn, and the column is left as it was.
+  const TRunResult off = Run({"--emulation", "ansi", "--encoding", "utf-8", "--size", "10x2",
+                              Capture("\x1b[?7l" + std::string(9, 'b') + bytes.substr(79)).string()});
+  EXPECT_EQ(off.Out, std::string(9, 'b') + "z\n");
+}
+
+TEST_F(ReplayTool, AnsiSizeSetsTheScreenAndHistoryKeepsWhatScrolledOff) {
+  const std::string path = Capture("1234567890ABC\r\nline2\r\nline3\r\nline4").string();
+  EXPECT_EQ(Run({"--emulation", "ansi", "--size", "10x2", path}).Out, "line3\nline4\n");
+  EXPECT_EQ(Run({"--emulation", "ansi", "--size", "10X2", "--history", path}).Out,
+            "1234567890\nABC\nline2\nline3\nline4\n")
+      << "autowrap at the 10th column, then three lines scrolled off";
+  EXPECT_EQ(Run({"--emulation", "ansi", path}).Out, "1234567890ABC\nline2\nline3\nline4\n") << "80x24";
+  // The screen's last row is row 24 of the default size: a 25th line scrolls the first off.
+  std::string rows;
+  for (int i = 1; i <= 25; ++i) rows += std::to_string(i) + "\r\n";
+  const std::string out = Run({"--emulation", "ansi", Capture(rows).string()}).Out;
+  EXPECT_EQ(out.substr(0, 2), "3\n") << out;
+  EXPECT_EQ(Run({"--emulation", "ansi", Capture("").string()}).Out, "");
+}
+
+TEST_F(ReplayTool, TavlinTakesItsOwnEncodingsByName) {
+  const std::string path = Capture(kCapture).string();
+  const std::string today = Run({path}).Out;
+  EXPECT_EQ(Run({"--encoding", "gb2312", path}).Out, today);
+  EXPECT_EQ(Run({"--encoding", "hz", "--emulation", "tavlin", path}).Out, today);
+}
+
 struct TUsageCase {
   const char* Name;
   std::vector<std::string> Args;
@@ -177,16 +252,44 @@ TEST_P(ReplayToolUsage, ExitsWithItsCodeAndSaysWhy) {
 
 INSTANTIATE_TEST_SUITE_P(
     ReplayTool, ReplayToolUsage,
-    ::testing::Values(TUsageCase{"UnknownOption", {"--bogus", "FILE"}, 2, "Usage: tavlin-replay"},
-                      TUsageCase{"ShortDelimiters", {"--delimiters", "~{~}", "FILE"}, 2, "8 bytes"},
-                      TUsageCase{"LongDelimiters", {"--delimiters", "~{~}     ", "FILE"}, 2, "8 bytes"},
-                      TUsageCase{"MissingDelimiters", {"--delimiters"}, 2, "Usage: tavlin-replay"},
-                      TUsageCase{"TwoFiles", {"FILE", "FILE"}, 2, "Usage: tavlin-replay"},
-                      TUsageCase{"MissingFile",
-                                 {"/nonexistent/capture.hz"},
-                                 1,
-                                 "/nonexistent/capture.hz: No such file or directory"},
-                      TUsageCase{"Directory", {"DIR"}, 1, "Is a directory"}),
+    ::testing::Values(
+        TUsageCase{"UnknownOption", {"--bogus", "FILE"}, 2, "Usage: tavlin-replay"},
+        TUsageCase{"ShortDelimiters", {"--delimiters", "~{~}", "FILE"}, 2, "8 bytes"},
+        TUsageCase{"LongDelimiters", {"--delimiters", "~{~}     ", "FILE"}, 2, "8 bytes"},
+        TUsageCase{"MissingDelimiters", {"--delimiters"}, 2, "Usage: tavlin-replay"},
+        TUsageCase{"TwoFiles", {"FILE", "FILE"}, 2, "Usage: tavlin-replay"},
+        TUsageCase{"UnknownEmulation", {"--emulation", "vt52", "FILE"}, 2, "unknown emulation"},
+        TUsageCase{"MissingEmulation", {"--emulation"}, 2, "--emulation needs"},
+        TUsageCase{"UnknownEncoding", {"--encoding", "koi8-r", "FILE"}, 2, "unknown encoding \"koi8-r\""},
+        TUsageCase{"UnknownEncodingWithAnsi",
+                   {"--emulation", "ansi", "--encoding", "latin1", "FILE"},
+                   2,
+                   "unknown encoding \"latin1\""},
+        TUsageCase{"MissingEncoding", {"--encoding"}, 2, "--encoding needs"},
+        TUsageCase{"TavlinWithGbk", {"--encoding", "gbk", "FILE"}, 2, "shows GB2312 and HZ only"},
+        TUsageCase{"TavlinWithUtf8",
+                   {"--emulation", "tavlin", "--encoding", "utf-8", "FILE"},
+                   2,
+                   "shows GB2312 and HZ only"},
+        TUsageCase{"TavlinWithSize", {"--size", "80x24", "FILE"}, 2, "--size is for the ansi"},
+        TUsageCase{"ZeroSize", {"--emulation", "ansi", "--size", "0x24", "FILE"}, 2, "COLSxROWS"},
+        TUsageCase{"HugeSize", {"--emulation", "ansi", "--size", "80x1001", "FILE"}, 2, "COLSxROWS"},
+        TUsageCase{"BadSize", {"--emulation", "ansi", "--size", "80", "FILE"}, 2, "COLSxROWS"},
+        TUsageCase{"SignedSize", {"--emulation", "ansi", "--size", "+80x24", "FILE"}, 2, "COLSxROWS"},
+        TUsageCase{"MissingSize", {"--emulation", "ansi", "--size"}, 2, "--size needs"},
+        TUsageCase{"AnsiWithJson", {"--emulation", "ansi", "--json", "FILE"}, 2, "--json is for the tavlin"},
+        TUsageCase{"AnsiWithCopy", {"--copy", "--emulation", "ansi", "FILE"}, 2, "--copy is for the tavlin"},
+        TUsageCase{"AnsiWithNewline", {"--emulation", "ansi", "--newline", "FILE"}, 2, "--newline is for"},
+        TUsageCase{"AnsiWithHzOn", {"--emulation", "ansi", "--hz-on", "FILE"}, 2, "--hz-on is for"},
+        TUsageCase{"AnsiWithDelimiters",
+                   {"--emulation", "ansi", "--delimiters", "~{~}    ", "FILE"},
+                   2,
+                   "--delimiters is for"},
+        TUsageCase{"MissingFile",
+                   {"/nonexistent/capture.hz"},
+                   1,
+                   "/nonexistent/capture.hz: No such file or directory"},
+        TUsageCase{"Directory", {"DIR"}, 1, "Is a directory"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(ReplayTool, HelpGoesToStandardOutput) {
@@ -194,6 +297,9 @@ TEST_F(ReplayTool, HelpGoesToStandardOutput) {
   EXPECT_EQ(run.Code, 0);
   EXPECT_EQ(run.Out.rfind("Usage: tavlin-replay", 0), 0u);
   EXPECT_NE(run.Out.find("--delimiters EIGHT"), std::string::npos);
+  EXPECT_NE(run.Out.find("--emulation NAME"), std::string::npos);
+  EXPECT_NE(run.Out.find("--size COLSxROWS"), std::string::npos);
+  EXPECT_NE(run.Out.find("--encoding NAME"), std::string::npos);
 }
 
 }  // namespace
