@@ -167,6 +167,22 @@ inline std::string FirstDifference(const TAnsiTerminal& term, const TVtermOracle
 // end it in both (libvterm's ICH, DCH, ECH, LF and the like act as if the cursor stood past the
 // last column, xterm's at it); and a wide character that would end at the last column goes as two
 // narrow ones (libvterm writes the next character over it instead of wrapping).
+// Whether the next character, wide or not, would land on half of a wide character already there:
+// where it lands is the cursor's cell, or the next row's first after a pending wrap or for a wide
+// character at the last column (a last row scrolls first, and lands on a blank).
+inline bool SplitsAWideCharacter(const TAnsiTerminal& term, bool wide) {
+  const TCellScreen& screen = term.Screen();
+  int row = term.CursorRow(), col = term.CursorCol();
+  if (term.WrapPending() || (wide && col == screen.Cols() - 1)) {
+    if (row + 1 >= screen.Rows()) return false;
+    ++row;
+    col = 0;
+  }
+  auto width = [&](int c) { return c < screen.Cols() ? screen.At(row, c).Width : TCellWidth::Narrow; };
+  if (width(col) == TCellWidth::WideRight) return true;
+  return wide ? width(col + 1) == TCellWidth::Wide : width(col) == TCellWidth::Wide;
+}
+
 template <class TFeed>
 void FeedComparable(const TAnsiTerminal& term, std::string_view piece, TFeed&& feed) {
   if (piece.empty()) return;
@@ -179,6 +195,12 @@ void FeedComparable(const TAnsiTerminal& term, std::string_view piece, TFeed&& f
     const auto lead = static_cast<unsigned char>(piece[i]);
     const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
     const std::string_view one = piece.substr(i, length);
+    // A character written over half of a wide one: we clear the other half as xterm does, libvterm
+    // leaves an orphan (listed). Left out here; the table tests have those cases.
+    if (SplitsAWideCharacter(term, length >= 3)) {
+      i += length;
+      continue;
+    }
     // The streams' only characters of three bytes or more are wide ones.
     if (length >= 3 && !term.WrapPending() && term.CursorCol() == term.Cols() - 2)
       feed("xx");
