@@ -15,6 +15,7 @@
 #include <random>
 
 #include "platform/posix/child_process.h"
+#include "tests/support/files.h"
 
 namespace tavlin {
 namespace {
@@ -22,21 +23,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono;
 
-struct TFolder {
-  fs::path Path;
-  TFolder() {
-    std::string name = (fs::temp_directory_path() / "tavlin-transfer-XXXXXX").string();
-    Path = ::mkdtemp(name.data());
-  }
-  ~TFolder() { fs::remove_all(Path); }
-};
-
-std::string Contents(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void Write(const fs::path& file, const std::string& bytes) { std::ofstream(file, std::ios::binary) << bytes; }
+using tavlin::testing::ReadFile;
+using tavlin::testing::TTempDir;
+using tavlin::testing::WriteFile;
 
 // Copies what one program writes into the other's input until both have ended; their messages are
 // read and kept, as the window reads them for the progress it shows.
@@ -119,23 +108,23 @@ TEST(FileTransfer, EveryProtocolCarriesEveryByte) {
       SCOPED_TRACE("protocol " + std::to_string(static_cast<int>(protocol)) + ", " + std::to_string(size) +
                    " bytes");
       if (protocol == TTransferProtocol::Xmodem && size == 0) continue;  // XMODEM has no empty file
-      TFolder sending, downloads;
+      TTempDir sending, downloads;
       const std::string bytes = RandomBytes(size);
-      Write(sending.Path / "board.bin", bytes);
+      WriteFile(sending.Path() / "board.bin", bytes);
       TChildProcess sender, receiver;
       std::string failure;
       ASSERT_TRUE(sender.Start(
-          In(sending.Path, TransferCommand({protocol, TTransferDirection::Send, {"board.bin"}})), failure))
+          In(sending.Path(), TransferCommand({protocol, TTransferDirection::Send, {"board.bin"}})), failure))
           << failure;
       ASSERT_TRUE(receiver.Start(
-          In(downloads.Path, TransferCommand({protocol, TTransferDirection::Receive, {"board.bin"}})),
+          In(downloads.Path(), TransferCommand({protocol, TTransferDirection::Receive, {"board.bin"}})),
           failure))
           << failure;
       TRelay relay;
       relay.Run(sender, receiver);
       EXPECT_TRUE(ExitedWith(relay.SenderStatus, 0)) << relay.SenderMessages;
       EXPECT_TRUE(ExitedWith(relay.ReceiverStatus, 0)) << relay.ReceiverMessages;
-      std::string got = Contents(downloads.Path / "board.bin");
+      std::string got = ReadFile(downloads.Path() / "board.bin");
       if (protocol == TTransferProtocol::Xmodem) {
         // XMODEM sends whole blocks: the file comes padded with SUB to a multiple of 128.
         ASSERT_EQ(got.size() % 128, 0u);
@@ -149,13 +138,13 @@ TEST(FileTransfer, EveryProtocolCarriesEveryByte) {
 }
 
 TEST(FileTransfer, ReceivedNamesStayInTheFolderAndReplaceNothing) {
-  TFolder sending, root;
-  const fs::path downloads = root.Path / "Downloads";
+  TTempDir sending, root;
+  const fs::path downloads = root.Path() / "Downloads";
   fs::create_directory(downloads);
-  fs::create_directory(sending.Path / "dir");
-  Write(sending.Path / "outside", "planted");
-  Write(sending.Path / "dir" / "notes.txt", "new notes");
-  Write(downloads / "notes.txt", "my notes");
+  fs::create_directory(sending.Path() / "dir");
+  WriteFile(sending.Path() / "outside", "planted");
+  WriteFile(sending.Path() / "dir" / "notes.txt", "new notes");
+  WriteFile(downloads / "notes.txt", "my notes");
 
   struct TCase {
     std::vector<std::string> SendArgs;  // as a hostile or careless host might run sz
@@ -168,28 +157,28 @@ TEST(FileTransfer, ReceivedNamesStayInTheFolderAndReplaceNothing) {
   for (const auto& c : cases) {
     TChildProcess sender, receiver;
     std::string failure;
-    ASSERT_TRUE(sender.Start(In(sending.Path / "dir", c.SendArgs), failure)) << failure;
+    ASSERT_TRUE(sender.Start(In(sending.Path() / "dir", c.SendArgs), failure)) << failure;
     ASSERT_TRUE(receiver.Start(In(downloads, TransferCommand({})), failure)) << failure;
     TRelay relay;
     relay.Run(sender, receiver);
     EXPECT_EQ(ExitedWith(relay.ReceiverStatus, 0), c.ReceiverSucceeds) << relay.ReceiverMessages;
   }
-  EXPECT_FALSE(fs::exists(root.Path / "outside"));
+  EXPECT_FALSE(fs::exists(root.Path() / "outside"));
   EXPECT_FALSE(fs::exists(downloads / "hostname"));
-  EXPECT_FALSE(fs::exists(root.Path / "hostname"));
-  EXPECT_EQ(Contents(downloads / "notes.txt"), "my notes") << "the sender's --overwrite does not decide";
-  EXPECT_EQ(Contents(downloads / "notes.txt.0"), "new notes");
+  EXPECT_FALSE(fs::exists(root.Path() / "hostname"));
+  EXPECT_EQ(ReadFile(downloads / "notes.txt"), "my notes") << "the sender's --overwrite does not decide";
+  EXPECT_EQ(ReadFile(downloads / "notes.txt.0"), "new notes");
 }
 
 TEST(FileTransfer, CancelStopsBothEnds) {
-  TFolder sending, downloads;
-  Write(sending.Path / "big.bin", RandomBytes(4 << 20));
+  TTempDir sending, downloads;
+  WriteFile(sending.Path() / "big.bin", RandomBytes(4 << 20));
   TChildProcess sender, receiver;
   std::string failure;
   ASSERT_TRUE(sender.Start(
-      In(sending.Path, TransferCommand({TTransferProtocol::Zmodem, TTransferDirection::Send, {"big.bin"}})),
+      In(sending.Path(), TransferCommand({TTransferProtocol::Zmodem, TTransferDirection::Send, {"big.bin"}})),
       failure));
-  ASSERT_TRUE(receiver.Start(In(downloads.Path, TransferCommand({})), failure));
+  ASSERT_TRUE(receiver.Start(In(downloads.Path(), TransferCommand({})), failure));
   TRelay relay;
   const auto start = steady_clock::now();
   relay.Run(sender, receiver, 256 << 10);
@@ -197,7 +186,8 @@ TEST(FileTransfer, CancelStopsBothEnds) {
   EXPECT_FALSE(ExitedWith(relay.SenderStatus, 0));
   EXPECT_FALSE(ExitedWith(relay.ReceiverStatus, 0));
   EXPECT_LT(steady_clock::now() - start, seconds(30));
-  EXPECT_LT(fs::exists(downloads.Path / "big.bin") ? fs::file_size(downloads.Path / "big.bin") : 0, 4u << 20);
+  EXPECT_LT(fs::exists(downloads.Path() / "big.bin") ? fs::file_size(downloads.Path() / "big.bin") : 0,
+            4u << 20);
 }
 
 TEST(FileTransfer, Commands) {

@@ -21,6 +21,7 @@
 #include "comm/file_transfer.h"
 #include "platform/posix/transfer/line_transfers.h"
 #include "platform/posix/unique_fd.h"
+#include "tests/support/files.h"
 
 namespace tavlin {
 namespace {
@@ -28,20 +29,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono;
 
-struct TFolder {
-  fs::path Path;
-  TFolder() {
-    std::string name = (fs::temp_directory_path() / "tavlin-engine-XXXXXX").string();
-    Path = ::mkdtemp(name.data());
-  }
-  ~TFolder() { fs::remove_all(Path); }
-};
-
-std::string Contents(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-void Write(const fs::path& file, const std::string& bytes) { std::ofstream(file, std::ios::binary) << bytes; }
+using tavlin::testing::ReadFile;
+using tavlin::testing::TTempDir;
+using tavlin::testing::WriteFile;
 
 // Every byte value in the first 256, CAN and XON/XOFF among them, then random ones.
 std::string RandomBytes(std::size_t size) {
@@ -131,7 +121,7 @@ struct TLoop {
   template <class THostT>
   std::string Report(THostT& far) {
     std::string r =
-        "host " + std::string(far.Ended() ? "ended" : "running") + ", messages:\n" + Contents(far.Messages);
+        "host " + std::string(far.Ended() ? "ended" : "running") + ", messages:\n" + ReadFile(far.Messages);
     if (ILineTransfer* t = Transfers.Current()) {
       const TTransferProgress p = t->Progress();
       r += "\ntransfer running: " + p.File + " " + std::to_string(p.Bytes) + " bytes, " +
@@ -139,10 +129,10 @@ struct TLoop {
     }
     if (Outcome) r += "\nended: " + std::to_string(static_cast<int>(Outcome->State)) + " " + Outcome->Reason;
     r += "\nline in (end): " +
-         testing::PrintToString(LineIn.substr(LineIn.size() > 120 ? LineIn.size() - 120 : 0));
+         ::testing::PrintToString(LineIn.substr(LineIn.size() > 120 ? LineIn.size() - 120 : 0));
     r += "\nline out (end): " +
-         testing::PrintToString(LineOut.substr(LineOut.size() > 120 ? LineOut.size() - 120 : 0));
-    r += "\nterminal: " + testing::PrintToString(Terminal.substr(0, 400));
+         ::testing::PrintToString(LineOut.substr(LineOut.size() > 120 ? LineOut.size() - 120 : 0));
+    r += "\nterminal: " + ::testing::PrintToString(Terminal.substr(0, 400));
     return r;
   }
 
@@ -200,34 +190,34 @@ struct TCase {
   std::size_t Size;
 };
 
-class TransferEngine : public testing::TestWithParam<TCase> {};
+class TransferEngine : public ::testing::TestWithParam<TCase> {};
 
 TEST_P(TransferEngine, CarriesEveryByteValue) {
   const TCase c = GetParam();
-  TFolder host, downloads, local;
+  TTempDir host, downloads, local;
   const std::string bytes = RandomBytes(c.Size);
-  TLineTransfers transfers({downloads.Path, true, false});
+  TLineTransfers transfers({downloads.Path(), true, false});
   THost far;
   std::string failure;
   if (c.Direction == TTransferDirection::Receive) {
-    Write(host.Path / "board.bin", bytes);
+    WriteFile(host.Path() / "board.bin", bytes);
     const char* sender = c.Protocol == TTransferProtocol::Zmodem   ? "sz"
                          : c.Protocol == TTransferProtocol::Ymodem ? "sb"
                                                                    : "sx";
-    far.Start(host.Path, {sender, "--binary", "board.bin"});
+    far.Start(host.Path(), {sender, "--binary", "board.bin"});
     // ZMODEM starts by itself from the host's header; YMODEM and XMODEM are started by the user.
     if (c.Protocol != TTransferProtocol::Zmodem) {
       ASSERT_TRUE(transfers.Receive(c.Protocol, "board.bin", failure)) << failure;
     }
   } else {
-    Write(local.Path / "board.bin", bytes);
+    WriteFile(local.Path() / "board.bin", bytes);
     std::vector<std::string> receiver = {c.Protocol == TTransferProtocol::Zmodem   ? "rz"
                                          : c.Protocol == TTransferProtocol::Ymodem ? "rb"
                                                                                    : "rx",
                                          "--binary"};
     if (c.Protocol == TTransferProtocol::Xmodem) receiver.push_back("board.bin");
-    far.Start(host.Path, receiver);
-    ASSERT_TRUE(transfers.Send(c.Protocol, {(local.Path / "board.bin").string()}, failure)) << failure;
+    far.Start(host.Path(), receiver);
+    ASSERT_TRUE(transfers.Send(c.Protocol, {(local.Path() / "board.bin").string()}, failure)) << failure;
   }
   TLoop loop{transfers, far.Master.Get()};
   if (c.Direction == TTransferDirection::Send && c.Protocol != TTransferProtocol::Zmodem)
@@ -251,9 +241,9 @@ TEST_P(TransferEngine, CarriesEveryByteValue) {
     ASSERT_TRUE(loop.Outcome) << loop.Report(far);
     EXPECT_EQ(loop.Outcome->State, TTransferState::Done) << loop.Outcome->Reason;
   }
-  EXPECT_TRUE(far.Succeeded()) << Contents(far.Messages);
+  EXPECT_TRUE(far.Succeeded()) << ReadFile(far.Messages);
   std::string got =
-      Contents((c.Direction == TTransferDirection::Receive ? downloads.Path : host.Path) / "board.bin");
+      ReadFile((c.Direction == TTransferDirection::Receive ? downloads.Path() : host.Path()) / "board.bin");
   if (c.Protocol == TTransferProtocol::Xmodem) {
     // XMODEM sends whole blocks: the file comes padded with SUB.
     ASSERT_GE(got.size(), bytes.size());
@@ -284,7 +274,7 @@ std::vector<TCase> Cases() {
   return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(Lrzsz, TransferEngine, testing::ValuesIn(Cases()), [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(Lrzsz, TransferEngine, ::testing::ValuesIn(Cases()), [](const auto& info) {
   return std::string(Name(info.param.Protocol)) +
          (info.param.Direction == TTransferDirection::Receive ? "Receive" : "Send") +
          std::to_string(info.param.Size);
@@ -315,13 +305,13 @@ bool RunPast(TLoop& loop, TLineTransfers& transfers, uint64_t bytes) {
 }
 
 TEST(TransferEngineCancel, OursMidwayReceiveKeepsThePartAndTheLine) {
-  TFolder host, downloads;
+  TTempDir host, downloads;
   const std::string bytes = RandomBytes(8 << 20);
-  Write(host.Path / "big.bin", bytes);
-  Write(downloads.Path / "big.bin.part", "an older part");
-  TLineTransfers transfers({downloads.Path, true, false});
+  WriteFile(host.Path() / "big.bin", bytes);
+  WriteFile(downloads.Path() / "big.bin.part", "an older part");
+  TLineTransfers transfers({downloads.Path(), true, false});
   THost far;
-  far.Start(host.Path, ThenEcho("sz --binary big.bin 0<&1 & echo $! > sz.pid; wait"));
+  far.Start(host.Path(), ThenEcho("sz --binary big.bin 0<&1 & echo $! > sz.pid; wait"));
   TLoop loop{transfers, far.Master.Get()};
   ASSERT_TRUE(RunPast(loop, transfers, 256 << 10)) << loop.Report(far);
   ASSERT_FALSE(loop.Outcome) << "ended before the cancel";
@@ -330,24 +320,24 @@ TEST(TransferEngineCancel, OursMidwayReceiveKeepsThePartAndTheLine) {
   EXPECT_EQ(loop.Outcome->State, TTransferState::Cancelled);
   // The partial file is named as such, beside (never over) an older part.
   EXPECT_EQ(loop.Outcome->PartFile, "big.bin.part.1");
-  EXPECT_FALSE(fs::exists(downloads.Path / "big.bin"));
-  EXPECT_EQ(Contents(downloads.Path / "big.bin.part"), "an older part");
-  EXPECT_LT(fs::file_size(downloads.Path / "big.bin.part.1"), bytes.size());
+  EXPECT_FALSE(fs::exists(downloads.Path() / "big.bin"));
+  EXPECT_EQ(ReadFile(downloads.Path() / "big.bin.part"), "an older part");
+  EXPECT_LT(fs::file_size(downloads.Path() / "big.bin.part.1"), bytes.size());
   // lrzsz's sz on a tty does not read the line while it streams, so it hears of no cancel and
   // would go on until its own timeout: the host's user stops it here.
-  const pid_t sz = std::stoi(Contents(host.Path / "sz.pid"));
+  const pid_t sz = std::stoi(ReadFile(host.Path() / "sz.pid"));
   ::kill(sz, SIGKILL);
   ExpectLineUsable(loop, far);
 }
 
 TEST(TransferEngineCancel, OursMidwaySendStopsTheHostAndKeepsTheLine) {
-  TFolder host, local;
-  Write(local.Path / "big.bin", RandomBytes(8 << 20));
-  TLineTransfers transfers({local.Path / "Downloads", true, false});
+  TTempDir host, local;
+  WriteFile(local.Path() / "big.bin", RandomBytes(8 << 20));
+  TLineTransfers transfers({local.Path() / "Downloads", true, false});
   THost far;
-  far.Start(host.Path, ThenEcho("rz --binary"));
+  far.Start(host.Path(), ThenEcho("rz --binary"));
   std::string failure;
-  ASSERT_TRUE(transfers.Send(TTransferProtocol::Zmodem, {(local.Path / "big.bin").string()}, failure))
+  ASSERT_TRUE(transfers.Send(TTransferProtocol::Zmodem, {(local.Path() / "big.bin").string()}, failure))
       << failure;
   TLoop loop{transfers, far.Master.Get()};
   ASSERT_TRUE(RunPast(loop, transfers, 256 << 10)) << loop.Report(far);
@@ -356,15 +346,15 @@ TEST(TransferEngineCancel, OursMidwaySendStopsTheHostAndKeepsTheLine) {
   ASSERT_TRUE(loop.Run([&] { return loop.Outcome.has_value(); }, seconds(10))) << loop.Report(far);
   EXPECT_EQ(loop.Outcome->State, TTransferState::Cancelled);
   ExpectLineUsable(loop, far);
-  EXPECT_LT(fs::exists(host.Path / "big.bin") ? fs::file_size(host.Path / "big.bin") : 0, 8u << 20);
+  EXPECT_LT(fs::exists(host.Path() / "big.bin") ? fs::file_size(host.Path() / "big.bin") : 0, 8u << 20);
 }
 
 TEST(TransferEngineCancel, TheHostsMidwayFailsWithItsReasonAndKeepsThePart) {
-  TFolder host, downloads;
-  Write(host.Path / "big.bin", RandomBytes(8 << 20));
-  TLineTransfers transfers({downloads.Path, true, false});
+  TTempDir host, downloads;
+  WriteFile(host.Path() / "big.bin", RandomBytes(8 << 20));
+  TLineTransfers transfers({downloads.Path(), true, false});
   THost far;
-  far.Start(host.Path, {"sz", "--binary", "big.bin"});
+  far.Start(host.Path(), {"sz", "--binary", "big.bin"});
   TLoop loop{transfers, far.Master.Get()};
   ASSERT_TRUE(RunPast(loop, transfers, 256 << 10)) << loop.Report(far);
   ASSERT_FALSE(loop.Outcome) << "ended before the cancel";
@@ -376,15 +366,15 @@ TEST(TransferEngineCancel, TheHostsMidwayFailsWithItsReasonAndKeepsThePart) {
   EXPECT_EQ(loop.Outcome->State, TTransferState::Failed);
   EXPECT_NE(loop.Outcome->Reason, "");
   EXPECT_EQ(loop.Outcome->PartFile, "big.bin.part");
-  EXPECT_TRUE(fs::exists(downloads.Path / "big.bin.part"));
+  EXPECT_TRUE(fs::exists(downloads.Path() / "big.bin.part"));
 }
 
 TEST(TransferEngineNames, NothingLandsOutsideTheFolderOrOverAFile) {
-  TFolder host, root;
-  const fs::path downloads = root.Path / "Downloads";
-  fs::create_directories(host.Path / "dir");
-  Write(host.Path / "outside", "planted");
-  Write(host.Path / "dir" / "notes.txt", "new notes");
+  TTempDir host, root;
+  const fs::path downloads = root.Path() / "Downloads";
+  fs::create_directories(host.Path() / "dir");
+  WriteFile(host.Path() / "outside", "planted");
+  WriteFile(host.Path() / "dir" / "notes.txt", "new notes");
   struct TCase {
     std::vector<std::string> Host;
     std::vector<std::string> Files;  // what the outcome names as received
@@ -397,9 +387,9 @@ TEST(TransferEngineNames, NothingLandsOutsideTheFolderOrOverAFile) {
   TLineTransfers transfers({downloads, true, false});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Host.back());
-    if (fs::exists(downloads)) Write(downloads / "notes.txt", "my notes");
+    if (fs::exists(downloads)) WriteFile(downloads / "notes.txt", "my notes");
     THost far;
-    far.Start(host.Path / "dir", c.Host);
+    far.Start(host.Path() / "dir", c.Host);
     TLoop loop{transfers, far.Master.Get()};
     // A refused name ends our rz; the host's sz, which waits on a tty for an answer, is stopped here.
     ASSERT_TRUE(loop.Run([&] { return loop.Outcome.has_value(); }, seconds(20))) << loop.Report(far);
@@ -411,19 +401,19 @@ TEST(TransferEngineNames, NothingLandsOutsideTheFolderOrOverAFile) {
       EXPECT_EQ(loop.Outcome->State, TTransferState::Done);
     }
   }
-  EXPECT_FALSE(fs::exists(root.Path / "outside"));
+  EXPECT_FALSE(fs::exists(root.Path() / "outside"));
   EXPECT_FALSE(fs::exists(downloads / "outside"));
   EXPECT_FALSE(fs::exists(downloads / "hostname"));
-  EXPECT_EQ(Contents(downloads / "notes.txt"), "my notes") << "the sender's --overwrite does not decide";
-  EXPECT_EQ(Contents(downloads / "notes.txt.0"), "new notes");
+  EXPECT_EQ(ReadFile(downloads / "notes.txt"), "my notes") << "the sender's --overwrite does not decide";
+  EXPECT_EQ(ReadFile(downloads / "notes.txt.0"), "new notes");
 }
 
 TEST(TransferEngineStart, TurnedOffTheHostsStartIsText) {
-  TFolder host, downloads;
-  Write(host.Path / "a.txt", "a");
-  TLineTransfers transfers({downloads.Path, false, false});
+  TTempDir host, downloads;
+  WriteFile(host.Path() / "a.txt", "a");
+  TLineTransfers transfers({downloads.Path(), false, false});
   THost far;
-  far.Start(host.Path, {"sz", "--binary", "a.txt"});
+  far.Start(host.Path(), {"sz", "--binary", "a.txt"});
   TLoop loop{transfers, far.Master.Get()};
   ASSERT_TRUE(loop.Run([&] { return loop.Terminal.find("B00") != std::string::npos; }, seconds(5)));
   EXPECT_EQ(transfers.Current(), nullptr);
@@ -431,10 +421,10 @@ TEST(TransferEngineStart, TurnedOffTheHostsStartIsText) {
 }
 
 TEST(TransferEngineStart, TheHostsRzIsToldNotStarted) {
-  TFolder host, downloads;
-  TLineTransfers transfers({downloads.Path, true, false});
+  TTempDir host, downloads;
+  TLineTransfers transfers({downloads.Path(), true, false});
   THost far;
-  far.Start(host.Path, {"rz", "--binary"});
+  far.Start(host.Path(), {"rz", "--binary"});
   TLoop loop{transfers, far.Master.Get()};
   ASSERT_TRUE(loop.Run([&] { return loop.Terminal.find("B01") != std::string::npos; }, seconds(5)));
   EXPECT_TRUE(transfers.TakeHostWaiting());
@@ -442,30 +432,30 @@ TEST(TransferEngineStart, TheHostsRzIsToldNotStarted) {
 }
 
 TEST(TransferEngineRaw, SendsTheFileAsItIsAndLeavesTheRepliesToTheTerminal) {
-  TFolder host, local;
+  TTempDir host, local;
   const std::string bytes = RandomBytes(300000);
-  Write(local.Path / "image.bin", bytes);
-  TLineTransfers transfers({local.Path, true, false});
+  WriteFile(local.Path() / "image.bin", bytes);
+  TLineTransfers transfers({local.Path(), true, false});
   THost far;
-  far.Start(host.Path, {"sh", "-c", "echo ready; head -c 300000 > got.bin; echo received"});
+  far.Start(host.Path(), {"sh", "-c", "echo ready; head -c 300000 > got.bin; echo received"});
   TLoop loop{transfers, far.Master.Get()};
   ASSERT_TRUE(loop.Run([&] { return loop.Terminal.find("ready") != std::string::npos; }, seconds(5)));
   std::string failure;
-  ASSERT_TRUE(transfers.RawSend((local.Path / "image.bin").string(), failure)) << failure;
+  ASSERT_TRUE(transfers.RawSend((local.Path() / "image.bin").string(), failure)) << failure;
   ASSERT_TRUE(loop.Run([&] { return loop.Outcome.has_value(); })) << loop.Report(far);
   EXPECT_EQ(loop.Outcome->State, TTransferState::Done);
   ASSERT_TRUE(loop.Run([&] { return loop.Terminal.find("received") != std::string::npos; }, seconds(5)));
-  EXPECT_EQ(Checksum(Contents(host.Path / "got.bin")), Checksum(bytes));
-  EXPECT_FALSE(transfers.RawSend((local.Path / "missing").string(), failure));
+  EXPECT_EQ(Checksum(ReadFile(host.Path() / "got.bin")), Checksum(bytes));
+  EXPECT_FALSE(transfers.RawSend((local.Path() / "missing").string(), failure));
   EXPECT_NE(failure.find("missing"), std::string::npos);
 }
 
 TEST(TransferEngineRaw, CancelSendsNoMore) {
-  TFolder local;
-  Write(local.Path / "image.bin", RandomBytes(1 << 20));
-  TLineTransfers transfers({local.Path, true, false});
+  TTempDir local;
+  WriteFile(local.Path() / "image.bin", RandomBytes(1 << 20));
+  TLineTransfers transfers({local.Path(), true, false});
   std::string failure;
-  ASSERT_TRUE(transfers.RawSend((local.Path / "image.bin").string(), failure)) << failure;
+  ASSERT_TRUE(transfers.RawSend((local.Path() / "image.bin").string(), failure)) << failure;
   ILineTransfer* raw = transfers.Current();
   raw->Sent(1000);  // the line took a little
   EXPECT_EQ(raw->Progress().Bytes, 1000u);
