@@ -130,6 +130,10 @@ class ICommDriver {
   virtual uint32_t MappedSpeed(std::string_view) const { return 0; }
   // From now on the definition string's speed is the port's: the user chose one for it.
   virtual void DropMappedSpeed(std::string_view) {}
+  // What the far end of the open port is told the terminal is and how large its screen is: a
+  // telnet line's TTYPE and NAWS (sent again on every change), a program's TERM and pty size. A
+  // serial device has no use for it.
+  virtual void SetTerminal(int /*id*/, std::string_view /*type*/, int /*cols*/, int /*rows*/) {}
 };
 
 // What the transmit queue of an open port takes now, for a sender that waits for room instead of

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "core/emulation.h"
+#include "core/host_encoding.h"
 #include "core/line_ends.h"
 #include "platform/comm_driver.h"
 
@@ -18,6 +20,16 @@ struct TPortLine {
   TReceiveMap Receive;
   TReturnSends Return = TReturnSends::Cr;
   bool LocalEcho = false;
+};
+
+// The terminal a port's host is met with: its encoding ("Com1 Encoding=gbk"), its emulation
+// ("Com1 Emulation=ansi"), the ANSI screen's size when the window does not give one
+// ("Com1 Size=80x24"), and what Backspace sends there ("Com1 Backspace=bs"; DEL by default).
+struct TPortTerminal {
+  THostEncoding Encoding = THostEncoding::Gb2312;
+  TEmulation Emulation = TEmulation::Tavlin;
+  TScreenSize Size{};
+  bool BackspaceSendsBs = false;
 };
 
 struct TPortMap {
@@ -37,6 +49,7 @@ struct TPortMap {
   std::array<bool, 4> NoReconnect{};
   // The line's ends and echo, for the hosts that want them otherwise than as received and typed.
   std::array<TPortLine, 4> Lines{};
+  std::array<TPortTerminal, 4> Terminals{};
 };
 
 }  // namespace tavlin

@@ -33,6 +33,9 @@ class TLineComm final : public ICommDriver {
   std::size_t TransmitCapacity(int id) const override { return For(id).TransmitCapacity(id); }
   bool DeviceGone(int id) const override { return For(id).DeviceGone(id); }
   bool HasModem(int id) const override { return For(id).HasModem(id); }
+  void SetTerminal(int id, std::string_view type, int cols, int rows) override {
+    For(id).SetTerminal(id, type, cols, rows);
+  }
   void PurgeTransmit(int id) override { For(id).PurgeTransmit(id); }
   TPortCondition PortCondition(std::string_view name) const override;
   uint32_t MappedSpeed(std::string_view name) const override;

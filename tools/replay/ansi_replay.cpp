@@ -1,33 +1,8 @@
 #include "tools/replay/ansi_replay.h"
 
-#include <charconv>
-
 #include "core/cell_text.h"
 
 namespace tavlin {
-
-namespace {
-
-constexpr int kMaxSide = 1000;
-
-bool ParseSide(std::string_view text, int& out) {
-  if (text.empty() || text.size() > 4) return false;
-  for (char c : text)
-    if (c < '0' || c > '9') return false;
-  std::from_chars(text.data(), text.data() + text.size(), out);
-  return out >= 1 && out <= kMaxSide;
-}
-
-}  // namespace
-
-std::optional<TScreenSize> ParseScreenSize(std::string_view text) {
-  const size_t x = text.find_first_of("xX");
-  if (x == std::string_view::npos) return std::nullopt;
-  TScreenSize size;
-  if (!ParseSide(text.substr(0, x), size.Cols) || !ParseSide(text.substr(x + 1), size.Rows))
-    return std::nullopt;
-  return size;
-}
 
 TAnsiReplay::TAnsiReplay(THostEncoding encoding, TScreenSize size, bool keepHistory)
     : Decoder(MakeHostDecoder(encoding)), Terminal(*Decoder, size.Cols, size.Rows) {

@@ -6,17 +6,10 @@
 #include <string_view>
 
 #include "core/ansi_terminal.h"
+#include "core/emulation.h"
 #include "core/host_encoding.h"
 
 namespace tavlin {
-
-struct TScreenSize {
-  int Cols = TAnsiTerminal::DefaultCols;
-  int Rows = TAnsiTerminal::DefaultRows;
-};
-
-// "COLSxROWS" (an "X" too), each 1 to 1000; none for anything else.
-std::optional<TScreenSize> ParseScreenSize(std::string_view text);
 
 class TAnsiReplay {
  public:
