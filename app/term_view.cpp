@@ -23,7 +23,20 @@ TTermView::TTermView(IWindowHost& host, const TTermModes& modes, const bool& hzO
 
 void TTermView::Attach(ITerminal* terminal) {
   Terminal = terminal;
+  CellTerm = dynamic_cast<TCellTerminal*>(terminal);
   Owed.assign(terminal ? static_cast<std::size_t>(terminal->Rows()) : 0, false);
+}
+
+void TTermView::TerminalResized() {
+  if (!Terminal) return;
+  Owed.assign(static_cast<std::size_t>(Terminal->Rows()), true);
+  if (CharHeight > 0) SetScrollRange(ClientRect.Right, ClientRect.Bottom);
+  Host.InvalidateRect(nullptr, true);
+}
+
+std::pair<int, int> TTermView::CellsThatFit() const {
+  const int width = std::max<int>(1, CharWidth), height = std::max<int>(1, CharHeight);
+  return {std::clamp(ClientRect.Right / width, 1, 1000), std::clamp(ClientRect.Bottom / height, 1, 1000)};
 }
 
 void TTermView::SetupFont() {
@@ -57,6 +70,10 @@ void TTermView::Paint(IDeviceContext& dc) {
 }
 
 void TTermView::PaintStep(IDeviceContext& dc) {
+  // A terminal that changed its size before the view was told owes every row.
+  if (Owed.size() != static_cast<std::size_t>(Terminal->Rows()))
+    Owed.assign(static_cast<std::size_t>(Terminal->Rows()), true);
+  if (CellTerm && dc.WindowColors() != Palette.Window()) Palette = TCellPalette(dc.WindowColors());
   const TFontHandle font = dc.CreateFontIndirect(FontInfo);
   const TFontHandle before = dc.SelectObject(font);
   for (int k = 0; k < Terminal->Rows(); ++k) {
@@ -69,6 +86,10 @@ void TTermView::PaintStep(IDeviceContext& dc) {
 }
 
 void TTermView::DrawLine(IDeviceContext& dc, int16_t y, const TTermRow& row) {
+  if (row.HasCells()) {
+    DrawCells(dc, y, row.Cells);
+    return;
+  }
   const int len = static_cast<int>(row.Bytes.size());
   if (len > LineBytes) return;
   // An empty line is drawn as 80 blanks: left undrawn, text the host erased at column 0 with
@@ -83,6 +104,40 @@ void TTermView::DrawLine(IDeviceContext& dc, int16_t y, const TTermRow& row) {
   if (len < ScreenCols)
     dc.TextOut(len * CharWidth, y, reinterpret_cast<const Byte*>(Blanks), ScreenCols - len);
   DrawSpans(dc, y, row.Spans);
+}
+
+void TTermView::DrawCells(IDeviceContext& dc, int16_t y, std::span<const TCell> cells) {
+  const int n = static_cast<int>(cells.size());
+  int runStart = 0, runWidth = 1;
+  TCellStyle style;
+  TCellAttrs styled{~0u, ~0u, 0};  // the attributes style was worked out for
+  RunText.clear();
+  const auto flush = [&] {
+    if (!RunText.empty()) dc.DrawCells(runStart * CharWidth, y, RunText, style, runWidth);
+    RunText.clear();
+  };
+  for (int c = 0; c < n;) {
+    const TCell& cell = cells[static_cast<std::size_t>(c)];
+    const int width = cell.Width == TCellWidth::Wide && c + 1 < n ? 2 : 1;
+    if (cell.Attrs() != styled) {
+      const TCellStyle next = Palette.Style(cell);
+      styled = cell.Attrs();
+      if (next != style) {
+        flush();
+        style = next;
+      }
+    }
+    if (width != runWidth) {
+      flush();
+      runWidth = width;
+    }
+    if (RunText.empty()) runStart = c;
+    // A right half without its left one, a control character, or text not to be seen: a blank.
+    const bool blank = cell.Width == TCellWidth::WideRight || cell.Ch < U' ' || (cell.Flags & CellInvisible);
+    RunText.push_back(blank ? U' ' : cell.Ch);
+    c += width;
+  }
+  flush();
 }
 
 void TTermView::DrawSpans(IDeviceContext& dc, int16_t y, std::span<const TInverseSpan> spans) {
@@ -144,7 +199,9 @@ void TTermView::ShowTermCaret() {
     Host.CreateCaret(2, CharHeight);
     Host.SetCaretPos(dx * CharWidth, (dy - 1) * CharHeight);
   }
-  Host.ShowCaret();
+  // A cursor the host hid shows no caret; the caret is still placed, as the input method's
+  // pre-edit and window go where it stands.
+  if (CursorShown()) Host.ShowCaret();
 }
 
 void TTermView::HideTermCaret() { Host.DestroyCaret(); }
@@ -221,14 +278,23 @@ void TTermView::WMSize(const TMessage& msg) {
   OweAllRows();
   if (msg.WParam != SIZE_MINIMIZED) Scroller.SetPageSize();
   if (HasFocus && LoopRunning) HideTermCaret();
-  const int height = HiWord(msg.LParam);
-  const int v = height / CharHeight;
-  Scroller.SetRange(Cols(), Rows() - v);
+  SetScrollRange(LoWord(msg.LParam), HiWord(msg.LParam));
   if (Host.HasWindow()) ClientRect = Host.GetClientRect();
   if (HasFocus && LoopRunning) {
     ScrollToCursor();
     ShowTermCaret();
   }
+}
+
+void TTermView::SetScrollRange(int width, int height) {
+  const int v = height / CharHeight;
+  if (!CellTerm) {
+    Scroller.SetRange(Cols(), Rows() - v);
+    return;
+  }
+  // A screen of cells scrolls only as far as it is larger than the window.
+  const int columns = width / std::max<int>(1, CharWidth);
+  Scroller.SetRange(std::max(0, Cols() - columns), std::max(0, Rows() - v));
 }
 
 TSelectPoint TTermView::PointerCell(const TMessage& msg) const {

@@ -5,10 +5,14 @@
 // when the screen scrolled, was erased or the cursor moved (TTermRequests).
 #include <cstdint>
 #include <span>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "app/cell_palette.h"
 #include "app/scroller.h"
 #include "app/selection.h"
+#include "core/cell_terminal.h"
 #include "core/escape_interpreter.h"
 #include "core/inverse_span.h"
 #include "core/screen_lines.h"
@@ -28,6 +32,11 @@ class TTermView final : public TTermRequests {
 
   // The terminal whose rows the view paints; none once it is gone.
   void Attach(ITerminal* terminal);
+  // The attached terminal took another size: the rows owed, the scroller's range and every row.
+  void TerminalResized();
+  // The screen that fits the client area in whole cells (at least 1 x 1, at most 1000 x 1000), for
+  // a terminal whose size follows the window.
+  std::pair<int, int> CellsThatFit() const;
 
   // Font and character cell, scroller units and range, view at the top left.
   void SetupFont();
@@ -35,6 +44,8 @@ class TTermView final : public TTermRequests {
   void PaintStep(IDeviceContext& dc);
   void DrawLine(IDeviceContext& dc, int16_t y, const TTermRow& row);
   void DrawSpans(IDeviceContext& dc, int16_t y, std::span<const TInverseSpan> spans);
+  // A row of cells: runs of one style and width, each drawn at once.
+  void DrawCells(IDeviceContext& dc, int16_t y, std::span<const TCell> cells);
   // Redraw Screen: every row erased and drawn again at once.
   void Redraw();
 
@@ -85,6 +96,10 @@ class TTermView final : public TTermRequests {
  private:
   friend struct TTermWindowView;  // app/term_window_view.h, for tests and benchmarks
   void DrawSelection(IDeviceContext& dc, int16_t y, int row);
+  // Whether the caret is to be seen: a cell terminal's host may hide its cursor.
+  bool CursorShown() const { return !CellTerm || CellTerm->Emulation().GetModes().CursorVisible; }
+  // The scroller's range for the screen and a client area.
+  void SetScrollRange(int width, int height);
   // The screen's size in cells: the terminal's, 80 x 60 before one is attached.
   int Rows() const { return Terminal ? Terminal->Rows() : ScreenRows; }
   int Cols() const { return Terminal ? Terminal->Cols() : ScreenCols; }
@@ -97,6 +112,9 @@ class TTermView final : public TTermRequests {
   const bool& HzOff;
   const TSelection& Selection;
   ITerminal* Terminal = nullptr;
+  TCellTerminal* CellTerm = nullptr;  // the same terminal when it is the ANSI one
+  TCellPalette Palette;
+  std::u32string RunText;  // DrawCells's room, kept for its capacity
   std::vector<bool> Owed;  // one a row of the terminal
   int LinesInView = 0;     // ClientRect.Bottom div CharHeight, for these two values:
   int LinesInViewFor[2] = {-1, -1};

@@ -8,8 +8,7 @@
 namespace tavlin {
 
 TChineseTextDrawer& TQtDrawerCache::For(const TLogFont& font) {
-  auto key = std::make_tuple(font.FaceName, font.PixelSize, font.Height, font.Width);
-  auto& drawer = Drawers[key];
+  auto& drawer = Drawers[KeyOf(font)];
   if (!drawer)
     drawer =
         std::make_unique<TChineseTextDrawer>(FontFromLog(font), ChineseFont(), std::max(1, font.Width),
@@ -17,10 +16,18 @@ TChineseTextDrawer& TQtDrawerCache::For(const TLogFont& font) {
   return *drawer;
 }
 
+TQtCellGlyphs& TQtDrawerCache::CellsFor(const TLogFont& font) {
+  auto& cells = CellGlyphs[KeyOf(font)];
+  if (!cells)
+    cells = std::make_unique<TQtCellGlyphs>(FontFromLog(font), ChineseFont(), std::max(1, font.Width),
+                                            std::max(1, font.Height + 4), DeviceRatio);
+  return *cells;
+}
+
 void TQtDrawerCache::SetRatio(double ratio) {
   if (ratio == DeviceRatio) return;
   DeviceRatio = ratio;
-  Drawers.clear();
+  Clear();
 }
 
 TQtDeviceContext::TQtDeviceContext(QImage& image, const QRegion& clip, TQtDrawerCache& drawers, int topRow)
@@ -57,6 +64,7 @@ TFontHandle TQtDeviceContext::SelectObject(TFontHandle font) {
   const TFontHandle before = Selected;
   Selected = font;
   Current = nullptr;
+  CurrentCells = nullptr;
   return before;
 }
 
@@ -69,12 +77,20 @@ void TQtDeviceContext::SetWindowOrg(int orgX, int orgY) {
   OrgY = orgY;
 }
 
-TChineseTextDrawer& TQtDeviceContext::Drawer() {
-  if (Current) return *Current;
+const TLogFont& TQtDeviceContext::SelectedFont() const {
   auto it = Fonts.find(Selected);
   // Without a font of its own selected, the device context draws in the terminal's.
-  Current = &Drawers.For(it != Fonts.end() ? it->second : TerminalFont());
+  return it != Fonts.end() ? it->second : TerminalFont();
+}
+
+TChineseTextDrawer& TQtDeviceContext::Drawer() {
+  if (!Current) Current = &Drawers.For(SelectedFont());
   return *Current;
+}
+
+TQtCellGlyphs& TQtDeviceContext::CellGlyphs() {
+  if (!CurrentCells) CurrentCells = &Drawers.CellsFor(SelectedFont());
+  return *CurrentCells;
 }
 
 bool TQtDeviceContext::Visible(int l, int t, int r, int b) const {
@@ -164,6 +180,42 @@ void TQtDeviceContext::TextOut(int x, int y, const Byte* text, int count) { Cell
 int TQtDeviceContext::ChnTextOut(int x, int y, const Byte* text, int count) {
   Cells(x, y, text, count, true);
   return 1;
+}
+
+// A run of cells in one style: blanks in a row are one fill of the background, every other
+// character a blit of its rendered cells.
+void TQtDeviceContext::DrawCells(int x, int y, std::u32string_view text, const TCellStyle& style,
+                                 int cellWidth) {
+  TChineseTextDrawer& d = Drawer();
+  const int cells = std::clamp(cellWidth, 1, 2);
+  const int cw = d.ScaleX().Device * cells, ch = d.ScaleY().Device;
+  const int left = DeviceX(d, x), top = DeviceY(d, y);
+  const int count = static_cast<int>(text.size());
+  if (count <= 0 || !Visible(left, top, left + count * cw, top + ch)) return;
+  TQtCellGlyphs& glyphs = CellGlyphs();
+  const bool lined = (style.Strokes & (StrokeUnderline | StrokeDoubleUnderline | StrokeStrike)) != 0;
+  const uint32_t background = 0xFF000000u | style.Bg;
+  int blankFrom = -1;
+  auto flush = [&](int end) {
+    if (blankFrom < 0) return;
+    Fill(left + blankFrom * cw, top, (end - blankFrom) * cw, ch, background);
+    CellsDrawn += (end - blankFrom) * cells;
+    blankFrom = -1;
+  };
+  for (int i = 0; i < count; ++i) {
+    const char32_t c = text[static_cast<size_t>(i)];
+    if ((c == U' ' || c == 0) && !lined) {
+      if (blankFrom < 0) blankFrom = i;
+      continue;
+    }
+    flush(i);
+    Blit(glyphs.Cell(c, style, cells), left + i * cw, top, cw, ch);
+  }
+  flush(count);
+}
+
+TWindowColors TQtDeviceContext::WindowColors() const {
+  return {Drawers.Text.rgb() & 0xFFFFFFu, Drawers.Background.rgb() & 0xFFFFFFu};
 }
 
 void TQtDeviceContext::InvertRect(const TRect& rect) {

@@ -12,6 +12,7 @@
 
 #include "platform/device_context.h"
 #include "platform/qt/chinese_text_drawer.h"
+#include "platform/qt/qt_cell_text.h"
 
 namespace tavlin {
 
@@ -19,17 +20,27 @@ namespace tavlin {
 class TQtDrawerCache {
  public:
   TChineseTextDrawer& For(const TLogFont& font);
+  // The cells of Unicode text in the same font, on the same grid.
+  TQtCellGlyphs& CellsFor(const TLogFont& font);
   // The device pixels per logical pixel the cells are rendered at; a change drops every drawer.
   void SetRatio(double ratio);
   // Drops every drawer: the terminal font changed, and the old one's cells are not drawn again.
-  void Clear() { Drawers.clear(); }
+  void Clear() {
+    Drawers.clear();
+    CellGlyphs.clear();
+  }
   double Ratio() const { return DeviceRatio; }
   QColor Text = Qt::black;
   QColor Background = Qt::white;
 
  private:
   double DeviceRatio = 1;
-  std::map<std::tuple<std::string, int, int, int>, std::unique_ptr<TChineseTextDrawer>> Drawers;
+  using TKey = std::tuple<std::string, int, int, int>;
+  static TKey KeyOf(const TLogFont& font) {
+    return std::make_tuple(font.FaceName, font.PixelSize, font.Height, font.Width);
+  }
+  std::map<TKey, std::unique_ptr<TChineseTextDrawer>> Drawers;
+  std::map<TKey, std::unique_ptr<TQtCellGlyphs>> CellGlyphs;
 };
 
 class TQtDeviceContext final : public IDeviceContext {
@@ -47,6 +58,8 @@ class TQtDeviceContext final : public IDeviceContext {
   void TextOut(int x, int y, const Byte* text, int count) override;
   void InvertRect(const TRect& rect) override;
   int ChnTextOut(int x, int y, const Byte* text, int count) override;
+  void DrawCells(int x, int y, std::u32string_view text, const TCellStyle& style, int cellWidth) override;
+  TWindowColors WindowColors() const override;
 
   // Cells blitted since construction (for tests and benchmarks).
   int CellsDrawn = 0;
@@ -60,7 +73,9 @@ class TQtDeviceContext final : public IDeviceContext {
     int L = 0, T = 0, R = 0, B = 0;
   };
 
+  const TLogFont& SelectedFont() const;
   TChineseTextDrawer& Drawer();
+  TQtCellGlyphs& CellGlyphs();
   bool Visible(int l, int t, int r, int b) const;
   void Blit(const TChineseTextDrawer::TCellPixels& cell, int x, int y, int w, int h);
   void Fill(int x, int y, int w, int h, uint32_t pixel);
@@ -83,6 +98,7 @@ class TQtDeviceContext final : public IDeviceContext {
   std::map<TFontHandle, TLogFont> Fonts;
   TFontHandle Selected = 0;
   TChineseTextDrawer* Current = nullptr;  // the selected font's drawer, once looked up
+  TQtCellGlyphs* CurrentCells = nullptr;  // and its cells of Unicode text
   TFontHandle NextFont = 1;
   int OrgX = 0, OrgY = 0;
   std::vector<std::pair<int, int>> Bands;  // rows [first, second) touched, in the order drawn

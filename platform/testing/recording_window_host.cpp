@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "core/utf8.h"
+
 namespace tavlin {
 
 std::string RecordedText(const Byte* text, int count) {
@@ -69,6 +71,15 @@ void TRecordingDeviceContext::InvertRect(const TRect& r) {
 int TRecordingDeviceContext::ChnTextOut(int x, int y, const Byte* text, int count) {
   Log.push_back(Format("CHNTEXTOUT", {x, y, count}) + " \"" + RecordedText(text, count) + "\"");
   return 1;
+}
+
+void TRecordingDeviceContext::DrawCells(int x, int y, std::u32string_view text, const TCellStyle& style,
+                                        int cellWidth) {
+  char colours[32];
+  std::snprintf(colours, sizeof colours, " %06X/%06X %d", style.Fg, style.Bg, style.Strokes);
+  std::string utf8;
+  for (char32_t c : text) AppendUtf8(c, utf8);
+  Log.push_back(Format("DrawCells", {x, y, cellWidth}) + colours + " \"" + utf8 + "\"");
 }
 
 TRecordingWindowHost::TRecordingWindowHost() { Fonts.push_back(TLogFont{12, 8, 400, true, "Courier"}); }

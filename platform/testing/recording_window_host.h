@@ -30,6 +30,9 @@ class TRecordingDeviceContext final : public IDeviceContext {
   void TextOut(int x, int y, const Byte* text, int count) override;
   void InvertRect(const TRect& rect) override;
   int ChnTextOut(int x, int y, const Byte* text, int count) override;
+  // Logged as DrawCells(x,y,cellWidth) RRGGBB/RRGGBB strokes "text as UTF-8".
+  void DrawCells(int x, int y, std::u32string_view text, const TCellStyle& style, int cellWidth) override;
+  TWindowColors WindowColors() const override { return {}; }
 
  private:
   std::vector<std::string>& Log;
