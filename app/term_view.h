@@ -32,6 +32,7 @@ class TTermView final : public TTermRequests {
 
   // The terminal whose rows the view paints; none once it is gone.
   void Attach(ITerminal* terminal);
+  const ITerminal* Attached() const { return Terminal; }
   // The attached terminal took another size: the rows owed, the scroller's range and every row.
   void TerminalResized();
   // The screen that fits the client area in whole cells (at least 1 x 1, at most 1000 x 1000), for

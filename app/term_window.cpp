@@ -66,8 +66,9 @@ TTermWindow::TTermWindow(const TTermWindowDeps& deps, TTermModes& modes, std::st
     LoadSettings(Settings, *deps.StartSettingsFile);
   else
     LoadSettings(Settings, IniPath);
-  // The settings name the port, and so its terminal.
+  // The settings name the port, and so its terminal; an ANSI screen's size is the window's at first.
   FollowPortTerminal();
+  if (Session.CellTerminal()) Host.SetInitialCells(Session.Terminal().Cols(), Session.Terminal().Rows());
   // The cell comes from the font: chosen before the platform window is made to its size.
   Host.SetTerminalFont(Settings.FontFamily, Settings.FontSize);
 }
@@ -117,7 +118,10 @@ void TTermWindow::Dispatch(const TMessage& msg) {
       break;
     case WM_CREATE: SetupWindow(); break;
     case WM_CLOSE: CloseWindow(); break;
-    case WM_SIZE: TermView.WMSize(msg); break;
+    case WM_SIZE:
+      TermView.WMSize(msg);
+      FitTerminalToWindow(msg);
+      break;
     case WM_SETFOCUS: TermView.WMSetFocus(); break;
     case WM_KILLFOCUS: TermView.WMKillFocus(); break;
     case WM_KEYDOWN: WMKeyDown(msg); break;
@@ -163,6 +167,15 @@ void TTermWindow::FollowPortTerminal() {
   TermView.Attach(nullptr);
   Session.UseTerminal(wanted);
   TermView.Attach(&Session.Terminal());
+}
+
+void TTermWindow::FitTerminalToWindow(const TMessage& msg) {
+  // An ANSI screen follows the window, as xterm's does: rows and columns cut or padded.
+  if (!Session.CellTerminal() || msg.WParam == SIZE_MINIMIZED || !Host.HasWindow()) return;
+  const auto [cols, rows] = TermView.CellsThatFit();
+  if (cols == Session.Terminal().Cols() && rows == Session.Terminal().Rows()) return;
+  Session.ResizeTerminal(cols, rows);
+  TermView.TerminalResized();
 }
 
 bool TTermWindow::CanClose() {

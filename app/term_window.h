@@ -102,6 +102,8 @@ class TTermWindow : public IWindowClient, public IHistoryClient {
   // view attached to it), with a word on standard error, once, when the port's encoding cannot be
   // shown by the emulation it names.
   void FollowPortTerminal();
+  // An ANSI screen made the size of the client area after WM_SIZE.
+  void FitTerminalToWindow(const TMessage& msg);
   bool CanClose();  // the close query
   // The destructor's steps on the living window: settings saved, port closed, buffer released,
   // platform window destroyed. Runs once; the C++ destructor runs it if Quit has not.

@@ -49,6 +49,12 @@ class IWindowHost {
     (void)family;
     (void)pixelSize;
   }
+  // The client area's size in cells that Create makes the window at (an ANSI screen's own size); a
+  // window that exists keeps its size.
+  virtual void SetInitialCells(int cols, int rows) {
+    (void)cols;
+    (void)rows;
+  }
   // Creates the platform window (the client gets WM_CREATE during it), then shows it.
   virtual void Create() = 0;
   virtual void Show() = 0;

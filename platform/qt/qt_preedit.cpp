@@ -4,22 +4,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/char_width.h"
 #include "platform/qt/qt_fonts.h"
 
 namespace tavlin {
 
 bool IsWideCharacter(char32_t ch) {
-  // The wide and full-width blocks of East Asian text; everything else takes one cell.
-  struct TRange {
-    char32_t First, Last;
-  };
-  static constexpr TRange wide[] = {
-      {0x1100, 0x115F}, {0x2E80, 0x303E},   {0x3041, 0x33FF},   {0x3400, 0x4DBF},   {0x4E00, 0x9FFF},
-      {0xA000, 0xA4CF}, {0xAC00, 0xD7A3},   {0xF900, 0xFAFF},   {0xFE30, 0xFE4F},   {0xFF00, 0xFF60},
-      {0xFFE0, 0xFFE6}, {0x1F300, 0x1F64F}, {0x1F900, 0x1F9FF}, {0x20000, 0x2FFFD}, {0x30000, 0x3FFFD},
-  };
-  return std::any_of(std::begin(wide), std::end(wide),
-                     [ch](const TRange& r) { return ch >= r.First && ch <= r.Last; });
+  // The width the ANSI screen gives the character, from the generated table.
+  return CharWidth(ch) == 2;
 }
 
 void TQtPreedit::Set(const QString& text, int cursor, bool cursorShown) {

@@ -62,6 +62,10 @@ class TQtWindowHost final : public IWindowHost {
 
   // The client area's size at creation, in cells of the terminal's font.
   int InitialColumns = 80, InitialRows = 30;
+  void SetInitialCells(int cols, int rows) override {
+    InitialColumns = cols;
+    InitialRows = rows;
+  }
   // A status bar for under the client area, set before Create; the window owns it from then on.
   void SetStatusBar(QStatusBar* bar) { StatusBar = bar; }
   // The clock frames are paced by (the steady clock unless a test gives its own).

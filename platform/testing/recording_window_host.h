@@ -56,6 +56,7 @@ class TRecordingWindowHost : public IWindowHost {
   std::string CaptionText;
   std::string IconName;
   TMenu Menu;
+  std::pair<int, int> InitialCells{0, 0};  // SetInitialCells's, none when never called
   bool Created = false;
   bool Shown = false;
   bool Invalid = false;
@@ -84,6 +85,7 @@ class TRecordingWindowHost : public IWindowHost {
     TerminalFonts.emplace_back(std::string(family), pixelSize);
     if (OnTerminalFont) OnTerminalFont(std::string(family), pixelSize);
   }
+  void SetInitialCells(int cols, int rows) override { InitialCells = {cols, rows}; }
   void Create() override;
   void Show() override;
   bool HasWindow() const override { return Created; }

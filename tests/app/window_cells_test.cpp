@@ -10,6 +10,7 @@
 #include "core/cell_terminal.h"
 #include "core/host_encoding.h"
 #include "platform/testing/recording_window_host.h"
+#include "tests/app/window_fixture.h"
 
 namespace tavlin {
 namespace {
@@ -110,7 +111,10 @@ TEST_F(WindowCellsTest, TheScreenFollowsTheWindowAndItsRowsArePaintedAtTheirNewS
     int Cols, Rows;
   };
   const TCase cases[] = {
-      {{0, 0, 640, 384}, 80, 24}, {{0, 0, 1000, 500}, 125, 31}, {{0, 0, 7, 15}, 1, 1}, {{0, 0, 100000, 17}, 1000, 1},
+      {{0, 0, 640, 384}, 80, 24},
+      {{0, 0, 1000, 500}, 125, 31},
+      {{0, 0, 7, 15}, 1, 1},
+      {{0, 0, 100000, 17}, 1000, 1},
   };
   for (const TCase& c : cases) {
     View.ClientRect = c.Client;
@@ -138,6 +142,60 @@ TEST_F(WindowCellsTest, TheScrollersRangeIsWhatTheScreenHasBeyondTheWindow) {
   View.TerminalResized();
   EXPECT_EQ(View.Scroller.XRange, 0);
   EXPECT_EQ(View.Scroller.YRange, 0);
+}
+
+// The whole window with Com1 in the ANSI emulation: made at the screen's size, and the screen made
+// the window's size when it changes.
+class AnsiWindowTest : public testing::WindowTest {
+ protected:
+  void Start(TEmulation emulation, THostEncoding encoding = THostEncoding::Utf8) {
+    Ports.Terminals[0] = {encoding, emulation, {100, 30}, false};
+    Host.ClientRect = TRect{0, 0, 800, 480};
+    TTermWindowDeps deps{Host, Comm, Clock, Box, Bell, Settings};
+    deps.Ports = &Ports;
+    Window = std::make_unique<TTermWindow>(deps, Modes, TermCaption);
+    Host.Create();
+  }
+  void Resize(int width, int height, uint32_t how = SIZE_RESTORED) {
+    Host.ClientRect = TRect{0, 0, width, height};
+    Host.Send(WM_SIZE, how, MakeLong(static_cast<uint16_t>(width), static_cast<uint16_t>(height)));
+  }
+  std::pair<int, int> Size() const {
+    const ITerminal* term = Window->View().Attached();
+    return {term->Cols(), term->Rows()};
+  }
+  TPortMap Ports;
+};
+
+TEST_F(AnsiWindowTest, TheWindowIsMadeAtTheScreensSizeAndTheScreenFollowsIt) {
+  Start(TEmulation::Ansi);
+  EXPECT_EQ(Host.InitialCells, std::make_pair(100, 30));
+  EXPECT_EQ(Size(), std::make_pair(100, 30));
+  Resize(800, 480);  // the window as made: 100 x 30 cells of 8 by 16
+  EXPECT_EQ(Size(), std::make_pair(100, 30));
+  Resize(1000, 500);
+  EXPECT_EQ(Size(), std::make_pair(125, 31));
+  ASSERT_FALSE(Comm.TerminalCalls.empty());
+  EXPECT_EQ(std::make_pair(Comm.TerminalCalls.back().Cols, Comm.TerminalCalls.back().Rows),
+            std::make_pair(125, 31))
+      << "the far end told";
+  Resize(0, 0, SIZE_MINIMIZED);
+  EXPECT_EQ(Size(), std::make_pair(125, 31)) << "a minimized window leaves the screen as it was";
+  Resize(20, 20);
+  EXPECT_EQ(Size(), std::make_pair(2, 1));
+  // The paint after a resize draws the rows the screen has now, all of them.
+  Host.Clear();
+  Resize(320, 64);
+  Host.InvalidateRect(nullptr, false);
+  Host.UpdateWindow();
+  EXPECT_EQ(Host.Count("DrawCells"), 4);
+}
+
+TEST_F(AnsiWindowTest, TodaysScreenKeepsItsSixtyByEighty) {
+  Start(TEmulation::Tavlin, THostEncoding::Gb2312);
+  EXPECT_EQ(Host.InitialCells, std::make_pair(0, 0)) << "the window layer's own size";
+  Resize(1000, 500);
+  EXPECT_EQ(Size(), std::make_pair(80, 60));
 }
 
 }  // namespace
