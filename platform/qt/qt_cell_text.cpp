@@ -1,5 +1,6 @@
 #include "platform/qt/qt_cell_text.h"
 
+#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QPainter>
@@ -27,8 +28,6 @@ constexpr std::array<uint8_t, 128> BoxTable = {
     0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
     0,    0,    0,    0,    0x40, 0x04, 0x10, 0x01, 0x80, 0x08, 0x20, 0x02, 0x60, 0x06, 0x90, 0x09,
 };
-
-QColor Rgb(uint32_t c) { return QColor::fromRgb(static_cast<QRgb>(0xFF000000u | c)); }
 
 // Whether every glyph the text is laid out in, from the font or Qt's fallbacks, is a real one.
 bool AnyFontHas(const QString& text, const QFont& font) {
@@ -65,48 +64,63 @@ TQtCellGlyphs::TQtCellGlyphs(const QFont& fixedFont, const QFont& chineseFont, i
       Y{CellH, TCellScale::DeviceSize(CellH, ratio)},
       Ratio(ratio) {
   Chinese.setPixelSize(ChinesePixelSize(CellW, CellH));
+  QFont deviceChinese = Chinese;
+  deviceChinese.setPixelSize(
+      std::max(1, static_cast<int>(std::lround(ChinesePixelSize(CellW, CellH) * ratio))));
+  ChineseGlyphs = QRawFont::fromFont(deviceChinese, QFontDatabase::SimplifiedChinese);
+  // The lines in logical pixels from the fixed font's metrics (two pixels of the line box above
+  // its ascent), then on the device grid, each kept inside the cell.
+  const QFontMetricsF m(Fixed);
+  const int thick = std::max(1, static_cast<int>(std::lround(m.lineWidth() * Ratio)));
+  const auto band = [&](double logicalTop) {
+    const int top = std::clamp(static_cast<int>(std::lround(logicalTop * Ratio)), 0, Y.Device - thick);
+    return TBand{top, thick};
+  };
+  const double baseline = 2 + m.ascent();
+  Under = band(baseline + std::max<qreal>(1, m.underlinePos()));
+  Under2 = TBand{std::min(Under.Top + 2 * thick, Y.Device - thick), thick};
+  Struck = band(baseline - std::max<qreal>(1, m.strikeOutPos()));
 }
 
-TQtCellGlyphs::TEntry& TQtCellGlyphs::Entry(char32_t ch, const TCellStyle& style, int cells) {
-  const TKey key{ch, style.Fg, style.Bg, style.Strokes, static_cast<uint8_t>(cells)};
-  auto it = Cache.find(key);
-  if (it != Cache.end()) return it->second;
-  if (Cache.size() >= Kept) Cache.clear();
-  TEntry& entry = Cache[key];
-  entry.Image = Render(ch, style, cells);
-  entry.Pixels = {entry.Image.constBits(), entry.Image.bytesPerLine()};
-  ++Rendered;
-  return entry;
+TQtCellGlyphs::TEntry& TQtCellGlyphs::Entry(char32_t ch, uint8_t strokes, int cells) {
+  const uint64_t key = KeyOf(ch, strokes, cells);
+  if (Cache.size() >= Kept && !Cache.count(key)) Cache.clear();
+  auto [it, fresh] = Cache.try_emplace(key);
+  if (fresh) {
+    it->second.Image = Render(ch, strokes, cells);
+    it->second.Pixels = {it->second.Image.constBits(), it->second.Image.bytesPerLine()};
+    ++Rendered;
+  }
+  return it->second;
 }
 
-const TChineseTextDrawer::TCellPixels& TQtCellGlyphs::Cell(char32_t ch, const TCellStyle& style, int cells) {
-  return Entry(ch, style, cells).Pixels;
+const TQtCellGlyphs::TMask& TQtCellGlyphs::Mask(char32_t ch, uint8_t strokes, int cells) {
+  return Entry(ch, strokes, cells).Pixels;
 }
 
-const QImage& TQtCellGlyphs::CellImage(char32_t ch, const TCellStyle& style, int cells) {
-  return Entry(ch, style, cells).Image;
+const QImage& TQtCellGlyphs::MaskImage(char32_t ch, uint8_t strokes, int cells) {
+  return Entry(ch, strokes, cells).Image;
 }
 
-QImage TQtCellGlyphs::Render(char32_t ch, const TCellStyle& style, int cells) const {
+QImage TQtCellGlyphs::Render(char32_t ch, uint8_t strokes, int cells) const {
+  // White on black, then the grey level is the coverage.
   QImage image(X.Device * cells, Y.Device, QImage::Format_RGB32);
-  image.fill(Rgb(style.Bg));
-  const QColor fg = Rgb(style.Fg);
+  image.fill(Qt::black);
   TArms arms;
   if (BoxArms(ch, arms)) {
-    DrawBox(image, arms, fg);
+    DrawBox(image, arms);
+  } else if (cells == 2 && !(strokes & (StrokeBold | StrokeItalic)) && RawWide(ch, image)) {
     return image;
-  }
-  QPainter p(&image);
-  p.scale(Ratio, Ratio);
-  p.setRenderHint(QPainter::TextAntialiasing);
-  QFont font = cells == 2 ? Chinese : Fixed;
-  if (style.Strokes & StrokeBold) font.setBold(true);
-  if (style.Strokes & StrokeItalic) font.setItalic(true);
-  const QFontMetricsF metrics(Fixed);
-  const qreal width = CellW * cells;
-  if (ch != U' ' && ch != 0) {
+  } else if (ch != U' ' && ch != 0) {
+    QPainter p(&image);
+    p.scale(Ratio, Ratio);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setPen(Qt::white);
+    QFont font = cells == 2 ? Chinese : Fixed;
+    if (strokes & StrokeBold) font.setBold(true);
+    if (strokes & StrokeItalic) font.setItalic(true);
     const QString text = QString::fromUcs4(&ch, 1);
-    p.setPen(fg);
+    const qreal width = CellW * cells;
     if (!AnyFontHas(text, font)) {
       // Nothing to draw it with: a hollow box, as the byte rows show a byte that is no character.
       const int inset = std::max(1, CellW / 6);
@@ -117,23 +131,39 @@ QImage TQtCellGlyphs::Render(char32_t ch, const TCellStyle& style, int cells) co
     } else {
       p.setFont(font);
       // Two pixels of the line box above the font's own height, as the byte rows draw it.
-      p.drawText(QPointF(0, 2 + metrics.ascent()), text);
+      p.drawText(QPointF(0, 2 + QFontMetricsF(Fixed).ascent()), text);
     }
   }
-  const qreal line = std::max<qreal>(1, std::round(metrics.lineWidth()));
-  const qreal baseline = 2 + metrics.ascent();
-  if (style.Strokes & (StrokeUnderline | StrokeDoubleUnderline)) {
-    const qreal under = std::min<qreal>(baseline + std::max<qreal>(1, metrics.underlinePos()), CellH - line);
-    p.fillRect(QRectF(0, under, width, line), fg);
-    if (style.Strokes & StrokeDoubleUnderline)
-      p.fillRect(QRectF(0, std::min<qreal>(under + 2 * line, CellH - line), width, line), fg);
-  }
-  if (style.Strokes & StrokeStrike)
-    p.fillRect(QRectF(0, baseline - std::max<qreal>(1, metrics.strikeOutPos()), width, line), fg);
-  return image;
+  return image.convertToFormat(QImage::Format_Grayscale8);
 }
 
-void TQtCellGlyphs::DrawBox(QImage& image, const TArms& arms, QColor color) const {
+bool TQtCellGlyphs::RawWide(char32_t ch, QImage& image) const {
+  if (!ChineseGlyphs.isValid()) return false;
+  const QList<quint32> glyphs = ChineseGlyphs.glyphIndexesForString(QString::fromUcs4(&ch, 1));
+  if (glyphs.size() != 1 || glyphs[0] == 0) return false;
+  QImage alpha = ChineseGlyphs.alphaMapForGlyph(glyphs[0], QRawFont::PixelAntialiasing);
+  if (alpha.format() != QImage::Format_Alpha8) alpha = alpha.convertToFormat(QImage::Format_Alpha8);
+  // Centred in the two cells as a centred line of text would be: the advance across, the font's
+  // ascent and descent down, as the byte rows place their Chinese glyphs.
+  const QRectF box = ChineseGlyphs.boundingRect(glyphs[0]);
+  const qreal advance = ChineseGlyphs.advancesForGlyphIndexes(glyphs).value(0).x();
+  const qreal lineHeight = ChineseGlyphs.ascent() + ChineseGlyphs.descent();
+  const int left = static_cast<int>(std::lround((image.width() - advance) / 2 + box.x()));
+  const int baseline =
+      static_cast<int>(std::lround((image.height() - lineHeight) / 2 + ChineseGlyphs.ascent()));
+  const int top = baseline + static_cast<int>(std::lround(box.y()));
+  QImage out(image.size(), QImage::Format_Grayscale8);
+  out.fill(0);
+  for (int y = std::max(0, -top); y < alpha.height() && top + y < out.height(); ++y) {
+    const uchar* from = alpha.constScanLine(y);
+    uchar* to = out.scanLine(top + y);
+    for (int x = std::max(0, -left); x < alpha.width() && left + x < out.width(); ++x) to[left + x] = from[x];
+  }
+  image = out;
+  return true;
+}
+
+void TQtCellGlyphs::DrawBox(QImage& image, const TArms& arms) const {
   // On device pixels: a light line one logical pixel thick, a heavy one two, through the middle
   // of the cell, each arm reaching the cell's edge so that neighbours join.
   const int w = image.width(), h = image.height();
@@ -145,11 +175,11 @@ void TQtCellGlyphs::DrawBox(QImage& image, const TArms& arms, QColor color) cons
   QPainter p(&image);
   const auto horizontal = [&](int from, int to, int weight) {
     const int t = thickness(weight);
-    p.fillRect(from, cy + (heaviest - t) / 2, to - from, t, color);
+    p.fillRect(from, cy + (heaviest - t) / 2, to - from, t, Qt::white);
   };
   const auto vertical = [&](int from, int to, int weight) {
     const int t = thickness(weight);
-    p.fillRect(cx + (heaviest - t) / 2, from, t, to - from, color);
+    p.fillRect(cx + (heaviest - t) / 2, from, t, to - from, Qt::white);
   };
   if (arms.Left) horizontal(0, cx + heaviest, arms.Left);
   if (arms.Right) horizontal(cx, w, arms.Right);

@@ -1,6 +1,7 @@
 #include "platform/qt/qt_device_context.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "platform/qt/qt_fonts.h"
@@ -183,7 +184,7 @@ int TQtDeviceContext::ChnTextOut(int x, int y, const Byte* text, int count) {
 }
 
 // A run of cells in one style: blanks in a row are one fill of the background, every other
-// character a blit of its rendered cells.
+// character its glyph's coverage blended from the background to the text colour; then the lines.
 void TQtDeviceContext::DrawCells(int x, int y, std::u32string_view text, const TCellStyle& style,
                                  int cellWidth) {
   TChineseTextDrawer& d = Drawer();
@@ -193,25 +194,60 @@ void TQtDeviceContext::DrawCells(int x, int y, std::u32string_view text, const T
   const int count = static_cast<int>(text.size());
   if (count <= 0 || !Visible(left, top, left + count * cw, top + ch)) return;
   TQtCellGlyphs& glyphs = CellGlyphs();
-  const bool lined = (style.Strokes & (StrokeUnderline | StrokeDoubleUnderline | StrokeStrike)) != 0;
-  const uint32_t background = 0xFF000000u | style.Bg;
+  const uint32_t fg = 0xFF000000u | style.Fg, bg = 0xFF000000u | style.Bg;
+  std::array<uint32_t, 256> shades;
+  bool shaded = false;
   int blankFrom = -1;
   auto flush = [&](int end) {
     if (blankFrom < 0) return;
-    Fill(left + blankFrom * cw, top, (end - blankFrom) * cw, ch, background);
+    Fill(left + blankFrom * cw, top, (end - blankFrom) * cw, ch, bg);
     CellsDrawn += (end - blankFrom) * cells;
     blankFrom = -1;
   };
   for (int i = 0; i < count; ++i) {
     const char32_t c = text[static_cast<size_t>(i)];
-    if ((c == U' ' || c == 0) && !lined) {
+    if (c == U' ' || c == 0) {
       if (blankFrom < 0) blankFrom = i;
       continue;
     }
     flush(i);
-    Blit(glyphs.Cell(c, style, cells), left + i * cw, top, cw, ch);
+    if (!shaded) {
+      // Background to text colour by coverage, for this run's two colours.
+      for (int k = 0; k < 256; ++k) {
+        const auto mix = [k](uint32_t from, uint32_t to, int shift) {
+          const int f = static_cast<int>((from >> shift) & 0xFF), t = static_cast<int>((to >> shift) & 0xFF);
+          return static_cast<uint32_t>(f + (t - f) * k / 255) << shift;
+        };
+        shades[static_cast<size_t>(k)] = 0xFF000000u | mix(bg, fg, 16) | mix(bg, fg, 8) | mix(bg, fg, 0);
+      }
+      shaded = true;
+    }
+    Blend(glyphs.Mask(c, style.Strokes, cells), left + i * cw, top, cw, ch, shades.data());
   }
   flush(count);
+  const int width = count * cw;
+  const auto line = [&](TQtCellGlyphs::TBand band) { Fill(left, top + band.Top, width, band.Height, fg); };
+  if (style.Strokes & (StrokeUnderline | StrokeDoubleUnderline)) line(glyphs.Underline());
+  if (style.Strokes & StrokeDoubleUnderline) line(glyphs.SecondUnderline());
+  if (style.Strokes & StrokeStrike) line(glyphs.Strike());
+}
+
+// Device coordinates, the origin already taken off.
+void TQtDeviceContext::Blend(const TQtCellGlyphs::TMask& mask, int x, int y, int w, int h,
+                             const uint32_t* shades) {
+  if (!Visible(x, y, x + w, y + h)) return;
+  ++CellsDrawn;
+  for (const TBox& c : Clip) {
+    const int l = std::max(x, c.L), r = std::min(x + w, c.R);
+    const int t = std::max(y, c.T), b = std::min(y + h, c.B);
+    if (l >= r || t >= b) continue;
+    Touch(t, b);
+    const uchar* src = mask.Bits + (t - y) * mask.Line + (l - x);
+    for (int row = t; row < b; ++row, src += mask.Line) {
+      auto* out = reinterpret_cast<uint32_t*>(Row(row)) + l;
+      for (int i = 0; i < r - l; ++i) out[i] = shades[src[i]];
+    }
+  }
 }
 
 TWindowColors TQtDeviceContext::WindowColors() const {

@@ -78,6 +78,8 @@ class TQtDeviceContext final : public IDeviceContext {
   TQtCellGlyphs& CellGlyphs();
   bool Visible(int l, int t, int r, int b) const;
   void Blit(const TChineseTextDrawer::TCellPixels& cell, int x, int y, int w, int h);
+  // A glyph's coverage as colours: shades[coverage] for each pixel.
+  void Blend(const TQtCellGlyphs::TMask& mask, int x, int y, int w, int h, const uint32_t* shades);
   void Fill(int x, int y, int w, int h, uint32_t pixel);
   void Cells(int x, int y, const Byte* text, int count, bool pairs);
   void Touch(int top, int bottom);

@@ -1,6 +1,6 @@
 // The cells of Unicode text on the Qt layer's device context, offscreen: colours, wide characters
 // in two cells, line characters drawn as joined lines, a box for what no font has, the strokes,
-// and each distinct cell rendered once.
+// and each glyph rendered once whatever its colours.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -75,7 +75,8 @@ TEST_F(QtCellTextTest, AWideCharacterFillsItsTwoCells) {
     const QImage first = CellsAt(0, 0, 2);
     EXPECT_GT(InkedColumns(first.copy(0, 0, W, H), White), W / 3) << "ink in its left cell";
     EXPECT_GT(InkedColumns(first.copy(W, 0, W, H), White), W / 3) << "and in its right one";
-    EXPECT_GT(Count(CellsAt(2, 0, 2), Black) + Count(CellsAt(2, 0, 2), White), W * H) << "the next one at cell 2";
+    EXPECT_GT(Count(CellsAt(2, 0, 2), Black) + Count(CellsAt(2, 0, 2), White), W * H)
+        << "the next one at cell 2";
     EXPECT_EQ(Count(CellsAt(4, 0), 0x808080), W * H);
   }
 }
@@ -95,16 +96,19 @@ TEST_F(QtCellTextTest, LineCharactersAreLinesThatJoinAcrossCells) {
   for (int x = 0; x < W; ++x)
     if (ColumnIs(bar, x, Black)) column = x;
   EXPECT_GE(column, 0) << "a column of ink the cell's height";
-  EXPECT_TRUE(ColumnIs(top.copy(column, through, 1, H - through), 0, Black)) << "the corner goes down the same column";
+  EXPECT_TRUE(ColumnIs(top.copy(column, through, 1, H - through), 0, Black))
+      << "the corner goes down the same column";
   EXPECT_EQ(Count(top.copy(0, 0, W, through), Black), 0) << "nothing above a corner that opens downwards";
 
   TQtCellGlyphs::TArms arms;
   ASSERT_TRUE(TQtCellGlyphs::BoxArms(U'┼', arms));
   EXPECT_EQ(arms.Left + arms.Right + arms.Up + arms.Down, 4);
   ASSERT_TRUE(TQtCellGlyphs::BoxArms(U'┻', arms));
-  EXPECT_EQ((std::array<int, 4>{arms.Left, arms.Right, arms.Up, arms.Down}), (std::array<int, 4>{2, 2, 2, 0}));
+  EXPECT_EQ((std::array<int, 4>{arms.Left, arms.Right, arms.Up, arms.Down}),
+            (std::array<int, 4>{2, 2, 2, 0}));
   ASSERT_TRUE(TQtCellGlyphs::BoxArms(U'┍', arms));
-  EXPECT_EQ((std::array<int, 4>{arms.Left, arms.Right, arms.Up, arms.Down}), (std::array<int, 4>{0, 2, 0, 1}));
+  EXPECT_EQ((std::array<int, 4>{arms.Left, arms.Right, arms.Up, arms.Down}),
+            (std::array<int, 4>{0, 2, 0, 1}));
   EXPECT_FALSE(TQtCellGlyphs::BoxArms(U'═', arms)) << "double lines come from the font";
   EXPECT_FALSE(TQtCellGlyphs::BoxArms(U'A', arms));
 }
@@ -135,15 +139,16 @@ TEST_F(QtCellTextTest, UnderlineAndStrikeAreLinesAcrossTheCells) {
   EXPECT_EQ(Count(CellsAt(0, 2, 2), White), 2 * W * H);
 }
 
-TEST_F(QtCellTextTest, EachDistinctCellIsRenderedOnce) {
+TEST_F(QtCellTextTest, EachGlyphIsRenderedOnceInWhateverColours) {
   TQtCellGlyphs& glyphs = Drawers.CellsFor(TerminalFont());
   Draw(0, 0, U"abab", {Black, White, 0});
   EXPECT_EQ(glyphs.Rendered, 2);
   Draw(0, 1, U"ba", {Black, White, 0});
   EXPECT_EQ(glyphs.Rendered, 2);
   Draw(0, 2, U"ab", {Red, White, 0});
-  Draw(4, 2, U"ab", {Black, White, StrokeBold});
-  EXPECT_EQ(glyphs.Rendered, 6) << "another colour, another face";
+  EXPECT_EQ(glyphs.Rendered, 2) << "another colour, the same glyphs";
+  Draw(4, 2, U"ab", {Black, White, StrokeBold | StrokeUnderline});
+  EXPECT_EQ(glyphs.Rendered, 4) << "another face";
   EXPECT_NE(CellsAt(0, 2), CellsAt(0, 0));
   EXPECT_NE(CellsAt(4, 2), CellsAt(0, 0));
 }
