@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QInputMethodEvent>
 
 #include "platform/qt/qt_device_context.h"
 #include "platform/qt/qt_fonts.h"
@@ -13,6 +14,14 @@ namespace tavlin::testing {
 namespace {
 
 constexpr uint32_t Red = 0xCD0000, Blue = 0x0000EE, White = 0xFFFFFF, Black = 0x000000;
+
+// Pixels of an image of a colour.
+int Count(const QImage& img, uint32_t rgb) {
+  int n = 0;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) n += (img.pixel(x, y) & 0xFFFFFFu) == rgb;
+  return n;
+}
 
 class QtCellTextTest : public ::testing::Test {
  protected:
@@ -28,13 +37,6 @@ class QtCellTextTest : public ::testing::Test {
     dc.DrawCells(col * W, row * H, text, style, width);
   }
   QImage CellsAt(int col, int row, int n = 1) const { return Image.copy(col * W, row * H, n * W, H); }
-  // Pixels of an image of a colour, and of neither of two.
-  static int Count(const QImage& img, uint32_t rgb) {
-    int n = 0;
-    for (int y = 0; y < img.height(); ++y)
-      for (int x = 0; x < img.width(); ++x) n += (img.pixel(x, y) & 0xFFFFFFu) == rgb;
-    return n;
-  }
   static bool RowIs(const QImage& img, int y, uint32_t rgb) {
     for (int x = 0; x < img.width(); ++x)
       if ((img.pixel(x, y) & 0xFFFFFFu) != rgb) return false;
@@ -151,6 +153,79 @@ TEST_F(QtCellTextTest, EachGlyphIsRenderedOnceInWhateverColours) {
   EXPECT_EQ(glyphs.Rendered, 4) << "another face";
   EXPECT_NE(CellsAt(0, 2), CellsAt(0, 0));
   EXPECT_NE(CellsAt(4, 2), CellsAt(0, 0));
+}
+
+// The whole window with Com1 in the ANSI emulation, offscreen.
+class QtAnsiWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TestApp();
+    Ports.Terminals[0] = {THostEncoding::Utf8, TEmulation::Ansi, {40, 12}, false};
+    Host = std::make_unique<TQtWindowHost>(Loop);
+    TTermWindowDeps deps{*Host, Comm, Clock, Box, Bell, Settings};
+    deps.Ports = &Ports;
+    App = std::make_unique<TTermApp>("Comm", deps, Loop);
+    App->InitInstance();
+    Settle();
+    App->MainWindow->View().LoopRunning = true;
+  }
+  void TearDown() override {
+    App.reset();
+    Host.reset();
+    Settle();
+  }
+  void Settle() {
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  }
+  void Receive(std::string_view bytes) {
+    Comm.Receive(bytes);
+    App->MainWindow->PollComm();
+    Host->Framebuffer();
+  }
+  int W0() const { return App->MainWindow->View().CharWidth; }
+  int H0() const { return App->MainWindow->View().CharHeight; }
+  QImage Cells(int row, int col, int n = 1) const {
+    return Host->Framebuffer().copy(col * W0(), row * H0(), n * W0(), H0());
+  }
+
+  TempDir Dir;
+  TPortMap Ports;
+  TQtEventLoop Loop;
+  TInMemoryComm Comm;
+  TFakeClock Clock;
+  TScriptedBox Box;
+  TCountingBell Bell;
+  TTermSettings Settings;
+  std::unique_ptr<TQtWindowHost> Host;
+  std::unique_ptr<TTermApp> App;
+};
+
+TEST_F(QtAnsiWindowTest, TheViewIsTheScreensSizeAndPaintsItsCells) {
+  EXPECT_EQ(Host->View()->width(), 40 * W0());
+  EXPECT_EQ(Host->View()->height() / H0(), 12);
+  Receive("\x1b[41m  \x1b[0m\xe4\xb8\xad");  // two red blanks, then 中
+  QImage red(2 * W0(), H0(), QImage::Format_RGB32);
+  red.fill(QColor(0xCD, 0, 0));
+  EXPECT_EQ(Cells(0, 0, 2).convertToFormat(QImage::Format_RGB32), red);
+  EXPECT_LT(Count(Cells(0, 2), Host->Background().rgb() & 0xFFFFFFu), W0() * H0()) << "ink in 中's left cell";
+  EXPECT_LT(Count(Cells(0, 3), Host->Background().rgb() & 0xFFFFFFu), W0() * H0()) << "and in its right one";
+}
+
+TEST_F(QtAnsiWindowTest, WithTheCursorHiddenThereIsNoCaretButThePreeditSitsAtTheCursorCell) {
+  Host->View()->setFocus();
+  Host->Deliver(WM_SETFOCUS);
+  Receive("ab\xe4\xb8\xad\x1b[?25l");
+  EXPECT_FALSE(Host->CaretVisible());
+  EXPECT_EQ(Host->CursorCell(), QRect(4 * W0(), 0, W0(), H0()));
+  QList<QInputMethodEvent::Attribute> attributes;
+  attributes.append({QInputMethodEvent::Cursor, 5, 1});
+  QInputMethodEvent e("zhong", attributes);
+  QApplication::sendEvent(Host->View(), &e);
+  ASSERT_TRUE(Host->Composition().Active());
+  EXPECT_EQ(Host->CompositionArea().topLeft(), QPoint(4 * W0(), 0));
+  EXPECT_EQ(Host->InputCursorRect(), QRect(9 * W0(), 0, W0(), H0())) << "the input method's window after it";
+  Receive("\x1b[?25h");
+  EXPECT_TRUE(Host->CaretVisible());
 }
 
 }  // namespace
