@@ -167,6 +167,8 @@ void TTermWindow::FollowPortTerminal() {
   TermView.Attach(nullptr);
   Session.UseTerminal(wanted);
   TermView.Attach(&Session.Terminal());
+  // A window already on the desktop keeps its size: an ANSI screen switched to takes it.
+  if (TermView.LoopRunning) FitTerminalToWindow(TMessage{WM_SIZE, SIZE_RESTORED, 0});
 }
 
 void TTermWindow::FitTerminalToWindow(const TMessage& msg) {

@@ -191,6 +191,15 @@ TEST_F(AnsiWindowTest, TheWindowIsMadeAtTheScreensSizeAndTheScreenFollowsIt) {
   EXPECT_EQ(Host.Count("DrawCells"), 4);
 }
 
+TEST_F(AnsiWindowTest, AnAnsiScreenSwitchedToWhileTheWindowIsUpTakesItsSize) {
+  Start(TEmulation::Tavlin, THostEncoding::Gb2312);
+  Resize(1000, 500);
+  Window->View().LoopRunning = true;
+  Ports.Terminals[0] = {THostEncoding::Gbk, TEmulation::Ansi, {80, 24}, false};
+  Window->FollowPortTerminal();
+  EXPECT_EQ(Size(), std::make_pair(125, 31));
+}
+
 TEST_F(AnsiWindowTest, TodaysScreenKeepsItsSixtyByEighty) {
   Start(TEmulation::Tavlin, THostEncoding::Gb2312);
   EXPECT_EQ(Host.InitialCells, std::make_pair(0, 0)) << "the window layer's own size";
