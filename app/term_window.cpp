@@ -62,10 +62,7 @@ TTermWindow::TTermWindow(const TTermWindowDeps& deps, TTermModes& modes, std::st
   // The view paints the session's terminal, made with the session above.
   TermView.Attach(&Session.Terminal());
   // Last, the settings: everything they are read into exists now.
-  if (deps.StartSettingsFile && deps.StartSettingsFile->Path == IniPath)
-    LoadSettings(Settings, *deps.StartSettingsFile);
-  else
-    LoadSettings(Settings, IniPath);
+  if (!deps.SettingsLoaded) LoadSettings(Settings, IniPath);
   // The settings name the port, and so its terminal.
   FollowPortTerminal();
   // The cell comes from the font: chosen before the platform window is made to its size.

@@ -79,8 +79,8 @@ struct TTermWindowDeps {
   // (standard error); a window without them shows and tells nothing.
   IStatusLine* StatusLine = nullptr;
   std::function<void(const std::string&)> Warn{};
-  // The settings file as the program read it at start, so it is read once; without it (or for
-  // another path) the window reads its IniPath itself.
+  // The settings file as the program read it at start, so it is read once: the application loads
+  // the settings record from it (TTermApp::LoadSettingsOnce).
   const TProfileText* StartSettingsFile = nullptr;
   // The desktop's clipboard and PRIMARY selection; without it Copy and Paste do nothing.
   IClipboard* Clipboard = nullptr;
@@ -92,6 +92,8 @@ struct TTermWindowDeps {
   std::function<std::unique_ptr<IHistoryView>(IHistoryClient&)> MakeHistoryView{};
   // The ports' line ends and local echo (the settings' port map); without it, as received and typed.
   const TPortMap* Ports = nullptr;
+  // The settings record was loaded by the application; without it the window reads its IniPath.
+  bool SettingsLoaded = false;
 };
 
 class TTermWindow : public IWindowClient, public IHistoryClient {
