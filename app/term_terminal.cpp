@@ -34,7 +34,7 @@ void TTermWindow::FollowPortTerminal() {
       WarnedTerminalInUse = true;
     }
   }
-  if (TerminalInUse(wanted) == Session.TerminalKind()) {
+  if (Session.Holds(wanted)) {
     Session.TellTerminal();
   } else {
     TermView.Attach(nullptr);
@@ -58,7 +58,7 @@ void TTermWindow::CmEmulation(TEmulation emulation) {
 
 void TTermWindow::ChooseTerminal(const TPortTerminal& wanted) {
   // The same choice again keeps the screen as it is.
-  if (wanted == Session.PortTerminal() && TerminalInUse(wanted) == Session.TerminalKind()) return;
+  if (wanted == Session.PortTerminal() && Session.Holds(wanted)) return;
   if (std::string why; !SavePortTerminal(IniPath, Settings.CommPort, wanted, &why) && Warn)
     Warn("the port's encoding and emulation were not saved in " + IniPath + ": " + why);
   if (!WarnedTerminalInUse && Warn) {
