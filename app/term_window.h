@@ -292,6 +292,8 @@ class TTermWindow : public IWindowClient, public IHistoryClient {
   bool WarnedTerminalInUse = false;    // FollowPortTerminal told why the emulation is not the one named
   void ChooseTerminal(const TPortTerminal& wanted);  // CmEncoding's and CmEmulation's work
   void ShowTerminalMenu();
+  // The view and the selection let go of the terminal make replaces, the new one drawn whole.
+  void SwitchTerminal(const std::function<void()>& make);
   void WarnTerminalInUse(const TPortTerminal& wanted);  // once: why wanted gets another emulation // the
                                                         // check marks on the encoding and emulation in use
   char ForcedCommPort = 0;

@@ -141,6 +141,20 @@ TEST_F(WindowTerminalTest, AResizedAnsiScreenStaysThroughReconnectAndConfigure) 
   EXPECT_EQ(Comm.TerminalCalls, (std::vector<TInMemoryComm::TTerminalCall>{told, told}));
 }
 
+TEST_F(WindowTerminalTest, ASwitchLetsGoOfTheSelectionAndDrawsTheNewScreenWhole) {
+  Start();
+  Comm.Receive("some text");
+  Window->PollComm();
+  Host.Send(WM_LBUTTONDOWN, MakeLong(0, 1), MakeLong(1, 3));
+  Host.Send(WM_MOUSEMOVE, 0, MakeLong(40, 3));
+  Host.Send(WM_LBUTTONUP, 0, MakeLong(40, 3));
+  ASSERT_TRUE(Window->HasSelection());
+  Host.Clear();
+  Command(CM_ENCODING_UTF8);
+  EXPECT_FALSE(Window->HasSelection());
+  EXPECT_GE(Host.Count("InvalidateRect"), 1);
+}
+
 TEST_F(WindowTerminalTest, AChoiceThatCannotBeSavedIsToldAndStillTakesEffect) {
   Start();
   std::filesystem::create_directory("Tavlin.ini");  // no file can be written there
