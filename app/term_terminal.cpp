@@ -26,9 +26,9 @@ std::optional<THostEncoding> EncodingOfCommand(int command) {
   return std::nullopt;
 }
 
-void TTermWindow::FollowPortTerminal() {
+void TTermWindow::FollowPortTerminal(bool warn) {
   const TPortTerminal wanted = Session.PortTerminal();
-  WarnTerminalInUse(wanted);
+  if (warn) WarnTerminalInUse(wanted);
   if (Session.Holds(wanted)) {
     Session.TellTerminal();
   } else {
