@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "platform/qt/qt_fonts.h"
+#include "platform/text/gb2312_codec.h"
 
 namespace tavlin {
 
@@ -135,6 +136,20 @@ QImage TQtCellGlyphs::Render(char32_t ch, uint8_t strokes, int cells) const {
     }
   }
   return image.convertToFormat(QImage::Format_Grayscale8);
+}
+
+bool TQtCellGlyphs::WarmUp(int count) {
+  // Rows 16 to 55 of GB2312: its 3755 common characters.
+  constexpr int places = 40 * 94;
+  static const TGb2312Codec codec;
+  for (; count > 0 && WarmedUpTo < places; ++WarmedUpTo) {
+    const auto ch =
+        codec.Decode(static_cast<Byte>(0xB0 + WarmedUpTo / 94), static_cast<Byte>(0xA1 + WarmedUpTo % 94));
+    if (!ch) continue;
+    Mask(*ch, 0, 2);
+    --count;
+  }
+  return WarmedUpTo < places;
 }
 
 bool TQtCellGlyphs::RawWide(char32_t ch, QImage& image) const {

@@ -42,6 +42,10 @@ class TQtCellGlyphs {
   TBand SecondUnderline() const { return Under2; }
   TBand Strike() const { return Struck; }
 
+  // Takes up to count more of the common Chinese characters (GB2312's first level) ahead of need,
+  // as the byte rows' drawer does in idle moments; false once all are taken.
+  bool WarmUp(int count);
+
   // Glyphs kept at most (a few megabytes): past it the cache starts again, so a host sending every
   // character there is cannot make it grow without end.
   static constexpr std::size_t Kept = 1 << 15;
@@ -61,7 +65,7 @@ class TQtCellGlyphs {
     TMask Pixels;
   };
   static uint64_t KeyOf(char32_t ch, uint8_t strokes, int cells) {
-    return (uint64_t{ch} << 16) | (uint64_t{strokes & (StrokeBold | StrokeItalic)} << 8) |
+    return (uint64_t{ch} << 16) | (static_cast<uint64_t>(strokes & (StrokeBold | StrokeItalic)) << 8) |
            static_cast<uint64_t>(cells);
   }
   TEntry& Entry(char32_t ch, uint8_t strokes, int cells);
@@ -79,6 +83,7 @@ class TQtCellGlyphs {
   double Ratio;
   TBand Under, Under2, Struck;
   std::unordered_map<uint64_t, TEntry> Cache;
+  int WarmedUpTo = 0;  // places of GB2312's first level taken
 };
 
 }  // namespace tavlin

@@ -19,10 +19,19 @@ TChineseTextDrawer& TQtDrawerCache::For(const TLogFont& font) {
 
 TQtCellGlyphs& TQtDrawerCache::CellsFor(const TLogFont& font) {
   auto& cells = CellGlyphs[KeyOf(font)];
-  if (!cells)
+  if (!cells) {
     cells = std::make_unique<TQtCellGlyphs>(FontFromLog(font), ChineseFont(), std::max(1, font.Width),
                                             std::max(1, font.Height + 4), DeviceRatio);
+    NewCells = true;
+  }
   return *cells;
+}
+
+bool TQtDrawerCache::WarmUp(const TLogFont& font, int count) {
+  if (For(font).WarmUp(count)) return true;
+  // Only for a font whose cells are drawn: an HZ session never pays for them.
+  auto it = CellGlyphs.find(KeyOf(font));
+  return it != CellGlyphs.end() && it->second->WarmUp(count);
 }
 
 void TQtDrawerCache::SetRatio(double ratio) {

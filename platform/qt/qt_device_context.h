@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/device_context.h"
@@ -22,6 +23,11 @@ class TQtDrawerCache {
   TChineseTextDrawer& For(const TLogFont& font);
   // The cells of Unicode text in the same font, on the same grid.
   TQtCellGlyphs& CellsFor(const TLogFont& font);
+  // The idle moments' work for a font: the drawer's common characters taken ahead, then those of
+  // its cells of Unicode text once any were drawn. True while there is more.
+  bool WarmUp(const TLogFont& font, int count);
+  // Whether cells of Unicode text were made since last asked: their warm-up is due.
+  bool TakeNewCells() { return std::exchange(NewCells, false); }
   // The device pixels per logical pixel the cells are rendered at; a change drops every drawer.
   void SetRatio(double ratio);
   // Drops every drawer: the terminal font changed, and the old one's cells are not drawn again.
@@ -41,6 +47,7 @@ class TQtDrawerCache {
   }
   std::map<TKey, std::unique_ptr<TChineseTextDrawer>> Drawers;
   std::map<TKey, std::unique_ptr<TQtCellGlyphs>> CellGlyphs;
+  bool NewCells = false;
 };
 
 class TQtDeviceContext final : public IDeviceContext {

@@ -193,10 +193,12 @@ void TQtWindowHost::UseRatio(double ratio) {
 }
 
 void TQtWindowHost::WarmUpSlice() {
+  // Cells of Unicode text drawn for the first time have common characters to take as well.
+  if (Drawers.TakeNewCells()) WarmingUp = true;
   if (!WarmingUp || !Frame) return;
   // About a millisecond of work: the loop is idle, and stays ready for whatever comes next.
   constexpr int glyphsPerSlice = 100;
-  WarmingUp = Drawers.For(TerminalFont()).WarmUp(glyphsPerSlice);
+  WarmingUp = Drawers.WarmUp(TerminalFont(), glyphsPerSlice);
   if (!WarmingUp) return;
   // More to take: the loop comes round again instead of sleeping.
   if (auto* dispatcher = QAbstractEventDispatcher::instance()) dispatcher->wakeUp();

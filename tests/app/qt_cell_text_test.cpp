@@ -155,6 +155,22 @@ TEST_F(QtCellTextTest, EachGlyphIsRenderedOnceInWhateverColours) {
   EXPECT_NE(CellsAt(4, 2), CellsAt(0, 0));
 }
 
+TEST_F(QtCellTextTest, TheCommonChineseCharactersAreTakenAheadOnlyWhereCellsAreDrawn) {
+  // A cache whose cells of Unicode text were never drawn (an HZ session) takes none.
+  while (Drawers.WarmUp(TerminalFont(), 1000)) {
+  }
+  EXPECT_FALSE(Drawers.TakeNewCells());
+  Draw(0, 0, U"a", {Black, White, 0});
+  EXPECT_TRUE(Drawers.TakeNewCells()) << "the window layer is told: its idle moments have more to do";
+  TQtCellGlyphs& glyphs = Drawers.CellsFor(TerminalFont());
+  const int before = glyphs.Rendered;
+  while (Drawers.WarmUp(TerminalFont(), 1000)) {
+  }
+  EXPECT_EQ(glyphs.Rendered - before, 3755);
+  Draw(0, 1, U"中文", {Red, Blue, 0}, 2);
+  EXPECT_EQ(glyphs.Rendered - before, 3755) << "drawn from what was taken, in any colours";
+}
+
 // The whole window with Com1 in the ANSI emulation, offscreen.
 class QtAnsiWindowTest : public ::testing::Test {
  protected:
