@@ -29,11 +29,10 @@ std::optional<THostEncoding> EncodingOfCommand(int command) {
 void TTermWindow::FollowPortTerminal(bool warn) {
   const TPortTerminal wanted = Session.PortTerminal();
   if (warn) WarnTerminalInUse(wanted);
-  if (Session.Holds(wanted)) {
-    Session.TellTerminal();
-  } else {
+  if (Session.Holds(wanted))
+    Session.FollowTerminal(wanted);
+  else
     SwitchTerminal([&] { Session.UseTerminal(wanted); });
-  }
   ShowTerminalMenu();
 }
 
@@ -75,7 +74,10 @@ void TTermWindow::ChooseTerminal(const TPortTerminal& wanted) {
   if (std::string why; !SavePortTerminal(IniPath, Settings.CommPort, wanted, &why) && Warn)
     Warn("the port's encoding and emulation were not saved in " + IniPath + ": " + why);
   WarnTerminalInUse(wanted);
-  SwitchTerminal([&] { Session.ChoosePortTerminal(wanted); });
+  if (Session.Holds(wanted))
+    Session.ChoosePortTerminal(wanted);
+  else
+    SwitchTerminal([&] { Session.ChoosePortTerminal(wanted); });
   ShowTerminalMenu();
 }
 

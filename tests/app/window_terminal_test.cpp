@@ -171,6 +171,20 @@ TEST_F(WindowTerminalTest, TheWordOnStandardErrorIsOfThePortOpenedNotOfTheOneSav
   EXPECT_EQ(Warnings[0].rfind("Com1: encoding big5 uses the ansi emulation", 0), 0u) << Warnings[0];
 }
 
+TEST_F(WindowTerminalTest, HzAndGb2312InTheTavlinEmulationShareItsScreen) {
+  Start();
+  Comm.Receive("kept");
+  Window->PollComm();
+  for (const auto& [command, checked] :
+       {std::pair{CM_ENCODING_HZ, "146 | 151"}, {CM_ENCODING_GB2312, "141 | 151"}}) {
+    Command(command);
+    EXPECT_EQ(Checked(), checked);
+    ASSERT_TRUE(TodaysTerminal());
+    EXPECT_EQ(V().Session.Terminal().Row(0).Bytes.substr(0, 4), "kept") << "the screen was not made anew";
+  }
+  EXPECT_EQ(Saved().Encoding, THostEncoding::Gb2312);
+}
+
 TEST_F(WindowTerminalTest, AChoiceThatCannotBeSavedIsToldAndStillTakesEffect) {
   Start();
   std::filesystem::create_directory("Tavlin.ini");  // no file can be written there
