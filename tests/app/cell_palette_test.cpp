@@ -38,19 +38,38 @@ TEST(CellPaletteTest, FlagsAndColoursToTheStyleDrawn) {
       {"direct colour", TCellColor::Rgb(1, 2, 3), TCellColor::Rgb(250, 251, 252), 0, {0x010203, 0xFAFBFC, 0}},
       {"bold brightens 0 to 7", red, blue, CellBold, {0xFF0000, 0x0000EE, StrokeBold}},
       {"bold leaves 8 to 255", TCellColor::Indexed(196), blue, CellBold, {0xFF0000, 0x0000EE, StrokeBold}},
-      {"bold leaves direct colour", TCellColor::Rgb(1, 2, 3), blue, CellBold, {0x010203, 0x0000EE, StrokeBold}},
-      {"bold default stays the text colour", TCellColor::Default, blue, CellBold,
+      {"bold leaves direct colour",
+       TCellColor::Rgb(1, 2, 3),
+       blue,
+       CellBold,
+       {0x010203, 0x0000EE, StrokeBold}},
+      {"bold default stays the text colour",
+       TCellColor::Default,
+       blue,
+       CellBold,
        {0xD0D0D0, 0x0000EE, StrokeBold}},
       {"inverse swaps", red, blue, CellInverse, {0x0000EE, 0xCD0000, 0}},
-      {"inverse of the defaults", TCellColor::Default, TCellColor::Default, CellInverse,
+      {"inverse of the defaults",
+       TCellColor::Default,
+       TCellColor::Default,
+       CellInverse,
        {0x000000, 0xD0D0D0, 0}},
-      {"dim is half way to the background", TCellColor::Rgb(200, 100, 0), TCellColor::Rgb(0, 0, 0), CellDim,
+      {"dim is half way to the background",
+       TCellColor::Rgb(200, 100, 0),
+       TCellColor::Rgb(0, 0, 0),
+       CellDim,
        {0x643200, 0x000000, 0}},
-      {"invisible is the background, no strokes", red, blue, CellInvisible | CellUnderline,
+      {"invisible is the background, no strokes",
+       red,
+       blue,
+       CellInvisible | CellUnderline,
        {0x0000EE, 0x0000EE, 0}},
       {"inverse and invisible", red, blue, CellInverse | CellInvisible, {0xCD0000, 0xCD0000, 0}},
       {"blink is drawn steady", red, blue, CellBlink, {0xCD0000, 0x0000EE, 0}},
-      {"strokes", red, blue, CellItalic | CellUnderline | CellDoubleUnderline | CellStrike,
+      {"strokes",
+       red,
+       blue,
+       CellItalic | CellUnderline | CellDoubleUnderline | CellStrike,
        {0xCD0000, 0x0000EE, StrokeItalic | StrokeUnderline | StrokeDoubleUnderline | StrokeStrike}},
   };
   for (const TCase& c : cases) {
@@ -67,14 +86,15 @@ TEST(CellPaletteTest, IndexedTextOnTheWindowReadsAndKeepsItsColourElsewhere) {
     const TCellPalette palette(window);
     for (int i = 0; i < 256; ++i) {
       SCOPED_TRACE(i);
-      const TCellStyle onWindow = palette.Style(TCellColor::Indexed(static_cast<uint8_t>(i)), TCellColor::Default, 0);
+      const TCellStyle onWindow =
+          palette.Style(TCellColor::Indexed(static_cast<uint8_t>(i)), TCellColor::Default, 0);
       EXPECT_GE(TCellPalette::Contrast(onWindow.Fg, window.Background), TCellPalette::LeastContrast);
       // A colour that reads already is left as xterm has it.
       if (TCellPalette::Contrast(TCellPalette::Xterm(i), window.Background) >= TCellPalette::LeastContrast)
         EXPECT_EQ(onWindow.Fg, TCellPalette::Xterm(i));
       // On a background of the cell's own the colour is exact, even where it does not read.
-      const TCellStyle onOwn = palette.Style(TCellColor::Indexed(static_cast<uint8_t>(i)),
-                                             TCellColor::Rgb(255, 255, 255), 0);
+      const TCellStyle onOwn =
+          palette.Style(TCellColor::Indexed(static_cast<uint8_t>(i)), TCellColor::Rgb(255, 255, 255), 0);
       EXPECT_EQ(onOwn.Fg, TCellPalette::Xterm(i));
     }
   }
