@@ -38,6 +38,79 @@ constexpr std::array<TLead, 256> kLeads = [] {
 
 TLead LeadOf(unsigned char b) { return kLeads[b]; }
 
+// Bad UTF-8 by a table: the reader of a stretch of bytes above 0x7F as a state machine, one load
+// per byte and no branch on the byte, because on faulty input (8-bit GB2312, say) which way each
+// test of the step goes is a coin toss. Its state is the valid start of a character read so far;
+// a byte either goes on with it, completes it, or ends it as a maximal bad piece (one "?") and
+// starts anew, as a lead or as a bad piece of its own (another "?").
+namespace reader {
+
+// The states: none, or what the next byte must be and whether it completes the character.
+struct TState {
+  unsigned char Low, High;  // the range the next byte must lie in
+  int Next;                 // the state it leads to, or kComplete
+  int Length;               // the character's length in bytes
+  int Taken;                // bytes of it read so far
+};
+constexpr int kNone = 0, kComplete = -1;
+constexpr TState kStates[] = {
+    {0, 0, kNone, 0, 0},            // 0: between characters
+    {0x80, 0xBF, kComplete, 2, 1},  // 1: after C2-DF
+    {0xA0, 0xBF, 5, 3, 1},          // 2: after E0
+    {0x80, 0xBF, 5, 3, 1},          // 3: after E1-EC, EE, EF
+    {0x80, 0x9F, 5, 3, 1},          // 4: after ED
+    {0x80, 0xBF, kComplete, 3, 2},  // 5: the last of three
+    {0x90, 0xBF, 9, 4, 1},          // 6: after F0
+    {0x80, 0xBF, 9, 4, 1},          // 7: after F1-F3
+    {0x80, 0x8F, 9, 4, 1},          // 8: after F4
+    {0x80, 0xBF, 10, 4, 2},         // 9: the third of four
+    {0x80, 0xBF, kComplete, 4, 3},  // 10: the last of four
+};
+constexpr int kStateCount = sizeof kStates / sizeof kStates[0];
+static_assert(kStateCount <= 16, "a state times 256 fits in the entry's bits 8 to 11");
+
+constexpr int StateOfLead(unsigned b) {
+  const TLead lead = LeadRule(b);
+  if (lead.Length == 2) return 1;
+  if (lead.Length == 3) return b == 0xE0 ? 2 : b == 0xED ? 4 : 3;
+  if (lead.Length == 4) return b == 0xF0 ? 6 : b == 0xF4 ? 8 : 7;
+  return kNone;
+}
+
+// An entry: the next state times 256 (so that state + byte indexes the table), the number of "?"
+// the byte ends (0 to 2), and, when it completes a character, kDone with its length.
+constexpr std::uint16_t kMarks = 0x3, kDone = 0x4, kLengthShift = 12;
+constexpr std::uint16_t Entry(int state, int marks, int length) {
+  return static_cast<std::uint16_t>(state << 8 | marks | (length ? kDone | length << kLengthShift : 0));
+}
+
+constexpr std::array<std::uint16_t, kStateCount* 256> kTable = [] {
+  std::array<std::uint16_t, kStateCount * 256> table{};
+  for (int s = 0; s < kStateCount; ++s) {
+    const TState& state = kStates[s];
+    for (unsigned b = 0x80; b < 256; ++b) {
+      std::uint16_t& e = table[static_cast<size_t>(s) * 256 + b];
+      if (s != kNone && b >= state.Low && b <= state.High) {
+        e = state.Next == kComplete ? Entry(kNone, 0, state.Length) : Entry(state.Next, 0, 0);
+        continue;
+      }
+      // What was read so far is one bad piece; the byte starts again.
+      const int lead = StateOfLead(b);
+      e = Entry(lead, (s != kNone) + (lead == kNone), 0);
+    }
+  }
+  return table;
+}();
+
+// How many bytes of a character the state has read.
+constexpr std::array<int, kStateCount> kTaken = [] {
+  std::array<int, kStateCount> taken{};
+  for (int s = 0; s < kStateCount; ++s) taken[static_cast<size_t>(s)] = kStates[s].Taken;
+  return taken;
+}();
+
+}  // namespace reader
+
 std::string DescribeCodePoint(char32_t ch) {
   char text[16];
   std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(ch));
@@ -192,38 +265,53 @@ bool TUtf8ToHz::Convert(std::string_view in, char* buffer, std::size_t& written)
     if (p == end || *p < 0x80) continue;
     if (replace && p < last) {
       // Under Replace a stretch full of faults (8-bit GB2312 read as UTF-8, say) is taken here as
-      // Step would take it, without a trip round the loop for every fault: a "?" for each maximal
-      // piece of a sequence and for each character GB2312 lacks. The last three bytes go to Step.
+      // Step would take it, a "?" for each maximal bad piece and for each character GB2312 lacks,
+      // through the reader's table. A character not complete when the stretch ends at an ASCII
+      // byte is a bad piece; one that reaches the last three bytes goes to Step.
+      unsigned state = 0;
       while (p < last && *p >= 0x80) {
-        const TLead lead = LeadOf(*p);
-        int valid = 1;
-        std::uint16_t pair = 0;
-        if (lead.Length > 0 && p[1] >= lead.Low && p[1] <= lead.High) {
-          char32_t ch = p[0] & (0xFF >> (lead.Length + 1));
-          ch = ch << 6 | (p[1] & 0x3F);
-          for (valid = 2; valid < lead.Length && p[valid] >= 0x80 && p[valid] <= 0xBF; ++valid)
-            ch = ch << 6 | (p[valid] & 0x3F);
-          if (valid == lead.Length) pair = Table.Encode(ch);
-        }
-        if (pair != 0) {
-          if (!gb) {
-            *o++ = '~';
-            *o++ = '{';
-            gb = true;
+        const std::uint16_t e = reader::kTable[state + *p];
+        state = e & 0xF00u;
+        unsigned marks = e & reader::kMarks;
+        if (e & reader::kDone) [[unlikely]] {
+          const int length = e >> reader::kLengthShift;
+          const unsigned char* const first = p + 1 - length;
+          char32_t ch = first[0] & (0xFF >> (length + 1));
+          for (int i = 1; i < length; ++i) ch = ch << 6 | (first[i] & 0x3F);
+          if (const std::uint16_t pair = Table.Encode(ch)) {
+            if (!gb) {
+              *o++ = '~';
+              *o++ = '{';
+              gb = true;
+            }
+            *o++ = static_cast<char>(pair >> 8);
+            *o++ = static_cast<char>(pair & 0xFF);
+            ++p;
+            continue;
           }
-          *o++ = static_cast<char>(pair >> 8);
-          *o++ = static_cast<char>(pair & 0xFF);
-        } else {
-          if (gb) {
-            *o++ = '~';
-            *o++ = '}';
-            gb = false;
-          }
-          *o++ = '?';
+          marks = 1;
         }
-        p += valid;
+        if (gb && marks) {
+          *o++ = '~';
+          *o++ = '}';
+          gb = false;
+        }
+        o[0] = '?';
+        o[1] = '?';
+        o += marks;
+        ++p;
       }
-      continue;
+      if (state == 0) continue;
+      if (p != last) {
+        if (gb) {
+          *o++ = '~';
+          *o++ = '}';
+          gb = false;
+        }
+        *o++ = '?';
+        continue;
+      }
+      p -= reader::kTaken[state >> 8];
     }
     Gb = gb;
     const int took = step(p, end, Position + static_cast<std::uint64_t>(p - begin));
