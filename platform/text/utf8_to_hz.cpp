@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdio>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/text/ascii_run.h"
 
@@ -110,6 +114,64 @@ constexpr std::array<int, kStateCount> kTaken = [] {
 }();
 
 }  // namespace reader
+
+#if defined(__SSE2__)
+// Sixteen bytes of a stretch at once, each judged from itself and the three before it, which is
+// all a maximal bad piece can reach back: the bytes that end a bad piece that began before them
+// (Ended), the bytes that are a bad piece of their own (Lone), and the bytes that complete a
+// character (Done). Bit i for byte i; the three bytes before p must be of the stretch.
+struct TBlock {
+  unsigned Ended, Lone, Done, Pending;  // Pending: a character was under way before the byte
+};
+
+inline __m128i InRange(__m128i x, __m128i low, __m128i high) {
+  return _mm_and_si128(_mm_cmpeq_epi8(_mm_max_epu8(x, low), x), _mm_cmpeq_epi8(_mm_min_epu8(x, high), x));
+}
+inline __m128i InRange(__m128i x, unsigned char low, unsigned char high) {
+  return InRange(x, _mm_set1_epi8(static_cast<char>(low)), _mm_set1_epi8(static_cast<char>(high)));
+}
+inline __m128i Is(__m128i x, unsigned char b) {
+  return _mm_cmpeq_epi8(x, _mm_set1_epi8(static_cast<char>(b)));
+}
+
+// The byte goes on as the second of a character that the lead before it opens.
+inline __m128i Seconds(__m128i byte, __m128i lead) {
+  const __m128i low = _mm_add_epi8(_mm_set1_epi8(static_cast<char>(0x80)),
+                                   _mm_add_epi8(_mm_and_si128(Is(lead, 0xE0), _mm_set1_epi8(0x20)),
+                                                _mm_and_si128(Is(lead, 0xF0), _mm_set1_epi8(0x10))));
+  const __m128i high = _mm_sub_epi8(_mm_set1_epi8(static_cast<char>(0xBF)),
+                                    _mm_add_epi8(_mm_and_si128(Is(lead, 0xED), _mm_set1_epi8(0x20)),
+                                                 _mm_and_si128(Is(lead, 0xF4), _mm_set1_epi8(0x30))));
+  return _mm_and_si128(InRange(lead, 0xC2, 0xF4), InRange(byte, low, high));
+}
+
+inline TBlock ClassifyBlock(const unsigned char* p) {
+  const auto load = [](const unsigned char* at) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  };
+  const __m128i b0 = load(p), b1 = load(p - 1), b2 = load(p - 2), b3 = load(p - 3);
+  const __m128i second = Seconds(b0, b1);   // the byte is a second byte
+  const __m128i second1 = Seconds(b1, b2);  // the byte before it is
+  const __m128i second2 = Seconds(b2, b3);
+  const __m128i third =
+      _mm_and_si128(_mm_and_si128(InRange(b2, 0xE0, 0xF4), second1), InRange(b0, 0x80, 0xBF));
+  const __m128i third1 =
+      _mm_and_si128(_mm_and_si128(InRange(b3, 0xE0, 0xF4), second2), InRange(b1, 0x80, 0xBF));
+  const __m128i fourth =
+      _mm_and_si128(_mm_and_si128(InRange(b3, 0xF0, 0xF4), third1), InRange(b0, 0x80, 0xBF));
+  const __m128i goesOn = _mm_or_si128(_mm_or_si128(second, third), fourth);
+  const __m128i done = _mm_or_si128(_mm_or_si128(_mm_and_si128(second, InRange(b1, 0xC2, 0xDF)),
+                                                 _mm_and_si128(third, InRange(b2, 0xE0, 0xEF))),
+                                    fourth);
+  // Under way before the byte: the one before it opened a character or went on without ending it.
+  const __m128i pending =
+      _mm_or_si128(_mm_or_si128(InRange(b1, 0xC2, 0xF4), _mm_andnot_si128(InRange(b2, 0xC2, 0xDF), second1)),
+                   _mm_andnot_si128(InRange(b3, 0xE0, 0xEF), third1));
+  const auto bits = [](__m128i v) { return static_cast<unsigned>(_mm_movemask_epi8(v)); };
+  const unsigned stops = ~bits(goesOn) & 0xFFFFu;
+  return {stops & bits(pending), stops & ~bits(InRange(b0, 0xC2, 0xF4)), bits(done), bits(pending)};
+}
+#endif
 
 std::string DescribeCodePoint(char32_t ch) {
   char text[16];
@@ -268,46 +330,99 @@ bool TUtf8ToHz::Convert(std::string_view in, char* buffer, std::size_t& written)
       // Step would take it, a "?" for each maximal bad piece and for each character GB2312 lacks,
       // through the reader's table. A character not complete when the stretch ends at an ASCII
       // byte is a bad piece; one that reaches the last three bytes goes to Step.
+      auto closeGb = [&] {
+        if (!gb) return;
+        *o++ = '~';
+        *o++ = '}';
+        gb = false;
+      };
+      // A character complete at p, length bytes long: its pair, or "?" when GB2312 lacks it.
+      auto putCharacter = [&](const unsigned char* at, int length) {
+        const unsigned char* const first = at + 1 - length;
+        char32_t ch = first[0] & (0xFF >> (length + 1));
+        for (int i = 1; i < length; ++i) ch = ch << 6 | (first[i] & 0x3F);
+        if (const std::uint16_t pair = Table.Encode(ch)) {
+          if (!gb) {
+            *o++ = '~';
+            *o++ = '{';
+            gb = true;
+          }
+          *o++ = static_cast<char>(pair >> 8);
+          *o++ = static_cast<char>(pair & 0xFF);
+        } else {
+          closeGb();
+          *o++ = '?';
+        }
+      };
       unsigned state = 0;
-      while (p < last && *p >= 0x80) {
+      auto readByte = [&] {
         const std::uint16_t e = reader::kTable[state + *p];
         state = e & 0xF00u;
-        unsigned marks = e & reader::kMarks;
         if (e & reader::kDone) [[unlikely]] {
-          const int length = e >> reader::kLengthShift;
-          const unsigned char* const first = p + 1 - length;
-          char32_t ch = first[0] & (0xFF >> (length + 1));
-          for (int i = 1; i < length; ++i) ch = ch << 6 | (first[i] & 0x3F);
-          if (const std::uint16_t pair = Table.Encode(ch)) {
-            if (!gb) {
-              *o++ = '~';
-              *o++ = '{';
-              gb = true;
-            }
-            *o++ = static_cast<char>(pair >> 8);
-            *o++ = static_cast<char>(pair & 0xFF);
-            ++p;
-            continue;
-          }
-          marks = 1;
+          putCharacter(p++, e >> reader::kLengthShift);
+          return;
         }
-        if (gb && marks) {
-          *o++ = '~';
-          *o++ = '}';
-          gb = false;
-        }
+        const unsigned marks = e & reader::kMarks;
+        if (gb && marks) closeGb();
         o[0] = '?';
         o[1] = '?';
         o += marks;
         ++p;
+      };
+      const unsigned char* const stretch = p;
+      while (p < last && *p >= 0x80 && p - stretch < 3) readByte();
+#if defined(__SSE2__)
+      if (p - stretch == 3 && last - p >= 16 && *p >= 0x80) {
+        // Whole blocks, the "?" of each put down sixteen at a time; the state is what the last
+        // three bytes make of it.
+        const __m128i marks = _mm_set1_epi8('?');
+        auto putMarks = [&](unsigned n) {
+          if (n == 0) return;
+          closeGb();
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(o), marks);
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 16), marks);
+          o += n;
+        };
+        bool ended = false;
+        while (last - p >= 16) {
+          const TBlock block = ClassifyBlock(p);
+          const unsigned ascii =
+              ~static_cast<unsigned>(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
+          const int n = std::countr_zero(ascii | 0x10000u);
+          const unsigned in = (1u << n) - 1;
+          unsigned done = block.Done & in;
+          unsigned from = 0;
+          while (done) {
+            const unsigned at = static_cast<unsigned>(std::countr_zero(done));
+            done &= done - 1;
+            const unsigned before = ((1u << at) - 1) & ~((1u << from) - 1);
+            putMarks(static_cast<unsigned>(std::popcount(block.Ended & before) +
+                                           std::popcount(block.Lone & before)));
+            const unsigned char* const final = p + at;
+            const int length = final[-1] >= 0xC0 ? 2 : final[-2] >= 0xC0 ? 3 : 4;
+            putCharacter(final, length);
+            from = at + 1;
+          }
+          const unsigned rest = in & ~((1u << from) - 1);
+          putMarks(
+              static_cast<unsigned>(std::popcount(block.Ended & rest) + std::popcount(block.Lone & rest)));
+          p += n;
+          if (n < 16) {
+            // An ASCII byte ends the stretch, and a character under way before it is a bad piece.
+            putMarks(block.Pending >> n & 1);
+            ended = true;
+            break;
+          }
+        }
+        if (ended) continue;
+        state = 0;
+        for (const unsigned char* q = p - 3; q != p; ++q) state = reader::kTable[state + *q] & 0xF00u;
       }
+#endif
+      while (p < last && *p >= 0x80) readByte();
       if (state == 0) continue;
       if (p != last) {
-        if (gb) {
-          *o++ = '~';
-          *o++ = '}';
-          gb = false;
-        }
+        closeGb();
         *o++ = '?';
         continue;
       }
