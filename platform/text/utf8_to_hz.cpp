@@ -119,16 +119,29 @@ constexpr std::array<int, kStateCount> kTaken = [] {
 // Sixteen bytes of a stretch at once, each judged from itself and the three before it, which is
 // all a maximal bad piece can reach back: the bytes that end a bad piece that began before them
 // (Ended), the bytes that are a bad piece of their own (Lone), and the bytes that complete a
-// character (Done). Bit i for byte i; the three bytes before p must be of the stretch.
+// character (Done). Bit i for byte i. The three bytes before p are read when they are of the
+// stretch (first false); at its start the block stands for them with ASCII.
 struct TBlock {
   unsigned Ended, Lone, Done, Pending;  // Pending: a character was under way before the byte
 };
 
+// The "?" that the bytes of mask put down, Ended's and Lone's together; by hand, as the build
+// targets processors that may lack a popcount instruction and the library's is a call.
+inline unsigned MarksIn(const TBlock& block, unsigned mask) {
+  std::uint32_t x = (block.Ended & mask) | (block.Lone & mask) << 16;
+  x = x - (x >> 1 & 0x55555555u);
+  x = (x & 0x33333333u) + (x >> 2 & 0x33333333u);
+  x = (x + (x >> 4)) & 0x0F0F0F0Fu;
+  return (x * 0x01010101u) >> 24;
+}
+
 inline __m128i InRange(__m128i x, __m128i low, __m128i high) {
   return _mm_and_si128(_mm_cmpeq_epi8(_mm_max_epu8(x, low), x), _mm_cmpeq_epi8(_mm_min_epu8(x, high), x));
 }
+// With fixed bounds in two steps: the range moved to the bottom of the signed bytes.
 inline __m128i InRange(__m128i x, unsigned char low, unsigned char high) {
-  return InRange(x, _mm_set1_epi8(static_cast<char>(low)), _mm_set1_epi8(static_cast<char>(high)));
+  const __m128i moved = _mm_add_epi8(x, _mm_set1_epi8(static_cast<char>(0x80 - low)));
+  return _mm_cmplt_epi8(moved, _mm_set1_epi8(static_cast<char>(0x80 + high - low + 1)));
 }
 inline __m128i Is(__m128i x, unsigned char b) {
   return _mm_cmpeq_epi8(x, _mm_set1_epi8(static_cast<char>(b)));
@@ -145,11 +158,14 @@ inline __m128i Seconds(__m128i byte, __m128i lead) {
   return _mm_and_si128(InRange(lead, 0xC2, 0xF4), InRange(byte, low, high));
 }
 
-inline TBlock ClassifyBlock(const unsigned char* p) {
+inline TBlock ClassifyBlock(const unsigned char* p, bool first) {
   const auto load = [](const unsigned char* at) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
   };
-  const __m128i b0 = load(p), b1 = load(p - 1), b2 = load(p - 2), b3 = load(p - 3);
+  const __m128i b0 = load(p);
+  const __m128i b1 = first ? _mm_slli_si128(b0, 1) : load(p - 1);
+  const __m128i b2 = first ? _mm_slli_si128(b0, 2) : load(p - 2);
+  const __m128i b3 = first ? _mm_slli_si128(b0, 3) : load(p - 3);
   const __m128i second = Seconds(b0, b1);   // the byte is a second byte
   const __m128i second1 = Seconds(b1, b2);  // the byte before it is
   const __m128i second2 = Seconds(b2, b3);
@@ -369,23 +385,43 @@ bool TUtf8ToHz::Convert(std::string_view in, char* buffer, std::size_t& written)
         o += marks;
         ++p;
       };
-      const unsigned char* const stretch = p;
-      while (p < last && *p >= 0x80 && p - stretch < 3) readByte();
 #if defined(__SSE2__)
-      if (p - stretch == 3 && last - p >= 16 && *p >= 0x80) {
+      if (last - p >= 16) {
         // Whole blocks, the "?" of each put down sixteen at a time; the state is what the last
         // three bytes make of it.
+        // The run's delimiters without a branch: in faulty text a "?" and a pair alternate at
+        // random.
         const __m128i marks = _mm_set1_epi8('?');
         auto putMarks = [&](unsigned n) {
-          if (n == 0) return;
-          closeGb();
+          o[0] = '~';
+          o[1] = '}';
+          o += 2 * (gb & (n != 0));
+          gb = gb & (n == 0);
           _mm_storeu_si128(reinterpret_cast<__m128i*>(o), marks);
           _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 16), marks);
           o += n;
         };
+        // A character complete at final: its pair, or a "?" when GB2312 lacks it.
+        auto putDone = [&](const unsigned char* final) {
+          std::uint16_t pair = 0;
+          if (final[-1] >= 0xC0)
+            pair = Table.Encode(static_cast<char32_t>((final[-1] & 0x1F) << 6 | (final[0] & 0x3F)));
+          else if (final[-2] >= 0xC0)
+            pair = Table.Encode(static_cast<char32_t>((final[-2] & 0x0F) << 12 | (final[-1] & 0x3F) << 6 |
+                                                      (final[0] & 0x3F)));
+          const bool isPair = pair != 0;
+          o[0] = '~';
+          o[1] = isPair ? '{' : '}';
+          o += 2 * (isPair != gb);
+          o[0] = isPair ? static_cast<char>(pair >> 8) : '?';
+          o[1] = static_cast<char>(pair & 0xFF);
+          o += 1 + isPair;
+          gb = isPair;
+        };
+        const unsigned char* const stretch = p;
         bool ended = false;
         while (last - p >= 16) {
-          const TBlock block = ClassifyBlock(p);
+          const TBlock block = ClassifyBlock(p, p == stretch);
           const unsigned ascii =
               ~static_cast<unsigned>(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
           const int n = std::countr_zero(ascii | 0x10000u);
@@ -396,16 +432,12 @@ bool TUtf8ToHz::Convert(std::string_view in, char* buffer, std::size_t& written)
             const unsigned at = static_cast<unsigned>(std::countr_zero(done));
             done &= done - 1;
             const unsigned before = ((1u << at) - 1) & ~((1u << from) - 1);
-            putMarks(static_cast<unsigned>(std::popcount(block.Ended & before) +
-                                           std::popcount(block.Lone & before)));
-            const unsigned char* const final = p + at;
-            const int length = final[-1] >= 0xC0 ? 2 : final[-2] >= 0xC0 ? 3 : 4;
-            putCharacter(final, length);
+            putMarks(MarksIn(block, before));
+            putDone(p + at);
             from = at + 1;
           }
           const unsigned rest = in & ~((1u << from) - 1);
-          putMarks(
-              static_cast<unsigned>(std::popcount(block.Ended & rest) + std::popcount(block.Lone & rest)));
+          putMarks(MarksIn(block, rest));
           p += n;
           if (n < 16) {
             // An ASCII byte ends the stretch, and a character under way before it is a bad piece.
