@@ -135,57 +135,70 @@ inline unsigned MarksIn(const TBlock& block, unsigned mask) {
   return (x * 0x01010101u) >> 24;
 }
 
-inline __m128i InRange(__m128i x, __m128i low, __m128i high) {
-  return _mm_and_si128(_mm_cmpeq_epi8(_mm_max_epu8(x, low), x), _mm_cmpeq_epi8(_mm_min_epu8(x, high), x));
+// What a block hands on to the next one of its stretch: which of its bytes were second bytes,
+// and which third bytes.
+struct TCarry {
+  __m128i Second = _mm_setzero_si128(), Third = _mm_setzero_si128();
+};
+
+// The bytes as signed numbers less 0x80, so that one signed compare splits them: ASCII is below
+// 0, continuation bytes 0 to 0x3F, lead bytes 0x42 to 0x74.
+inline __m128i Above(__m128i x, int byte) {
+  return _mm_cmpgt_epi8(x, _mm_set1_epi8(static_cast<char>(byte - 0x80)));
 }
-// With fixed bounds in two steps: the range moved to the bottom of the signed bytes.
-inline __m128i InRange(__m128i x, unsigned char low, unsigned char high) {
-  const __m128i moved = _mm_add_epi8(x, _mm_set1_epi8(static_cast<char>(0x80 - low)));
-  return _mm_cmplt_epi8(moved, _mm_set1_epi8(static_cast<char>(0x80 + high - low + 1)));
+inline __m128i Is(__m128i x, int byte) {
+  return _mm_cmpeq_epi8(x, _mm_set1_epi8(static_cast<char>(byte - 0x80)));
 }
-inline __m128i Is(__m128i x, unsigned char b) {
-  return _mm_cmpeq_epi8(x, _mm_set1_epi8(static_cast<char>(b)));
+// v's lanes n places up, the last of before's coming in below.
+template <int n>
+inline __m128i Shifted(__m128i v, __m128i before) {
+  return _mm_or_si128(_mm_slli_si128(v, n), _mm_srli_si128(before, 16 - n));
 }
 
-// The byte goes on as the second of a character that the lead before it opens.
-inline __m128i Seconds(__m128i byte, __m128i lead) {
-  const __m128i low = _mm_add_epi8(_mm_set1_epi8(static_cast<char>(0x80)),
-                                   _mm_add_epi8(_mm_and_si128(Is(lead, 0xE0), _mm_set1_epi8(0x20)),
-                                                _mm_and_si128(Is(lead, 0xF0), _mm_set1_epi8(0x10))));
-  const __m128i high = _mm_sub_epi8(_mm_set1_epi8(static_cast<char>(0xBF)),
-                                    _mm_add_epi8(_mm_and_si128(Is(lead, 0xED), _mm_set1_epi8(0x20)),
-                                                 _mm_and_si128(Is(lead, 0xF4), _mm_set1_epi8(0x30))));
-  return _mm_and_si128(InRange(lead, 0xC2, 0xF4), InRange(byte, low, high));
-}
-
-inline TBlock ClassifyBlock(const unsigned char* p, bool first) {
+inline TBlock ClassifyBlock(const unsigned char* p, bool first, TCarry& carry) {
   const auto load = [](const unsigned char* at) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
   };
+  const auto signedLess80 = [](__m128i v) {
+    return _mm_xor_si128(v, _mm_set1_epi8(static_cast<char>(0x80)));
+  };
+  // At the stretch's start the bytes before it stand as ASCII (zeros).
   const __m128i b0 = load(p);
-  const __m128i b1 = first ? _mm_slli_si128(b0, 1) : load(p - 1);
-  const __m128i b2 = first ? _mm_slli_si128(b0, 2) : load(p - 2);
-  const __m128i b3 = first ? _mm_slli_si128(b0, 3) : load(p - 3);
-  const __m128i second = Seconds(b0, b1);   // the byte is a second byte
-  const __m128i second1 = Seconds(b1, b2);  // the byte before it is
-  const __m128i second2 = Seconds(b2, b3);
-  const __m128i third =
-      _mm_and_si128(_mm_and_si128(InRange(b2, 0xE0, 0xF4), second1), InRange(b0, 0x80, 0xBF));
-  const __m128i third1 =
-      _mm_and_si128(_mm_and_si128(InRange(b3, 0xE0, 0xF4), second2), InRange(b1, 0x80, 0xBF));
-  const __m128i fourth =
-      _mm_and_si128(_mm_and_si128(InRange(b3, 0xF0, 0xF4), third1), InRange(b0, 0x80, 0xBF));
+  const __m128i x0 = signedLess80(b0);
+  const __m128i x1 = signedLess80(first ? _mm_slli_si128(b0, 1) : load(p - 1));
+  const __m128i x2 = signedLess80(first ? _mm_slli_si128(b0, 2) : load(p - 2));
+  const __m128i x3 = signedLess80(first ? _mm_slli_si128(b0, 3) : load(p - 3));
+  const __m128i continuation0 = _mm_andnot_si128(Above(x0, 0xBF), Above(x0, 0x7F));
+  const __m128i lead0 = _mm_andnot_si128(Above(x0, 0xF4), Above(x0, 0xC1));
+  const __m128i lead1 = _mm_andnot_si128(Above(x1, 0xF4), Above(x1, 0xC1));
+  const __m128i two1 = _mm_andnot_si128(Above(x1, 0xDF), Above(x1, 0xC1));
+  const __m128i two2 = _mm_andnot_si128(Above(x2, 0xDF), Above(x2, 0xC1));
+  const __m128i threeOrFour2 = _mm_andnot_si128(Above(x2, 0xF4), Above(x2, 0xDF));
+  const __m128i three2 = _mm_andnot_si128(Above(x2, 0xEF), Above(x2, 0xDF));
+  const __m128i three3 = _mm_andnot_si128(Above(x3, 0xEF), Above(x3, 0xDF));
+  const __m128i four3 = _mm_andnot_si128(Above(x3, 0xF4), Above(x3, 0xEF));
+  // A second byte lies in 0x80 to 0xBF, but for E0 (from A0), ED (to 9F), F0 (from 90), F4 (to 8F).
+  const __m128i from20 = Above(x0, 0x9F), from10 = Above(x0, 0x8F);
+  const __m128i refused =
+      _mm_or_si128(_mm_or_si128(_mm_andnot_si128(from20, Is(x1, 0xE0)), _mm_and_si128(from20, Is(x1, 0xED))),
+                   _mm_or_si128(_mm_andnot_si128(from10, Is(x1, 0xF0)), _mm_and_si128(from10, Is(x1, 0xF4))));
+  const __m128i second = _mm_andnot_si128(refused, _mm_and_si128(lead1, continuation0));
+  const __m128i before = first ? _mm_setzero_si128() : carry.Second;
+  const __m128i second1 = Shifted<1>(second, before);
+  const __m128i third = _mm_and_si128(_mm_and_si128(threeOrFour2, second1), continuation0);
+  const __m128i third1 = Shifted<1>(third, first ? _mm_setzero_si128() : carry.Third);
+  const __m128i fourth = _mm_and_si128(_mm_and_si128(four3, third1), continuation0);
+  carry.Second = second;
+  carry.Third = third;
   const __m128i goesOn = _mm_or_si128(_mm_or_si128(second, third), fourth);
-  const __m128i done = _mm_or_si128(_mm_or_si128(_mm_and_si128(second, InRange(b1, 0xC2, 0xDF)),
-                                                 _mm_and_si128(third, InRange(b2, 0xE0, 0xEF))),
-                                    fourth);
+  const __m128i done =
+      _mm_or_si128(_mm_or_si128(_mm_and_si128(second, two1), _mm_and_si128(third, three2)), fourth);
   // Under way before the byte: the one before it opened a character or went on without ending it.
   const __m128i pending =
-      _mm_or_si128(_mm_or_si128(InRange(b1, 0xC2, 0xF4), _mm_andnot_si128(InRange(b2, 0xC2, 0xDF), second1)),
-                   _mm_andnot_si128(InRange(b3, 0xE0, 0xEF), third1));
+      _mm_or_si128(_mm_or_si128(lead1, _mm_andnot_si128(two2, second1)), _mm_andnot_si128(three3, third1));
   const auto bits = [](__m128i v) { return static_cast<unsigned>(_mm_movemask_epi8(v)); };
   const unsigned stops = ~bits(goesOn) & 0xFFFFu;
-  return {stops & bits(pending), stops & ~bits(InRange(b0, 0xC2, 0xF4)), bits(done), bits(pending)};
+  return {stops & bits(pending), stops & ~bits(lead0), bits(done), bits(pending)};
 }
 #endif
 
@@ -419,9 +432,10 @@ bool TUtf8ToHz::Convert(std::string_view in, char* buffer, std::size_t& written)
           gb = isPair;
         };
         const unsigned char* const stretch = p;
+        TCarry carry;
         bool ended = false;
         while (last - p >= 16) {
-          const TBlock block = ClassifyBlock(p, p == stretch);
+          const TBlock block = ClassifyBlock(p, p == stretch, carry);
           const unsigned ascii =
               ~static_cast<unsigned>(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
           const int n = std::countr_zero(ascii | 0x10000u);
