@@ -125,10 +125,9 @@ struct TBlock {
   unsigned Ended, Lone, Done, Pending;  // Pending: a character was under way before the byte
 };
 
-// The "?" that the bytes of mask put down, Ended's and Lone's together; by hand, as the build
-// targets processors that may lack a popcount instruction and the library's is a call.
-inline unsigned MarksIn(const TBlock& block, unsigned mask) {
-  std::uint32_t x = (block.Ended & mask) | (block.Lone & mask) << 16;
+// The bits set in x; by hand, as the build targets processors that may lack a popcount
+// instruction and the library's is a call.
+inline unsigned Count(std::uint32_t x) {
   x = x - (x >> 1 & 0x55555555u);
   x = (x & 0x33333333u) + (x >> 2 & 0x33333333u);
   x = (x + (x >> 4)) & 0x0F0F0F0Fu;
@@ -414,14 +413,18 @@ bool TUtf8ToHz::Convert(std::string_view in, char* buffer, std::size_t& written)
           _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 16), marks);
           o += n;
         };
-        // A character complete at final: its pair, or a "?" when GB2312 lacks it.
-        auto putDone = [&](const unsigned char* final) {
-          std::uint16_t pair = 0;
+        // The pair of a character complete at final, 0 when GB2312 lacks it (and for four bytes).
+        auto pairOf = [&](const unsigned char* final) -> std::uint16_t {
           if (final[-1] >= 0xC0)
-            pair = Table.Encode(static_cast<char32_t>((final[-1] & 0x1F) << 6 | (final[0] & 0x3F)));
-          else if (final[-2] >= 0xC0)
-            pair = Table.Encode(static_cast<char32_t>((final[-2] & 0x0F) << 12 | (final[-1] & 0x3F) << 6 |
+            return Table.Encode(static_cast<char32_t>((final[-1] & 0x1F) << 6 | (final[0] & 0x3F)));
+          if (final[-2] >= 0xC0)
+            return Table.Encode(static_cast<char32_t>((final[-2] & 0x0F) << 12 | (final[-1] & 0x3F) << 6 |
                                                       (final[0] & 0x3F)));
+          return 0;
+        };
+        // A character complete at final: its pair, or a "?".
+        auto putDone = [&](const unsigned char* final) {
+          const std::uint16_t pair = pairOf(final);
           const bool isPair = pair != 0;
           o[0] = '~';
           o[1] = isPair ? '{' : '}';
@@ -440,22 +443,29 @@ bool TUtf8ToHz::Convert(std::string_view in, char* buffer, std::size_t& written)
               ~static_cast<unsigned>(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
           const int n = std::countr_zero(ascii | 0x10000u);
           const unsigned in = (1u << n) - 1;
-          unsigned done = block.Done & in;
-          unsigned from = 0;
-          while (done) {
-            const unsigned at = static_cast<unsigned>(std::countr_zero(done));
-            done &= done - 1;
-            const unsigned before = ((1u << at) - 1) & ~((1u << from) - 1);
-            putMarks(MarksIn(block, before));
-            putDone(p + at);
-            from = at + 1;
+          const unsigned done = block.Done & in;
+          // Most characters that faulty text makes up have no GB2312 form: when none in the
+          // block has one, its "?" go down at once, one for each of those characters too and for
+          // one under way at an ASCII byte.
+          bool anyPair = false;
+          for (unsigned d = done; d != 0; d &= d - 1) anyPair |= pairOf(p + std::countr_zero(d)) != 0;
+          if (!anyPair) {
+            putMarks(Count(((block.Ended | done) & in) | (block.Lone & in) << 16) + (block.Pending >> n & 1));
+          } else {
+            unsigned from = 0;
+            for (unsigned d = done; d != 0; d &= d - 1) {
+              const unsigned at = static_cast<unsigned>(std::countr_zero(d));
+              const unsigned before = ((1u << at) - 1) & ~((1u << from) - 1);
+              putMarks(Count((block.Ended & before) | (block.Lone & before) << 16));
+              putDone(p + at);
+              from = at + 1;
+            }
+            const unsigned rest = in & ~((1u << from) - 1);
+            putMarks(Count((block.Ended & rest) | (block.Lone & rest) << 16) + (block.Pending >> n & 1));
           }
-          const unsigned rest = in & ~((1u << from) - 1);
-          putMarks(MarksIn(block, rest));
           p += n;
           if (n < 16) {
-            // An ASCII byte ends the stretch, and a character under way before it is a bad piece.
-            putMarks(block.Pending >> n & 1);
+            // An ASCII byte ends the stretch; a character under way before it was a bad piece.
             ended = true;
             break;
           }
