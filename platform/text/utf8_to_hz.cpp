@@ -398,7 +398,13 @@ bool TUtf8ToHz::Convert(std::string_view in, char* buffer, std::size_t& written)
         ++p;
       };
 #if defined(__SSE2__)
-      if (last - p >= 16) {
+      // Blocks only for a stretch of more than a few bytes: many are one bad byte amid ASCII.
+      auto highBytesAt = [](const unsigned char* at) {
+        const unsigned ascii =
+            ~static_cast<unsigned>(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at))));
+        return std::countr_zero(ascii | 0x10000u);
+      };
+      if (last - p >= 16 && highBytesAt(p) >= 4) {
         // Whole blocks, the "?" of each put down sixteen at a time; the state is what the last
         // three bytes make of it.
         // The run's delimiters without a branch: in faulty text a "?" and a pair alternate at
@@ -439,9 +445,7 @@ bool TUtf8ToHz::Convert(std::string_view in, char* buffer, std::size_t& written)
         bool ended = false;
         while (last - p >= 16) {
           const TBlock block = ClassifyBlock(p, p == stretch, carry);
-          const unsigned ascii =
-              ~static_cast<unsigned>(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
-          const int n = std::countr_zero(ascii | 0x10000u);
+          const int n = highBytesAt(p);
           const unsigned in = (1u << n) - 1;
           const unsigned done = block.Done & in;
           // Most characters that faulty text makes up have no GB2312 form: when none in the
