@@ -271,6 +271,147 @@ int TUtf8ToHz::Step(const unsigned char* p, const unsigned char* end, bool atEnd
   return lead.Length;
 }
 
+// Under Replace, a stretch full of faults (8-bit GB2312 read as UTF-8, say) from p, taken as Step
+// would take it: a "?" for each maximal bad piece and for each character GB2312 lacks, a pair for
+// a character it has. Stops at an ASCII byte (a character under way there is a bad piece) or at
+// last, where a character under way is left, from its first byte, to Step.
+TUtf8ToHz::TStretchEnd TUtf8ToHz::ReplaceFaults(const unsigned char* p, const unsigned char* last, char* o,
+                                                bool gb) const {
+  auto closeGb = [&] {
+    if (!gb) return;
+    *o++ = '~';
+    *o++ = '}';
+    gb = false;
+  };
+  // A character complete at p, length bytes long: its pair, or "?" when GB2312 lacks it.
+  auto putCharacter = [&](const unsigned char* at, int length) {
+    const unsigned char* const first = at + 1 - length;
+    char32_t ch = first[0] & (0xFF >> (length + 1));
+    for (int i = 1; i < length; ++i) ch = ch << 6 | (first[i] & 0x3F);
+    if (const std::uint16_t pair = Table.Encode(ch)) {
+      if (!gb) {
+        *o++ = '~';
+        *o++ = '{';
+        gb = true;
+      }
+      *o++ = static_cast<char>(pair >> 8);
+      *o++ = static_cast<char>(pair & 0xFF);
+    } else {
+      closeGb();
+      *o++ = '?';
+    }
+  };
+  unsigned state = 0;
+  auto readByte = [&] {
+    const std::uint16_t e = reader::kTable[state + *p];
+    state = e & 0xF00u;
+    if (e & reader::kDone) [[unlikely]] {
+      putCharacter(p++, e >> reader::kLengthShift);
+      return;
+    }
+    const unsigned marks = e & reader::kMarks;
+    if (gb && marks) closeGb();
+    o[0] = '?';
+    o[1] = '?';
+    o += marks;
+    ++p;
+  };
+#if defined(__SSE2__)
+  // Blocks only for a stretch of more than a few bytes: many are one bad byte amid ASCII.
+  auto highBytesAt = [](const unsigned char* at) {
+    const unsigned ascii =
+        ~static_cast<unsigned>(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at))));
+    return std::countr_zero(ascii | 0x10000u);
+  };
+  if (last - p >= 16 && highBytesAt(p) >= 4) {
+    // Whole blocks, the "?" of each put down sixteen at a time; the state is what the last
+    // three bytes make of it.
+    // The run's delimiters without a branch: in faulty text a "?" and a pair alternate at
+    // random.
+    const __m128i marks = _mm_set1_epi8('?');
+    auto putMarks = [&](unsigned n) {
+      o[0] = '~';
+      o[1] = '}';
+      o += 2 * (gb & (n != 0));
+      gb = gb & (n == 0);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o), marks);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 16), marks);
+      o += n;
+    };
+    // The pair of a character complete at final, 0 when GB2312 lacks it (and for four bytes).
+    auto pairOf = [&](const unsigned char* final) -> std::uint16_t {
+      if (final[-1] >= 0xC0)
+        return Table.Encode(static_cast<char32_t>((final[-1] & 0x1F) << 6 | (final[0] & 0x3F)));
+      if (final[-2] >= 0xC0)
+        return Table.Encode(
+            static_cast<char32_t>((final[-2] & 0x0F) << 12 | (final[-1] & 0x3F) << 6 | (final[0] & 0x3F)));
+      return 0;
+    };
+    // A character complete at final: its pair, or a "?".
+    auto putDone = [&](const unsigned char* final) {
+      const std::uint16_t pair = pairOf(final);
+      const bool isPair = pair != 0;
+      o[0] = '~';
+      o[1] = isPair ? '{' : '}';
+      o += 2 * (isPair != gb);
+      o[0] = isPair ? static_cast<char>(pair >> 8) : '?';
+      o[1] = static_cast<char>(pair & 0xFF);
+      o += 1 + isPair;
+      gb = isPair;
+    };
+    const unsigned char* const stretch = p;
+    TCarry carry;
+    bool ended = false;
+    while (last - p >= 16) {
+      const TBlock block = ClassifyBlock(p, p == stretch, carry);
+      const int n = highBytesAt(p);
+      const unsigned in = (1u << n) - 1;
+      const unsigned done = block.Done & in;
+      // Most characters that faulty text makes up have no GB2312 form: when none in the
+      // block has one, its "?" go down at once, one for each of those characters too and for
+      // one under way at an ASCII byte.
+      bool anyPair = false;
+      for (unsigned d = done; d != 0; d &= d - 1) anyPair |= pairOf(p + std::countr_zero(d)) != 0;
+      if (!anyPair) {
+        putMarks(Count(((block.Ended | done) & in) | (block.Lone & in) << 16) + (block.Pending >> n & 1));
+      } else {
+        unsigned from = 0;
+        for (unsigned d = done; d != 0; d &= d - 1) {
+          const unsigned at = static_cast<unsigned>(std::countr_zero(d));
+          const unsigned before = ((1u << at) - 1) & ~((1u << from) - 1);
+          putMarks(Count((block.Ended & before) | (block.Lone & before) << 16));
+          putDone(p + at);
+          from = at + 1;
+        }
+        const unsigned rest = in & ~((1u << from) - 1);
+        putMarks(Count((block.Ended & rest) | (block.Lone & rest) << 16) + (block.Pending >> n & 1));
+      }
+      p += n;
+      if (n < 16) {
+        // An ASCII byte ends the stretch; a character under way before it was a bad piece.
+        ended = true;
+        break;
+      }
+    }
+    if (ended) {
+      return {p, o, gb};
+    }
+    state = 0;
+    for (const unsigned char* q = p - 3; q != p; ++q) state = reader::kTable[state + *q] & 0xF00u;
+  }
+#endif
+  while (p < last && *p >= 0x80) readByte();
+  if (state != 0) {
+    if (p != last) {
+      closeGb();
+      *o++ = '?';
+    } else {
+      p -= reader::kTaken[state >> 8];
+    }
+  }
+  return {p, o, gb};
+}
+
 bool TUtf8ToHz::Convert(std::string_view in, char* buffer, std::size_t& written) {
   written = 0;
   if (Failed) return false;
@@ -354,139 +495,11 @@ bool TUtf8ToHz::Convert(std::string_view in, char* buffer, std::size_t& written)
     }
     if (p == end || *p < 0x80) continue;
     if (replace && p < last) {
-      // Under Replace a stretch full of faults (8-bit GB2312 read as UTF-8, say) is taken here as
-      // Step would take it, a "?" for each maximal bad piece and for each character GB2312 lacks,
-      // through the reader's table. A character not complete when the stretch ends at an ASCII
-      // byte is a bad piece; one that reaches the last three bytes goes to Step.
-      auto closeGb = [&] {
-        if (!gb) return;
-        *o++ = '~';
-        *o++ = '}';
-        gb = false;
-      };
-      // A character complete at p, length bytes long: its pair, or "?" when GB2312 lacks it.
-      auto putCharacter = [&](const unsigned char* at, int length) {
-        const unsigned char* const first = at + 1 - length;
-        char32_t ch = first[0] & (0xFF >> (length + 1));
-        for (int i = 1; i < length; ++i) ch = ch << 6 | (first[i] & 0x3F);
-        if (const std::uint16_t pair = Table.Encode(ch)) {
-          if (!gb) {
-            *o++ = '~';
-            *o++ = '{';
-            gb = true;
-          }
-          *o++ = static_cast<char>(pair >> 8);
-          *o++ = static_cast<char>(pair & 0xFF);
-        } else {
-          closeGb();
-          *o++ = '?';
-        }
-      };
-      unsigned state = 0;
-      auto readByte = [&] {
-        const std::uint16_t e = reader::kTable[state + *p];
-        state = e & 0xF00u;
-        if (e & reader::kDone) [[unlikely]] {
-          putCharacter(p++, e >> reader::kLengthShift);
-          return;
-        }
-        const unsigned marks = e & reader::kMarks;
-        if (gb && marks) closeGb();
-        o[0] = '?';
-        o[1] = '?';
-        o += marks;
-        ++p;
-      };
-#if defined(__SSE2__)
-      // Blocks only for a stretch of more than a few bytes: many are one bad byte amid ASCII.
-      auto highBytesAt = [](const unsigned char* at) {
-        const unsigned ascii =
-            ~static_cast<unsigned>(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at))));
-        return std::countr_zero(ascii | 0x10000u);
-      };
-      if (last - p >= 16 && highBytesAt(p) >= 4) {
-        // Whole blocks, the "?" of each put down sixteen at a time; the state is what the last
-        // three bytes make of it.
-        // The run's delimiters without a branch: in faulty text a "?" and a pair alternate at
-        // random.
-        const __m128i marks = _mm_set1_epi8('?');
-        auto putMarks = [&](unsigned n) {
-          o[0] = '~';
-          o[1] = '}';
-          o += 2 * (gb & (n != 0));
-          gb = gb & (n == 0);
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(o), marks);
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 16), marks);
-          o += n;
-        };
-        // The pair of a character complete at final, 0 when GB2312 lacks it (and for four bytes).
-        auto pairOf = [&](const unsigned char* final) -> std::uint16_t {
-          if (final[-1] >= 0xC0)
-            return Table.Encode(static_cast<char32_t>((final[-1] & 0x1F) << 6 | (final[0] & 0x3F)));
-          if (final[-2] >= 0xC0)
-            return Table.Encode(static_cast<char32_t>((final[-2] & 0x0F) << 12 | (final[-1] & 0x3F) << 6 |
-                                                      (final[0] & 0x3F)));
-          return 0;
-        };
-        // A character complete at final: its pair, or a "?".
-        auto putDone = [&](const unsigned char* final) {
-          const std::uint16_t pair = pairOf(final);
-          const bool isPair = pair != 0;
-          o[0] = '~';
-          o[1] = isPair ? '{' : '}';
-          o += 2 * (isPair != gb);
-          o[0] = isPair ? static_cast<char>(pair >> 8) : '?';
-          o[1] = static_cast<char>(pair & 0xFF);
-          o += 1 + isPair;
-          gb = isPair;
-        };
-        const unsigned char* const stretch = p;
-        TCarry carry;
-        bool ended = false;
-        while (last - p >= 16) {
-          const TBlock block = ClassifyBlock(p, p == stretch, carry);
-          const int n = highBytesAt(p);
-          const unsigned in = (1u << n) - 1;
-          const unsigned done = block.Done & in;
-          // Most characters that faulty text makes up have no GB2312 form: when none in the
-          // block has one, its "?" go down at once, one for each of those characters too and for
-          // one under way at an ASCII byte.
-          bool anyPair = false;
-          for (unsigned d = done; d != 0; d &= d - 1) anyPair |= pairOf(p + std::countr_zero(d)) != 0;
-          if (!anyPair) {
-            putMarks(Count(((block.Ended | done) & in) | (block.Lone & in) << 16) + (block.Pending >> n & 1));
-          } else {
-            unsigned from = 0;
-            for (unsigned d = done; d != 0; d &= d - 1) {
-              const unsigned at = static_cast<unsigned>(std::countr_zero(d));
-              const unsigned before = ((1u << at) - 1) & ~((1u << from) - 1);
-              putMarks(Count((block.Ended & before) | (block.Lone & before) << 16));
-              putDone(p + at);
-              from = at + 1;
-            }
-            const unsigned rest = in & ~((1u << from) - 1);
-            putMarks(Count((block.Ended & rest) | (block.Lone & rest) << 16) + (block.Pending >> n & 1));
-          }
-          p += n;
-          if (n < 16) {
-            // An ASCII byte ends the stretch; a character under way before it was a bad piece.
-            ended = true;
-            break;
-          }
-        }
-        if (ended) continue;
-        state = 0;
-        for (const unsigned char* q = p - 3; q != p; ++q) state = reader::kTable[state + *q] & 0xF00u;
-      }
-#endif
-      while (p < last && *p >= 0x80) readByte();
-      if (state == 0) continue;
-      if (p != last) {
-        closeGb();
-        *o++ = '?';
-        continue;
-      }
-      p -= reader::kTaken[state >> 8];
+      const TStretchEnd stop = ReplaceFaults(p, last, o, gb);
+      p = stop.P;
+      o = stop.O;
+      gb = stop.Gb;
+      if (*p < 0x80) continue;
     }
     Gb = gb;
     const int took = step(p, end, Position + static_cast<std::uint64_t>(p - begin));
