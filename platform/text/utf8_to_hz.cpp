@@ -154,7 +154,10 @@ inline __m128i Shifted(__m128i v, __m128i before) {
   return _mm_or_si128(_mm_slli_si128(v, n), _mm_srli_si128(before, 16 - n));
 }
 
-inline TBlock ClassifyBlock(const unsigned char* p, bool first, TCarry& carry) {
+// First: the block that starts the stretch (a parameter of the template so that neither form
+// pays for the other's).
+template <bool first>
+TBlock ClassifyBlock(const unsigned char* p, TCarry& carry) {
   const auto load = [](const unsigned char* at) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
   };
@@ -363,7 +366,7 @@ TUtf8ToHz::TStretchEnd TUtf8ToHz::ReplaceFaults(const unsigned char* p, const un
     TCarry carry;
     bool ended = false;
     while (last - p >= 16) {
-      const TBlock block = ClassifyBlock(p, p == stretch, carry);
+      const TBlock block = p == stretch ? ClassifyBlock<true>(p, carry) : ClassifyBlock<false>(p, carry);
       const int n = highBytesAt(p);
       const unsigned in = (1u << n) - 1;
       const unsigned done = block.Done & in;
