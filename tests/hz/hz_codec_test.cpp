@@ -245,6 +245,32 @@ TEST(HzEncodeFaults, EightBitGb2312IsAMarkForEveryByte) {
   EXPECT_EQ(ConvertAll<TUtf8ToHz>(mixed, TErrorMode::Replace).Out, expected);
 }
 
+// Every GB2312 character amid faults, at every place of a block: each comes out as its pair
+// between "?", as the table has it, whether the bytes before it are a bad piece, a lone
+// continuation byte, or a character cut short.
+TEST(HzEncodeFaults, EveryCharacterAmidFaultsKeepsItsPair) {
+  const TGb2312Table& table = Table();
+  static const char* const kBefore[] = {"\xFF", "\x80", "\xE4\xB8", "\xC2", "\xF0\x9F\x98"};
+  std::string input, expected;
+  int i = 0;
+  for (int row = 0x21; row <= 0x7E; ++row) {
+    for (int column = 0x21; column <= 0x7E; ++column) {
+      const char32_t ch = table.Decode(static_cast<std::uint8_t>(row), static_cast<std::uint8_t>(column));
+      if (ch == 0) continue;
+      const std::uint32_t utf8 = table.Utf8OfPair(
+          TGb2312Table::PairKey(static_cast<std::uint8_t>(row), static_cast<std::uint8_t>(column)));
+      input += kBefore[i % std::size(kBefore)];
+      for (std::uint32_t k = 0; k < utf8 >> 24; ++k) input += static_cast<char>(utf8 >> (8 * k) & 0xFF);
+      expected += "?~{";
+      expected += static_cast<char>(row);
+      expected += static_cast<char>(column);
+      expected += "~}";
+      ++i;
+    }
+  }
+  EXPECT_EQ(ConvertAll<TUtf8ToHz>(input, TErrorMode::Replace).Out, expected);
+}
+
 TEST(HzErrors, SayWhatIsWrong) {
   struct TCase {
     std::string Hz;
