@@ -123,6 +123,7 @@ constexpr std::array<int, kStateCount> kTaken = [] {
 // stretch (first false); at its start the block stands for them with ASCII.
 struct TBlock {
   unsigned Ended, Lone, Done, Pending;  // Pending: a character was under way before the byte
+  unsigned Two;                         // of Done, those that end a character of two bytes
 };
 
 // The bits set in x; by hand, as the build targets processors that may lack a popcount
@@ -200,7 +201,8 @@ TBlock ClassifyBlock(const unsigned char* p, TCarry& carry) {
       _mm_or_si128(_mm_or_si128(lead1, _mm_andnot_si128(two2, second1)), _mm_andnot_si128(three3, third1));
   const auto bits = [](__m128i v) { return static_cast<unsigned>(_mm_movemask_epi8(v)); };
   const unsigned stops = ~bits(goesOn) & 0xFFFFu;
-  return {stops & bits(pending), stops & ~bits(lead0), bits(done), bits(pending)};
+  return {stops & bits(pending), stops & ~bits(lead0), bits(done), bits(pending),
+          bits(_mm_and_si128(second, two1))};
 }
 #endif
 
@@ -374,7 +376,13 @@ TUtf8ToHz::TStretchEnd TUtf8ToHz::ReplaceFaults(const unsigned char* p, const un
       // block has one, its "?" go down at once, one for each of those characters too and for
       // one under way at an ASCII byte.
       bool anyPair = false;
-      for (unsigned d = done; d != 0; d &= d - 1) anyPair |= pairOf(p + std::countr_zero(d)) != 0;
+      // Two bytes apart from the rest, so that their lengths need no test.
+      for (unsigned d = block.Two & in; d != 0; d &= d - 1) {
+        const unsigned char* const final = p + std::countr_zero(d);
+        anyPair |= Table.Encode(static_cast<char32_t>((final[-1] & 0x1F) << 6 | (final[0] & 0x3F))) != 0;
+      }
+      for (unsigned d = done & ~block.Two; d != 0; d &= d - 1)
+        anyPair |= pairOf(p + std::countr_zero(d)) != 0;
       if (!anyPair) {
         putMarks(Count(((block.Ended | done) & in) | (block.Lone & in) << 16) + (block.Pending >> n & 1));
       } else {
@@ -498,6 +506,17 @@ bool TUtf8ToHz::Convert(std::string_view in, char* buffer, std::size_t& written)
     }
     if (p == end || *p < 0x80) continue;
     if (replace && p < last) {
+      // A lone bad byte amid ASCII (a stray 0xFF, say) is common enough to spare the call.
+      if (p[1] < 0x80 && LeadOf(*p).Length == 0) {
+        if (gb) {
+          *o++ = '~';
+          *o++ = '}';
+          gb = false;
+        }
+        *o++ = '?';
+        ++p;
+        continue;
+      }
       const TStretchEnd stop = ReplaceFaults(p, last, o, gb);
       p = stop.P;
       o = stop.O;
