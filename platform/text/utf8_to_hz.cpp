@@ -120,7 +120,7 @@ constexpr std::array<int, kStateCount> kTaken = [] {
 // all a maximal bad piece can reach back: the bytes that end a bad piece that began before them
 // (Ended), the bytes that are a bad piece of their own (Lone), and the bytes that complete a
 // character (Done). Bit i for byte i. The three bytes before p are read when they are of the
-// stretch (first false); at its start the block stands for them with ASCII.
+// stretch; in its first block ASCII stands for them, and what the block before found is carried.
 struct TBlock {
   unsigned Ended, Lone, Done, Pending;  // Pending: a character was under way before the byte
   unsigned Two;                         // of Done, those that end a character of two bytes
@@ -329,10 +329,8 @@ TUtf8ToHz::TStretchEnd TUtf8ToHz::ReplaceFaults(const unsigned char* p, const un
     return std::countr_zero(ascii | 0x10000u);
   };
   if (last - p >= 16 && highBytesAt(p) >= 4) {
-    // Whole blocks, the "?" of each put down sixteen at a time; the state is what the last
-    // three bytes make of it.
-    // The run's delimiters without a branch: in faulty text a "?" and a pair alternate at
-    // random.
+    // Whole blocks, their "?" put down sixteen at a time and the run's delimiters without a
+    // branch: in faulty text a "?" and a pair follow each other at random.
     const __m128i marks = _mm_set1_epi8('?');
     auto putMarks = [&](unsigned n) {
       o[0] = '~';
@@ -366,7 +364,6 @@ TUtf8ToHz::TStretchEnd TUtf8ToHz::ReplaceFaults(const unsigned char* p, const un
     };
     const unsigned char* const stretch = p;
     TCarry carry;
-    bool ended = false;
     while (last - p >= 16) {
       const TBlock block = p == stretch ? ClassifyBlock<true>(p, carry) : ClassifyBlock<false>(p, carry);
       const int n = highBytesAt(p);
@@ -398,15 +395,10 @@ TUtf8ToHz::TStretchEnd TUtf8ToHz::ReplaceFaults(const unsigned char* p, const un
         putMarks(Count((block.Ended & rest) | (block.Lone & rest) << 16) + (block.Pending >> n & 1));
       }
       p += n;
-      if (n < 16) {
-        // An ASCII byte ends the stretch; a character under way before it was a bad piece.
-        ended = true;
-        break;
-      }
+      // An ASCII byte ends the stretch; a character under way before it was a bad piece.
+      if (n < 16) return {p, o, gb};
     }
-    if (ended) {
-      return {p, o, gb};
-    }
+    // Byte by byte for the rest, from the state that the last three bytes make.
     state = 0;
     for (const unsigned char* q = p - 3; q != p; ++q) state = reader::kTable[state + *q] & 0xF00u;
   }
