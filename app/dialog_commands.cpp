@@ -16,7 +16,10 @@ void TTermWindow::CmDial(const TMessage&) {
 }
 
 void TTermWindow::CmConfigure(const TMessage&) {
-  if (Dialogs) RunConfigureDialog(*Dialogs, Settings, Session.Port());
+  if (!Dialogs) return;
+  RunConfigureDialog(*Dialogs, Settings, Session.Port());
+  // Another port has a terminal of its own, and a port opened anew is told the one it has.
+  FollowPortTerminal();
 }
 
 void TTermWindow::CmChangeDelimiter(const TMessage&) {
@@ -24,7 +27,7 @@ void TTermWindow::CmChangeDelimiter(const TMessage&) {
 }
 
 void TTermWindow::CmScreenSave(const TMessage&) {
-  if (Dialogs) ScreenSave.Run(Session.Terminal().Screen(), *Dialogs, Box);
+  if (Dialogs && Session.HzTerminal()) ScreenSave.Run(Session.HzTerminal()->Screen(), *Dialogs, Box);
 }
 
 void TTermWindow::CmFileDump(const TMessage&) {

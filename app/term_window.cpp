@@ -62,10 +62,10 @@ TTermWindow::TTermWindow(const TTermWindowDeps& deps, TTermModes& modes, std::st
   // The view paints the session's terminal, made with the session above.
   TermView.Attach(&Session.Terminal());
   // Last, the settings: everything they are read into exists now.
-  if (deps.StartSettingsFile && deps.StartSettingsFile->Path == IniPath)
-    LoadSettings(Settings, *deps.StartSettingsFile);
-  else
-    LoadSettings(Settings, IniPath);
+  if (!deps.SettingsLoaded) LoadSettings(Settings, IniPath);
+  // The settings name the port, and so its terminal; told of once the port opens, for a port
+  // forced for this run may take its place before.
+  FollowPortTerminal(false);
   // The cell comes from the font: chosen before the platform window is made to its size.
   Host.SetTerminalFont(Settings.FontFamily, Settings.FontSize);
 }
@@ -110,7 +110,11 @@ void TTermWindow::Dispatch(const TMessage& msg) {
         case CM_FONTLARGER: CmFontSize(+1); break;
         case CM_FONTSMALLER: CmFontSize(-1); break;
         case CM_FONTRESET: CmFontSize(0); break;
-        default: break;  // a number no menu item has
+        case CM_EMULATION_TAVLIN: CmEmulation(TEmulation::Tavlin); break;
+        case CM_EMULATION_ANSI: CmEmulation(TEmulation::Ansi); break;
+        default:
+          if (const auto encoding = EncodingOfCommand(LoWord(msg.WParam))) CmEncoding(*encoding);
+          break;  // else a number no menu item has
       }
       break;
     case WM_CREATE: SetupWindow(); break;
@@ -143,6 +147,7 @@ void TTermWindow::SetupWindow() {
   // The modem initial sequence goes out whether or not the port opened (without one it sends
   // nothing), but never to a line that has no modem: a telnet host or a board's console.
   Session.Port().Open();
+  FollowPortTerminal();
   if (Session.Port().HasModem()) SendModemInit(Session.Transmit(), Settings);
 }
 
@@ -168,6 +173,7 @@ void TTermWindow::CmQuit(const TMessage&) { CloseWindow(); }
 void TTermWindow::CmReconnect() {
   Session.Port().Close();
   Session.Port().Open();
+  FollowPortTerminal();
   Session.FlushTransmit(Clock.Now());
 }
 
