@@ -37,6 +37,7 @@
 #include "platform/status_line.h"
 #include "platform/text/display_text.h"
 #include "platform/window_host.h"
+#include "settings/directory.h"
 #include "settings/term_settings.h"
 
 namespace tavlin {
@@ -54,6 +55,8 @@ inline constexpr int CM_STOPPASTE = 135;
 inline constexpr int CM_SENDBREAK = 205;
 // The port closed and opened again at once: a network line connects anew, a device is taken again.
 inline constexpr int CM_RECONNECT = 206;
+// The dialling directory: its entries listed, dialled, added, edited and removed.
+inline constexpr int CM_DIRECTORY = 207;
 
 inline constexpr const char* TermCaption = "Tavlin 1.5 for Ost";
 
@@ -86,6 +89,12 @@ struct TTermWindowDeps {
   std::function<std::unique_ptr<IHistoryView>(IHistoryClient&)> MakeHistoryView{};
   // The ports' line ends and local echo (the settings' port map); without it, as received and typed.
   const TPortMap* Ports = nullptr;
+  // For the Directory: makes the port of this index (closed meanwhile) the line of a network or
+  // program address for the rest of the run, false when it cannot; and why a settings file could
+  // have been written by someone else ("" when only the user could have), so that an exec: entry
+  // from it is refused. Without the first an entry opens no line; without the second it runs none.
+  std::function<bool(int index, const std::string& device, bool mayRunProgram)> UseLine{};
+  std::function<std::string(const std::string& path)> WhyNotPrivate{};
 };
 
 class TTermWindow : public IWindowClient, public IHistoryClient {
@@ -135,6 +144,8 @@ class TTermWindow : public IWindowClient, public IHistoryClient {
   void CmQuit(const TMessage& = {});
   // Commands whose dialogs live in app/dialog_commands.cpp.
   void CmDial(const TMessage& = {});
+  void CmDirectory(const TMessage& = {});  // directory_command.cpp
+  void DialEntry(const TDirectoryEntry& entry);
   void CmConfigure(const TMessage& = {});
   void CmChangeDelimiter(const TMessage& = {});
   void CmScreenSave(const TMessage& = {});
@@ -273,6 +284,11 @@ class TTermWindow : public IWindowClient, public IHistoryClient {
   std::string HistorySavePath;
   std::optional<char> LoadedCommPort;  // set by ForceCommPort
   char ForcedCommPort = 0;
+  // The Directory's ways to the driver: the far end's terminal, a port's new line.
+  ICommDriver& Comm;
+  const TPortMap* Ports;
+  std::function<bool(int, const std::string&, bool)> UseLine;
+  std::function<std::string(const std::string&)> WhyNotPrivate;
 
   // A row's bytes as the host sent them, up to their NUL.
   const Byte* RowText(int row) const {

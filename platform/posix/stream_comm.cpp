@@ -87,6 +87,15 @@ bool TStreamComm::Serves(int index) const {
   return !address || address->Kind != TLineKind::Device;
 }
 
+bool TStreamComm::SetDevice(int index, std::string device, bool mayRunProgram) {
+  if (index < 0 || index >= 4 || Ports[static_cast<std::size_t>(index)]) return false;
+  const auto address = ParseLineAddress(device);
+  if (!address || address->Kind == TLineKind::Device) return false;
+  Map.Devices[static_cast<std::size_t>(index)] = std::move(device);
+  Options.MayRunProgram[static_cast<std::size_t>(index)] = mayRunProgram;
+  return true;
+}
+
 TStreamComm::TPort* TStreamComm::Find(int id) const {
   if (id < 0 || id >= 4) return nullptr;
   return Ports[static_cast<std::size_t>(id)].get();
