@@ -50,6 +50,7 @@ TEST_F(WindowTest, MenuHasTheFivePopupsWithExactTextsAndHelpAtTheRight) {
        {{"&Configure ...", 202},
         {"&Initialize Modem", 204},
         {"&Dial ...", 201},
+        {"Direc&tory ...", 207},
         {"&Hang Up", 203},
         {"Send &Break", 205},
         {"&Reconnect", 206},
