@@ -29,8 +29,8 @@ void TTermWindow::DialEntry(const TDirectoryEntry& entry) {
   // Without a way to ask, the file is not taken for the user's own.
   const std::string notPrivate =
       WhyNotPrivate ? WhyNotPrivate(IniPath) : "whether the settings file is yours alone is not known";
-  const TDirectoryDial plan = PlanDirectoryDial(entry, Session.Port().IsOpen() && Session.Port().HasModem(),
-                                                current, notPrivate);
+  const TDirectoryDial plan =
+      PlanDirectoryDial(entry, Session.Port().IsOpen() && Session.Port().HasModem(), current, notPrivate);
   auto refuse = [this](const std::string& why) {
     Bell.MessageBeep(0);
     Box.MessageBox(why, "Directory", MB_OK | MB_ICONEXCLAMATION);

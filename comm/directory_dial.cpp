@@ -21,8 +21,8 @@ bool LooksLikeHost(const std::string& address) {
 
 }  // namespace
 
-TDirectoryDial PlanDirectoryDial(const TDirectoryEntry& entry, bool portHasModem, const TPortTerminal& current,
-                                 const std::string& whyNotPrivate) {
+TDirectoryDial PlanDirectoryDial(const TDirectoryEntry& entry, bool portHasModem,
+                                 const TPortTerminal& current, const std::string& whyNotPrivate) {
   TDirectoryDial plan;
   auto refuse = [&](std::string why) {
     plan.Kind = TDirectoryDial::TKind::Refused;

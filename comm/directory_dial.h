@@ -13,16 +13,16 @@ namespace tavlin {
 struct TDirectoryDial {
   enum class TKind { Modem, Line, Refused };
   TKind Kind = TKind::Refused;
-  std::string Text;        // the number for the modem, the port's new device, or why not
+  std::string Text;          // the number for the modem, the port's new device, or why not
   bool RunsProgram = false;  // Line: an exec: line
-  TPortTerminal Terminal;  // the port's terminal with what the entry asks for
+  TPortTerminal Terminal;    // the port's terminal with what the entry asks for
 };
 
 // portHasModem: a Hayes modem answers on the port in use. current: the port's terminal now.
 // whyNotPrivate: why the settings file the entry comes from could have been written by someone else
 // ("" when only the user could have), for an exec: entry, which runs its program only from a
 // private file.
-TDirectoryDial PlanDirectoryDial(const TDirectoryEntry& entry, bool portHasModem, const TPortTerminal& current,
-                                 const std::string& whyNotPrivate);
+TDirectoryDial PlanDirectoryDial(const TDirectoryEntry& entry, bool portHasModem,
+                                 const TPortTerminal& current, const std::string& whyNotPrivate);
 
 }  // namespace tavlin

@@ -34,16 +34,17 @@ TDialogTemplate ListPage(const std::vector<TDirectoryEntry>& entries, std::size_
     return c.Kind == TControlKind::RadioButton && c.Id >= DirectoryFirstRow + static_cast<int>(shown);
   });
   for (TControlTemplate& c : dialog.Controls) {
-    if (c.Kind == TControlKind::RadioButton) c.Text = DirectoryRowText(entries[first + (c.Id - DirectoryFirstRow)]);
+    if (c.Kind == TControlKind::RadioButton)
+      c.Text = DirectoryRowText(entries[first + (c.Id - DirectoryFirstRow)]);
     if (c.Id == DirectoryHeading)
       c.Text = entries.empty() ? "No entries yet: Add one."
                : entries.size() <= DirectoryPageSize
                    ? std::to_string(entries.size()) + (entries.size() == 1 ? " entry" : " entries")
-                   : "Entries " + std::to_string(first + 1) + " to " + std::to_string(first + shown) + " of " +
-                         std::to_string(entries.size());
+                   : "Entries " + std::to_string(first + 1) + " to " + std::to_string(first + shown) +
+                         " of " + std::to_string(entries.size());
     const bool needsEntry = c.Id == 1 || c.Id == DirectoryEdit || c.Id == DirectoryRemove;
-    if (c.Kind == TControlKind::PushButton && ((needsEntry && entries.empty()) ||
-                                               (c.Id == DirectoryMore && entries.size() <= DirectoryPageSize)))
+    if (c.Kind == TControlKind::PushButton &&
+        ((needsEntry && entries.empty()) || (c.Id == DirectoryMore && entries.size() <= DirectoryPageSize)))
       c.Disabled = true;
   }
   return dialog;
@@ -51,7 +52,8 @@ TDialogTemplate ListPage(const std::vector<TDirectoryEntry>& entries, std::size_
 
 // Writes the entry (under its new name, the old one taken out when it was renamed), or takes the
 // entry `remove` out; false, told in a box, when the file was not written.
-bool Save(IMessageBox& box, const std::string& iniPath, const TDirectoryEntry* entry, const std::string& remove) {
+bool Save(IMessageBox& box, const std::string& iniPath, const TDirectoryEntry* entry,
+          const std::string& remove) {
   std::string why;
   bool written;
   if (!entry) {
@@ -65,8 +67,9 @@ bool Save(IMessageBox& box, const std::string& iniPath, const TDirectoryEntry* e
                       : WritePrivateProfileStrings({{DirectorySection, entry->Name, value}}, iniPath, &why);
   }
   if (!written)
-    box.MessageBox("The directory is not saved in " + iniPath + ": " + (why.empty() ? "it cannot hold the entry" : why),
-                   Caption, MB_OK | MB_ICONEXCLAMATION);
+    box.MessageBox(
+        "The directory is not saved in " + iniPath + ": " + (why.empty() ? "it cannot hold the entry" : why),
+        Caption, MB_OK | MB_ICONEXCLAMATION);
   return written;
 }
 
@@ -117,7 +120,8 @@ std::string DirectoryRowText(const TDirectoryEntry& entry) {
   std::string text = entry.Name + "    " + entry.Address + "    (" + DirectoryPortKind(entry);
   if (!entry.Encoding.empty()) text += ", " + entry.Encoding;
   if (!entry.Emulation.empty()) text += ", " + entry.Emulation;
-  if (entry.Columns && entry.Rows) text += ", " + std::to_string(entry.Columns) + "x" + std::to_string(entry.Rows);
+  if (entry.Columns && entry.Rows)
+    text += ", " + std::to_string(entry.Columns) + "x" + std::to_string(entry.Rows);
   return text + ")";
 }
 

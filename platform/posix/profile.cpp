@@ -349,8 +349,8 @@ bool WritePrivateProfileStrings(std::initializer_list<TProfileEntry> entries, co
   std::string& text = profile.Text;
   bool all = true, any = false;
   for (const TProfileEntry& e : entries) {
-    const bool stored =
-        e.Remove ? RemoveProfileKey(text, e.Section, e.Key) : SetProfileString(text, e.Section, e.Key, e.Value);
+    const bool stored = e.Remove ? RemoveProfileKey(text, e.Section, e.Key)
+                                 : SetProfileString(text, e.Section, e.Key, e.Value);
     all = all && stored;
     any = any || stored;
   }

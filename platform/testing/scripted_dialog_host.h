@@ -54,7 +54,7 @@ class TScriptedDialogHost : public IDialogHost {
 
   struct TOpened {
     std::string Name;
-    TTransferRecord Shown;  // the record as the dialog opened with it
+    TTransferRecord Shown;     // the record as the dialog opened with it
     TDialogTemplate Template;  // the dialog as shown (one built at run time has its own texts)
   };
   struct TProgressLog {
