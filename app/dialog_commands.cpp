@@ -24,7 +24,7 @@ void TTermWindow::CmChangeDelimiter(const TMessage&) {
 }
 
 void TTermWindow::CmScreenSave(const TMessage&) {
-  if (Dialogs) ScreenSave.Run(Session.Terminal().Screen(), *Dialogs, Box);
+  if (Dialogs && Session.HzTerminal()) ScreenSave.Run(Session.HzTerminal()->Screen(), *Dialogs, Box);
 }
 
 void TTermWindow::CmFileDump(const TMessage&) {

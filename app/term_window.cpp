@@ -70,6 +70,8 @@ TTermWindow::TTermWindow(const TTermWindowDeps& deps, TTermModes& modes, std::st
     LoadSettings(Settings, *deps.StartSettingsFile);
   else
     LoadSettings(Settings, IniPath);
+  // The settings name the port, and so its terminal.
+  FollowPortTerminal();
   // The cell comes from the font: chosen before the platform window is made to its size.
   Host.SetTerminalFont(Settings.FontFamily, Settings.FontSize);
 }
@@ -147,8 +149,25 @@ void TTermWindow::SetupWindow() {
   if (Host.HasWindow()) TermView.ClientRect = Host.GetClientRect();
   // The modem initial sequence goes out whether or not the port opened (without one it sends
   // nothing), but never to a line that has no modem: a telnet host or a board's console.
+  FollowPortTerminal();
   Session.Port().Open();
+  Session.TellTerminal();
   if (Session.Port().HasModem()) SendModemInit(Session.Transmit(), Settings);
+}
+
+void TTermWindow::FollowPortTerminal() {
+  const TPortTerminal wanted = Session.PortTerminal();
+  if (!WarnedTerminalInUse && Warn) {
+    const std::string why = TerminalInUseWarning(wanted);
+    if (!why.empty()) {
+      Warn(why);
+      WarnedTerminalInUse = true;
+    }
+  }
+  if (TerminalInUse(wanted) == Session.TerminalKind()) return;
+  TermView.Attach(nullptr);
+  Session.UseTerminal(wanted);
+  TermView.Attach(&Session.Terminal());
 }
 
 bool TTermWindow::CanClose() {
@@ -173,6 +192,7 @@ void TTermWindow::CmQuit(const TMessage&) { CloseWindow(); }
 void TTermWindow::CmReconnect() {
   Session.Port().Close();
   Session.Port().Open();
+  Session.TellTerminal();
   Session.FlushTransmit(Clock.Now());
 }
 

@@ -107,7 +107,11 @@ class TTermWindow : public IWindowClient, public IHistoryClient {
 
   // The class library's steps.
   void SetupWindow();  // on WM_CREATE
-  bool CanClose();     // the close query
+  // The session's terminal made anew when the settings' port wants another one than it holds (the
+  // view attached to it), with a word on standard error, once, when the port's encoding cannot be
+  // shown by the emulation it names.
+  void FollowPortTerminal();
+  bool CanClose();  // the close query
   // The destructor's steps on the living window: settings saved, port closed, buffer released,
   // platform window destroyed. Runs once; the C++ destructor runs it if Quit has not.
   void Destroy();
@@ -283,6 +287,7 @@ class TTermWindow : public IWindowClient, public IHistoryClient {
   std::chrono::steady_clock::time_point HistoryViewSynced{};
   std::string HistorySavePath;
   std::optional<char> LoadedCommPort;  // set by ForceCommPort
+  bool WarnedTerminalInUse = false;    // FollowPortTerminal told why the emulation is not the one named
   char ForcedCommPort = 0;
   // The Directory's ways to the driver: the far end's terminal, a port's new line.
   ICommDriver& Comm;
@@ -290,9 +295,11 @@ class TTermWindow : public IWindowClient, public IHistoryClient {
   std::function<bool(int, const std::string&, bool)> UseLine;
   std::function<std::string(const std::string&)> WhyNotPrivate;
 
-  // A row's bytes as the host sent them, up to their NUL.
+  // A row's bytes as the host sent them, up to their NUL; none (an empty text) for a row of cells.
   const Byte* RowText(int row) const {
-    return reinterpret_cast<const Byte*>(Session.Terminal().Row(row).Bytes.data());
+    static constexpr Byte NoBytes[1] = {0};
+    const std::string_view bytes = Session.Terminal().Row(row).Bytes;
+    return bytes.data() ? reinterpret_cast<const Byte*>(bytes.data()) : NoBytes;
   }
   // The selection's side of painting and polling.
   void SelectionMoved(const std::optional<TSelectRange>& before);

@@ -148,6 +148,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   ApplyDevices(line, ports);
+  TTermSettings saved;
+  LoadSettings(saved, iniFile);
+  ApplyTerminalOptions(line, ports, RunPort(line) ? RunPort(line) : saved.CommPort);
   TDemoHost demo;
   if (line.Demo) {
     std::string error;
@@ -223,8 +226,6 @@ int main(int argc, char** argv) {
   // The demo's host, or the first --device, is the port for this run only; the settings file keeps
   // the user's own port.
   app.ForcedCommPort = RunPort(line);
-  TTermSettings saved;
-  LoadSettings(saved, iniFile);
   if (const std::string notice = RunPortNotice(line, ports, saved.CommPort); !notice.empty())
     std::fprintf(stderr, "tavlin: %s\n", notice.c_str());
   app.InitInstance();

@@ -74,6 +74,9 @@ TEST(Program, OptionsTellAndExit) {
       {{"--help"}, 0, "--device COMn=PATH", ""},
       {{"--bogus"}, 2, "", "unknown option '--bogus'"},
       {{"--device", "COM9=/dev/null"}, 2, "", "bad --device value"},
+      {{"--encoding", "latin1"}, 2, "", "--encoding: unknown encoding \"latin1\": use gb2312"},
+      {{"--device", "COM1=/dev/null,,,koi8"}, 2, "", "unknown encoding \"koi8\""},
+      {{"--emulation", "vt52"}, 2, "", "bad --emulation value 'vt52'"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[0]);
