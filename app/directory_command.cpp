@@ -8,29 +8,27 @@
 
 namespace tavlin {
 
-namespace {
-
-// The far end's terminal type and size for a port terminal: the Tavlin screen is 80 by 60.
-void TellTerminal(ICommDriver& comm, int id, const TPortTerminal& terminal) {
-  const bool ansi = terminal.Emulation == TEmulation::Ansi;
-  comm.SetTerminal(id, TerminalTypeName(terminal.Emulation), ansi ? terminal.Size.Cols : 80,
-                   ansi ? terminal.Size.Rows : 60);
-}
-
-}  // namespace
-
 void TTermWindow::CmDirectory(const TMessage&) {
   if (Dialogs) RunDirectoryDialog(*Dialogs, Box, IniPath, [this](const TDirectoryEntry& e) { DialEntry(e); });
 }
 
 void TTermWindow::DialEntry(const TDirectoryEntry& entry) {
   const int index = Settings.CommPort >= '1' && Settings.CommPort <= '4' ? Settings.CommPort - '1' : 0;
-  const TPortTerminal current = Ports ? Ports->Terminals[static_cast<std::size_t>(index)] : TPortTerminal{};
+  const TPortTerminal current = Session.PortTerminal();
   // Without a way to ask, the file is not taken for the user's own.
   const std::string notPrivate =
       WhyNotPrivate ? WhyNotPrivate(IniPath) : "whether the settings file is yours alone is not known";
   const TDirectoryDial plan =
       PlanDirectoryDial(entry, Session.Port().IsOpen() && Session.Port().HasModem(), current, notPrivate);
+  // The entry's terminal in place of the one in use, its screen blank; told to the far end by the
+  // session while the port is open.
+  const TPortTerminal use = TerminalInUse(plan.Terminal);
+  auto useTerminal = [this, &use] {
+    if (use == Session.TerminalKind()) return;
+    TermView.Attach(nullptr);
+    Session.UseTerminal(use);
+    TermView.Attach(&Session.Terminal());
+  };
   auto refuse = [this](const std::string& why) {
     Bell.MessageBeep(0);
     Box.MessageBox(why, "Directory", MB_OK | MB_ICONEXCLAMATION);
@@ -41,7 +39,7 @@ void TTermWindow::DialEntry(const TDirectoryEntry& entry) {
       // As the Dial dialog sends it, with the entry's number; the Dial dialog's own number stays.
       TTermSettings dial = Settings;
       dial.PhoneNumber = plan.Text;
-      TellTerminal(Comm, Session.Port().PortId(), plan.Terminal);
+      useTerminal();
       SendDial(Session.Transmit(), dial);
       return;
     }
@@ -52,8 +50,9 @@ void TTermWindow::DialEntry(const TDirectoryEntry& entry) {
         Session.Port().Open();
         return refuse(entry.Name + ": the port cannot take " + plan.Text);
       }
-      // Told before the open, so a program starts with its TERM and size.
-      TellTerminal(Comm, index, plan.Terminal);
+      // Told before the open, so that a program starts with its TERM and size.
+      useTerminal();
+      Comm.SetTerminal(index, TerminalTypeName(use.Emulation), use.Size.Cols, use.Size.Rows);
       Session.Port().Open();
       Session.FlushTransmit(Clock.Now());
       return;

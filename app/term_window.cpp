@@ -31,7 +31,6 @@ TTermWindow::TTermWindow(const TTermWindowDeps& deps, TTermModes& modes, std::st
       Warn(deps.Warn),
       MakeHistoryView(deps.MakeHistoryView),
       Comm(deps.Comm),
-      Ports(deps.Ports),
       UseLine(deps.UseLine),
       WhyNotPrivate(deps.WhyNotPrivate) {
   // The flags, the interpreter's state and the port link start from their initial values above.

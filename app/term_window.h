@@ -291,7 +291,6 @@ class TTermWindow : public IWindowClient, public IHistoryClient {
   char ForcedCommPort = 0;
   // The Directory's ways to the driver: the far end's terminal, a port's new line.
   ICommDriver& Comm;
-  const TPortMap* Ports;
   std::function<bool(int, const std::string&, bool)> UseLine;
   std::function<std::string(const std::string&)> WhyNotPrivate;
 

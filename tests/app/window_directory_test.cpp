@@ -274,7 +274,7 @@ TEST_F(WindowDirectoryTest, DialingAnEntry) {
        "",
        "ATDTbbs.example.org\r\n",
        {},
-       {"0 ANSI 80x60"},
+       {},
        ""},
       {"a telnet address as the port's line",
        "telnet://bbs.example.org, emulation=ansi, size=132x43",
@@ -355,6 +355,21 @@ TEST_F(WindowDirectoryTest, DialingAnEntry) {
     }
     EXPECT_EQ(Settings.PhoneNumber, TTermSettings{}.PhoneNumber) << "the Dial dialog's number stays";
   }
+}
+
+TEST_F(WindowDirectoryTest, TheEntrysEncodingAndEmulationAreTheWindowsFromThen) {
+  Start("[Directory]\nBig5 host=telnet://host, encoding=big5\nHZ host=telnet://other, emulation=tavlin\n");
+  ASSERT_NE(TTermWindowView(*Window).Lines, nullptr) << "today's terminal at start";
+  Dialogs.ExpectDialogButton("DIRECTORY", 1);
+  Command(CM_DIRECTORY);
+  EXPECT_EQ(TTermWindowView(*Window).Lines, nullptr) << "Big5 is shown by the ANSI emulation";
+  EXPECT_EQ(Comm.Told, (std::vector<std::string>{"0 XTERM-256COLOR 80x24", "open Com1"}));
+  Comm.Told.clear();
+  Dialogs.ExpectDialogButton("DIRECTORY", 1, [](TDialogEdits& e) { e.Click(DirectoryFirstRow + 1); });
+  Command(CM_DIRECTORY);
+  EXPECT_NE(TTermWindowView(*Window).Lines, nullptr);
+  EXPECT_EQ(Comm.Told, (std::vector<std::string>{"0 ANSI 80x60", "open Com1"}));
+  EXPECT_EQ(Lines, (std::vector<std::string>{"0 telnet://host", "0 telnet://other"}));
 }
 
 TEST_F(WindowDirectoryTest, APortThatCannotTakeTheLineIsOpenedAgainAsItWas) {
