@@ -159,7 +159,8 @@ bool ResolveTarget(TCommandLine& line, const std::vector<TDirectoryEntry>& direc
     if (!isPort) {
       // HOST[:PORT] is a telnet host; digits and dial characters are a number for the modem.
       if (device.find_first_not_of("0123456789,;*#-()WTPwtp! ") == std::string::npos) {
-        why = "the directory entry " + entry->Name + " is a phone number: dial it with \"&Dial ...\"";
+        why = "the directory entry " + entry->Name +
+              " is a phone number: dial it with \"Directory ...\" or \"Dial ...\"";
         return false;
       }
       device = "telnet://" + device;
@@ -259,7 +260,9 @@ std::string UsageText() {
          "\"Com1 Size=80x24\" and \"Com1 Backspace=bs\" set its terminal. A port's device may also be "
          "telnet://,\n"
          "tcp://, modem:// or exec:PROGRAM; exec: is taken from Tavlin.ini only when nobody else can\n"
-         "write that file.\n";
+         "write that file. Its section [Directory] names hosts (NAME=ADDRESS[, encoding=NAME]\n"
+         "[, emulation=NAME][, size=COLSxROWS]), which \"Directory ...\" in the Communication menu\n"
+         "lists, dials, adds, edits and removes.\n";
 }
 
 std::string VersionText() { return "tavlin 2.0 (Tavlin 1.5 for Ost)\n"; }
