@@ -139,6 +139,28 @@ TEST(FarTerminal, ATelnetHostHearsEveryChangeOnceAndOnlyWhenAgreed) {
   EXPECT_EQ(host.Drain(), "");
 }
 
+// A size told while the line waits to connect again goes to the new connection only once NAWS is
+// agreed on it: nothing of the old connection's agreement comes before the offers.
+TEST(FarTerminal, ASizeToldWhileReconnectingWaitsForTheNewAgreement) {
+  testing::TLoopbackHost host;
+  TStreamOptions options;
+  options.Reconnect[0] = milliseconds(50);
+  TStreamComm comm(TPortMap{{"telnet://127.0.0.1:" + std::to_string(host.Port())}}, options);
+  const int id = comm.OpenComm("Com1", 1024, 4096);
+  ASSERT_EQ(Handshake(host, comm, id), Naws(80, 60) + TtypeIsAnswer("ANSI"));
+  host.Close();
+  ASSERT_TRUE(PumpUntil(comm, id, [&] { return comm.LineState("Com1") != "connected"; }));
+  comm.SetTerminal(id, "VT100", 100, 40);
+  // The listener's backlog completes the connection before the host takes it.
+  ASSERT_TRUE(PumpUntil(comm, id, [&] { return comm.LineState("Com1") == "connected"; }));
+  ASSERT_TRUE(host.Accept());
+  EXPECT_EQ(host.ReadUntil(B({Iac, Do, OptEcho})),
+            B({Iac,     Will, OptBinary, Iac,       Will, OptSga, Iac,    Will, OptTtype, Iac,    Will,
+               OptNaws, Iac,  Do,        OptBinary, Iac,  Do,     OptSga, Iac,  Do,       OptEcho}));
+  EXPECT_EQ(Ask(host, comm, id, B({Iac, Do, OptTtype, Iac, Do, OptNaws}) + TtypeSendRequest),
+            Naws(100, 40) + TtypeIsAnswer("VT100"));
+}
+
 TEST(FarTerminal, AProgramGetsTermAndItsWindowSize) {
   struct TCase {
     const char* What;
