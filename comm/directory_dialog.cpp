@@ -20,14 +20,30 @@ std::string Trimmed(std::string_view s) {
   return std::string(s);
 }
 
-std::vector<TDirectoryEntry> LoadEntries(const std::string& iniPath) {
-  std::vector<std::string> problems;  // told at start; an entry that cannot be read is not listed
-  return LoadDirectory(ReadPrivateProfile(iniPath), problems);
+// The entries that can be read, and how many cannot (standard error told why at start).
+std::vector<TDirectoryEntry> LoadEntries(const std::string& iniPath, std::size_t& unreadable) {
+  std::vector<std::string> problems;
+  std::vector<TDirectoryEntry> entries = LoadDirectory(ReadPrivateProfile(iniPath), problems);
+  unreadable = problems.size();
+  return entries;
 }
 
-// The list's page as shown: the heading, a radio button for each entry on it (the first chosen
-// unless `chosen` is on the page), none for the rows past the last entry.
-TDialogTemplate ListPage(const std::vector<TDirectoryEntry>& entries, std::size_t first) {
+std::string Heading(std::size_t count, std::size_t first, std::size_t shown, std::size_t unreadable) {
+  std::string text = count == 0 ? "No entries yet: Add one."
+                     : count <= DirectoryPageSize
+                         ? std::to_string(count) + (count == 1 ? " entry" : " entries")
+                         : "Entries " + std::to_string(first + 1) + " to " + std::to_string(first + shown) +
+                               " of " + std::to_string(count);
+  if (unreadable > 0)
+    text += " (" + std::to_string(unreadable) + " more in the file cannot be read and " +
+            (unreadable == 1 ? "is" : "are") + " left out)";
+  return text;
+}
+
+// The list's page as shown: the heading, a radio button for each entry on it, none for the rows
+// past the last entry, and the buttons that need an entry or a second page disabled without one.
+TDialogTemplate ListPage(const std::vector<TDirectoryEntry>& entries, std::size_t first,
+                         std::size_t unreadable) {
   TDialogTemplate dialog = DialogTemplate("DIRECTORY");
   const std::size_t shown = std::min<std::size_t>(DirectoryPageSize, entries.size() - first);
   std::erase_if(dialog.Controls, [&](const TControlTemplate& c) {
@@ -36,12 +52,7 @@ TDialogTemplate ListPage(const std::vector<TDirectoryEntry>& entries, std::size_
   for (TControlTemplate& c : dialog.Controls) {
     if (c.Kind == TControlKind::RadioButton)
       c.Text = DirectoryRowText(entries[first + (c.Id - DirectoryFirstRow)]);
-    if (c.Id == DirectoryHeading)
-      c.Text = entries.empty() ? "No entries yet: Add one."
-               : entries.size() <= DirectoryPageSize
-                   ? std::to_string(entries.size()) + (entries.size() == 1 ? " entry" : " entries")
-                   : "Entries " + std::to_string(first + 1) + " to " + std::to_string(first + shown) +
-                         " of " + std::to_string(entries.size());
+    if (c.Id == DirectoryHeading) c.Text = Heading(entries.size(), first, shown, unreadable);
     const bool needsEntry = c.Id == 1 || c.Id == DirectoryEdit || c.Id == DirectoryRemove;
     if (c.Kind == TControlKind::PushButton &&
         ((needsEntry && entries.empty()) || (c.Id == DirectoryMore && entries.size() <= DirectoryPageSize)))
@@ -183,11 +194,12 @@ void RunDirectoryDialog(IDialogHost& host, IMessageBox& box, const std::string& 
                         const std::function<void(const TDirectoryEntry&)>& dial) {
   std::size_t first = 0, chosen = 0;
   for (;;) {
-    const std::vector<TDirectoryEntry> entries = LoadEntries(iniPath);
+    std::size_t unreadable = 0;
+    const std::vector<TDirectoryEntry> entries = LoadEntries(iniPath, unreadable);
     if (first >= entries.size()) first = 0;
     if (chosen >= entries.size()) chosen = entries.empty() ? 0 : entries.size() - 1;
     if (chosen < first || chosen >= first + DirectoryPageSize) chosen = first;
-    const TDialogTemplate dialog = ListPage(entries, first);
+    const TDialogTemplate dialog = ListPage(entries, first, unreadable);
     TTransferRecord record(dialog);
     if (!entries.empty()) record.SetWord(DirectoryFirstRow + static_cast<int>(chosen - first), 1);
     const int button = host.RunDialog(dialog, record);

@@ -111,7 +111,8 @@ TEST_F(WindowDirectoryTest, TheListShowsEachReadableEntryWithItsKindAndWishes) {
                          "Shuimu    telnet://bbs.example.org    (telnet, gbk, ansi, 80x24)",
                          "Office    9,5551234    (modem or telnet)",
                      }));
-  EXPECT_EQ(Control(0, DirectoryHeading).Text, "2 entries");
+  EXPECT_EQ(Control(0, DirectoryHeading).Text,
+            "2 entries (1 more in the file cannot be read and is left out)");
   EXPECT_EQ(Dialogs.Opened[0].Shown.Word(DirectoryFirstRow), 1) << "the first entry is chosen";
   EXPECT_TRUE(Control(0, DirectoryMore).Disabled) << "one page";
   EXPECT_FALSE(Control(0, 1).Disabled);
