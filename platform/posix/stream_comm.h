@@ -58,8 +58,9 @@ class TStreamComm final : public ICommDriver {
   // True when the port of this index names a network line.
   bool Serves(int index) const;
   // Makes the port of this index the line of device (telnet://, tcp://, modem://, exec:) for the
-  // rest of the run, a program run only when mayRunProgram; for a port that is not open. False,
-  // with nothing changed, for an open port, a bad index or a device this driver does not serve.
+  // rest of the run, a program run only when mayRunProgram. The caller closes the port first, in
+  // whichever driver held it. False, with nothing changed, for a port open here, a bad index or a
+  // device this driver does not serve.
   bool SetDevice(int index, std::string device, bool mayRunProgram);
 
   int OpenComm(std::string_view name, std::size_t inQueue, std::size_t outQueue) override;
