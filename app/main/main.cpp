@@ -148,9 +148,6 @@ int main(int argc, char** argv) {
     return 2;
   }
   ApplyDevices(line, ports);
-  TTermSettings saved;
-  LoadSettings(saved, iniFile);
-  ApplyTerminalOptions(line, ports, RunPort(line) ? RunPort(line) : saved.CommPort);
   TDemoHost demo;
   if (line.Demo) {
     std::string error;
@@ -226,7 +223,10 @@ int main(int argc, char** argv) {
   // The demo's host, or the first --device, is the port for this run only; the settings file keeps
   // the user's own port.
   app.ForcedCommPort = RunPort(line);
-  if (const std::string notice = RunPortNotice(line, ports, saved.CommPort); !notice.empty())
+  // The settings file read once, above: the window takes the record the application loads from it.
+  app.LoadSettingsOnce();
+  ApplyTerminalOptions(line, ports, RunPort(line) ? RunPort(line) : settings.CommPort);
+  if (const std::string notice = RunPortNotice(line, ports, settings.CommPort); !notice.empty())
     std::fprintf(stderr, "tavlin: %s\n", notice.c_str());
   app.InitInstance();
   if (startCapture && app.MainWindow && !app.MainWindow->Destroyed())
