@@ -56,6 +56,11 @@ void TSession::ChoosePortTerminal(const TPortTerminal& kind) {
   UseTerminal(kind);
 }
 
+bool TSession::Holds(const TPortTerminal& wanted) const {
+  const TPortTerminal use = TerminalInUse(wanted);
+  return Term && use.Encoding == Kind.Encoding && use.Emulation == Kind.Emulation;
+}
+
 void TSession::MakeTerminal(const TPortTerminal& kind) {
   EndTerminal();
   Kind = TerminalInUse(kind);

@@ -90,6 +90,9 @@ class TSession {
   // What the terminal in use was made for, as TerminalInUse gives it; Size is the screen's size
   // (60 x 80 for today's terminal).
   const TPortTerminal& TerminalKind() const { return Kind; }
+  // Whether the terminal in use is the one wanted gets: its encoding and emulation (the size is the
+  // screen's own once made, and follows the window).
+  bool Holds(const TPortTerminal& wanted) const;
   // The host encoding's encoder, for everything sent as text (typed, committed, pasted). For
   // today's terminal it is GB2312's for both GB2312 and HZ: the input modes add HZ's delimiters.
   THostEncoder& Encoder() { return *Encode; }

@@ -28,13 +28,8 @@ std::optional<THostEncoding> EncodingOfCommand(int command) {
 
 void TTermWindow::FollowPortTerminal() {
   const TPortTerminal wanted = Session.PortTerminal();
-  if (!WarnedTerminalInUse && Warn) {
-    if (const std::string why = TerminalInUseWarning(wanted); !why.empty()) {
-      Warn(why);
-      WarnedTerminalInUse = true;
-    }
-  }
-  if (TerminalInUse(wanted) == Session.TerminalKind()) {
+  WarnTerminalInUse(wanted);
+  if (Session.Holds(wanted)) {
     Session.TellTerminal();
   } else {
     TermView.Attach(nullptr);
@@ -42,6 +37,14 @@ void TTermWindow::FollowPortTerminal() {
     TermView.Attach(&Session.Terminal());
   }
   ShowTerminalMenu();
+}
+
+void TTermWindow::WarnTerminalInUse(const TPortTerminal& wanted) {
+  if (WarnedTerminalInUse || !Warn) return;
+  if (const std::string why = TerminalInUseWarning(wanted); !why.empty()) {
+    Warn(std::string("Com") + Settings.CommPort + ": " + why);
+    WarnedTerminalInUse = true;
+  }
 }
 
 void TTermWindow::CmEncoding(THostEncoding encoding) {
@@ -58,15 +61,10 @@ void TTermWindow::CmEmulation(TEmulation emulation) {
 
 void TTermWindow::ChooseTerminal(const TPortTerminal& wanted) {
   // The same choice again keeps the screen as it is.
-  if (wanted == Session.PortTerminal() && TerminalInUse(wanted) == Session.TerminalKind()) return;
+  if (wanted == Session.PortTerminal() && Session.Holds(wanted)) return;
   if (std::string why; !SavePortTerminal(IniPath, Settings.CommPort, wanted, &why) && Warn)
     Warn("the port's encoding and emulation were not saved in " + IniPath + ": " + why);
-  if (!WarnedTerminalInUse && Warn) {
-    if (const std::string why = TerminalInUseWarning(wanted); !why.empty()) {
-      Warn(why);
-      WarnedTerminalInUse = true;
-    }
-  }
+  WarnTerminalInUse(wanted);
   TermView.Attach(nullptr);
   Session.ChoosePortTerminal(wanted);
   TermView.Attach(&Session.Terminal());

@@ -302,7 +302,9 @@ class TTermWindow : public IWindowClient, public IHistoryClient {
   std::optional<char> LoadedCommPort;  // set by ForceCommPort
   bool WarnedTerminalInUse = false;    // FollowPortTerminal told why the emulation is not the one named
   void ChooseTerminal(const TPortTerminal& wanted);  // CmEncoding's and CmEmulation's work
-  void ShowTerminalMenu();                           // the check marks on the encoding and emulation in use
+  void ShowTerminalMenu();
+  void WarnTerminalInUse(const TPortTerminal& wanted);  // once: why wanted gets another emulation // the
+                                                        // check marks on the encoding and emulation in use
   char ForcedCommPort = 0;
   // The Directory's ways to the driver: the far end's terminal, a port's new line.
   ICommDriver& Comm;

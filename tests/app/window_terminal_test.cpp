@@ -124,6 +124,23 @@ TEST_F(WindowTerminalTest, AnotherPortChosenInConfigureBringsItsOwnTerminal) {
   EXPECT_EQ(Saved(), TPortTerminal{});
 }
 
+TEST_F(WindowTerminalTest, AResizedAnsiScreenStaysThroughReconnectAndConfigure) {
+  Ports.Terminals[0] = {THostEncoding::Utf8, TEmulation::Ansi, {}, false};
+  Start();
+  V().Session.ResizeTerminal(100, 40);
+  Comm.Receive("kept");
+  Window->PollComm();
+  Comm.TerminalCalls.clear();
+  Command(CM_RECONNECT);
+  Dialogs.ExpectDialog("CONFIGURE", false, {});
+  Command(CM_CONFIGURE);
+  ASSERT_NE(V().Session.CellTerminal(), nullptr);
+  EXPECT_EQ(V().Session.Terminal().Cols(), 100);
+  EXPECT_EQ(V().Session.Terminal().Row(0).Cells[0].Ch, U'k') << "the screen was not made anew";
+  const TInMemoryComm::TTerminalCall told{V().Port.PortId(), "XTERM-256COLOR", 100, 40};
+  EXPECT_EQ(Comm.TerminalCalls, (std::vector<TInMemoryComm::TTerminalCall>{told, told}));
+}
+
 TEST_F(WindowTerminalTest, AChoiceThatCannotBeSavedIsToldAndStillTakesEffect) {
   Start();
   std::filesystem::create_directory("Tavlin.ini");  // no file can be written there
