@@ -137,6 +137,32 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args) {
   return line;
 }
 
+namespace {
+
+// The entry's encoding, emulation and size for the run, where the command line names none.
+bool UseEntryTerminal(const TDirectoryEntry& entry, TCommandLine& line, std::string& why) {
+  if (!entry.Encoding.empty() && !line.Encoding) {
+    line.Encoding = ParseHostEncoding(entry.Encoding);
+    if (!line.Encoding) {
+      why = "the directory entry " + entry.Name + " names the encoding '" + entry.Encoding +
+            "', which Tavlin does not know";
+      return false;
+    }
+  }
+  if (!entry.Emulation.empty() && !line.Emulation) {
+    line.Emulation = ParseEmulation(entry.Emulation);
+    if (!line.Emulation) {
+      why = "the directory entry " + entry.Name + " names the emulation '" + entry.Emulation +
+            "': tavlin or ansi";
+      return false;
+    }
+  }
+  if (entry.Columns && entry.Rows && !line.Size) line.Size = TScreenSize{entry.Columns, entry.Rows};
+  return true;
+}
+
+}  // namespace
+
 bool ResolveTarget(TCommandLine& line, const std::vector<TDirectoryEntry>& directory, std::string& why) {
   if (!line.Target) return true;
   const std::string& target = *line.Target;
@@ -155,6 +181,8 @@ bool ResolveTarget(TCommandLine& line, const std::vector<TDirectoryEntry>& direc
     device = target;
   } else if (const TDirectoryEntry* entry = FindDirectoryEntry(directory, target)) {
     device = entry->Address;
+    line.TargetFromDirectory = true;
+    if (!UseEntryTerminal(*entry, line, why)) return false;
     const bool isPort = device.find("://") != std::string::npos || RunsAProgram(device) || device[0] == '/';
     if (!isPort) {
       // HOST[:PORT] is a telnet host; digits and dial characters are a number for the modem.

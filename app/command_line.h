@@ -22,6 +22,9 @@ struct TCommandLine {
   std::optional<std::string> Target;    // what to reach at once, as Com1 for this run
   std::optional<uint32_t> TargetSpeed;  // the line's speed for a TARGET that is a device
   std::vector<std::string> Devices;     // "COMn=PATH[,SPEED[,FLOW[,ENCODING]]]", in the order given
+  // The TARGET named a directory entry: Com1's device came from the settings file, not from the
+  // user's command line, so a program there runs only as one from that file would.
+  bool TargetFromDirectory = false;
   // The terminal of the port in use, for this run: over what the settings or --device give it.
   std::optional<THostEncoding> Encoding;
   std::optional<TEmulation> Emulation;
@@ -38,7 +41,8 @@ inline constexpr std::size_t MaxHistoryLines = 1000000;
 TCommandLine ParseCommandLine(const std::vector<std::string>& args);
 // Turns the TARGET into a --device value for Com1, put before the others: a device path, a port
 // device (telnet://, tcp://, exec:, modem://) as it is, a directory entry's address (HOST[:PORT] a
-// telnet host), or a name under /dev. False with why set when it names nothing of these, or when
+// telnet host, its encoding, emulation and size the run's unless --encoding, --emulation or --size
+// say otherwise), or a name under /dev. False with why set when it names nothing of these, or when
 // --demo or a --device for Com1 is given as well.
 bool ResolveTarget(TCommandLine& line, const std::vector<TDirectoryEntry>& directory, std::string& why);
 // Applies the --device values to the port map (all were checked when parsed).

@@ -168,6 +168,8 @@ int main(int argc, char** argv) {
     bool fromCommandLine = false;
     for (const std::string& d : line.Devices)
       fromCommandLine = fromCommandLine || d[3] == static_cast<char>('1' + i);
+    // A directory entry named on the command line is the file's command, not the user's.
+    if (i == 0 && line.TargetFromDirectory) fromCommandLine = false;
     streamOptions.MayRunProgram[i] = fromCommandLine || notPrivate.empty();
     if (!streamOptions.MayRunProgram[i])
       std::fprintf(stderr, "tavlin: Com%zu=%s is not run: %s\n", i + 1, ports.Devices[i].c_str(),

@@ -114,3 +114,31 @@ TEST_F(TDirectoryE2E, AnEntryThroughTheModemAndOneAsThePortsOwnLine) {
 
 }  // namespace
 }  // namespace tavlin::testing
+
+namespace tavlin::testing {
+namespace {
+
+// `tavlin ENTRY` with an exec: entry: the command is the settings file's, not the command line's, so
+// a Tavlin.ini others may write does not get it run, and standard error says why.
+TEST(TDirectoryTargetE2E, AProgramEntryFromAFileOthersCanWriteIsNotRun) {
+  TTempDir dir;
+  TDesktop desktop;
+  ASSERT_TRUE(desktop.Start(dir.Path())) << desktop.Error();
+  const fs::path work = dir.Path() / "work";
+  fs::create_directories(work);
+  const std::string program = "exec:sh -c 'echo ran > " + (work / "ran.txt").string() + "; sleep 30'";
+  WriteFile(work / "Tavlin.ini", "[Directory]\nShell=" + program + "\n");
+  fs::permissions(work / "Tavlin.ini", fs::perms(0664));
+  auto tavlin = std::make_unique<TTavlinRun>(
+      desktop, work, "", TTavlinOptions{.Args = {"Shell"}, .Stderr = work / "tavlin.err"});
+  ASSERT_TRUE(tavlin->WaitMainWindow(Patience)) << ReadFile(work / "tavlin.err");
+  EXPECT_FALSE(WaitUntil([&] { return fs::exists(work / "ran.txt"); }, std::chrono::milliseconds(1500)))
+      << "the file's program ran";
+  EXPECT_NE(ReadFile(work / "tavlin.err").find("Com1=" + program + " is not run: "), std::string::npos)
+      << ReadFile(work / "tavlin.err");
+  EXPECT_EQ(tavlin->Quit(Patience), 0);
+  desktop.Stop();
+}
+
+}  // namespace
+}  // namespace tavlin::testing
