@@ -26,17 +26,25 @@ std::optional<THostEncoding> EncodingOfCommand(int command) {
   return std::nullopt;
 }
 
-void TTermWindow::FollowPortTerminal() {
+void TTermWindow::FollowPortTerminal(bool warn) {
   const TPortTerminal wanted = Session.PortTerminal();
-  WarnTerminalInUse(wanted);
+  if (warn) WarnTerminalInUse(wanted);
   if (Session.Holds(wanted)) {
     Session.TellTerminal();
   } else {
-    TermView.Attach(nullptr);
-    Session.UseTerminal(wanted);
-    TermView.Attach(&Session.Terminal());
+    SwitchTerminal([&] { Session.UseTerminal(wanted); });
   }
   ShowTerminalMenu();
+}
+
+void TTermWindow::SwitchTerminal(const std::function<void()>& make) {
+  // A selection's rows are the old screen's.
+  Selection.Clear();
+  Selecting = false;
+  TermView.Attach(nullptr);
+  make();
+  TermView.Attach(&Session.Terminal());
+  if (Host.HasWindow()) TermView.Redraw();
 }
 
 void TTermWindow::WarnTerminalInUse(const TPortTerminal& wanted) {
@@ -65,9 +73,7 @@ void TTermWindow::ChooseTerminal(const TPortTerminal& wanted) {
   if (std::string why; !SavePortTerminal(IniPath, Settings.CommPort, wanted, &why) && Warn)
     Warn("the port's encoding and emulation were not saved in " + IniPath + ": " + why);
   WarnTerminalInUse(wanted);
-  TermView.Attach(nullptr);
-  Session.ChoosePortTerminal(wanted);
-  TermView.Attach(&Session.Terminal());
+  SwitchTerminal([&] { Session.ChoosePortTerminal(wanted); });
   ShowTerminalMenu();
 }
 

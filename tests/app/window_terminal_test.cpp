@@ -141,6 +141,36 @@ TEST_F(WindowTerminalTest, AResizedAnsiScreenStaysThroughReconnectAndConfigure) 
   EXPECT_EQ(Comm.TerminalCalls, (std::vector<TInMemoryComm::TTerminalCall>{told, told}));
 }
 
+TEST_F(WindowTerminalTest, ASwitchLetsGoOfTheSelectionAndDrawsTheNewScreenWhole) {
+  Start();
+  Comm.Receive("some text");
+  Window->PollComm();
+  Host.Send(WM_LBUTTONDOWN, MakeLong(0, 1), MakeLong(1, 3));
+  Host.Send(WM_MOUSEMOVE, 0, MakeLong(40, 3));
+  Host.Send(WM_LBUTTONUP, 0, MakeLong(40, 3));
+  ASSERT_TRUE(Window->HasSelection());
+  Host.Clear();
+  Command(CM_ENCODING_UTF8);
+  EXPECT_FALSE(Window->HasSelection());
+  EXPECT_GE(Host.Count("InvalidateRect"), 1);
+}
+
+TEST_F(WindowTerminalTest, TheWordOnStandardErrorIsOfThePortOpenedNotOfTheOneSavedBeforeIt) {
+  Ports.Terminals[1] = {THostEncoding::Gbk, TEmulation::Tavlin, {}, false};   // the saved port's
+  Ports.Terminals[0] = {THostEncoding::Big5, TEmulation::Tavlin, {}, false};  // the run's
+  Settings.CommPort = '2';
+  Host.ClientRect = TRect{0, 0, 640, 480};
+  TTermWindowDeps deps{Host, Comm, Clock, Box, Bell, Settings, &Dialogs};
+  deps.Ports = &Ports;
+  deps.SettingsLoaded = true;
+  deps.Warn = [this](const std::string& text) { Warnings.push_back(text); };
+  Window = std::make_unique<TTermWindow>(deps, Modes, TermCaption);
+  Window->ForceCommPort('1');
+  Host.Create();
+  ASSERT_EQ(Warnings.size(), 1u);
+  EXPECT_EQ(Warnings[0].rfind("Com1: encoding big5 uses the ansi emulation", 0), 0u) << Warnings[0];
+}
+
 TEST_F(WindowTerminalTest, AChoiceThatCannotBeSavedIsToldAndStillTakesEffect) {
   Start();
   std::filesystem::create_directory("Tavlin.ini");  // no file can be written there
