@@ -89,6 +89,15 @@ bool Save(IMessageBox& box, const std::string& iniPath, const TDirectoryEntry* e
 bool EditEntry(IDialogHost& host, IMessageBox& box, const std::vector<TDirectoryEntry>& entries,
                const std::string& replacing, TDirectoryEntry& entry) {
   const TDialogTemplate& dialog = DialogTemplate("DIRECTORYENTRY");
+  // A field would cut what the file holds, and saving would lose the rest.
+  for (const auto& [id, text] :
+       {std::pair{EntryNameEdit, &entry.Name}, std::pair{EntryAddressEdit, &entry.Address}})
+    if (text->size() >= static_cast<std::size_t>(dialog.Find(id)->FieldSize)) {
+      box.MessageBox(
+          "The entry \"" + entry.Name.substr(0, 40) + "\" is too long to edit here; edit Tavlin.ini itself.",
+          Caption, MB_OK | MB_ICONEXCLAMATION);
+      return false;
+    }
   TTransferRecord record(dialog);
   record.SetText(EntryNameEdit, entry.Name);
   record.SetText(EntryAddressEdit, entry.Address);

@@ -219,6 +219,19 @@ TEST_F(WindowDirectoryTest, TheEditorToldWhatIsWrongOpensAgainWithWhatWasTyped) 
   }
 }
 
+TEST_F(WindowDirectoryTest, AnEntryLongerThanTheEditorsFieldsIsNotCutByAnEdit) {
+  const std::string ini = "[Directory]\nLong=exec:ssh " + std::string(1100, 'x') + "\n";
+  Start(ini);
+  Dialogs.ExpectDialogButton("DIRECTORY", DirectoryEdit);
+  Dialogs.ExpectDialogButton("DIRECTORY", 2);
+  Command(CM_DIRECTORY);
+  ASSERT_TRUE(Dialogs.ScriptDone()) << "no editor opened";
+  ASSERT_EQ(Box.Shown.size(), 1u);
+  EXPECT_EQ(Box.Shown[0].substr(0, Box.Shown[0].find('|')),
+            "The entry \"Long\" is too long to edit here; edit Tavlin.ini itself.");
+  EXPECT_EQ(ReadFile("Tavlin.ini"), ini);
+}
+
 TEST_F(WindowDirectoryTest, ASettingsFileThatCannotBeWrittenIsToldAndKept) {
   Start();
   ASSERT_EQ(::chmod("Tavlin.ini", 0444), 0);
