@@ -184,11 +184,13 @@ bool ResolveTarget(TCommandLine& line, const std::vector<TDirectoryEntry>& direc
   } else if (const TDirectoryEntry* entry = FindDirectoryEntry(directory, target)) {
     if (!TakeEntryTerminal(*entry, line, why)) return false;
     device = entry->Address;
+    line.TargetFromDirectory = true;
     const bool isPort = device.find("://") != std::string::npos || RunsAProgram(device) || device[0] == '/';
     if (!isPort) {
       // HOST[:PORT] is a telnet host; digits and dial characters are a number for the modem.
       if (device.find_first_not_of("0123456789,;*#-()WTPwtp! ") == std::string::npos) {
-        why = "the directory entry " + entry->Name + " is a phone number: dial it with \"&Dial ...\"";
+        why = "the directory entry " + entry->Name +
+              " is a phone number: dial it with \"Directory ...\" or \"Dial ...\"";
         return false;
       }
       device = "telnet://" + device;
@@ -251,7 +253,8 @@ std::string UsageText() {
          "                       or ttyUSB0 for a name under /dev) at SPEED bit/s, telnet://HOST[:PORT],\n"
          "                       tcp://HOST:PORT, modem:// (a modem that dials hosts over the\n"
          "                       internet), exec:PROGRAM ARGS (a program on a pseudo-terminal), or the\n"
-         "                       name of an entry of Tavlin.ini's [Directory]\n"
+         "                       name of an entry of Tavlin.ini's [Directory] (with its encoding,\n"
+         "                       emulation and size)\n"
          "  --demo               start tavlin-hostsim (a modem and HZ host on a pseudo-terminal)\n"
          "                       and use it as COM1 for this run\n"
          "  --device COMn=PATH[,SPEED[,FLOW[,ENCODING]]]\n"
@@ -288,7 +291,9 @@ std::string UsageText() {
          "\"Com1 Size=80x24\" and \"Com1 Backspace=bs\" set its terminal. A port's device may also be "
          "telnet://,\n"
          "tcp://, modem:// or exec:PROGRAM; exec: is taken from Tavlin.ini only when nobody else can\n"
-         "write that file.\n";
+         "write that file. Its section [Directory] names hosts (NAME=ADDRESS[, encoding=NAME]\n"
+         "[, emulation=NAME][, size=COLSxROWS]), which \"Directory ...\" in the Communication menu\n"
+         "lists, dials, adds, edits and removes.\n";
 }
 
 std::string VersionText() { return "tavlin 2.0 (Tavlin 1.5 for Ost)\n"; }

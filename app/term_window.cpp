@@ -29,7 +29,10 @@ TTermWindow::TTermWindow(const TTermWindowDeps& deps, TTermModes& modes, std::st
       }),
       Capture(deps.Host, CM_CAPTURE, deps.Box, deps.Clock, deps.Dialogs, deps.OpenCaptureFile, deps.Warn),
       Warn(deps.Warn),
-      MakeHistoryView(deps.MakeHistoryView) {
+      MakeHistoryView(deps.MakeHistoryView),
+      Comm(deps.Comm),
+      UseLine(deps.UseLine),
+      WhyNotPrivate(deps.WhyNotPrivate) {
   // The flags, the interpreter's state and the port link start from their initial values above.
   // The settings file lives in the directory that is current at start.
   IniPath = CurrentIniPath();
@@ -106,6 +109,7 @@ void TTermWindow::Dispatch(const TMessage& msg) {
         case CM_STOPPASTE: CmStopPaste(msg); break;
         case CM_SENDBREAK: Session.SendBreak(Clock.Now()); break;
         case CM_RECONNECT: CmReconnect(); break;
+        case CM_DIRECTORY: CmDirectory(msg); break;
         case CM_FONT: CmFont(msg); break;
         case CM_FONTLARGER: CmFontSize(+1); break;
         case CM_FONTSMALLER: CmFontSize(-1); break;

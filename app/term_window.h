@@ -37,6 +37,7 @@
 #include "platform/status_line.h"
 #include "platform/text/display_text.h"
 #include "platform/window_host.h"
+#include "settings/directory.h"
 #include "settings/term_settings.h"
 
 namespace tavlin {
@@ -54,6 +55,8 @@ inline constexpr int CM_STOPPASTE = 135;
 inline constexpr int CM_SENDBREAK = 205;
 // The port closed and opened again at once: a network line connects anew, a device is taken again.
 inline constexpr int CM_RECONNECT = 206;
+// The dialling directory: its entries listed, dialled, added, edited and removed.
+inline constexpr int CM_DIRECTORY = 207;
 // The port's host encoding and emulation, chosen while connected and saved for the port.
 inline constexpr int CM_ENCODING_GB2312 = 141, CM_ENCODING_GBK = 142, CM_ENCODING_GB18030 = 143,
                      CM_ENCODING_BIG5 = 144, CM_ENCODING_UTF8 = 145, CM_ENCODING_HZ = 146;
@@ -92,6 +95,12 @@ struct TTermWindowDeps {
   std::function<std::unique_ptr<IHistoryView>(IHistoryClient&)> MakeHistoryView{};
   // The ports' line ends and local echo (the settings' port map); without it, as received and typed.
   const TPortMap* Ports = nullptr;
+  // For the Directory: makes the port of this index (closed meanwhile) the line of a network or
+  // program address for the rest of the run, false when it cannot; and why a settings file could
+  // have been written by someone else ("" when only the user could have), so that an exec: entry
+  // from it is refused. Without the first an entry opens no line; without the second it runs none.
+  std::function<bool(int index, const std::string& device, bool mayRunProgram)> UseLine{};
+  std::function<std::string(const std::string& path)> WhyNotPrivate{};
   // The settings record was loaded by the application; without it the window reads its IniPath.
   bool SettingsLoaded = false;
 };
@@ -152,6 +161,8 @@ class TTermWindow : public IWindowClient, public IHistoryClient {
   void CmQuit(const TMessage& = {});
   // Commands whose dialogs live in app/dialog_commands.cpp.
   void CmDial(const TMessage& = {});
+  void CmDirectory(const TMessage& = {});  // directory_command.cpp
+  void DialEntry(const TDirectoryEntry& entry);
   void CmConfigure(const TMessage& = {});
   void CmChangeDelimiter(const TMessage& = {});
   void CmScreenSave(const TMessage& = {});
@@ -297,6 +308,10 @@ class TTermWindow : public IWindowClient, public IHistoryClient {
   void WarnTerminalInUse(const TPortTerminal& wanted);  // once: why wanted gets another emulation // the
                                                         // check marks on the encoding and emulation in use
   char ForcedCommPort = 0;
+  // The Directory's ways to the driver: the far end's terminal, a port's new line.
+  ICommDriver& Comm;
+  std::function<bool(int, const std::string&, bool)> UseLine;
+  std::function<std::string(const std::string&)> WhyNotPrivate;
 
   // A row's bytes as the host sent them, up to their NUL; none (an empty text) for a row of cells.
   const Byte* RowText(int row) const {

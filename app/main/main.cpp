@@ -168,12 +168,17 @@ int main(int argc, char** argv) {
     bool fromCommandLine = false;
     for (const std::string& d : line.Devices)
       fromCommandLine = fromCommandLine || d[3] == static_cast<char>('1' + i);
+    // A directory entry named on the command line is the file's command, not the user's.
+    if (i == 0 && line.TargetFromDirectory) fromCommandLine = false;
     streamOptions.MayRunProgram[i] = fromCommandLine || notPrivate.empty();
     if (!streamOptions.MayRunProgram[i])
       std::fprintf(stderr, "tavlin: Com%zu=%s is not run: %s\n", i + 1, ports.Devices[i].c_str(),
                    notPrivate.c_str());
   }
-  streamOptions.LookUpEntry = [&directory](std::string_view number) -> std::optional<std::string> {
+  // The directory as the file has it now: the Directory dialog may have changed it since the start.
+  streamOptions.LookUpEntry = [path = iniFile.Path](std::string_view number) -> std::optional<std::string> {
+    std::vector<std::string> problems;  // told at start
+    const std::vector<TDirectoryEntry> directory = LoadDirectory(ReadPrivateProfile(path), problems);
     // The modem hands the number over in upper case and without blanks.
     auto squeeze = [](std::string_view text) {
       std::string out;
@@ -207,6 +212,12 @@ int main(int argc, char** argv) {
                        &dialogs, &loop, &statusLine, warn, &iniFile, &clipboard};
   deps.HistoryLines = line.HistoryLines;
   deps.Ports = &ports;
+  deps.UseLine = [&streams, &ports](int index, const std::string& device, bool mayRunProgram) {
+    if (!streams.SetDevice(index, device, mayRunProgram)) return false;
+    ports.Devices[static_cast<std::size_t>(index)] = device;
+    return true;
+  };
+  deps.WhyNotPrivate = [](const std::string& path) { return WhyNotPrivate(path); };
   deps.MakeHistoryView = [&host](IHistoryClient& client) -> std::unique_ptr<IHistoryView> {
     return std::make_unique<TQtHistoryView>(client, host.FrameWindow());
   };

@@ -266,5 +266,52 @@ TEST(CommandLine, ADirectoryEntrysTerminalIsTheRunsUnlessTheCommandLineSaysOther
   }
 }
 
+// A directory entry named as the TARGET brings its encoding, emulation and size for the run, under
+// what the command line says itself, and marks Com1's device as the settings file's.
+TEST(CommandLine, ATargetEntryBringsItsTerminalAndIsTheFilesDevice) {
+  const std::vector<TDirectoryEntry> directory = {
+      {"Shuimu", "telnet://bbs.example.org", "gbk", "ansi", 100, 30},
+      {"Shell", "exec:ssh bbs", "", "", 0, 0},
+      {"Odd", "bbs.example.org", "koi8-r", "", 0, 0},
+  };
+  struct TCase {
+    std::vector<std::string> Args;
+    std::optional<THostEncoding> Encoding;
+    std::optional<TEmulation> Emulation;
+    std::optional<TScreenSize> Size;
+    bool FromDirectory;
+    std::string Error;
+  } cases[] = {
+      {{"Shuimu"}, THostEncoding::Gbk, TEmulation::Ansi, TScreenSize{100, 30}, true, ""},
+      {{"--encoding", "big5", "--size", "80x25", "shuimu"},
+       THostEncoding::Big5,
+       TEmulation::Ansi,
+       TScreenSize{80, 25},
+       true,
+       ""},
+      {{"Shell"}, std::nullopt, std::nullopt, std::nullopt, true, ""},
+      {{"exec:ssh bbs"}, std::nullopt, std::nullopt, std::nullopt, false, ""},
+      {{"Odd"},
+       {},
+       {},
+       {},
+       true,
+       "the directory entry Odd: unknown encoding \"koi8-r\": use gb2312, gbk, gb18030, big5, utf-8 or hz"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.Args));
+    TCommandLine line = ParseCommandLine(c.Args);
+    ASSERT_EQ(line.Error, "");
+    std::string why;
+    const bool resolved = ResolveTarget(line, directory, why);
+    EXPECT_EQ(why, c.Error);
+    if (!resolved) continue;
+    EXPECT_EQ(line.Encoding, c.Encoding);
+    EXPECT_EQ(line.Emulation, c.Emulation);
+    EXPECT_EQ(line.Size, c.Size);
+    EXPECT_EQ(line.TargetFromDirectory, c.FromDirectory);
+  }
+}
+
 }  // namespace
 }  // namespace tavlin::testing

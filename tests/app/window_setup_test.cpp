@@ -50,6 +50,7 @@ TEST_F(WindowTest, MenuHasTheFivePopupsWithExactTextsAndHelpAtTheRight) {
        {{"&Configure ...", 202},
         {"&Initialize Modem", 204},
         {"&Dial ...", 201},
+        {"Direc&tory ...", 207},
         {"&Hang Up", 203},
         {"Send &Break", 205},
         {"&Reconnect", 206},
@@ -97,7 +98,7 @@ TEST_F(WindowTest, MenuHasTheFivePopupsWithExactTextsAndHelpAtTheRight) {
                                                               {"GB1&8030", 143}, {"&Big5", 144},
                                                               {"&UTF-8", 145},   {"&HZ (RFC 1843)", 146}};
   const std::vector<std::pair<std::string, int>> emulations = {{"&Tavlin", 151}, {"&ANSI (xterm)", 152}};
-  for (const auto& [index, items] : {std::pair{7u, encodings}, std::pair{8u, emulations}}) {
+  for (const auto& [index, items] : {std::pair{8u, encodings}, std::pair{9u, emulations}}) {
     const TMenuItem& popup = m.Popups[0].Items[index];
     SCOPED_TRACE(popup.Text);
     ASSERT_EQ(popup.Items.size(), items.size());
