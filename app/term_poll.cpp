@@ -14,7 +14,10 @@ void TTermWindow::PollComm() {
   if (Capture.ProblemWaiting()) TellCaptureProblem();
   if (HistoryView) SyncHistoryView(LastPollCount == 0);
   const bool pasting = PasteInFlight();
+  Session.HoldForTransfer(Transfer.Running());
   Session.FlushTransmit(Clock.Now());
+  PollTransfer();
+  LineToggles.Follow(Settings.CommPort);
   if (pasting) ShowPasteProgress();
   // The loop polls after every batch of messages and when idle, so whatever changed the port or
   // the input mode shows here at once.
@@ -22,7 +25,8 @@ void TTermWindow::PollComm() {
 }
 
 void TTermWindow::ReceiveWaiting() {
-  const uint32_t n = Session.Port().Waiting();
+  // A transfer whose program has not taken what came leaves the rest in the port for now.
+  const uint32_t n = Transfer.LineFull() ? 0 : Session.Port().Waiting();
   LastPollCount = n;
   if (n == 0) {
     // Nothing more came: what the last polls received is painted now, unless the screen would

@@ -28,6 +28,11 @@ TTermWindow::TTermWindow(const TTermWindowDeps& deps, TTermModes& modes, std::st
         return DisplayText.Cells(RowText(row), Modes.HzDelimiters, Session.Terminal().Row(row).Hz);
       }),
       Capture(deps.Host, CM_CAPTURE, deps.Box, deps.Clock, deps.Dialogs, deps.OpenCaptureFile, deps.Warn),
+      Transfer(deps.Transfers, deps.Host, deps.Box, deps.Dialogs, Status, deps.Warn,
+               [this](bool on) { SaveTransferSwitch(on); }),
+      LineToggles(
+          deps.Host, deps.Ports,
+          [this](const TLineKey& key, std::string& why) { return SaveLineKey(key, why); }, deps.Warn),
       Warn(deps.Warn),
       MakeHistoryView(deps.MakeHistoryView) {
   // The flags, the interpreter's state and the port link start from their initial values above.
@@ -47,6 +52,9 @@ TTermWindow::TTermWindow(const TTermWindowDeps& deps, TTermModes& modes, std::st
   Host.SetClassIcon("Icon_1");
   // The menu from its resource.
   Host.SetMenu(LoadMenu("Menu_1"));
+  // While a transfer holds the line, the bytes received are its own.
+  if (deps.Transfers)
+    Session.ReceiveFilter = [this](std::string_view bytes) { return Transfer.FromLine(bytes); };
   // Copy and Paste keys that leave Ctrl with a letter its control code.
   Host.SetAccelerators({{'C', true, true, CM_COPY},
                         {VK_INSERT, true, false, CM_COPY},
@@ -68,6 +76,8 @@ TTermWindow::TTermWindow(const TTermWindowDeps& deps, TTermModes& modes, std::st
     LoadSettings(Settings, IniPath);
   // The cell comes from the font: chosen before the platform window is made to its size.
   Host.SetTerminalFont(Settings.FontFamily, Settings.FontSize);
+  Transfer.ShowMenuState();
+  LineToggles.ShowMenuState(Settings.CommPort);
 }
 
 TTermWindow::~TTermWindow() {
@@ -110,7 +120,11 @@ void TTermWindow::Dispatch(const TMessage& msg) {
         case CM_FONTLARGER: CmFontSize(+1); break;
         case CM_FONTSMALLER: CmFontSize(-1); break;
         case CM_FONTRESET: CmFontSize(0); break;
-        default: break;  // a number no menu item has
+        default:
+          // The Transfer menu, the line switches, or a number no menu item has.
+          if (!Transfer.Command(LoWord(msg.WParam)))
+            LineToggles.Command(LoWord(msg.WParam), Settings.CommPort);
+          break;
       }
       break;
     case WM_CREATE: SetupWindow(); break;

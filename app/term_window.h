@@ -13,12 +13,14 @@
 #include <string_view>
 
 #include "app/capture_feature.h"
+#include "app/line_toggles.h"
 #include "app/scroller.h"
 #include "app/selection.h"
 #include "app/session.h"
 #include "app/status_report.h"
 #include "app/term_input.h"
 #include "app/term_view.h"
+#include "app/transfer_feature.h"
 #include "core/bell.h"
 #include "core/history_lines.h"
 #include "core/hz_terminal.h"
@@ -85,7 +87,10 @@ struct TTermWindowDeps {
   std::size_t HistoryLines = THistoryLines::DefaultCapacity;
   std::function<std::unique_ptr<IHistoryView>(IHistoryClient&)> MakeHistoryView{};
   // The ports' line ends and local echo (the settings' port map); without it, as received and typed.
-  const TPortMap* Ports = nullptr;
+  // The Communication menu's line switches change it for the port in use.
+  TPortMap* Ports = nullptr;
+  // The file transfers of the line (the Transfer menu); without them the menu does nothing.
+  ILineTransfers* Transfers = nullptr;
 };
 
 class TTermWindow : public IWindowClient, public IHistoryClient {
@@ -200,12 +205,14 @@ class TTermWindow : public IWindowClient, public IHistoryClient {
   int16_t PortId() const { return Session.Port().PortId(); }
   // True when the last poll found bytes waiting, or moved bytes on to the line with more to send,
   // so the loop looks again before it sleeps.
-  bool PollTookBytes() const { return LastPollCount != 0 || Session.Transmit().Moving(); }
+  bool PollTookBytes() const { return LastPollCount != 0 || Session.Transmit().Moving() || TransferMoved; }
   // The application's loop runs from now on: the caret may show, at once when the window has focus.
   void LoopStarted() { TermView.LoopStarted(); }
   // How long the loop may sleep before the window has something to do (DTR to raise again after
   // Hang Up); nullopt: until an event or the port wakes it.
-  std::optional<std::chrono::milliseconds> WakeAfter() const { return Session.HeldRemaining(Clock.Now()); }
+  std::optional<std::chrono::milliseconds> WakeAfter() const;
+  // A file transfer holds the line.
+  bool Transferring() const { return Transfer.Running(); }
 
  private:
   friend struct TTermWindowView;  // app/term_window_view.h, for tests and benchmarks
@@ -258,6 +265,13 @@ class TTermWindow : public IWindowClient, public IHistoryClient {
   // The capture: it takes the bytes the poll reads; a failed write is told once the poll has painted.
   void TellCaptureProblem();
   TCaptureFeature Capture;
+  // The Transfer menu and the transfer that holds the line (app/term_transfer.cpp), and the line switches.
+  TTransferFeature Transfer;
+  bool TransferMoved = false;  // the last poll moved a transfer's bytes
+  void PollTransfer();
+  void SaveTransferSwitch(bool on);
+  bool SaveLineKey(const TLineKey& key, std::string& why);
+  TLineToggles LineToggles;
   std::function<void(const std::string&)> Warn;
   // The history window's share of the poll: its text brought up to date when the port drains, and
   // at most every quarter second while bytes keep coming.

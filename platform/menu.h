@@ -11,7 +11,9 @@ struct TMenuItem {
   std::string Text;  // as shown, & marking the access key
   int Command = 0;   // 0 for a pop-up or a separator
   bool Separator = false;
-  bool RightJustify = false;     // a pop-up placed at the right end of the menu bar
+  bool RightJustify = false;  // a pop-up placed at the right end of the menu bar
+  bool Checkable = false;     // an item that shows a check mark (a setting that is on or off)
+  bool Checked = false;
   std::vector<TMenuItem> Items;  // a pop-up's items
   friend bool operator==(const TMenuItem&, const TMenuItem&) = default;
 };
@@ -26,6 +28,9 @@ struct TMenu {
 TMenu ParseMenu(std::string_view script, std::string_view resource = "menu script");
 // Gives the item of that command number the text; false when the menu has no such item.
 bool SetMenuItemText(TMenu& menu, int command, std::string_view text);
+// Makes the item of that command number one with a check mark, shown or not; false when the menu
+// has no such item.
+bool SetMenuItemChecked(TMenu& menu, int command, bool checked);
 // The built-in menu of that name ("Menu_1"; the case of the name does not matter). Throws
 // TResourceError for one the program does not have.
 TMenu LoadMenu(std::string_view name);

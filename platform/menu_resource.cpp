@@ -123,4 +123,15 @@ bool SetMenuItemText(TMenu& menu, int command, std::string_view text) {
   return false;
 }
 
+bool SetMenuItemChecked(TMenu& menu, int command, bool checked) {
+  for (TMenuItem& popup : menu.Popups)
+    for (TMenuItem& item : popup.Items)
+      if (!item.Separator && item.Command == command) {
+        item.Checkable = true;
+        item.Checked = checked;
+        return true;
+      }
+  return false;
+}
+
 }  // namespace tavlin

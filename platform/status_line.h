@@ -14,8 +14,9 @@ enum class TStatusField : std::size_t {
   NotSent,    // "3 characters not sent": typed or pasted characters the line cannot carry
   InputMode,  // "Off HZ", "HZ on", "Auto HZ"
   Paste,      // "paste 45 % of 12 345 bytes, Esc stops", while a paste goes out
+  Transfer,   // "ZMODEM receive: a.bin 12 % of 1 MiB, 11.2 KiB/s", and how the last one ended
 };
-inline constexpr std::size_t StatusFieldCount = 7;
+inline constexpr std::size_t StatusFieldCount = 8;
 
 class IStatusLine {
  public:

@@ -40,6 +40,11 @@ class IWindowHost {
     (void)command;
     (void)text;
   }
+  // Shows or clears the check mark of the item of that command number, now and in the menu set.
+  virtual void CheckMenuItem(int command, bool checked) {
+    (void)command;
+    (void)checked;
+  }
   // The keys that stand for commands (see platform/accelerators.h); none by default.
   virtual void SetAccelerators(std::vector<TAccelerator> table) { (void)table; }
   // The terminal font from now on: a face by its family name (empty: the window layer's own

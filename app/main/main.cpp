@@ -7,12 +7,14 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app/command_line.h"
 #include "app/term_app.h"
+#include "app/transfer_feature.h"
 #include "core/ascii.h"
 #include "platform/append_file.h"
 #include "platform/line_address.h"
@@ -23,6 +25,8 @@
 #include "platform/posix/stream_comm.h"
 #include "platform/posix/system_clock.h"
 #include "platform/posix/termios_comm.h"
+#include "platform/posix/transfer/download_folder.h"
+#include "platform/posix/transfer/line_transfers.h"
 #include "platform/qt/qt_clipboard.h"
 #include "platform/qt/qt_dialog_host.h"
 #include "platform/qt/qt_event_loop.h"
@@ -142,6 +146,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> portProblems;
   TPortMap ports = LoadPortMap(iniFile, portProblems);
   const std::vector<TDirectoryEntry> directory = LoadDirectory(iniFile, portProblems);
+  const TTransferKeys transferKeys = ReadTransferKeys(iniFile, portProblems);
   for (const std::string& problem : portProblems) std::fprintf(stderr, "tavlin: %s\n", problem.c_str());
   if (std::string why; !ResolveTarget(line, directory, why)) {
     std::fprintf(stderr, "tavlin: %s\nTry 'tavlin --help'.\n", why.c_str());
@@ -207,6 +212,12 @@ int main(int argc, char** argv) {
                        &dialogs, &loop, &statusLine, warn, &iniFile, &clipboard};
   deps.HistoryLines = line.HistoryLines;
   deps.Ports = &ports;
+  // Files received land in the download folder, made when a receive first needs it.
+  const std::filesystem::path settingsFolder = std::filesystem::absolute(CurrentIniPath()).parent_path();
+  TLineTransfers transfers(
+      {ChooseDownloadFolder(DownloadFolderSources(transferKeys.DownloadFolder, settingsFolder)),
+       transferKeys.AutomaticReceive, false});
+  deps.Transfers = &transfers;
   deps.MakeHistoryView = [&host](IHistoryClient& client) -> std::unique_ptr<IHistoryView> {
     return std::make_unique<TQtHistoryView>(client, host.FrameWindow());
   };

@@ -54,6 +54,15 @@ void TQtWindowHost::ModifyMenu(int command, std::string_view text) {
     if (action->property("command").toInt() == command) action->setText(shown);
 }
 
+void TQtWindowHost::CheckMenuItem(int command, bool checked) {
+  if (!SetMenuItemChecked(Menu, command, checked) || !Frame) return;
+  for (QAction* action : Frame->menuBar()->findChildren<QAction*>())
+    if (action->property("command").toInt() == command) {
+      action->setCheckable(true);
+      action->setChecked(checked);
+    }
+}
+
 void TQtWindowHost::SetClassIcon(std::string_view iconName) {
   const std::string_view picture = LoadIcon(iconName);
   QPixmap pixmap;
@@ -85,6 +94,10 @@ void TQtWindowHost::BuildMenu() {
       QAction* action = menu->addAction(QString::fromStdString(item.Text));
       const int command = item.Command;
       action->setProperty("command", command);
+      if (item.Checkable) {
+        action->setCheckable(true);
+        action->setChecked(item.Checked);
+      }
       QObject::connect(action, &QAction::triggered,
                        [this, command] { Deliver(WM_COMMAND, static_cast<uint32_t>(command)); });
     }

@@ -33,6 +33,7 @@ class TQtWindowHost final : public IWindowHost {
   void SetMenu(const TMenu& menu) override;
   void SetClassIcon(std::string_view iconName) override;
   void ModifyMenu(int command, std::string_view text) override;
+  void CheckMenuItem(int command, bool checked) override;
   void SetAccelerators(std::vector<TAccelerator> table) override { Input.SetAccelerators(std::move(table)); }
   void SetTerminalFont(std::string_view family, int pixelSize) override;  // qt_fonts_window.cpp
   void Create() override;
