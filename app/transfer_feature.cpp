@@ -12,7 +12,7 @@ namespace {
 constexpr std::string_view kBoxCaption = "Transfer";
 // While a transfer runs the loop looks at its program this often at least: the program's pipes
 // wake no one, the line's descriptor does.
-constexpr std::chrono::milliseconds kTransferWake{5};
+constexpr std::chrono::milliseconds kTransferWake{1};
 // The status line's figures change at most this often.
 constexpr std::chrono::milliseconds kShowEvery{250};
 
