@@ -23,6 +23,7 @@ struct TCommandLine {
   std::vector<std::string> Devices;        // "COMn=PATH[,SPEED[,FLOW]]", in the order given
   std::optional<std::string> SettingsDir;  // the folder to start in; empty: the default one
   std::optional<std::string> CaptureFile;  // a capture to start at start-up
+  bool CaptureTimestamps = false;          // its lines stamped with the time each began
   std::size_t HistoryLines = 10000;        // lines that scroll off the top kept (0: none)
   std::string Error;                       // empty when the line was understood
 };

@@ -110,6 +110,7 @@ void TTermWindow::Dispatch(const TMessage& msg) {
         case CM_HELPTOPICS: CmHelpTopics(msg); break;
         case CM_ABOUT: CmAbout(msg); break;
         case CM_CAPTURE: CmCapture(msg); break;
+        case CM_CAPTURESTAMPED: Capture.Command(true); break;
         case CM_HISTORY: CmHistory(msg); break;
         case CM_COPY: CmCopy(msg); break;
         case CM_PASTE: CmPaste(msg); break;

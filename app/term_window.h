@@ -52,6 +52,8 @@ inline constexpr int CM_COPY = 117, CM_PASTE = 118;
 // The terminal font: the Font dialog, and a size step larger, smaller or back to the chosen size.
 inline constexpr int CM_FONT = 131, CM_FONTLARGER = 132, CM_FONTSMALLER = 133, CM_FONTRESET = 134;
 inline constexpr int CM_STOPPASTE = 135;
+// Capture to File with the time each line began before it.
+inline constexpr int CM_CAPTURESTAMPED = 136;
 // A break on the line (Ctrl+Shift+B too), for boot loaders and a console's magic SysRq.
 inline constexpr int CM_SENDBREAK = 205;
 // The port closed and opened again at once: a network line connects anew, a device is taken again.
@@ -149,8 +151,8 @@ class TTermWindow : public IWindowClient, public IHistoryClient {
   // Capture to File and Stop Capture (the piece in app/capture_feature.h).
   void CmCapture(const TMessage& = {});
   // Starts a capture into file, opened at path (the command, or --capture at start-up).
-  void StartCapture(std::unique_ptr<IAppendFile> file, const std::string& path) {
-    Capture.Start(std::move(file), path);
+  void StartCapture(std::unique_ptr<IAppendFile> file, const std::string& path, bool stamped = false) {
+    Capture.Start(std::move(file), path, stamped);
   }
   bool Capturing() const { return Capture.Running(); }
   // History ... and its window's Save, in app/term_history.cpp.

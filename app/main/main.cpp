@@ -231,7 +231,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tavlin: %s\n", notice.c_str());
   app.InitInstance();
   if (startCapture && app.MainWindow && !app.MainWindow->Destroyed())
-    app.MainWindow->StartCapture(std::move(startCapture), *line.CaptureFile);
+    app.MainWindow->StartCapture(std::move(startCapture), *line.CaptureFile, line.CaptureTimestamps);
   TQtSessionEnd sessionEnd([&app] { app.EndSession(); });
   LiveApp = &app;
   std::atexit(EndWithTheDesktop);

@@ -70,6 +70,7 @@ TEST_F(WindowTest, MenuHasTheSixPopupsWithExactTextsAndHelpAtTheRight) {
         {"&File dump to Screen ...", 114},
         {"", 0},
         {"&Capture to File ...", 115},
+        {"Capture with Ti&mestamps ...", 136},
         {"&History ...", 116},
         {"", 0},
         {"C&opy", 117},
