@@ -8,8 +8,11 @@ namespace tavlin {
 
 void TTermWindow::PollTransfer() {
   std::string after;
+  const bool running = Transfer.Running();
   TransferMoved = Transfer.Poll(Session.Port(), after);
   Session.HoldForTransfer(Transfer.Running());
+  // The line is back: what was typed meanwhile goes now.
+  if (running && !Transfer.Running()) Session.FlushTransmit(Clock.Now());
   if (after.empty()) return;
   // What the host sent once its program was done (its prompt) is the terminal's again.
   TermView.BeginReceivedPaint();
