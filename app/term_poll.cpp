@@ -32,6 +32,7 @@ void TTermWindow::ReceiveWaiting() {
     // Nothing more came: what the last polls received is painted now, unless the screen would
     // not be shown before the frame's time anyway.
     Capture.Flush(true);
+    HexView.Drained();
     if (TermView.PaintOwed && !Host.DeferPaint(true)) FinishPollPaint();
     // A device that went away is closed once its last bytes are read, so that the window holds no
     // dead port: Configure then opens the port again instead of only setting its line.
@@ -39,8 +40,10 @@ void TTermWindow::ReceiveWaiting() {
     return;
   }
   TermView.BeginReceivedPaint();
-  const bool read =
-      Session.Receive(n, [this](const Byte* bytes, std::size_t count) { Capture.Received(bytes, count); });
+  const bool read = Session.Receive(n, [this](const Byte* bytes, std::size_t count) {
+    Capture.Received(bytes, count);
+    HexView.Received(bytes, count);
+  });
   if (!read) {
     Host.EndBatch();
     return;

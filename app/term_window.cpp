@@ -33,6 +33,7 @@ TTermWindow::TTermWindow(const TTermWindowDeps& deps, TTermModes& modes, std::st
       LineToggles(
           deps.Host, deps.Ports,
           [this](const TLineKey& key, std::string& why) { return SaveLineKey(key, why); }, deps.Warn),
+      HexView(deps.MakeHexView, deps.Dialogs, deps.Box),
       Warn(deps.Warn),
       MakeHistoryView(deps.MakeHistoryView) {
   // The flags, the interpreter's state and the port link start from their initial values above.
@@ -112,6 +113,7 @@ void TTermWindow::Dispatch(const TMessage& msg) {
         case CM_CAPTURE: CmCapture(msg); break;
         case CM_CAPTURESTAMPED: Capture.Command(true); break;
         case CM_HISTORY: CmHistory(msg); break;
+        case CM_HEXVIEW: HexView.Command(); break;
         case CM_COPY: CmCopy(msg); break;
         case CM_PASTE: CmPaste(msg); break;
         case CM_STOPPASTE: CmStopPaste(msg); break;

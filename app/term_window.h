@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "app/capture_feature.h"
+#include "app/hex_view.h"
 #include "app/line_toggles.h"
 #include "app/scroller.h"
 #include "app/selection.h"
@@ -88,6 +89,8 @@ struct TTermWindowDeps {
   // window without one leaves History ... doing nothing.
   std::size_t HistoryLines = THistoryLines::DefaultCapacity;
   std::function<std::unique_ptr<IHistoryView>(IHistoryClient&)> MakeHistoryView{};
+  // The hex view's window maker (a history window titled for it); without it Hex View does nothing.
+  TMakeHexView MakeHexView{};
   // The ports' line ends and local echo (the settings' port map); without it, as received and typed.
   // The Communication menu's line switches change it for the port in use.
   TPortMap* Ports = nullptr;
@@ -274,6 +277,7 @@ class TTermWindow : public IWindowClient, public IHistoryClient {
   void SaveTransferSwitch(bool on);
   bool SaveLineKey(const TLineKey& key, std::string& why);
   TLineToggles LineToggles;
+  THexView HexView;
   std::function<void(const std::string&)> Warn;
   // The history window's share of the poll: its text brought up to date when the port drains, and
   // at most every quarter second while bytes keep coming.

@@ -221,6 +221,11 @@ int main(int argc, char** argv) {
   deps.MakeHistoryView = [&host](IHistoryClient& client) -> std::unique_ptr<IHistoryView> {
     return std::make_unique<TQtHistoryView>(client, host.FrameWindow());
   };
+  deps.MakeHexView = [&host](IHistoryClient& client) -> std::unique_ptr<IHistoryView> {
+    auto view = std::make_unique<TQtHistoryView>(client, host.FrameWindow());
+    if (view->Window()) view->Window()->setWindowTitle(QStringLiteral("Tavlin Hex View"));
+    return view;
+  };
   TTermApp app("Comm", deps, loop);
   // The demo's host, or the first --device, is the port for this run only; the settings file keeps
   // the user's own port.

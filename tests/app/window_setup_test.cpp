@@ -72,6 +72,7 @@ TEST_F(WindowTest, MenuHasTheSixPopupsWithExactTextsAndHelpAtTheRight) {
         {"&Capture to File ...", 115},
         {"Capture with Ti&mestamps ...", 136},
         {"&History ...", 116},
+        {"He&x View ...", 137},
         {"", 0},
         {"C&opy", 117},
         {"&Paste", 118},
