@@ -205,6 +205,8 @@ void TTermWindow::ForceCommPort(char port) {
 void TTermWindow::SaveAndCloseForExit() {
   // What a capture still holds goes to its file first; a failure can only be told on the way out.
   Capture.Stop(false);
+  // A transfer that runs is cancelled at both ends while the line is still there.
+  Transfer.Abandon(Session.Port());
   // Settings first; a port forced for this run only is not written over the user's own.
   if (LoadedCommPort && Settings.CommPort == ForcedCommPort) {
     TTermSettings saved = Settings;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <thread>
 #include <utility>
 
 #include "core/ascii.h"
@@ -244,6 +245,17 @@ void TTransferFeature::Ended(const TTransferOutcome& outcome) {
     for (const std::string& note : outcome.Notes) Warn(What + ": " + note);
   }
   What.clear();
+}
+
+void TTransferFeature::Abandon(TPortLink& port) {
+  ILineTransfer* running = Transfers ? Transfers->Current() : nullptr;
+  if (!running) return;
+  running->Cancel();
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  std::string after;
+  while (Running() && std::chrono::steady_clock::now() < giveUp) {
+    if (!Poll(port, after)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
 }
 
 std::optional<std::chrono::milliseconds> TTransferFeature::WakeAfter() const {

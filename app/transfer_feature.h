@@ -67,6 +67,9 @@ class TTransferFeature {
   // status line brought up to date. An ended transfer is finished here: what the host sent after it
   // comes back (for the terminal). Returns whether bytes moved, so the loop looks again at once.
   bool Poll(TPortLink& port, std::string& forTerminal);
+  // The window closes while a transfer runs: it is cancelled, the cancel put on the line and its
+  // partial file named as such, waiting for the program at most a couple of seconds.
+  void Abandon(TPortLink& port);
   // How long the loop may sleep while a transfer runs; nullopt when none runs.
   std::optional<std::chrono::milliseconds> WakeAfter() const;
 

@@ -138,6 +138,15 @@ TEST_F(TransferWindowTest, TheTransferHoldsTheLineUntilItEndsAndCancelReturnsIt)
   EXPECT_EQ(Row(0), "hi prompt$ !");
 }
 
+TEST_F(TransferWindowTest, ClosingTheWindowCancelsARunningTransferOnTheLine) {
+  Start();
+  Receive("**START");
+  ASSERT_TRUE(Window->Transferring());
+  Window->Destroy();
+  EXPECT_EQ(Comm.Written, TransferCancel);
+  EXPECT_FALSE(Transfers.Running);
+}
+
 TEST_F(TransferWindowTest, SendTakesTheChosenFileAndAFailedStartIsTold) {
   Start();
   Dialogs.ExpectFileDialog(TFileDialogForm::Open, "/tmp/board.bin");

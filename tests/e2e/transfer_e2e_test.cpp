@@ -259,6 +259,22 @@ TEST_F(TTransferE2E, CancelMidwayKeepsThePartialFileNamedAsSuch) {
   EXPECT_LT(fs::file_size(Downloads / "big.bin.part"), std::size_t{64} << 20);
 }
 
+TEST_F(TTransferE2E, QuittingMidwayCancelsAndKeepsThePartialFileNamedAsSuch) {
+  WriteFile(HostDir / "big.bin", RandomBytes(std::size_t{64} << 20));
+  ASSERT_NO_FATAL_FAILURE(StartTavlin());
+  ASSERT_NO_FATAL_FAILURE(Host.Run(HostDir, "sz --binary big.bin"));
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        std::error_code e;
+        return fs::file_size(Downloads / "big.bin", e) > (256u << 10) && !e;
+      },
+      TransferPatience))
+      << Host.Report();
+  EXPECT_EQ(Tavlin->Quit(), std::optional<int>(0));
+  EXPECT_TRUE(fs::exists(Downloads / "big.bin.part"));
+  EXPECT_FALSE(fs::exists(Downloads / "big.bin"));
+}
+
 struct TProtocolCase {
   const char* Name;
   std::string SendKey, ReceiveKey;  // the Transfer menu's access keys
