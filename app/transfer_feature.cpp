@@ -215,6 +215,9 @@ bool TTransferFeature::Poll(TPortLink& port, std::string& forTerminal) {
   // waiting for its timeouts.
   if (!port.IsOpen()) running->Cancel();
   running->Pump();
+  // What was for a line that is gone goes with it, as the transmit queue's bytes do: the transfer
+  // then ends once its program has.
+  if (!port.IsOpen() && !running->ToLine().empty()) running->Sent(running->ToLine().size());
   bool moved = false;
   for (std::string_view out = running->ToLine(); !out.empty() && port.IsOpen(); out = running->ToLine()) {
     const std::size_t taken = port.Write(out);

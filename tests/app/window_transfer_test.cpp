@@ -147,6 +147,18 @@ TEST_F(TransferWindowTest, ClosingTheWindowCancelsARunningTransferOnTheLine) {
   EXPECT_FALSE(Transfers.Running);
 }
 
+TEST_F(TransferWindowTest, ALineThatGoesAwayEndsTheTransfer) {
+  Start();
+  Receive("**START");
+  ASSERT_TRUE(Window->Transferring());
+  Transfers.Last->Out = "block";
+  V().Port.Close();
+  Window->PollComm();
+  EXPECT_FALSE(Window->Transferring()) << "cancelled, and what was for the line dropped with it";
+  EXPECT_EQ(Comm.Written, "");
+  EXPECT_EQ(Status[TStatusField::Transfer], "ZMODEM receive cancelled; the partial file kept as f.bin.part");
+}
+
 TEST_F(TransferWindowTest, SendTakesTheChosenFileAndAFailedStartIsTold) {
   Start();
   Dialogs.ExpectFileDialog(TFileDialogForm::Open, "/tmp/board.bin");

@@ -148,7 +148,7 @@ class TTransferE2E : public ::testing::Test {
   void StartTavlin() {
     WriteFile(Dir.Path() / "work" / "Tavlin.ini",
               "[Ports]\nCom1 Modem=none\n[Transfers]\nDownload Folder=" + Downloads.string() + "\n");
-    Tavlin = std::make_unique<TTavlinRun>(Desktop, Dir.Path() / "work", Host.Device(),
+    Tavlin = std::make_unique<TTavlinRun>(Desktop, Dir.Path() / "work", Line->Device(),
                                           TTavlinOptions{.Stderr = Dir.Path() / "tavlin.err"});
     ASSERT_TRUE(Tavlin->Process().Started()) << Tavlin->Process().Error();
     const auto main = Tavlin->WaitMainWindow(Patience);
@@ -157,7 +157,7 @@ class TTransferE2E : public ::testing::Test {
   }
   void TearDown() override {
     if (HasFailure() && Desktop.Ok())
-      std::cerr << Host.Report() << "\ntavlin's errors: " << ReadFile(Dir.Path() / "tavlin.err") << "\n";
+      std::cerr << Line->Report() << "\ntavlin's errors: " << ReadFile(Dir.Path() / "tavlin.err") << "\n";
     Tavlin.reset();
     Desktop.Stop();
   }
@@ -193,7 +193,7 @@ class TTransferE2E : public ::testing::Test {
 
   TTempDir Dir;
   TDesktop Desktop;
-  THostLine Host;
+  std::unique_ptr<THostLine> Line = std::make_unique<THostLine>();
   std::unique_ptr<TTavlinRun> Tavlin;
   unsigned long Main = 0;
   fs::path Downloads, HostDir, Local;
@@ -214,9 +214,9 @@ TEST_F(TTransferE2E, HostSzStartsTheReceiveByItselfIntoTheDownloadFolder) {
   // A file Downloads has already is not written over: the new one comes beside it.
   WriteFile(Downloads / "one.bin", "mine");
   ASSERT_NO_FATAL_FAILURE(StartTavlin());
-  ASSERT_NO_FATAL_FAILURE(Host.Run(HostDir, "sz --binary" + names));
-  ASSERT_TRUE(WaitUntil([&] { return Host.Ended(); }, TransferPatience)) << Host.Report();
-  EXPECT_TRUE(Host.Succeeded()) << Host.Report();
+  ASSERT_NO_FATAL_FAILURE(Line->Run(HostDir, "sz --binary" + names));
+  ASSERT_TRUE(WaitUntil([&] { return Line->Ended(); }, TransferPatience)) << Line->Report();
+  EXPECT_TRUE(Line->Succeeded()) << Line->Report();
   ASSERT_TRUE(WaitUntil([&] { return fs::exists(Downloads / "mebibyte.bin"); }, Patience));
   for (const TSize& s : Sizes)
     if (s.Bytes != 1) ExpectSame(Downloads / s.Name, RandomBytes(s.Bytes), false);
@@ -229,12 +229,12 @@ TEST_F(TTransferE2E, ANameWithDotDotFromTheHostIsRefused) {
   WriteFile(HostDir / "evil.bin", "outside");
   // sz -f sends the path as given: "../evil.bin".
   ASSERT_NO_FATAL_FAILURE(StartTavlin());
-  ASSERT_NO_FATAL_FAILURE(Host.Run(HostDir / "deep", "sz -f --binary ../evil.bin; echo done"));
+  ASSERT_NO_FATAL_FAILURE(Line->Run(HostDir / "deep", "sz -f --binary ../evil.bin; echo done"));
   // rz refuses the name and ends, and Tavlin says so (the host's sz waits out its timeouts).
   ASSERT_TRUE(WaitUntil(
       [&] { return ReadFile(Dir.Path() / "tavlin.err").find("ZMODEM receive failed") != std::string::npos; },
       std::chrono::seconds(15)))
-      << Host.Report();
+      << Line->Report();
   EXPECT_FALSE(fs::exists(Dir.Path() / "evil.bin"));
   EXPECT_FALSE(fs::exists(Downloads.parent_path() / "evil.bin"));
   for (const auto& entry : fs::recursive_directory_iterator(Dir.Path()))
@@ -244,7 +244,7 @@ TEST_F(TTransferE2E, ANameWithDotDotFromTheHostIsRefused) {
 TEST_F(TTransferE2E, CancelMidwayKeepsThePartialFileNamedAsSuch) {
   WriteFile(HostDir / "big.bin", RandomBytes(std::size_t{64} << 20));
   ASSERT_NO_FATAL_FAILURE(StartTavlin());
-  ASSERT_NO_FATAL_FAILURE(Host.Run(HostDir, "sz --binary big.bin"));
+  ASSERT_NO_FATAL_FAILURE(Line->Run(HostDir, "sz --binary big.bin"));
   // Under way: some of it written under its own name.
   ASSERT_TRUE(WaitUntil(
       [&] {
@@ -252,9 +252,9 @@ TEST_F(TTransferE2E, CancelMidwayKeepsThePartialFileNamedAsSuch) {
         return fs::file_size(Downloads / "big.bin", e) > (256u << 10) && !e;
       },
       TransferPatience))
-      << Host.Report();
+      << Line->Report();
   ASSERT_NO_FATAL_FAILURE(Choose("c"));
-  ASSERT_TRUE(WaitUntil([&] { return fs::exists(Downloads / "big.bin.part"); }, Patience)) << Host.Report();
+  ASSERT_TRUE(WaitUntil([&] { return fs::exists(Downloads / "big.bin.part"); }, Patience)) << Line->Report();
   EXPECT_FALSE(fs::exists(Downloads / "big.bin"));
   EXPECT_LT(fs::file_size(Downloads / "big.bin.part"), std::size_t{64} << 20);
 }
@@ -262,14 +262,14 @@ TEST_F(TTransferE2E, CancelMidwayKeepsThePartialFileNamedAsSuch) {
 TEST_F(TTransferE2E, QuittingMidwayCancelsAndKeepsThePartialFileNamedAsSuch) {
   WriteFile(HostDir / "big.bin", RandomBytes(std::size_t{64} << 20));
   ASSERT_NO_FATAL_FAILURE(StartTavlin());
-  ASSERT_NO_FATAL_FAILURE(Host.Run(HostDir, "sz --binary big.bin"));
+  ASSERT_NO_FATAL_FAILURE(Line->Run(HostDir, "sz --binary big.bin"));
   ASSERT_TRUE(WaitUntil(
       [&] {
         std::error_code e;
         return fs::file_size(Downloads / "big.bin", e) > (256u << 10) && !e;
       },
       TransferPatience))
-      << Host.Report();
+      << Line->Report();
   EXPECT_EQ(Tavlin->Quit(), std::optional<int>(0));
   EXPECT_TRUE(fs::exists(Downloads / "big.bin.part"));
   EXPECT_FALSE(fs::exists(Downloads / "big.bin"));
@@ -287,32 +287,22 @@ class TTransferProtocolE2E : public TTransferE2E, public ::testing::WithParamInt
 
 TEST_P(TTransferProtocolE2E, TavlinSendsToTheHostsReceiver) {
   const TProtocolCase& c = GetParam();
-  std::string script;
   for (const TSize& s : Sizes) {
-    if (c.Padded && s.Bytes == 0) continue;
-    WriteFile(Local / s.Name, RandomBytes(s.Bytes));
-    script +=
-        c.HostReceives + (c.Padded ? std::string(" ") + s.Name : "") + " && touch " + s.Name + ".done && ";
-  }
-  ASSERT_NO_FATAL_FAILURE(StartTavlin());
-  ASSERT_NO_FATAL_FAILURE(Host.Run(HostDir, script + "true"));
-  for (const TSize& s : Sizes) {
-    if (c.Padded && s.Bytes == 0) continue;
+    if (c.Padded && s.Bytes == 0) continue;  // XMODEM has no empty file
     SCOPED_TRACE(s.Name);
+    WriteFile(Local / s.Name, RandomBytes(s.Bytes));
+    // A line and a Tavlin for each file: the host's receiver may end before our sender hears its
+    // last answer, and quitting then cancels what is left of it.
+    ASSERT_NO_FATAL_FAILURE(StartTavlin());
+    ASSERT_NO_FATAL_FAILURE(Line->Run(HostDir, c.HostReceives + (c.Padded ? std::string(" ") + s.Name : "")));
     ASSERT_NO_FATAL_FAILURE(ChooseWithFile(c.SendKey, c.Caption, Local / s.Name));
-    ASSERT_TRUE(
-        WaitUntil([&] { return fs::exists(HostDir / (std::string(s.Name) + ".done")); }, TransferPatience))
-        << Host.Report();
-    // The host's receiver may end before our sender hears its last answer: Cancel Transfer ends
-    // whatever is left of it (and nothing when it has ended).
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    ASSERT_NO_FATAL_FAILURE(Choose("c"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(WaitUntil([&] { return Line->Ended(); }, TransferPatience)) << Line->Report();
+    EXPECT_TRUE(Line->Succeeded()) << Line->Report();
+    ExpectSame(HostDir / s.Name, RandomBytes(s.Bytes), c.Padded);
+    EXPECT_EQ(Tavlin->Quit(), std::optional<int>(0));
+    Tavlin.reset();
+    Line = std::make_unique<THostLine>();
   }
-  ASSERT_TRUE(WaitUntil([&] { return Host.Ended(); }, TransferPatience)) << Host.Report();
-  EXPECT_TRUE(Host.Succeeded()) << Host.Report();
-  for (const TSize& s : Sizes)
-    if (!(c.Padded && s.Bytes == 0)) ExpectSame(HostDir / s.Name, RandomBytes(s.Bytes), c.Padded);
 }
 
 TEST_P(TTransferProtocolE2E, TheHostsSenderToTavlinsReceive) {
@@ -322,17 +312,17 @@ TEST_P(TTransferProtocolE2E, TheHostsSenderToTavlinsReceive) {
   if (c.Padded) {
     // XMODEM carries no name: the user gives it, one file a run.
     ASSERT_NO_FATAL_FAILURE(StartTavlin());
-    ASSERT_NO_FATAL_FAILURE(Host.Run(HostDir, c.HostSends + " mebibyte.bin"));
+    ASSERT_NO_FATAL_FAILURE(Line->Run(HostDir, c.HostSends + " mebibyte.bin"));
     // A folder chosen in the dialog counts for nothing: the file lands in Downloads.
     ASSERT_NO_FATAL_FAILURE(
         ChooseWithFile(c.ReceiveKey, "Receive by XMODEM into the download folder as", Local / "got.bin"));
   } else {
     ASSERT_NO_FATAL_FAILURE(StartTavlin());
     ASSERT_NO_FATAL_FAILURE(Choose(c.ReceiveKey));
-    ASSERT_NO_FATAL_FAILURE(Host.Run(HostDir, c.HostSends + " empty.bin one.bin mebibyte.bin"));
+    ASSERT_NO_FATAL_FAILURE(Line->Run(HostDir, c.HostSends + " empty.bin one.bin mebibyte.bin"));
   }
-  ASSERT_TRUE(WaitUntil([&] { return Host.Ended(); }, TransferPatience)) << Host.Report();
-  EXPECT_TRUE(Host.Succeeded()) << Host.Report();
+  ASSERT_TRUE(WaitUntil([&] { return Line->Ended(); }, TransferPatience)) << Line->Report();
+  EXPECT_TRUE(Line->Succeeded()) << Line->Report();
   if (c.Padded) {
     ASSERT_TRUE(WaitUntil([&] { return fs::exists(Downloads / "got.bin"); }, Patience));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
