@@ -97,8 +97,14 @@ class THostLine {
   std::size_t FromTavlin() const { return ToHost; }
 
  private:
-  // Both ways, each with what the other end did not take yet kept.
+  // Both ways, each with what the other end did not take yet kept. Our bytes reach the host no
+  // sooner than a wire's delay after its own last bytes left: lrzsz's rx and rb flush their input
+  // just after each ACK (line noise, on a real line), and a block that came before that flush
+  // would be thrown away, costing a 10 s retry.
   void Relay() {
+    using std::chrono::steady_clock;
+    constexpr auto wire = std::chrono::microseconds(500);
+    steady_clock::time_point hostSpoke{};
     const int a = Line.MasterFd(), b = Master;
     std::string toB, toA;
     char buffer[65536];
@@ -112,8 +118,12 @@ class THostLine {
         if (const ssize_t n = ::read(a, buffer, sizeof buffer); n > 0)
           toB.append(buffer, static_cast<size_t>(n));
       if (fds[1].revents & POLLIN)
-        if (const ssize_t n = ::read(b, buffer, sizeof buffer); n > 0)
+        if (const ssize_t n = ::read(b, buffer, sizeof buffer); n > 0) {
           toA.append(buffer, static_cast<size_t>(n));
+          hostSpoke = steady_clock::now();
+        }
+      if (!toB.empty() && steady_clock::now() < hostSpoke + wire)
+        std::this_thread::sleep_until(hostSpoke + wire);
       if (!toB.empty())
         if (const ssize_t n = ::write(b, toB.data(), toB.size()); n > 0) {
           toB.erase(0, static_cast<size_t>(n));
