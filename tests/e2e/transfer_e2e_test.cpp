@@ -155,9 +155,9 @@ class TTransferE2E : public ::testing::Test {
     Local = Dir.Path() / "local";
   }
   // Tavlin on the host's line, its files landing in Downloads; no modem to greet on that line.
-  void StartTavlin() {
-    WriteFile(Dir.Path() / "work" / "Tavlin.ini",
-              "[Ports]\nCom1 Modem=none\n[Transfers]\nDownload Folder=" + Downloads.string() + "\n");
+  void StartTavlin(const std::string& moreTransferKeys = "") {
+    WriteFile(Dir.Path() / "work" / "Tavlin.ini", "[Ports]\nCom1 Modem=none\n[Transfers]\nDownload Folder=" +
+                                                      Downloads.string() + "\n" + moreTransferKeys);
     Tavlin = std::make_unique<TTavlinRun>(Desktop, Dir.Path() / "work", Line->Device(),
                                           TTavlinOptions{.Stderr = Dir.Path() / "tavlin.err"});
     ASSERT_TRUE(Tavlin->Process().Started()) << Tavlin->Process().Error();
@@ -317,7 +317,6 @@ TEST_P(TTransferProtocolE2E, TavlinSendsToTheHostsReceiver) {
 
 TEST_P(TTransferProtocolE2E, TheHostsSenderToTavlinsReceive) {
   const TProtocolCase& c = GetParam();
-  if (c.ReceiveKey.empty()) GTEST_SKIP() << "ZMODEM starts by itself (above)";
   for (const TSize& s : Sizes) WriteFile(HostDir / s.Name, RandomBytes(s.Bytes));
   if (c.Padded) {
     // XMODEM carries no name: the user gives it, one file a run.
@@ -327,7 +326,8 @@ TEST_P(TTransferProtocolE2E, TheHostsSenderToTavlinsReceive) {
     ASSERT_NO_FATAL_FAILURE(
         ChooseWithFile(c.ReceiveKey, "Receive by XMODEM into the download folder as", Local / "got.bin"));
   } else {
-    ASSERT_NO_FATAL_FAILURE(StartTavlin());
+    // ZMODEM through the menu, with the automatic start (tested above) turned off.
+    ASSERT_NO_FATAL_FAILURE(StartTavlin("Automatic ZMODEM=off\n"));
     ASSERT_NO_FATAL_FAILURE(Choose(c.ReceiveKey));
     ASSERT_NO_FATAL_FAILURE(Line->Run(HostDir, c.HostSends + " empty.bin one.bin mebibyte.bin"));
   }
@@ -345,7 +345,7 @@ TEST_P(TTransferProtocolE2E, TheHostsSenderToTavlinsReceive) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lrzsz, TTransferProtocolE2E,
-                         ::testing::Values(TProtocolCase{"Zmodem", "s", "", "Send by ZMODEM", "sz --binary",
+                         ::testing::Values(TProtocolCase{"Zmodem", "s", "r", "Send by ZMODEM", "sz --binary",
                                                          "rz --binary", false},
                                            TProtocolCase{"Ymodem", "y", "m", "Send by YMODEM", "sb --binary",
                                                          "rb --binary", false},
