@@ -123,6 +123,8 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args) {
         line.Error = "--settings-dir= needs a folder";
         return line;
       }
+    } else if (a == "--capture-timestamps") {
+      line.CaptureTimestamps = true;
     } else if (StartsOption(a, "--capture")) {
       std::string value;
       if (!OptionValue(args, i, "--capture", value) || value.empty()) {
@@ -162,6 +164,7 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args) {
       return line;
     }
   }
+  if (line.CaptureTimestamps && !line.CaptureFile) line.Error = "--capture-timestamps needs --capture FILE";
   return line;
 }
 
@@ -245,7 +248,8 @@ std::string RunPortNotice(const TCommandLine& line, const TPortMap& map, char sa
 std::string UsageText() {
   return "Usage: tavlin [TARGET [SPEED]] [--demo] [--device COMn=PATH[,SPEED[,FLOW[,ENCODING]]]]...\n"
          "              [--encoding NAME] [--emulation tavlin|ansi] [--size COLSxROWS]\n"
-         "              [--settings-dir [FOLDER]] [--capture FILE] [--history LINES] [--list-ports]\n"
+         "              [--settings-dir [FOLDER]] [--capture FILE [--capture-timestamps]]\n"
+         "              [--history LINES] [--list-ports]\n"
          "              [--help] [--version]\n"
          "A serial-line terminal for hosts that send Chinese text in HZ (RFC 1843).\n"
          "\n"
@@ -277,6 +281,8 @@ std::string UsageText() {
          "                       $XDG_CONFIG_HOME/tavlin (~/.config/tavlin), made if missing\n"
          "  --capture FILE       from the start, add every byte received to FILE (as\n"
          "                       \"Capture to File ...\" in the Screen menu does)\n"
+         "  --capture-timestamps write each line of the capture with the time it began before\n"
+         "                       it, \"[2027-01-02 09:10:39.123] \", as \"Capture with Timestamps\"\n"
          "  --history LINES      keep LINES lines that scroll off the top for \"History ...\"\n"
          "                       (default 10000, 0 for none, at most 1000000)\n"
          "  --list-ports         list the serial devices (by-id names, driver, USB identity, who\n"

@@ -31,6 +31,7 @@ struct TCommandLine {
   std::optional<TScreenSize> Size;
   std::optional<std::string> SettingsDir;  // the folder to start in; empty: the default one
   std::optional<std::string> CaptureFile;  // a capture to start at start-up
+  bool CaptureTimestamps = false;          // its lines stamped with the time each began
   std::size_t HistoryLines = 10000;        // lines that scroll off the top kept (0: none)
   std::string Error;                       // empty when the line was understood
 };

@@ -117,6 +117,8 @@ TEST(CommandLine, CaptureAndHistory) {
       {{"--history=1000000"}, std::nullopt, 1000000, ""},
       {{"--capture"}, std::nullopt, 0, "--capture needs a file"},
       {{"--capture="}, std::nullopt, 0, "--capture needs a file"},
+      {{"--capture-timestamps", "--capture", "t.log"}, "t.log", 10000, ""},
+      {{"--capture-timestamps"}, std::nullopt, 0, "--capture-timestamps needs --capture FILE"},
       {{"--history"}, std::nullopt, 0, "--history needs a number"},
       {{"--history", "1000001"}, std::nullopt, 0, "bad --history value '1000001'"},
       {{"--history", "-1"}, std::nullopt, 0, "bad --history value '-1'"},
@@ -133,6 +135,9 @@ TEST(CommandLine, CaptureAndHistory) {
   }
   EXPECT_NE(UsageText().find("--capture FILE"), std::string::npos);
   EXPECT_NE(UsageText().find("--history LINES"), std::string::npos);
+  EXPECT_NE(UsageText().find("--capture-timestamps"), std::string::npos);
+  EXPECT_TRUE(ParseCommandLine({"--capture", "t.log", "--capture-timestamps"}).CaptureTimestamps);
+  EXPECT_FALSE(ParseCommandLine({"--capture", "t.log"}).CaptureTimestamps);
 }
 
 TEST(CommandLine, DevicesOverrideThePortMapInOrder) {
