@@ -1,9 +1,23 @@
 #include "app/capture.h"
 
+#include <ctime>
+
 namespace tavlin {
 
+std::string LocalTimeStamp(std::chrono::system_clock::time_point when) {
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
+  const auto millis =
+      std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count() % 1000;
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  char text[40];
+  const std::size_t n = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+  std::snprintf(text + n, sizeof text - n, ".%03d", static_cast<int>(millis < 0 ? millis + 1000 : millis));
+  return text;
+}
+
 void TCapture::Start(std::unique_ptr<IAppendFile> file, std::string path,
-                     std::chrono::steady_clock::time_point now) {
+                     std::chrono::steady_clock::time_point now, std::function<std::string()> stamps) {
   std::string ignored;
   Stop(ignored);
   File = std::move(file);
@@ -11,6 +25,7 @@ void TCapture::Start(std::unique_ptr<IAppendFile> file, std::string path,
   Pending.clear();
   Pending.reserve(BufferBytes);
   LastWrite = now;
+  Stamps = stamps ? std::make_unique<TTimestampedText>(std::move(stamps)) : nullptr;
 }
 
 bool TCapture::Write(const Byte* more, std::size_t count, std::string& why) {

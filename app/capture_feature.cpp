@@ -22,8 +22,8 @@ TCaptureFeature::TCaptureFeature(IWindowHost& host, int menuItem, IMessageBox& b
       OpenFile(openFile ? std::move(openFile) : OpenAppendFile),
       Warn(std::move(warn)) {}
 
-void TCaptureFeature::Command() {
-  if (Running()) {
+void TCaptureFeature::Command(bool stamped) {
+  if (Running() && !stamped) {
     Stop(true);
     return;
   }
@@ -38,12 +38,14 @@ void TCaptureFeature::Command() {
     Box.MessageBox("Cannot capture to " + path + ":\n" + why + ".", kBoxCaption, MB_OK | MB_ICONEXCLAMATION);
     return;
   }
-  Start(std::move(file), path);
+  Start(std::move(file), path, stamped);
 }
 
-void TCaptureFeature::Start(std::unique_ptr<IAppendFile> file, const std::string& path) {
+void TCaptureFeature::Start(std::unique_ptr<IAppendFile> file, const std::string& path, bool stamped) {
   if (Running()) Stop(true);
-  Capture.Start(std::move(file), path, Clock.Now());
+  std::function<std::string()> stamps;
+  if (stamped) stamps = [] { return LocalTimeStamp(std::chrono::system_clock::now()); };
+  Capture.Start(std::move(file), path, Clock.Now(), std::move(stamps));
   Host.ModifyMenu(MenuItem, kStopItem);
 }
 

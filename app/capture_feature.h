@@ -28,10 +28,11 @@ class TCaptureFeature {
   TCaptureFeature(IWindowHost& host, int menuItem, IMessageBox& box, IClock& clock, IDialogHost* dialogs,
                   TOpenCaptureFile openFile, std::function<void(const std::string&)> warn);
 
-  // The menu command: Stop Capture while one runs, else the file dialog and a new capture.
-  void Command();
+  // The menu command: Stop Capture while one runs, else the file dialog and a new capture; stamped:
+  // each line with the time it began (Capture with Timestamps).
+  void Command(bool stamped = false);
   // Starts a capture into file, opened at path; one that runs stops first.
-  void Start(std::unique_ptr<IAppendFile> file, const std::string& path);
+  void Start(std::unique_ptr<IAppendFile> file, const std::string& path, bool stamped = false);
   bool Running() const { return Capture.Running(); }
 
   // The poll's share: the bytes read, and the writes they are due (drained: the port has nothing

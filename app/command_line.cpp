@@ -123,6 +123,8 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args) {
         line.Error = "--settings-dir= needs a folder";
         return line;
       }
+    } else if (a == "--capture-timestamps") {
+      line.CaptureTimestamps = true;
     } else if (StartsOption(a, "--capture")) {
       std::string value;
       if (!OptionValue(args, i, "--capture", value) || value.empty()) {
@@ -162,6 +164,7 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args) {
       return line;
     }
   }
+  if (line.CaptureTimestamps && !line.CaptureFile) line.Error = "--capture-timestamps needs --capture FILE";
   return line;
 }
 
@@ -184,11 +187,13 @@ bool ResolveTarget(TCommandLine& line, const std::vector<TDirectoryEntry>& direc
   } else if (const TDirectoryEntry* entry = FindDirectoryEntry(directory, target)) {
     if (!TakeEntryTerminal(*entry, line, why)) return false;
     device = entry->Address;
+    line.TargetFromDirectory = true;
     const bool isPort = device.find("://") != std::string::npos || RunsAProgram(device) || device[0] == '/';
     if (!isPort) {
       // HOST[:PORT] is a telnet host; digits and dial characters are a number for the modem.
       if (device.find_first_not_of("0123456789,;*#-()WTPwtp! ") == std::string::npos) {
-        why = "the directory entry " + entry->Name + " is a phone number: dial it with \"&Dial ...\"";
+        why = "the directory entry " + entry->Name +
+              " is a phone number: dial it with \"Directory ...\" or \"Dial ...\"";
         return false;
       }
       device = "telnet://" + device;
@@ -243,7 +248,8 @@ std::string RunPortNotice(const TCommandLine& line, const TPortMap& map, char sa
 std::string UsageText() {
   return "Usage: tavlin [TARGET [SPEED]] [--demo] [--device COMn=PATH[,SPEED[,FLOW[,ENCODING]]]]...\n"
          "              [--encoding NAME] [--emulation tavlin|ansi] [--size COLSxROWS]\n"
-         "              [--settings-dir [FOLDER]] [--capture FILE] [--history LINES] [--list-ports]\n"
+         "              [--settings-dir [FOLDER]] [--capture FILE [--capture-timestamps]]\n"
+         "              [--history LINES] [--list-ports]\n"
          "              [--help] [--version]\n"
          "A serial-line terminal for hosts that send Chinese text in HZ (RFC 1843).\n"
          "\n"
@@ -251,7 +257,8 @@ std::string UsageText() {
          "                       or ttyUSB0 for a name under /dev) at SPEED bit/s, telnet://HOST[:PORT],\n"
          "                       tcp://HOST:PORT, modem:// (a modem that dials hosts over the\n"
          "                       internet), exec:PROGRAM ARGS (a program on a pseudo-terminal), or the\n"
-         "                       name of an entry of Tavlin.ini's [Directory]\n"
+         "                       name of an entry of Tavlin.ini's [Directory] (with its encoding,\n"
+         "                       emulation and size)\n"
          "  --demo               start tavlin-hostsim (a modem and HZ host on a pseudo-terminal)\n"
          "                       and use it as COM1 for this run\n"
          "  --device COMn=PATH[,SPEED[,FLOW[,ENCODING]]]\n"
@@ -274,6 +281,8 @@ std::string UsageText() {
          "                       $XDG_CONFIG_HOME/tavlin (~/.config/tavlin), made if missing\n"
          "  --capture FILE       from the start, add every byte received to FILE (as\n"
          "                       \"Capture to File ...\" in the Screen menu does)\n"
+         "  --capture-timestamps write each line of the capture with the time it began before\n"
+         "                       it, \"[2027-01-02 09:10:39.123] \", as \"Capture with Timestamps\"\n"
          "  --history LINES      keep LINES lines that scroll off the top for \"History ...\"\n"
          "                       (default 10000, 0 for none, at most 1000000)\n"
          "  --list-ports         list the serial devices (by-id names, driver, USB identity, who\n"
@@ -288,7 +297,9 @@ std::string UsageText() {
          "\"Com1 Size=80x24\" and \"Com1 Backspace=bs\" set its terminal. A port's device may also be "
          "telnet://,\n"
          "tcp://, modem:// or exec:PROGRAM; exec: is taken from Tavlin.ini only when nobody else can\n"
-         "write that file.\n";
+         "write that file. Its section [Directory] names hosts (NAME=ADDRESS[, encoding=NAME]\n"
+         "[, emulation=NAME][, size=COLSxROWS]), which \"Directory ...\" in the Communication menu\n"
+         "lists, dials, adds, edits and removes.\n";
 }
 
 std::string VersionText() { return "tavlin 2.0 (Tavlin 1.5 for Ost)\n"; }

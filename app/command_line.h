@@ -22,12 +22,16 @@ struct TCommandLine {
   std::optional<std::string> Target;    // what to reach at once, as Com1 for this run
   std::optional<uint32_t> TargetSpeed;  // the line's speed for a TARGET that is a device
   std::vector<std::string> Devices;     // "COMn=PATH[,SPEED[,FLOW[,ENCODING]]]", in the order given
+  // The TARGET named a directory entry: Com1's device came from the settings file, not from the
+  // user's command line, so a program there runs only as one from that file would.
+  bool TargetFromDirectory = false;
   // The terminal of the port in use, for this run: over what the settings or --device give it.
   std::optional<THostEncoding> Encoding;
   std::optional<TEmulation> Emulation;
   std::optional<TScreenSize> Size;
   std::optional<std::string> SettingsDir;  // the folder to start in; empty: the default one
   std::optional<std::string> CaptureFile;  // a capture to start at start-up
+  bool CaptureTimestamps = false;          // its lines stamped with the time each began
   std::size_t HistoryLines = 10000;        // lines that scroll off the top kept (0: none)
   std::string Error;                       // empty when the line was understood
 };

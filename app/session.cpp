@@ -125,24 +125,29 @@ void TSession::EndTerminal() {
 void TSession::FlushTransmit(THangUp::TTime now) {
   Hanging.Tick(Link, now);
   Breaking.Tick(Link, now);
-  Queue.Hold(Hanging.Holding() || Breaking.Holding());
+  Queue.Hold(Held());
   Queue.Flush();
 }
 
 void TSession::HangUp(const TTermModes& modes, THangUp::TTime now) {
   Hanging.Start(Link, modes, now);
-  Queue.Hold(Hanging.Holding() || Breaking.Holding());
+  Queue.Hold(Held());
 }
 
 void TSession::SendBreak(THangUp::TTime now) {
   Breaking.Start(Link, now);
-  Queue.Hold(Hanging.Holding() || Breaking.Holding());
+  Queue.Hold(Held());
 }
 
 std::optional<std::chrono::milliseconds> TSession::HeldRemaining(THangUp::TTime now) const {
   const auto hang = Hanging.Remaining(now), brk = Breaking.Remaining(now);
   if (hang && brk) return std::min(*hang, *brk);
   return hang ? hang : brk;
+}
+
+void TSession::HoldForTransfer(bool held) {
+  TransferHolds = held;
+  Queue.Hold(Held());
 }
 
 bool TSession::Receive(uint32_t waiting, const std::function<void(const Byte*, std::size_t)>& tap) {
@@ -154,9 +159,18 @@ bool TSession::Receive(uint32_t waiting, const std::function<void(const Byte*, s
     int got = Link.Read(chunk.data(), want);
     if (got == 0) return false;
     if (got < 0) got = 1;  // a byte that came with a line error still counts as received
+    i += static_cast<uint32_t>(got);
+    if (ReceiveFilter) {
+      const std::string kept = ReceiveFilter(
+          std::string_view(reinterpret_cast<const char*>(chunk.data()), static_cast<std::size_t>(got)));
+      if (kept.empty()) continue;
+      const Byte* bytes = reinterpret_cast<const Byte*>(kept.data());
+      if (tap) tap(bytes, kept.size());
+      ToTerminal(bytes, kept.size());
+      continue;
+    }
     if (tap) tap(chunk.data(), static_cast<std::size_t>(got));
     ToTerminal(chunk.data(), static_cast<std::size_t>(got));
-    i += static_cast<uint32_t>(got);
   }
   return true;
 }

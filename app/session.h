@@ -60,6 +60,12 @@ class TSession {
   // How long until DTR is to be raised again or the break to end; nullopt while nothing is held.
   std::optional<std::chrono::milliseconds> HeldRemaining(THangUp::TTime now) const;
 
+  // While a file transfer holds the line, everything else sent waits in the queue.
+  void HoldForTransfer(bool held);
+  // Each piece read passes this first, when set: what it returns is the capture's and the
+  // terminal's, the rest a file transfer's.
+  std::function<std::string(std::string_view)> ReceiveFilter;
+
   // The bytes waiting on the port, read in pieces and applied in order: each piece goes to tap
   // first (the capture, the raw bytes), then through the port's receive map to the terminal. False when a
   // read found nothing, which ends the receive at once, as a one-byte read would.
@@ -70,6 +76,11 @@ class TSession {
   // What was sent shown as the host would echo it: through the receive map to the terminal, while
   // a port is open.
   void Echo(std::string_view sent);
+  // Bytes that came from the line outside a read (what a transfer held back once it ended): through
+  // the receive map to the terminal.
+  void ShowReceived(std::string_view bytes) {
+    if (Term) ToTerminal(reinterpret_cast<const Byte*>(bytes.data()), bytes.size());
+  }
 
   // The terminal the settings' port wants: the one chosen for it this run, else its TPortTerminal
   // (the default without a port map).
@@ -131,6 +142,8 @@ class TSession {
   TTransmitQueue Queue;
   THangUp Hanging;
   TSendBreak Breaking;
+  bool TransferHolds = false;
+  bool Held() const { return Hanging.Holding() || Breaking.Holding() || TransferHolds; }
   THistoryLines Kept;  // the lines that scrolled off the top
   TPortTerminal Kind;
   std::array<std::optional<TPortTerminal>, 4> Chosen;  // ChoosePortTerminal's, per port

@@ -29,6 +29,8 @@ class TStatusReport {
   void CountNotSent(std::size_t n);
   // A paste's progress (empty: none going out).
   void ShowPaste(std::string text) { Show(TStatusField::Paste, std::move(text)); }
+  // A file transfer's progress, or how the last one ended (empty: none).
+  void ShowTransfer(std::string text) { Show(TStatusField::Transfer, std::move(text)); }
 
  private:
   void Show(TStatusField field, std::string text);

@@ -14,7 +14,10 @@ void TTermWindow::PollComm() {
   if (Capture.ProblemWaiting()) TellCaptureProblem();
   if (HistoryView) SyncHistoryView(LastPollCount == 0);
   const bool pasting = PasteInFlight();
+  Session.HoldForTransfer(Transfer.Running());
   Session.FlushTransmit(Clock.Now());
+  PollTransfer();
+  LineToggles.Follow(Settings.CommPort);
   if (pasting) ShowPasteProgress();
   // The loop polls after every batch of messages and when idle, so whatever changed the port or
   // the input mode shows here at once.
@@ -23,12 +26,14 @@ void TTermWindow::PollComm() {
 }
 
 void TTermWindow::ReceiveWaiting() {
-  const uint32_t n = Session.Port().Waiting();
+  // A transfer whose program has not taken what came leaves the rest in the port for now.
+  const uint32_t n = Transfer.LineFull() ? 0 : Session.Port().Waiting();
   LastPollCount = n;
   if (n == 0) {
     // Nothing more came: what the last polls received is painted now, unless the screen would
     // not be shown before the frame's time anyway.
     Capture.Flush(true);
+    HexView.Drained();
     if (TermView.PaintOwed && !Host.DeferPaint(true)) FinishPollPaint();
     // A device that went away is closed once its last bytes are read, so that the window holds no
     // dead port: Configure then opens the port again instead of only setting its line.
@@ -36,8 +41,10 @@ void TTermWindow::ReceiveWaiting() {
     return;
   }
   TermView.BeginReceivedPaint();
-  const bool read =
-      Session.Receive(n, [this](const Byte* bytes, std::size_t count) { Capture.Received(bytes, count); });
+  const bool read = Session.Receive(n, [this](const Byte* bytes, std::size_t count) {
+    Capture.Received(bytes, count);
+    HexView.Received(bytes, count);
+  });
   if (!read) {
     Host.EndBatch();
     return;

@@ -28,8 +28,17 @@ TTermWindow::TTermWindow(const TTermWindowDeps& deps, TTermModes& modes, std::st
         return DisplayText.Cells(RowText(row), Modes.HzDelimiters, Session.Terminal().Row(row).Hz);
       }),
       Capture(deps.Host, CM_CAPTURE, deps.Box, deps.Clock, deps.Dialogs, deps.OpenCaptureFile, deps.Warn),
+      Transfer(deps.Transfers, deps.Host, deps.Box, deps.Dialogs, Status, deps.Warn,
+               [this](bool on) { SaveTransferSwitch(on); }),
+      LineToggles(
+          deps.Host, deps.Ports,
+          [this](const TLineKey& key, std::string& why) { return SaveLineKey(key, why); }, deps.Warn),
+      HexView(deps.MakeHexView, deps.Dialogs, deps.Box),
       Warn(deps.Warn),
-      MakeHistoryView(deps.MakeHistoryView) {
+      MakeHistoryView(deps.MakeHistoryView),
+      Comm(deps.Comm),
+      UseLine(deps.UseLine),
+      WhyNotPrivate(deps.WhyNotPrivate) {
   // The flags, the interpreter's state and the port link start from their initial values above.
   // The settings file lives in the directory that is current at start.
   IniPath = CurrentIniPath();
@@ -47,6 +56,9 @@ TTermWindow::TTermWindow(const TTermWindowDeps& deps, TTermModes& modes, std::st
   Host.SetClassIcon("Icon_1");
   // The menu from its resource.
   Host.SetMenu(LoadMenu("Menu_1"));
+  // While a transfer holds the line, the bytes received are its own.
+  if (deps.Transfers)
+    Session.ReceiveFilter = [this](std::string_view bytes) { return Transfer.FromLine(bytes); };
   // Copy and Paste keys that leave Ctrl with a letter its control code.
   Host.SetAccelerators({{'C', true, true, CM_COPY},
                         {VK_INSERT, true, false, CM_COPY},
@@ -69,6 +81,8 @@ TTermWindow::TTermWindow(const TTermWindowDeps& deps, TTermModes& modes, std::st
   if (Session.CellTerminal()) Host.SetInitialCells(Session.Terminal().Cols(), Session.Terminal().Rows());
   // The cell comes from the font: chosen before the platform window is made to its size.
   Host.SetTerminalFont(Settings.FontFamily, Settings.FontSize);
+  Transfer.ShowMenuState();
+  LineToggles.ShowMenuState(Settings.CommPort);
 }
 
 TTermWindow::~TTermWindow() {
@@ -101,12 +115,15 @@ void TTermWindow::Dispatch(const TMessage& msg) {
         case CM_HELPTOPICS: CmHelpTopics(msg); break;
         case CM_ABOUT: CmAbout(msg); break;
         case CM_CAPTURE: CmCapture(msg); break;
+        case CM_CAPTURESTAMPED: Capture.Command(true); break;
         case CM_HISTORY: CmHistory(msg); break;
+        case CM_HEXVIEW: HexView.Command(); break;
         case CM_COPY: CmCopy(msg); break;
         case CM_PASTE: CmPaste(msg); break;
         case CM_STOPPASTE: CmStopPaste(msg); break;
         case CM_SENDBREAK: Session.SendBreak(Clock.Now()); break;
         case CM_RECONNECT: CmReconnect(); break;
+        case CM_DIRECTORY: CmDirectory(msg); break;
         case CM_FONT: CmFont(msg); break;
         case CM_FONTLARGER: CmFontSize(+1); break;
         case CM_FONTSMALLER: CmFontSize(-1); break;
@@ -114,8 +131,12 @@ void TTermWindow::Dispatch(const TMessage& msg) {
         case CM_EMULATION_TAVLIN: CmEmulation(TEmulation::Tavlin); break;
         case CM_EMULATION_ANSI: CmEmulation(TEmulation::Ansi); break;
         default:
-          if (const auto encoding = EncodingOfCommand(LoWord(msg.WParam))) CmEncoding(*encoding);
-          break;  // else a number no menu item has
+          // An encoding, the Transfer menu, the line switches, or a number no menu item has.
+          if (const auto encoding = EncodingOfCommand(LoWord(msg.WParam)))
+            CmEncoding(*encoding);
+          else if (!Transfer.Command(LoWord(msg.WParam)))
+            LineToggles.Command(LoWord(msg.WParam), Settings.CommPort);
+          break;
       }
       break;
     case WM_CREATE: SetupWindow(); break;
@@ -207,6 +228,8 @@ void TTermWindow::ForceCommPort(char port) {
 void TTermWindow::SaveAndCloseForExit() {
   // What a capture still holds goes to its file first; a failure can only be told on the way out.
   Capture.Stop(false);
+  // A transfer that runs is cancelled at both ends while the line is still there.
+  Transfer.Abandon(Session.Port());
   // Settings first; a port forced for this run only is not written over the user's own.
   if (LoadedCommPort && Settings.CommPort == ForcedCommPort) {
     TTermSettings saved = Settings;

@@ -13,12 +13,15 @@
 #include <string_view>
 
 #include "app/capture_feature.h"
+#include "app/hex_view.h"
+#include "app/line_toggles.h"
 #include "app/scroller.h"
 #include "app/selection.h"
 #include "app/session.h"
 #include "app/status_report.h"
 #include "app/term_input.h"
 #include "app/term_view.h"
+#include "app/transfer_feature.h"
 #include "core/bell.h"
 #include "core/history_lines.h"
 #include "core/hz_terminal.h"
@@ -37,6 +40,7 @@
 #include "platform/status_line.h"
 #include "platform/text/display_text.h"
 #include "platform/window_host.h"
+#include "settings/directory.h"
 #include "settings/term_settings.h"
 
 namespace tavlin {
@@ -50,10 +54,14 @@ inline constexpr int CM_COPY = 117, CM_PASTE = 118;
 // The terminal font: the Font dialog, and a size step larger, smaller or back to the chosen size.
 inline constexpr int CM_FONT = 131, CM_FONTLARGER = 132, CM_FONTSMALLER = 133, CM_FONTRESET = 134;
 inline constexpr int CM_STOPPASTE = 135;
+// Capture to File with the time each line began before it.
+inline constexpr int CM_CAPTURESTAMPED = 136;
 // A break on the line (Ctrl+Shift+B too), for boot loaders and a console's magic SysRq.
 inline constexpr int CM_SENDBREAK = 205;
 // The port closed and opened again at once: a network line connects anew, a device is taken again.
 inline constexpr int CM_RECONNECT = 206;
+// The dialling directory: its entries listed, dialled, added, edited and removed.
+inline constexpr int CM_DIRECTORY = 207;
 // The port's host encoding and emulation, chosen while connected and saved for the port.
 inline constexpr int CM_ENCODING_GB2312 = 141, CM_ENCODING_GBK = 142, CM_ENCODING_GB18030 = 143,
                      CM_ENCODING_BIG5 = 144, CM_ENCODING_UTF8 = 145, CM_ENCODING_HZ = 146;
@@ -90,10 +98,21 @@ struct TTermWindowDeps {
   // window without one leaves History ... doing nothing.
   std::size_t HistoryLines = THistoryLines::DefaultCapacity;
   std::function<std::unique_ptr<IHistoryView>(IHistoryClient&)> MakeHistoryView{};
+  // The hex view's window maker (a history window titled for it); without it Hex View does nothing.
+  TMakeHexView MakeHexView{};
   // The ports' line ends and local echo (the settings' port map); without it, as received and typed.
-  const TPortMap* Ports = nullptr;
+  // The Communication menu's line switches change it for the port in use.
+  TPortMap* Ports = nullptr;
+  // For the Directory: makes the port of this index (closed meanwhile) the line of a network or
+  // program address for the rest of the run, false when it cannot; and why a settings file could
+  // have been written by someone else ("" when only the user could have), so that an exec: entry
+  // from it is refused. Without the first an entry opens no line; without the second it runs none.
+  std::function<bool(int index, const std::string& device, bool mayRunProgram)> UseLine{};
+  std::function<std::string(const std::string& path)> WhyNotPrivate{};
   // The settings record was loaded by the application; without it the window reads its IniPath.
   bool SettingsLoaded = false;
+  // The file transfers of the line (the Transfer menu); without them the menu does nothing.
+  ILineTransfers* Transfers = nullptr;
 };
 
 class TTermWindow : public IWindowClient, public IHistoryClient {
@@ -154,6 +173,8 @@ class TTermWindow : public IWindowClient, public IHistoryClient {
   void CmQuit(const TMessage& = {});
   // Commands whose dialogs live in app/dialog_commands.cpp.
   void CmDial(const TMessage& = {});
+  void CmDirectory(const TMessage& = {});  // directory_command.cpp
+  void DialEntry(const TDirectoryEntry& entry);
   void CmConfigure(const TMessage& = {});
   void CmChangeDelimiter(const TMessage& = {});
   void CmScreenSave(const TMessage& = {});
@@ -163,8 +184,8 @@ class TTermWindow : public IWindowClient, public IHistoryClient {
   // Capture to File and Stop Capture (the piece in app/capture_feature.h).
   void CmCapture(const TMessage& = {});
   // Starts a capture into file, opened at path (the command, or --capture at start-up).
-  void StartCapture(std::unique_ptr<IAppendFile> file, const std::string& path) {
-    Capture.Start(std::move(file), path);
+  void StartCapture(std::unique_ptr<IAppendFile> file, const std::string& path, bool stamped = false) {
+    Capture.Start(std::move(file), path, stamped);
   }
   bool Capturing() const { return Capture.Running(); }
   // History ... and its window's Save, in app/term_history.cpp.
@@ -219,12 +240,14 @@ class TTermWindow : public IWindowClient, public IHistoryClient {
   int16_t PortId() const { return Session.Port().PortId(); }
   // True when the last poll found bytes waiting, or moved bytes on to the line with more to send,
   // so the loop looks again before it sleeps.
-  bool PollTookBytes() const { return LastPollCount != 0 || Session.Transmit().Moving(); }
+  bool PollTookBytes() const { return LastPollCount != 0 || Session.Transmit().Moving() || TransferMoved; }
   // The application's loop runs from now on: the caret may show, at once when the window has focus.
   void LoopStarted() { TermView.LoopStarted(); }
   // How long the loop may sleep before the window has something to do (DTR to raise again after
   // Hang Up); nullopt: until an event or the port wakes it.
-  std::optional<std::chrono::milliseconds> WakeAfter() const { return Session.HeldRemaining(Clock.Now()); }
+  std::optional<std::chrono::milliseconds> WakeAfter() const;
+  // A file transfer holds the line.
+  bool Transferring() const { return Transfer.Running(); }
 
  private:
   friend struct TTermWindowView;  // app/term_window_view.h, for tests and benchmarks
@@ -277,6 +300,14 @@ class TTermWindow : public IWindowClient, public IHistoryClient {
   // The capture: it takes the bytes the poll reads; a failed write is told once the poll has painted.
   void TellCaptureProblem();
   TCaptureFeature Capture;
+  // The Transfer menu and the transfer that holds the line (app/term_transfer.cpp), and the line switches.
+  TTransferFeature Transfer;
+  bool TransferMoved = false;  // the last poll moved a transfer's bytes
+  void PollTransfer();
+  void SaveTransferSwitch(bool on);
+  bool SaveLineKey(const TLineKey& key, std::string& why);
+  TLineToggles LineToggles;
+  THexView HexView;
   std::function<void(const std::string&)> Warn;
   // The history window's share of the poll: its text brought up to date when the port drains, and
   // at most every quarter second while bytes keep coming.
@@ -299,6 +330,10 @@ class TTermWindow : public IWindowClient, public IHistoryClient {
   void WarnTerminalInUse(const TPortTerminal& wanted);  // once: why wanted gets another emulation // the
                                                         // check marks on the encoding and emulation in use
   char ForcedCommPort = 0;
+  // The Directory's ways to the driver: the far end's terminal, a port's new line.
+  ICommDriver& Comm;
+  std::function<bool(int, const std::string&, bool)> UseLine;
+  std::function<std::string(const std::string&)> WhyNotPrivate;
 
   // A row's bytes as the host sent them, up to their NUL; none (an empty text) for a row of cells.
   const Byte* RowText(int row) const {

@@ -1,5 +1,7 @@
 #include "core/byte_log.h"
 
+#include <algorithm>
+
 namespace tavlin {
 
 std::string HexLines(std::string_view bytes, uint64_t offset) {
@@ -39,6 +41,27 @@ void TTimestampedText::Add(std::string_view bytes, std::string& out) {
     out += c;
     if (c == '\n') AtLineStart = true;
   }
+}
+
+void THexLog::Add(std::string_view bytes, const std::function<std::string()>& now) {
+  while (!bytes.empty()) {
+    if (Open.empty()) OpenTime = now();
+    const std::size_t take = std::min<std::size_t>(16 - Open.size(), bytes.size());
+    Open.append(bytes.substr(0, take));
+    bytes.remove_prefix(take);
+    if (Open.size() == 16) Close();
+  }
+}
+
+void THexLog::Close() {
+  if (Open.empty()) return;
+  std::string line = "[" + OpenTime + "] " + HexLines(Open, Offset);
+  line.pop_back();  // its "\n"
+  Offset += Open.size();
+  Open.clear();
+  Lines.push_back(std::move(line));
+  ++ClosedLines;
+  while (Lines.size() > MaxLines) Lines.pop_front();
 }
 
 }  // namespace tavlin

@@ -1,7 +1,9 @@
 #pragma once
 // The received bytes as a person reads them in a log: in hex with their offsets (as minicom -H and
 // tio -x show them), and as text with the time each line began (as tio's timestamps do).
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -24,6 +26,29 @@ class TTimestampedText {
  private:
   std::function<std::string()> Now;
   bool AtLineStart = true;
+};
+
+// The received bytes as the hex view shows them: lines of HexLines, each after the time its first
+// byte came ("[09:10:39.123] 00000010  41 42 ..."). A line is closed when it holds sixteen bytes or
+// when the line falls quiet (Close), so a reply shows as it came. At most maxLines are kept: the
+// oldest go first, and the offsets go on counting.
+class THexLog {
+ public:
+  explicit THexLog(std::size_t maxLines) : MaxLines(maxLines) {}
+  // now() is asked for the time when a line begins.
+  void Add(std::string_view bytes, const std::function<std::string()>& now);
+  void Close();
+  std::size_t Count() const { return Lines.size(); }
+  const std::string& Line(std::size_t index) const { return Lines[index]; }
+  // How many lines were ever closed, those dropped included.
+  uint64_t Closed() const { return ClosedLines; }
+
+ private:
+  std::size_t MaxLines;
+  std::deque<std::string> Lines;
+  std::string Open, OpenTime;
+  uint64_t Offset = 0;  // of the open line's first byte
+  uint64_t ClosedLines = 0;
 };
 
 }  // namespace tavlin

@@ -40,6 +40,12 @@ class IDialogHost {
   // Runs the dialog modally with its controls filled from record. True when it closed with OK; only
   // then is record replaced by what the controls hold.
   virtual bool ExecDialog(const TDialogTemplate& dialog, TTransferRecord& record) = 0;
+  // As ExecDialog, for a dialog with push buttons of its own beside OK and Cancel: the id of the
+  // button that closed it (1 for OK), or 0 for Cancel and Escape. The record is replaced for any
+  // button but Cancel.
+  virtual int RunDialog(const TDialogTemplate& dialog, TTransferRecord& record) {
+    return ExecDialog(dialog, record) ? 1 : 0;
+  }
 
   // The file dialog. On OK, path is what the user chose or typed, unchanged, and the result is true;
   // on Cancel path is untouched.

@@ -12,6 +12,7 @@ struct TMenuItem {
   int Command = 0;   // 0 for a pop-up or a separator
   bool Separator = false;
   bool RightJustify = false;     // a pop-up placed at the right end of the menu bar
+  bool Checkable = false;        // an item that shows a check mark (a choice, a setting on or off)
   bool Checked = false;          // shown with a check mark: the choice in use
   std::vector<TMenuItem> Items;  // a pop-up's items
   friend bool operator==(const TMenuItem&, const TMenuItem&) = default;
@@ -28,6 +29,8 @@ TMenu ParseMenu(std::string_view script, std::string_view resource = "menu scrip
 // Gives the item of that command number (in a pop-up or one within it) the text, or its check mark;
 // false when the menu has no such item.
 bool SetMenuItemText(TMenu& menu, int command, std::string_view text);
+// Makes the item of that command number one with a check mark, shown or not; false when the menu
+// has no such item.
 bool SetMenuItemChecked(TMenu& menu, int command, bool checked);
 bool MenuItemChecked(const TMenu& menu, int command);
 // The built-in menu of that name ("Menu_1"; the case of the name does not matter). Throws

@@ -140,7 +140,10 @@ bool MenuItemChecked(const TMenu& menu, int command) {
 
 bool SetMenuItemChecked(TMenu& menu, int command, bool checked) {
   TMenuItem* item = FindMenuItem(menu.Popups, command);
-  if (item) item->Checked = checked;
+  if (item) {
+    item->Checkable = true;
+    item->Checked = checked;
+  }
   return item != nullptr;
 }
 

@@ -55,6 +55,7 @@ bool WritePrivateProfileString(std::string_view section, std::string_view key, s
 
 struct TProfileEntry {
   std::string_view Section, Key, Value;
+  bool Remove = false;  // the key's line is taken out instead (nothing when it is not there)
 };
 
 // Several keys written as WritePrivateProfileString writes each, in one replacement of the file, so

@@ -15,8 +15,9 @@ enum class TStatusField : std::size_t {
   InputMode,  // "Off HZ", "HZ on", "Auto HZ"
   Paste,      // "paste 45 % of 12 345 bytes, Esc stops", while a paste goes out
   Terminal,   // "GBK, ANSI 80x24": the host's encoding, the emulation and the screen's size
+  Transfer,   // "ZMODEM receive: a.bin 12 % of 1 MiB, 11.2 KiB/s", and how the last one ended
 };
-inline constexpr std::size_t StatusFieldCount = 8;
+inline constexpr std::size_t StatusFieldCount = 9;
 
 class IStatusLine {
  public:

@@ -7,12 +7,14 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app/command_line.h"
 #include "app/term_app.h"
+#include "app/transfer_feature.h"
 #include "core/ascii.h"
 #include "platform/append_file.h"
 #include "platform/line_address.h"
@@ -23,6 +25,8 @@
 #include "platform/posix/stream_comm.h"
 #include "platform/posix/system_clock.h"
 #include "platform/posix/termios_comm.h"
+#include "platform/posix/transfer/download_folder.h"
+#include "platform/posix/transfer/line_transfers.h"
 #include "platform/qt/qt_clipboard.h"
 #include "platform/qt/qt_dialog_host.h"
 #include "platform/qt/qt_event_loop.h"
@@ -142,6 +146,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> portProblems;
   TPortMap ports = LoadPortMap(iniFile, portProblems);
   const std::vector<TDirectoryEntry> directory = LoadDirectory(iniFile, portProblems);
+  const TTransferKeys transferKeys = ReadTransferKeys(iniFile, portProblems);
   for (const std::string& problem : portProblems) std::fprintf(stderr, "tavlin: %s\n", problem.c_str());
   if (std::string why; !ResolveTarget(line, directory, why)) {
     std::fprintf(stderr, "tavlin: %s\nTry 'tavlin --help'.\n", why.c_str());
@@ -168,12 +173,17 @@ int main(int argc, char** argv) {
     bool fromCommandLine = false;
     for (const std::string& d : line.Devices)
       fromCommandLine = fromCommandLine || d[3] == static_cast<char>('1' + i);
+    // A directory entry named on the command line is the file's command, not the user's.
+    if (i == 0 && line.TargetFromDirectory) fromCommandLine = false;
     streamOptions.MayRunProgram[i] = fromCommandLine || notPrivate.empty();
     if (!streamOptions.MayRunProgram[i])
       std::fprintf(stderr, "tavlin: Com%zu=%s is not run: %s\n", i + 1, ports.Devices[i].c_str(),
                    notPrivate.c_str());
   }
-  streamOptions.LookUpEntry = [&directory](std::string_view number) -> std::optional<std::string> {
+  // The directory as the file has it now: the Directory dialog may have changed it since the start.
+  streamOptions.LookUpEntry = [path = iniFile.Path](std::string_view number) -> std::optional<std::string> {
+    std::vector<std::string> problems;  // told at start
+    const std::vector<TDirectoryEntry> directory = LoadDirectory(ReadPrivateProfile(path), problems);
     // The modem hands the number over in upper case and without blanks.
     auto squeeze = [](std::string_view text) {
       std::string out;
@@ -207,8 +217,25 @@ int main(int argc, char** argv) {
                        &dialogs, &loop, &statusLine, warn, &iniFile, &clipboard};
   deps.HistoryLines = line.HistoryLines;
   deps.Ports = &ports;
+  deps.UseLine = [&streams, &ports](int index, const std::string& device, bool mayRunProgram) {
+    if (!streams.SetDevice(index, device, mayRunProgram)) return false;
+    ports.Devices[static_cast<std::size_t>(index)] = device;
+    return true;
+  };
+  deps.WhyNotPrivate = [](const std::string& path) { return WhyNotPrivate(path); };
+  // Files received land in the download folder, made when a receive first needs it.
+  const std::filesystem::path settingsFolder = std::filesystem::absolute(CurrentIniPath()).parent_path();
+  TLineTransfers transfers(
+      {ChooseDownloadFolder(DownloadFolderSources(transferKeys.DownloadFolder, settingsFolder)),
+       transferKeys.AutomaticReceive, false});
+  deps.Transfers = &transfers;
   deps.MakeHistoryView = [&host](IHistoryClient& client) -> std::unique_ptr<IHistoryView> {
     return std::make_unique<TQtHistoryView>(client, host.FrameWindow());
+  };
+  deps.MakeHexView = [&host](IHistoryClient& client) -> std::unique_ptr<IHistoryView> {
+    auto view = std::make_unique<TQtHistoryView>(client, host.FrameWindow());
+    if (view->Window()) view->Window()->setWindowTitle(QStringLiteral("Tavlin Hex View"));
+    return view;
   };
   TTermApp app("Comm", deps, loop);
   // The demo's host, or the first --device, is the port for this run only; the settings file keeps
@@ -221,7 +248,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tavlin: %s\n", notice.c_str());
   app.InitInstance();
   if (startCapture && app.MainWindow && !app.MainWindow->Destroyed())
-    app.MainWindow->StartCapture(std::move(startCapture), *line.CaptureFile);
+    app.MainWindow->StartCapture(std::move(startCapture), *line.CaptureFile, line.CaptureTimestamps);
   TQtSessionEnd sessionEnd([&app] { app.EndSession(); });
   LiveApp = &app;
   std::atexit(EndWithTheDesktop);

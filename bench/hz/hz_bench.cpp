@@ -8,7 +8,8 @@
 // Then tavlin-hz on input full of faults under --errors replace, against itself on the clean
 // texts (a fault's message is made only when it is shown): the text in GB2312's 8-bit form, the
 // usual mistake, given to both directions (over half its bytes are faults either way), and, for
-// the figure only, the texts with every fourth byte made 0xFF, which no branch predicts.
+// the figure only, the texts with every fourth byte made 0xFF, which no branch predicts. The
+// times are whole runs; the inputs' sizes differ, so each line also gives the time per input byte.
 //
 //   bench-hz [--bytes N] [--runs R] [--keep]
 // Each program runs R times (default 5), in turns; the median counts. Budgets: tavlin-hz at
@@ -307,7 +308,10 @@ int main(int argc, char** argv) {
     const double a = Median(c.FaultyTimes), b = Median(c.CleanTimes);
     std::printf("%s  %.3f s  clean text %.3f s  %.2f x the clean time", c.Name, a, b, a / b);
     if (c.Budgeted) std::printf(" (budget <= %.0f)", kFaultBudget);
-    std::printf("\n");
+    // The two inputs differ in size (the 8-bit form is shorter than the UTF-8): per input byte too.
+    const double faultyBytes = static_cast<double>(fs::file_size(c.Faulty.back())),
+                 cleanBytes = static_cast<double>(fs::file_size(c.Clean.back()));
+    std::printf("; per input byte %.2f ns, clean %.2f ns\n", 1e9 * a / faultyBytes, 1e9 * b / cleanBytes);
     if (c.Budgeted && a / b > kFaultBudget) met = false;
   }
 

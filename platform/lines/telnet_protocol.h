@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace tavlin {
 
@@ -36,6 +37,8 @@ class TTelnetProtocol {
   void Send(std::string_view fromTerminal, std::string& toNetwork) const;
   // A new window size; told to the server at once when it has agreed to hear it.
   void Resize(uint16_t columns, uint16_t rows, std::string& toNetwork);
+  // The type TTYPE answers from now on; the server learns it when it next asks.
+  void SetTerminalType(std::string terminalType) { TerminalType = std::move(terminalType); }
   void SendBreak(std::string& toNetwork) const;
   void SendNop(std::string& toNetwork) const;
 

@@ -153,8 +153,19 @@ bool TNetworkLink::Flush() {
 void TNetworkLink::Resize(uint16_t columns, uint16_t rows) {
   Options.Columns = columns;
   Options.Rows = rows;
-  if (Telnet) Telnet->Resize(columns, rows, Out);
+  if (!Telnet) return;
+  // A connection that is down forgets what it agreed: the next one hears the size once NAWS is
+  // agreed again, never before.
+  std::string told;
+  Telnet->Resize(columns, rows, told);
+  if (!Socket.Valid()) return;
+  Out += told;
   Flush();
+}
+
+void TNetworkLink::SetTerminalType(std::string type) {
+  if (Telnet) Telnet->SetTerminalType(type);
+  Options.TerminalType = std::move(type);
 }
 
 void TNetworkLink::Break() {

@@ -50,6 +50,8 @@ class TNetworkLink final : public IHayesCall {
   bool Flush();
   std::size_t Pending() const { return Out.size(); }
   void Resize(uint16_t columns, uint16_t rows);
+  // What TTYPE answers from now on, on this connection and the next.
+  void SetTerminalType(std::string type);
   // A telnet NOP, for a host that drops the idle; nothing on a plain TCP line.
   void KeepAlive();
   // Telnet's BREAK (a board's console or SysRq wants one); nothing on a plain TCP line.

@@ -14,6 +14,8 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/ascii.h"
 #include "platform/posix/file_replace.h"
@@ -309,6 +311,21 @@ bool SetProfileString(std::string& text, std::string_view section, std::string_v
   return true;
 }
 
+// Takes the key's line out of every section of that name, as SetProfileString finds it.
+bool RemoveProfileKey(std::string& text, std::string_view section, std::string_view key) {
+  section = Trim(section.substr(0, section.find('\0')));
+  key = Trim(key.substr(0, key.find('\0')));
+  if (key.empty()) return false;
+  std::vector<std::pair<std::size_t, std::size_t>> lines;  // begin and next of each line to go
+  ForEachLine(text, section, [&](const TLine& line, bool inSection) {
+    if (inSection && line.Kind == TLine::TKind::Entry && EqualsIgnoringAsciiCase(line.Name, key))
+      lines.emplace_back(line.Begin, line.Next);
+    return true;
+  });
+  for (auto it = lines.rbegin(); it != lines.rend(); ++it) text.erase(it->first, it->second - it->first);
+  return true;
+}
+
 }  // namespace
 
 bool WritePrivateProfileString(std::string_view section, std::string_view key, std::string_view value,
@@ -332,7 +349,8 @@ bool WritePrivateProfileStrings(std::initializer_list<TProfileEntry> entries, co
   std::string& text = profile.Text;
   bool all = true, any = false;
   for (const TProfileEntry& e : entries) {
-    const bool stored = SetProfileString(text, e.Section, e.Key, e.Value);
+    const bool stored = e.Remove ? RemoveProfileKey(text, e.Section, e.Key)
+                                 : SetProfileString(text, e.Section, e.Key, e.Value);
     all = all && stored;
     any = any || stored;
   }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <optional>
 
+#include "core/emulation.h"
 #include "platform/comm_definition.h"
 #include "platform/line_address.h"
 #include "platform/lines/hayes_modem.h"
@@ -68,7 +69,15 @@ std::string Seconds(std::chrono::milliseconds time) {
 }  // namespace
 
 TStreamComm::TStreamComm(TPortMap map, TStreamOptions options)
-    : Map(std::move(map)), Options(std::move(options)) {}
+    : Map(std::move(map)), Options(std::move(options)) {
+  for (std::size_t i = 0; i < Terminals.size(); ++i) {
+    Terminals[i] = {Options.TerminalType, Options.Columns, Options.Rows};
+    const TPortTerminal& settings = Map.Terminals[i];
+    if (settings.Emulation != TEmulation::Tavlin)
+      Terminals[i] = {std::string(TerminalTypeName(settings.Emulation)),
+                      static_cast<uint16_t>(settings.Size.Cols), static_cast<uint16_t>(settings.Size.Rows)};
+  }
+}
 TStreamComm::~TStreamComm() = default;
 
 bool TStreamComm::Serves(int index) const {
@@ -76,6 +85,15 @@ bool TStreamComm::Serves(int index) const {
   const auto address = ParseLineAddress(Map.Devices[static_cast<std::size_t>(index)]);
   // A malformed address is still ours to refuse with its reason.
   return !address || address->Kind != TLineKind::Device;
+}
+
+bool TStreamComm::SetDevice(int index, std::string device, bool mayRunProgram) {
+  if (index < 0 || index >= 4 || Ports[static_cast<std::size_t>(index)]) return false;
+  const auto address = ParseLineAddress(device);
+  if (!address || address->Kind == TLineKind::Device) return false;
+  Map.Devices[static_cast<std::size_t>(index)] = std::move(device);
+  Options.MayRunProgram[static_cast<std::size_t>(index)] = mayRunProgram;
+  return true;
 }
 
 TStreamComm::TPort* TStreamComm::Find(int id) const {
@@ -110,10 +128,11 @@ int TStreamComm::OpenComm(std::string_view name, std::size_t, std::size_t outQue
     }
     TChildStart start;
     start.Argv = address->Argv;
-    start.Environment = {{"TERM", Lowercase(Options.TerminalType)}};
+    const TFarTerminal& terminal = Terminals[port->Index];
+    start.Environment = {{"TERM", Lowercase(terminal.Type)}};
     start.OnPseudoTerminal = true;
-    start.Columns = Options.Columns;
-    start.Rows = Options.Rows;
+    start.Columns = terminal.Columns;
+    start.Rows = terminal.Rows;
     port->Program = std::make_unique<TChildProcess>();
     std::string failure;
     if (!port->Program->Start(start, failure)) {
@@ -150,9 +169,10 @@ bool TStreamComm::OpenLink(TPort& port, bool modem) {
   if (::epoll_ctl(port.Epoll.Get(), EPOLL_CTL_ADD, port.Timer.Get(), &timer) != 0) return false;
   TNetworkLinkOptions link;
   link.ConnectTimeout = Options.ConnectTimeout;
-  link.TerminalType = Options.TerminalType;
-  link.Columns = Options.Columns;
-  link.Rows = Options.Rows;
+  const TFarTerminal& terminal = Terminals[port.Index];
+  link.TerminalType = terminal.Type;
+  link.Columns = terminal.Columns;
+  link.Rows = terminal.Rows;
   link.LookUp = Options.LookUpEntry;
   port.Link = std::make_unique<TNetworkLink>(std::move(link));
   if (modem) {
@@ -471,17 +491,31 @@ std::string TStreamComm::LineState(std::string_view name) const {
   return Records[static_cast<std::size_t>(index)].EndState;
 }
 
+void TStreamComm::SetTerminal(int id, std::string_view type, int cols, int rows) {
+  if (id < 0 || id >= 4) return;
+  TFarTerminal& terminal = Terminals[static_cast<std::size_t>(id)];
+  const bool printable =
+      !type.empty() && std::all_of(type.begin(), type.end(), [](char c) { return c > ' ' && c < 0x7F; });
+  if (printable) terminal.Type = std::string(type);
+  auto side = [](int value, uint16_t kept) {
+    return value >= 1 && value <= 65535 ? static_cast<uint16_t>(value) : kept;
+  };
+  terminal.Columns = side(cols, terminal.Columns);
+  terminal.Rows = side(rows, terminal.Rows);
+  TPort* port = Find(id);
+  if (!port) return;
+  if (port->Program) port->Program->Resize(terminal.Columns, terminal.Rows);
+  if (port->Link) {
+    port->Link->SetTerminalType(terminal.Type);
+    port->Link->Resize(terminal.Columns, terminal.Rows);
+    SyncLink(*port);
+  }
+}
+
 void TStreamComm::Resize(uint16_t columns, uint16_t rows) {
   Options.Columns = columns;
   Options.Rows = rows;
-  for (const auto& port : Ports) {
-    if (!port) continue;
-    if (port->Program) port->Program->Resize(columns, rows);
-    if (port->Link) {
-      port->Link->Resize(columns, rows);
-      SyncLink(*port);
-    }
-  }
+  for (int id = 0; id < 4; ++id) SetTerminal(id, "", columns, rows);
 }
 
 }  // namespace tavlin

@@ -28,7 +28,9 @@ namespace tavlin {
 struct TStreamOptions {
   std::chrono::milliseconds ConnectTimeout{20000};
   std::size_t ReceiveRoom = std::size_t{1} << 20;
-  // What telnet's TTYPE and NAWS tell the host.
+  // What telnet's TTYPE and NAWS tell the host and a program's TERM and pty size are, for a port
+  // whose settings name no emulation of their own (the map's ANSI emulation gives XTERM-256COLOR
+  // and its size) until SetTerminal says otherwise.
   std::string TerminalType = "ANSI";
   uint16_t Columns = 80, Rows = 60;
   // Which ports may run an exec: program: those whose device the user named on the command line or
@@ -55,6 +57,11 @@ class TStreamComm final : public ICommDriver {
 
   // True when the port of this index names a network line.
   bool Serves(int index) const;
+  // Makes the port of this index the line of device (telnet://, tcp://, modem://, exec:) for the
+  // rest of the run, a program run only when mayRunProgram. The caller closes the port first, in
+  // whichever driver held it. False, with nothing changed, for a port open here, a bad index or a
+  // device this driver does not serve.
+  bool SetDevice(int index, std::string device, bool mayRunProgram);
 
   int OpenComm(std::string_view name, std::size_t inQueue, std::size_t outQueue) override;
   int BuildCommDCB(std::string_view definition, DCB& dcb) override;
@@ -77,8 +84,14 @@ class TStreamComm final : public ICommDriver {
   // Drops what waits to go out (a paste stopped); what the kernel took already still goes.
   void PurgeTransmit(int id) override;
   TPortCondition PortCondition(std::string_view name) const override;
+  // The far end's terminal of port id (0 to 3, open or not): a telnet host hears the new size at
+  // once once it agreed to NAWS and the type when it next sends TTYPE SEND; a program's pty takes
+  // the size at once (SIGWINCH) and its TERM is the type at the next start. Kept for the port's
+  // later opens. A type that is empty or not printable ASCII, or a side out of 1 to 65535, leaves
+  // that part as it was.
+  void SetTerminal(int id, std::string_view type, int cols, int rows) override;
 
-  // A new screen size, told at once to a telnet host that agreed to hear it and to a program.
+  // A new screen size for every port, told as SetTerminal tells it.
   void Resize(uint16_t columns, uint16_t rows);
   // Connects a telnet or tcp port again now, whether it is up, waiting to reconnect or gone.
   bool Reconnect(int id);
@@ -89,6 +102,10 @@ class TStreamComm final : public ICommDriver {
 
  private:
   struct TPort;
+  struct TFarTerminal {
+    std::string Type;
+    uint16_t Columns = 80, Rows = 60;
+  };
   struct TNameRecord {
     uint64_t Attempts = 0;
     TOpenError Error;
@@ -111,6 +128,7 @@ class TStreamComm final : public ICommDriver {
   TStreamOptions Options;
   std::array<std::unique_ptr<TPort>, 4> Ports;
   std::array<TNameRecord, 4> Records;
+  std::array<TFarTerminal, 4> Terminals;
 };
 
 }  // namespace tavlin

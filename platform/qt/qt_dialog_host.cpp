@@ -79,6 +79,16 @@ bool TQtDialogHost::ExecDialog(const TDialogTemplate& dialog, TTransferRecord& r
   return true;
 }
 
+int TQtDialogHost::RunDialog(const TDialogTemplate& dialog, TTransferRecord& record) {
+  TTemplateDialog box(dialog, Owner);
+  box.Fill(record);
+  // OK accepts (1), Cancel and Escape reject (0), any other button ends the dialog with its id.
+  const int result = box.exec();
+  if (result == QDialog::Rejected) return 0;
+  box.ReadBack(record);
+  return result;
+}
+
 bool TQtDialogHost::RunFileDialog(const TFileDialogRequest& request, std::string& path) {
   TNameOnlyIconProvider icons;  // outlives the dialog that uses it
   QFileDialog box(Owner, Text(request.Caption));

@@ -21,6 +21,7 @@ class TQtDialogHost : public IDialogHost {
   void SetOwner(QWidget* owner) { Owner = owner; }
 
   bool ExecDialog(const TDialogTemplate& dialog, TTransferRecord& record) override;
+  int RunDialog(const TDialogTemplate& dialog, TTransferRecord& record) override;
   bool RunFileDialog(const TFileDialogRequest& request, std::string& path) override;
   void ShowHelp(std::string_view document) override;
   bool ChooseFont(std::string& family, int& pixelSize) override;  // qt_fonts_dialog.cpp

@@ -103,9 +103,9 @@ void TQtWindowHost::AddMenuItems(QMenu& menu, const std::vector<TMenuItem>& item
     QAction* action = menu.addAction(QString::fromStdString(item.Text));
     const int command = item.Command;
     action->setProperty("command", command);
-    if (item.Checked) {
+    if (item.Checkable || item.Checked) {
       action->setCheckable(true);
-      action->setChecked(true);
+      action->setChecked(item.Checked);
     }
     // A check mark is the window's to set: a click only sends the command.
     QObject::connect(action, &QAction::triggered, [this, command, action] {

@@ -21,7 +21,11 @@ void TDialogEdits::Type(int editId, std::string_view text) {
 }
 
 void TScriptedDialogHost::ExpectDialog(std::string name, bool ok, TAction act) {
-  Dialogs.push_back({std::move(name), ok, std::move(act)});
+  Dialogs.push_back({std::move(name), ok ? 1 : 0, std::move(act)});
+}
+
+void TScriptedDialogHost::ExpectDialogButton(std::string name, int button, TAction act) {
+  Dialogs.push_back({std::move(name), button, std::move(act)});
 }
 
 void TScriptedDialogHost::ExpectFileDialog(TFileDialogForm form, std::optional<std::string> answer) {
@@ -29,18 +33,22 @@ void TScriptedDialogHost::ExpectFileDialog(TFileDialogForm form, std::optional<s
 }
 
 bool TScriptedDialogHost::ExecDialog(const TDialogTemplate& dialog, TTransferRecord& record) {
+  return RunDialog(dialog, record) != 0;
+}
+
+int TScriptedDialogHost::RunDialog(const TDialogTemplate& dialog, TTransferRecord& record) {
   if (Dialogs.empty()) throw std::logic_error("unscripted dialog " + dialog.Name);
   TDialogStep step = std::move(Dialogs.front());
   Dialogs.pop_front();
   if (step.Name != dialog.Name)
     throw std::logic_error("expected dialog " + step.Name + ", got " + dialog.Name);
-  Opened.push_back({dialog.Name, record});
+  Opened.push_back({dialog.Name, record, dialog});
   // The user works on the controls; the record sees their values only if the dialog ends with OK.
   TTransferRecord controls = record;
   TDialogEdits edits(dialog, controls);
   if (step.Act) step.Act(edits);
-  if (step.Ok) record = controls;
-  return step.Ok;
+  if (step.Button != 0) record = controls;
+  return step.Button;
 }
 
 bool TScriptedDialogHost::RunFileDialog(const TFileDialogRequest& request, std::string& path) {

@@ -32,6 +32,8 @@ class TScriptedDialogHost : public IDialogHost {
   // The next dialog must be the template of this name; act runs on its controls, then it closes with
   // OK or Cancel.
   void ExpectDialog(std::string name, bool ok, TAction act = {});
+  // The same, closed with the push button of this id (0: Cancel), for RunDialog.
+  void ExpectDialogButton(std::string name, int button, TAction act = {});
   // The next file dialog must be of this form; it answers with the path, or cancels with nullopt.
   void ExpectFileDialog(TFileDialogForm form, std::optional<std::string> answer);
   // Progress boxes report Cancel once they have been updated this many times (boxes open already
@@ -41,6 +43,7 @@ class TScriptedDialogHost : public IDialogHost {
   std::function<void()> OnProgressOpened;
 
   bool ExecDialog(const TDialogTemplate& dialog, TTransferRecord& record) override;
+  int RunDialog(const TDialogTemplate& dialog, TTransferRecord& record) override;
   bool RunFileDialog(const TFileDialogRequest& request, std::string& path) override;
   void ShowHelp(std::string_view document) override { HelpShown.emplace_back(document); }
   std::unique_ptr<IProgress> OpenProgress(std::string_view caption, std::string_view label,
@@ -51,7 +54,8 @@ class TScriptedDialogHost : public IDialogHost {
 
   struct TOpened {
     std::string Name;
-    TTransferRecord Shown;  // the record as the dialog opened with it
+    TTransferRecord Shown;     // the record as the dialog opened with it
+    TDialogTemplate Template;  // the dialog as shown (one built at run time has its own texts)
   };
   struct TProgressLog {
     std::string Caption, Label;
@@ -67,7 +71,7 @@ class TScriptedDialogHost : public IDialogHost {
  private:
   struct TDialogStep {
     std::string Name;
-    bool Ok;
+    int Button;  // 1 OK, 0 Cancel, another push button's id
     TAction Act;
   };
   struct TFileStep {

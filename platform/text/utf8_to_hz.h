@@ -42,6 +42,14 @@ class TUtf8ToHz {
   template <class Reason>
   int Fail(int took, std::uint64_t offset, Reason&& reason, char*& o);
   void CloseGb(char*& o);
+  // Under Replace, a stretch of bytes above 0x7F: where it stopped, the output's end and the mode
+  // (by value, so that the caller's loops keep theirs in registers).
+  struct TStretchEnd {
+    const unsigned char* P;
+    char* O;
+    bool Gb;
+  };
+  TStretchEnd ReplaceFaults(const unsigned char* p, const unsigned char* last, char* o, bool gb) const;
 
   const TGb2312Table& Table;
   const TErrorMode Errors;

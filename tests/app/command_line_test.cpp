@@ -117,6 +117,8 @@ TEST(CommandLine, CaptureAndHistory) {
       {{"--history=1000000"}, std::nullopt, 1000000, ""},
       {{"--capture"}, std::nullopt, 0, "--capture needs a file"},
       {{"--capture="}, std::nullopt, 0, "--capture needs a file"},
+      {{"--capture-timestamps", "--capture", "t.log"}, "t.log", 10000, ""},
+      {{"--capture-timestamps"}, std::nullopt, 0, "--capture-timestamps needs --capture FILE"},
       {{"--history"}, std::nullopt, 0, "--history needs a number"},
       {{"--history", "1000001"}, std::nullopt, 0, "bad --history value '1000001'"},
       {{"--history", "-1"}, std::nullopt, 0, "bad --history value '-1'"},
@@ -133,6 +135,9 @@ TEST(CommandLine, CaptureAndHistory) {
   }
   EXPECT_NE(UsageText().find("--capture FILE"), std::string::npos);
   EXPECT_NE(UsageText().find("--history LINES"), std::string::npos);
+  EXPECT_NE(UsageText().find("--capture-timestamps"), std::string::npos);
+  EXPECT_TRUE(ParseCommandLine({"--capture", "t.log", "--capture-timestamps"}).CaptureTimestamps);
+  EXPECT_FALSE(ParseCommandLine({"--capture", "t.log"}).CaptureTimestamps);
 }
 
 TEST(CommandLine, DevicesOverrideThePortMapInOrder) {
@@ -263,6 +268,53 @@ TEST(CommandLine, ADirectoryEntrysTerminalIsTheRunsUnlessTheCommandLineSaysOther
     ApplyDevices(line, map);
     ApplyTerminalOptions(line, map, RunPort(line));
     EXPECT_EQ(map.Terminals[0], c.Com1);
+  }
+}
+
+// A directory entry named as the TARGET brings its encoding, emulation and size for the run, under
+// what the command line says itself, and marks Com1's device as the settings file's.
+TEST(CommandLine, ATargetEntryBringsItsTerminalAndIsTheFilesDevice) {
+  const std::vector<TDirectoryEntry> directory = {
+      {"Shuimu", "telnet://bbs.example.org", "gbk", "ansi", 100, 30},
+      {"Shell", "exec:ssh bbs", "", "", 0, 0},
+      {"Odd", "bbs.example.org", "koi8-r", "", 0, 0},
+  };
+  struct TCase {
+    std::vector<std::string> Args;
+    std::optional<THostEncoding> Encoding;
+    std::optional<TEmulation> Emulation;
+    std::optional<TScreenSize> Size;
+    bool FromDirectory;
+    std::string Error;
+  } cases[] = {
+      {{"Shuimu"}, THostEncoding::Gbk, TEmulation::Ansi, TScreenSize{100, 30}, true, ""},
+      {{"--encoding", "big5", "--size", "80x25", "shuimu"},
+       THostEncoding::Big5,
+       TEmulation::Ansi,
+       TScreenSize{80, 25},
+       true,
+       ""},
+      {{"Shell"}, std::nullopt, std::nullopt, std::nullopt, true, ""},
+      {{"exec:ssh bbs"}, std::nullopt, std::nullopt, std::nullopt, false, ""},
+      {{"Odd"},
+       {},
+       {},
+       {},
+       true,
+       "the directory entry Odd: unknown encoding \"koi8-r\": use gb2312, gbk, gb18030, big5, utf-8 or hz"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.Args));
+    TCommandLine line = ParseCommandLine(c.Args);
+    ASSERT_EQ(line.Error, "");
+    std::string why;
+    const bool resolved = ResolveTarget(line, directory, why);
+    EXPECT_EQ(why, c.Error);
+    if (!resolved) continue;
+    EXPECT_EQ(line.Encoding, c.Encoding);
+    EXPECT_EQ(line.Emulation, c.Emulation);
+    EXPECT_EQ(line.Size, c.Size);
+    EXPECT_EQ(line.TargetFromDirectory, c.FromDirectory);
   }
 }
 

@@ -7,7 +7,9 @@
 
 #include "app/session.h"
 #include "app/term_input.h"
+#include "platform/profile.h"
 #include "platform/testing/recording_status_line.h"
+#include "settings/ports_section.h"
 #include "tests/app/window_fixture.h"
 
 namespace tavlin::testing {
@@ -198,6 +200,55 @@ TEST_F(WindowPortLineTest, ModemCommandsAreNotEchoed) {
   Command(CM_INITMODEM);
   EXPECT_EQ(Comm.Written, "ATZ\r");
   EXPECT_EQ(Row(0), "");
+}
+
+const TMenuItem* MenuItemOf(const TMenu& menu, int command) {
+  for (const TMenuItem& popup : menu.Popups)
+    for (const TMenuItem& item : popup.Items)
+      if (item.Command == command) return &item;
+  return nullptr;
+}
+
+// The Communication menu's switches: a check mark for each choice of the port in use, the change
+// in effect at once, and the port's own key written to Tavlin.ini, which reads back the same.
+TEST_F(WindowPortLineTest, TheMenuSwitchesTakeEffectAtOnceShowTheirMarksAndAreSaved) {
+  Start();
+  const auto checked = [&](int command) {
+    const TMenuItem* item = MenuItemOf(Host.Menu, command);
+    return item && item->Checkable && item->Checked;
+  };
+  EXPECT_FALSE(checked(CM_LOCALECHO));
+  EXPECT_FALSE(checked(CM_RECEIVELF));
+  EXPECT_TRUE(checked(CM_RETURNCR));
+  for (int command : {CM_LOCALECHO, CM_RECEIVELF, CM_RETURNCRLF}) Command(command);
+  EXPECT_TRUE(checked(CM_LOCALECHO));
+  EXPECT_TRUE(checked(CM_RECEIVELF));
+  EXPECT_FALSE(checked(CM_RECEIVECR));
+  EXPECT_FALSE(checked(CM_RETURNCR));
+  EXPECT_TRUE(checked(CM_RETURNCRLF));
+  for (unsigned char c : std::string_view("a\r")) Host.Send(WM_CHAR, c);
+  EXPECT_EQ(Comm.Written, "a\r\n");
+  Comm.Receive("x\ny");
+  Window->PollComm();
+  EXPECT_EQ(Row(0), "a");
+  EXPECT_EQ(Row(1), "x");
+  EXPECT_EQ(Row(2), "y") << "LF shown as CR LF";
+  std::vector<std::string> problems;
+  TPortMap saved = LoadPortMap("Tavlin.ini", problems);
+  EXPECT_TRUE(problems.empty());
+  EXPECT_TRUE(saved.Lines[0].LocalEcho);
+  EXPECT_TRUE(saved.Lines[0].Receive.LfAsCrLf);
+  EXPECT_EQ(saved.Lines[0].Return, TReturnSends::CrLf);
+  // Off again, and Return back to CR: saved as such, the other ports untouched.
+  Command(CM_LOCALECHO);
+  Command(CM_RETURNCR);
+  EXPECT_FALSE(checked(CM_LOCALECHO));
+  saved = LoadPortMap("Tavlin.ini", problems);
+  EXPECT_FALSE(saved.Lines[0].LocalEcho);
+  EXPECT_EQ(saved.Lines[0].Return, TReturnSends::Cr);
+  EXPECT_FALSE(saved.Lines[1].LocalEcho);
+  EXPECT_EQ(GetPrivateProfileString(PortsSection, "Com2 Local Echo", "(none)", 16, std::string("Tavlin.ini")),
+            "(none)");
 }
 
 }  // namespace

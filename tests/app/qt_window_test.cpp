@@ -30,7 +30,7 @@ TEST_F(QtWindowTest, TheWindowHasItsCaptionMenuScrollBarsAndACell) {
   QMenuBar* bar = Host->FrameWindow()->menuBar();
   QStringList titles;
   for (QAction* a : bar->actions()) titles << a->text();
-  EXPECT_EQ(titles, (QStringList{"&Communication", "&Screen", "&HZ delimiter", "&Input Mode"}));
+  EXPECT_EQ(titles, (QStringList{"&Communication", "&Screen", "&HZ delimiter", "&Input Mode", "&Transfer"}));
   auto* right = qobject_cast<QMenuBar*>(bar->cornerWidget(Qt::TopRightCorner));
   ASSERT_NE(right, nullptr);
   ASSERT_EQ(right->actions().size(), 1);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "platform/testing/recording_event_loop.h"
@@ -174,6 +175,42 @@ TEST_F(CaptureTest, TheWindowsEndWritesWhatTheCaptureHolds) {
   Receive("b");
   Window->Destroy();
   EXPECT_EQ(Writes.Done, std::vector<std::string>{"ab"});
+}
+
+// Capture with Timestamps: each line with the local time it began, milliseconds too; a line split
+// between reads has one stamp, and a plain capture after it is raw again.
+TEST_F(CaptureTest, AStampedCapturePrefixesEachLineWithTheTimeItBegan) {
+  Start();
+  const std::string path = (Dir.Path / "stamped.log").string();
+  Dialogs.ExpectFileDialog(TFileDialogForm::Save, path);
+  Command(CM_CAPTURESTAMPED);
+  ASSERT_TRUE(Window->Capturing());
+  Receive("one\r\ntw");
+  Receive("o\r\n\r\n");
+  Command(CM_CAPTURE);  // Stop Capture
+  const std::string stamp = R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}\] )";
+  const std::string got = ReadAll(path);
+  EXPECT_TRUE(std::regex_match(got, std::regex(stamp + "one\r\n" + stamp + "two\r\n" + stamp + "\r\n")))
+      << got;
+  CaptureTo(path);
+  Receive("raw\n");
+  Command(CM_CAPTURE);
+  EXPECT_TRUE(ReadAll(path).ends_with("\r\nraw\n"));
+}
+
+TEST(CaptureStamp, IsTheLocalTimeWithMilliseconds) {
+  const char* old = std::getenv("TZ");
+  const std::string saved = old ? old : "";
+  ::setenv("TZ", "UTC", 1);
+  ::tzset();
+  const auto when = std::chrono::system_clock::time_point(std::chrono::milliseconds(1798881039123));
+  EXPECT_EQ(LocalTimeStamp(when), "2027-01-02 09:10:39.123");
+  EXPECT_EQ(LocalTimeStamp(when + std::chrono::milliseconds(877)), "2027-01-02 09:10:40.000");
+  if (old)
+    ::setenv("TZ", saved.c_str(), 1);
+  else
+    ::unsetenv("TZ");
+  ::tzset();
 }
 
 }  // namespace

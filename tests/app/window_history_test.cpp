@@ -2,6 +2,7 @@
 // window as UTF-8, kept up to date as lines arrive, and the text saved as UTF-8 compared with the
 // stream that made it.
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "platform/testing/recording_event_loop.h"
@@ -202,6 +203,47 @@ TEST_F(HistoryTest, WithoutAWindowMakerTheCommandDoesNothing) {
   Receive(Stream(1, 100));
   Command(CM_HISTORY);
   EXPECT_EQ(Window->KeptLines().Count(), 41u) << "the lines are kept all the same";
+}
+
+// Hex View: the bytes received since it opened, as hex lines with offsets and times, each reply a
+// line of its own once the line falls quiet; saved as text.
+class HexViewTest : public HistoryTest {
+ protected:
+  void StartHex() {
+    Host.ClientRect = TRect{0, 0, 640, 480};
+    TTermWindowDeps deps{Host, Comm, Clock, Box, Bell, Settings, &Dialogs, &Loop};
+    deps.MakeHexView = [this](IHistoryClient& client) -> std::unique_ptr<IHistoryView> {
+      Client = &client;
+      return std::make_unique<TModelView>(Model);
+    };
+    Window = std::make_unique<TTermWindow>(deps, Modes, TermCaption);
+    Host.Create();
+  }
+};
+
+TEST_F(HexViewTest, ShowsTheBytesSinceItOpenedWithOffsetsAndTimes) {
+  StartHex();
+  Receive("before");
+  Command(CM_HEXVIEW);
+  EXPECT_EQ(Model.Shows, 1);
+  Receive(std::string("\x1b[2J\0\xff", 6));
+  Window->PollComm();  // quiet
+  Receive("0123456789abcdefg");
+  Window->PollComm();
+  const std::regex line(R"(\[\d\d:\d\d:\d\d\.\d{3}\] 000000(00|06|16)  .*)");
+  ASSERT_EQ(Model.History.size(), 3u);
+  for (const std::string& l : Model.History) EXPECT_TRUE(std::regex_match(l, line)) << l;
+  EXPECT_NE(Model.History[0].find("1b 5b 32 4a 00 ff"), std::string::npos);
+  EXPECT_NE(Model.History[0].find("|.[2J..|"), std::string::npos);
+  EXPECT_NE(Model.History[1].find("00000006  30 31"), std::string::npos);
+  EXPECT_NE(Model.History[2].find("00000016  67"), std::string::npos);
+  EXPECT_TRUE(Model.Screen.empty());
+  const std::string path = (Dir.Path / "hex.txt").string();
+  Dialogs.ExpectFileDialog(TFileDialogForm::Save, path);
+  Client->SaveHistoryAs();
+  std::ifstream in(path);
+  std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(saved, Model.History[0] + "\n" + Model.History[1] + "\n" + Model.History[2] + "\n");
 }
 
 }  // namespace

@@ -36,10 +36,10 @@ TEST_F(WindowTest, ConstructionSetsFieldsCaptionIconAndMenu) {
   EXPECT_FALSE(Host.HasWindow());
 }
 
-TEST_F(WindowTest, MenuHasTheFivePopupsWithExactTextsAndHelpAtTheRight) {
+TEST_F(WindowTest, MenuHasTheSixPopupsWithExactTextsAndHelpAtTheRight) {
   Make();
   const TMenu& m = Host.Menu;
-  ASSERT_EQ(m.Popups.size(), 5u);
+  ASSERT_EQ(m.Popups.size(), 6u);
   struct Want {
     const char* popup;
     std::vector<std::pair<std::string, int>> items;
@@ -50,12 +50,20 @@ TEST_F(WindowTest, MenuHasTheFivePopupsWithExactTextsAndHelpAtTheRight) {
        {{"&Configure ...", 202},
         {"&Initialize Modem", 204},
         {"&Dial ...", 201},
+        {"Direc&tory ...", 207},
         {"&Hang Up", 203},
         {"Send &Break", 205},
         {"&Reconnect", 206},
         {"", 0},
         {"E&ncoding", -1},
         {"E&mulation", -1},
+        {"", 0},
+        {"Local &Echo", 211},
+        {"Receive L&F as CR LF", 212},
+        {"Receive CR &as CR LF", 213},
+        {"Return &Sends CR", 214},
+        {"Return Sends CR &LF", 215},
+        {"Return Sends LF &Only", 216},
         {"", 0},
         {"&Quit ...", 209}},
        false},
@@ -66,7 +74,9 @@ TEST_F(WindowTest, MenuHasTheFivePopupsWithExactTextsAndHelpAtTheRight) {
         {"&File dump to Screen ...", 114},
         {"", 0},
         {"&Capture to File ...", 115},
+        {"Capture with Ti&mestamps ...", 136},
         {"&History ...", 116},
+        {"He&x View ...", 137},
         {"", 0},
         {"C&opy", 117},
         {"&Paste", 118},
@@ -75,6 +85,20 @@ TEST_F(WindowTest, MenuHasTheFivePopupsWithExactTextsAndHelpAtTheRight) {
       {"&HZ delimiter", {{"&Change HZ delimiter ...", 112}, {"&Reset HZ delimiter", 119}}, false},
       {"&Input Mode",
        {{"&Off HZ", 102}, {"&HZ on", 101}, {"", 0}, {"&Auto HZ on with ~{ after RETURN ", 103}},
+       false},
+      {"&Transfer",
+       {{"&Send Files by ZMODEM ...", 221},
+        {"Send File by &YMODEM ...", 222},
+        {"Send File by &XMODEM ...", 223},
+        {"", 0},
+        {"&Receive Files by ZMODEM", 224},
+        {"Receive Files by Y&MODEM", 225},
+        {"Receive File by XMO&DEM ...", 226},
+        {"", 0},
+        {"R&aw Send ...", 227},
+        {"&Cancel Transfer", 228},
+        {"", 0},
+        {"A&utomatic ZMODEM Receive", 229}},
        false},
       {"&Help", {{"&Topics ...", 901}, {"&About ...", 909}}, true},
   };
@@ -97,7 +121,7 @@ TEST_F(WindowTest, MenuHasTheFivePopupsWithExactTextsAndHelpAtTheRight) {
                                                               {"GB1&8030", 143}, {"&Big5", 144},
                                                               {"&UTF-8", 145},   {"&HZ (RFC 1843)", 146}};
   const std::vector<std::pair<std::string, int>> emulations = {{"&Tavlin", 151}, {"&ANSI (xterm)", 152}};
-  for (const auto& [index, items] : {std::pair{7u, encodings}, std::pair{8u, emulations}}) {
+  for (const auto& [index, items] : {std::pair{8u, encodings}, std::pair{9u, emulations}}) {
     const TMenuItem& popup = m.Popups[0].Items[index];
     SCOPED_TRACE(popup.Text);
     ASSERT_EQ(popup.Items.size(), items.size());

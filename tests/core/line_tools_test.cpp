@@ -57,5 +57,29 @@ TEST(ByteLog, EachLineStampedWhenItBegins) {
   EXPECT_EQ(tick, 4);
 }
 
+// The hex view's lines: closed at sixteen bytes or when the line falls quiet, each with the time of
+// its first byte, the offsets counting on past the lines the bound dropped.
+TEST(ByteLog, HexLogLinesClosedWhenFullOrQuietAndBounded) {
+  int tick = 0;
+  const auto now = [&] { return "t" + std::to_string(++tick); };
+  THexLog log(2);
+  log.Add("ok\r\n", now);
+  EXPECT_EQ(log.Count(), 0u) << "the open line waits";
+  log.Add("0123456789abcdefXY", now);
+  ASSERT_EQ(log.Count(), 1u);
+  EXPECT_EQ(log.Line(0),
+            "[t1] 00000000  6f 6b 0d 0a 30 31 32 33  34 35 36 37 38 39 61 62  |ok..0123456789ab|");
+  log.Close();
+  log.Close();  // nothing more to close
+  ASSERT_EQ(log.Count(), 2u);
+  EXPECT_EQ(log.Line(1).substr(0, 20), "[t2] 00000010  63 64");
+  log.Add("z", now);
+  log.Close();
+  EXPECT_EQ(log.Count(), 2u) << "the oldest went";
+  EXPECT_EQ(log.Closed(), 3u);
+  EXPECT_EQ(log.Line(1).substr(0, 17), "[t3] 00000016  7a");
+  EXPECT_EQ(tick, 3);
+}
+
 }  // namespace
 }  // namespace tavlin

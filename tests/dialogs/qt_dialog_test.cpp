@@ -361,6 +361,39 @@ TEST_F(QtDialogs, RecordComesBackOnlyOnOk) {
   }
 }
 
+// A dialog with buttons of its own: the one clicked is the answer, with the controls read back;
+// Cancel and Escape answer 0 and leave the record as it was.
+TEST_F(QtDialogs, RunDialogAnswersTheButtonThatClosedIt) {
+  TRecordingBox box;
+  TQtDialogHost host(nullptr, box);
+  TDialogTemplate dialog = DialogTemplate("DIRECTORY");
+  for (TControlTemplate& c : dialog.Controls)
+    if (c.Kind == TControlKind::RadioButton) c.Text = "Entry " + std::to_string(c.Id);
+  struct TCase {
+    const char* What;
+    std::function<void(QWidget*)> Act;
+    int Answer;
+  } cases[] = {
+      {"Edit", [](QWidget* w) { QTest::mouseClick(w->findChild<QPushButton*>("4"), Qt::LeftButton); }, 4},
+      {"Dial", [](QWidget* w) { QTest::mouseClick(w->findChild<QPushButton*>("1"), Qt::LeftButton); }, 1},
+      {"Close", [](QWidget* w) { QTest::mouseClick(w->findChild<QPushButton*>("2"), Qt::LeftButton); }, 0},
+      {"Escape", [](QWidget* w) { QTest::keyClick(w, Qt::Key_Escape); }, 0},
+  };
+  for (const TCase& c : cases) {
+    TTransferRecord record(dialog);
+    record.SetWord(301, 1);
+    WhenModal([&](QWidget* w) {
+      // On its mark: a row is wider than its text, and only the mark and text take a click.
+      auto* row = w->findChild<QRadioButton*>("303");
+      QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(6, row->height() / 2));
+      c.Act(w);
+    });
+    EXPECT_EQ(host.RunDialog(dialog, record), c.Answer) << c.What;
+    EXPECT_EQ(record.Word(303), c.Answer ? 1 : 0) << c.What;
+    EXPECT_EQ(record.Word(301), c.Answer ? 0 : 1) << c.What;
+  }
+}
+
 TEST_F(QtDialogs, ConfigureAndDialThroughTheHost) {
   TRecordingBox box;
   TQtDialogHost host(nullptr, box);

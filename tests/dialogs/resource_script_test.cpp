@@ -170,7 +170,7 @@ TEST(MenuScript, ReadsNestedPopupsSeparatorsAndKeywordsInAnyCase) {
 }
 
 TEST(MenuScript, BuiltInMenuByNameInAnyCase) {
-  EXPECT_EQ(LoadMenu("MENU_1").Popups.size(), 5u);
+  EXPECT_EQ(LoadMenu("MENU_1").Popups.size(), 6u);
   EXPECT_EQ(LoadMenu("menu_1").Popups, LoadMenu("Menu_1").Popups);
   EXPECT_THROW(LoadMenu("NO_SUCH_MENU"), TResourceError);
 }

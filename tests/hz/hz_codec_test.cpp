@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -184,6 +185,91 @@ TEST_P(HzEncode, AsPythonWritesIt) {
 
 INSTANTIATE_TEST_SUITE_P(Rfc1843, HzEncode, ::testing::ValuesIn(kEncodeCases),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// Input full of faults goes through a reader of whole stretches that a short piece never reaches;
+// fed a byte at a time it goes through the one-character step alone. Both must write the same,
+// on long stretches where bad pieces, characters with and without a GB2312 form and ASCII abut
+// in every order, and across block and piece boundaries.
+std::string FaultyStretches(std::uint32_t seed, size_t length, int asciiShare) {
+  static const char* const kPieces[] = {
+      "\xE4\xB8\xAD", "\xCE\xA9",     "\xD0\x96",     "\xC2\xB0",     "\xE2\x82\xAC", "\xF0\x9F\x98\x80",
+      "\xE4\xB8",     "\xF0\x9F\x98", "\xF0\x9F",     "\xC2",         "\xE0",         "\xF4\x8F\xBF\xBF",
+      "\xE0\x80\xAF", "\xE0\xA0\x80", "\xED\xA0\x80", "\xED\x9F\xBF", "\xF4\x90\x80", "\xF0\x8F\xBF",
+      "\xC0\xAF",     "\xC1",         "\x80",         "\xBF",         "\xF5",         "\xFF",
+      "\xD6\xD0",     "\xCE\xC4",     "\xA1\xA4",     "\xB0\xA1",     "\xF7\xFE",     "\xEE\x80\x80"};
+  std::mt19937 random(seed);
+  std::string s;
+  while (s.size() < length) {
+    if (static_cast<int>(random() % 100) < asciiShare)
+      s += "ab~\n"[random() % 4];
+    else
+      s += kPieces[random() % std::size(kPieces)];
+  }
+  return s;
+}
+
+TEST(HzEncodeFaults, StretchesReadAsOneCharacterAtATime) {
+  std::vector<size_t> byBytes;
+  for (const auto& [seed, ascii] : {std::pair{1u, 0}, {2u, 2}, {3u, 10}, {4u, 40}}) {
+    for (size_t length : {20u, 35u, 70u, 3000u}) {
+      const std::string input =
+          FaultyStretches(seed * 100 + static_cast<std::uint32_t>(length), length, ascii);
+      byBytes.clear();
+      for (size_t i = 1; i < input.size(); ++i) byBytes.push_back(i);
+      const TResult reference = ConvertAll<TUtf8ToHz>(input, TErrorMode::Replace, byBytes);
+      ASSERT_FALSE(reference.ErrorAt);
+      const std::string what = "seed " + std::to_string(seed) + ", " + std::to_string(length) + " bytes";
+      EXPECT_EQ(ConvertAll<TUtf8ToHz>(input, TErrorMode::Replace), reference) << what;
+      for (size_t cut = 1; cut < std::min<size_t>(input.size(), 40); ++cut)
+        ASSERT_EQ(
+            ConvertAll<TUtf8ToHz>(input, TErrorMode::Replace, {cut, std::max(cut, input.size() - cut / 2)}),
+            reference)
+            << what << ", cut at " << cut;
+      std::vector<size_t> pieces;
+      for (size_t at = 17; at < input.size(); at += 17 + at % 23) pieces.push_back(at);
+      EXPECT_EQ(ConvertAll<TUtf8ToHz>(input, TErrorMode::Replace, pieces), reference)
+          << what << ", in pieces";
+    }
+  }
+}
+
+// 8-bit GB2312, the usual mistake, long enough for whole blocks: each byte of 中文 is a bad piece
+// of its own (D6 opens a character that D0 does not go on with, and so on).
+TEST(HzEncodeFaults, EightBitGb2312IsAMarkForEveryByte) {
+  std::string eightBit;
+  for (int i = 0; i < 12; ++i) eightBit += "\xD6\xD0\xCE\xC4";  // 中文
+  EXPECT_EQ(ConvertAll<TUtf8ToHz>(eightBit + "!", TErrorMode::Replace).Out, std::string(48, '?') + "!");
+  // A character with a GB2312 form between faults (Ж, D0 96): a run opened and closed around it.
+  std::string mixed, expected;
+  for (int i = 0; i < 10; ++i) mixed += "\xB0\xD0\x96\xFF", expected += "?~{'(~}?";
+  EXPECT_EQ(ConvertAll<TUtf8ToHz>(mixed, TErrorMode::Replace).Out, expected);
+}
+
+// Every GB2312 character amid faults, at every place of a block: each comes out as its pair
+// between "?", as the table has it, whether the bytes before it are a bad piece, a lone
+// continuation byte, or a character cut short.
+TEST(HzEncodeFaults, EveryCharacterAmidFaultsKeepsItsPair) {
+  const TGb2312Table& table = Table();
+  static const char* const kBefore[] = {"\xFF", "\x80", "\xE4\xB8", "\xC2", "\xF0\x9F\x98"};
+  std::string input, expected;
+  int i = 0;
+  for (int row = 0x21; row <= 0x7E; ++row) {
+    for (int column = 0x21; column <= 0x7E; ++column) {
+      const char32_t ch = table.Decode(static_cast<std::uint8_t>(row), static_cast<std::uint8_t>(column));
+      if (ch == 0) continue;
+      const std::uint32_t utf8 = table.Utf8OfPair(
+          TGb2312Table::PairKey(static_cast<std::uint8_t>(row), static_cast<std::uint8_t>(column)));
+      input += kBefore[i % std::size(kBefore)];
+      for (std::uint32_t k = 0; k < utf8 >> 24; ++k) input += static_cast<char>(utf8 >> (8 * k) & 0xFF);
+      expected += "?~{";
+      expected += static_cast<char>(row);
+      expected += static_cast<char>(column);
+      expected += "~}";
+      ++i;
+    }
+  }
+  EXPECT_EQ(ConvertAll<TUtf8ToHz>(input, TErrorMode::Replace).Out, expected);
+}
 
 TEST(HzErrors, SayWhatIsWrong) {
   struct TCase {

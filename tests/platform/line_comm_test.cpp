@@ -51,5 +51,31 @@ TEST(LineComm, SerialPortsToTheDevicesAndNetworkPortsToTheNetwork) {
   EXPECT_EQ(devices.CloseCalls, std::vector<int>{1});
 }
 
+// A port given a network line for the run (a directory entry dialled) goes to the network from its
+// next open; a port open there, a device path and a bad index are refused and change nothing.
+TEST(LineComm, APortGivenANetworkLineGoesToTheNetworkFromItsNextOpen) {
+  TPortMap map;
+  map.Devices[1] = "/dev/ttyS1";
+  TInMemoryComm devices;
+  TStreamComm network(map);
+  TLineComm line(devices, network);
+  ASSERT_EQ(line.OpenComm("Com2", 1024, 4096), 1);
+  EXPECT_EQ(line.CloseComm(1), 0);
+  EXPECT_FALSE(network.SetDevice(1, "/dev/ttyUSB0", false)) << "a device is not the network's";
+  EXPECT_FALSE(network.SetDevice(4, "tcp://127.0.0.1:9", false));
+  EXPECT_FALSE(network.Serves(1));
+  ASSERT_TRUE(network.SetDevice(1, "exec:cat", false));
+  EXPECT_EQ(line.OpenComm("Com2", 1024, 4096), -1) << "a program only where it may run";
+  EXPECT_EQ(line.PortCondition("Com2").Error.Detail.rfind("refused: ", 0), 0u);
+  ASSERT_TRUE(network.SetDevice(1, "tcp://127.0.0.1:9", false));
+  EXPECT_EQ(line.OpenComm("Com2", 1024, 4096), 1);
+  EXPECT_EQ(devices.OpenCalls, std::vector<std::string>{"Com2"}) << "the second open went to the network";
+  EXPECT_EQ(line.PortCondition("Com2").Device, "tcp://127.0.0.1:9");
+  EXPECT_FALSE(line.HasModem(1));
+  EXPECT_FALSE(network.SetDevice(1, "tcp://127.0.0.1:10", false)) << "not while it is open";
+  EXPECT_EQ(line.PortCondition("Com2").Device, "tcp://127.0.0.1:9");
+  EXPECT_EQ(line.CloseComm(1), 0);
+}
+
 }  // namespace
 }  // namespace tavlin

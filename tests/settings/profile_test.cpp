@@ -216,6 +216,20 @@ TEST(ProfileWrite, ReplacesOnlyTheValueKeepingEveryOtherByte) {
             "unknown=keep\r\n\r\n; trailing comment\r\n");
 }
 
+// A key taken out goes from every copy of its section, so no older copy reads back in its place;
+// every other line keeps its bytes, and taking out what is not there writes the file unchanged.
+TEST(ProfileWrite, RemovedKeyLeavesEveryCopyOfItsSection) {
+  TTempDir dir;
+  std::string path = dir.File("Tavlin.ini");
+  WriteFile(path, "; top\r\n[D]\r\nA=1\r\n  a = again\r\nB=2\r\n[Other]\r\nA=keep\r\n[d]\r\nA=3");
+  std::string why;
+  ASSERT_TRUE(WritePrivateProfileStrings({{"D", "a", "", true}, {"D", "C", "new"}}, path, &why)) << why;
+  EXPECT_EQ(ReadFile(path), "; top\r\n[D]\r\nB=2\r\nC=new\r\n[Other]\r\nA=keep\r\n[d]\r\n");
+  EXPECT_EQ(GetPrivateProfileString("D", "A", "none", 80, path), "none");
+  ASSERT_TRUE(WritePrivateProfileStrings({{"D", "missing", "", true}}, path, &why)) << why;
+  EXPECT_EQ(ReadFile(path), "; top\r\n[D]\r\nB=2\r\nC=new\r\n[Other]\r\nA=keep\r\n[d]\r\n");
+}
+
 TEST(ProfileWrite, NewKeyGoesAfterTheSectionsLastKeyInTheFilesLineEnds) {
   TTempDir dir;
   std::string path = dir.File("Tavlin.ini");

@@ -2,7 +2,7 @@
 // The transfers of one line, for the window's session to own: it passes every byte the line receives
 // through FromLine, which gives back the terminal's part and starts a ZMODEM receive by itself when
 // the host starts a send (unless the settings turn that off); the Send, Receive and RawSend commands
-// start the others. While Current() is set the transfer holds the line: see line_transfer.h for the
+// start the others. While Current() is set the transfer holds the line: see comm/line_transfer.h for the
 // steps. Once it has ended, Finish() hands back its outcome and the line is the terminal's again.
 #include <filesystem>
 #include <memory>
@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "comm/file_transfer.h"
+#include "comm/line_transfer.h"
 #include "comm/zmodem_start.h"
-#include "platform/posix/transfer/line_transfer.h"
 
 namespace tavlin {
 
@@ -23,28 +23,31 @@ struct TTransferSettings {
   bool Overwrite = false;                // a received file replaces one of the same name
 };
 
-class TLineTransfers {
+class TLineTransfers final : public ILineTransfers {
  public:
   explicit TLineTransfers(TTransferSettings settings) : Settings(std::move(settings)) {}
 
   // Bytes the line received. Returns what the terminal shows: all of them while no transfer holds
   // the line, the text before a ZMODEM start, none while a transfer runs (a raw send's excepted).
-  std::string FromLine(std::string_view bytes);
+  std::string FromLine(std::string_view bytes) override;
 
-  bool Send(TTransferProtocol protocol, const std::vector<std::string>& files, std::string& failure);
+  bool Send(TTransferProtocol protocol, const std::vector<std::string>& files, std::string& failure) override;
   // xmodemName: the file to write for XMODEM, which carries no name; ZMODEM and YMODEM ignore it.
-  bool Receive(TTransferProtocol protocol, const std::string& xmodemName, std::string& failure);
-  bool RawSend(const std::string& file, std::string& failure);
+  bool Receive(TTransferProtocol protocol, const std::string& xmodemName, std::string& failure) override;
+  bool RawSend(const std::string& file, std::string& failure) override;
 
   // The transfer holding the line, or nothing.
-  ILineTransfer* Current() { return Transfer.get(); }
+  ILineTransfer* Current() override { return Transfer.get(); }
   // The host's `rz` was seen waiting for files: the window may offer Send Files. Cleared on reading.
   bool TakeHostWaiting() { return std::exchange(HostWaiting, false); }
   // Why an automatic receive could not start (told once), empty when none failed.
-  std::string TakeStartFailure() { return std::exchange(StartFailure, {}); }
+  std::string TakeStartFailure() override { return std::exchange(StartFailure, {}); }
   // Once Current()->Ended(): its outcome; the transfer is let go of.
-  std::optional<TTransferOutcome> Finish();
+  std::optional<TTransferOutcome> Finish() override;
 
+  bool AutomaticReceive() const override { return Settings.AutomaticReceive; }
+  void SetAutomaticReceive(bool on) override { Settings.AutomaticReceive = on; }
+  std::string DownloadFolder() const override { return Settings.DownloadFolder.string(); }
   const TTransferSettings& Config() const { return Settings; }
   void Configure(TTransferSettings settings) { Settings = std::move(settings); }
 

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <string>
 
-#include "platform/posix/transfer/line_transfer.h"
+#include "comm/line_transfer.h"
 #include "platform/posix/unique_fd.h"
 
 namespace tavlin {

@@ -12,9 +12,9 @@
 #include <string>
 
 #include "comm/file_transfer.h"
+#include "comm/line_transfer.h"
 #include "comm/transfer_progress.h"
 #include "platform/posix/child_process.h"
-#include "platform/posix/transfer/line_transfer.h"
 
 namespace tavlin {
 

@@ -1,17 +1,19 @@
 #pragma once
-// A transfer that holds the line while the screen waits: lrzsz's programs (transfer_session.h) or a
-// file's bytes sent as they are (raw_send.h). The window's session drives it from its event loop and
-// never waits on it: it hands over what the line received, writes what ToLine() holds and says how
-// much the line took, watches the descriptors of Watches() and calls Pump() when one is ready, and at
+// A transfer that holds the line while the screen waits: lrzsz's programs or a file's bytes sent as
+// they are (platform/posix/transfer/transfer_session.h, raw_send.h). The window's session drives it from its
+// event loop and never waits on it: it hands over what the line received, writes what ToLine() holds and says
+// how much the line took, watches the descriptors of Watches() and calls Pump() when one is ready, and at
 // least every PumpInterval while the transfer runs.
 #include <poll.h>
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "comm/file_transfer.h"
 #include "comm/transfer_progress.h"
 
 namespace tavlin {
@@ -53,6 +55,32 @@ class ILineTransfer {
   virtual void Cancel() = 0;
   virtual bool Ended() const = 0;
   virtual const TTransferOutcome& Outcome() const = 0;
+};
+
+// The transfers of one line as the window sees them (TLineTransfers, platform/posix/transfer/, is
+// the one the program makes): every byte the line receives passes FromLine, which gives back the
+// terminal's part and may start a ZMODEM receive by itself; the commands start the others.
+class ILineTransfers {
+ public:
+  virtual ~ILineTransfers() = default;
+  // Bytes the line received. Returns what the terminal shows: all of them while no transfer holds
+  // the line, the text before a ZMODEM start, none while a transfer runs (a raw send's excepted).
+  virtual std::string FromLine(std::string_view bytes) = 0;
+  virtual bool Send(TTransferProtocol protocol, const std::vector<std::string>& files,
+                    std::string& failure) = 0;
+  // xmodemName: the file to write for XMODEM, which carries no name; ZMODEM and YMODEM ignore it.
+  virtual bool Receive(TTransferProtocol protocol, const std::string& xmodemName, std::string& failure) = 0;
+  virtual bool RawSend(const std::string& file, std::string& failure) = 0;
+  // The transfer holding the line, or nothing.
+  virtual ILineTransfer* Current() = 0;
+  // Why an automatic receive could not start (told once), empty when none failed.
+  virtual std::string TakeStartFailure() = 0;
+  // Once Current()->Ended(): its outcome; the transfer is let go of.
+  virtual std::optional<TTransferOutcome> Finish() = 0;
+  // Whether a ZMODEM start from the host starts a receive by itself, and where files land.
+  virtual bool AutomaticReceive() const = 0;
+  virtual void SetAutomaticReceive(bool on) = 0;
+  virtual std::string DownloadFolder() const = 0;
 };
 
 }  // namespace tavlin
