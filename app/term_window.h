@@ -244,6 +244,8 @@ class TTermWindow : public IWindowClient, public IHistoryClient {
   // How long the loop may sleep before the window has something to do (DTR to raise again after
   // Hang Up); nullopt: until an event or the port wakes it.
   std::optional<std::chrono::milliseconds> WakeAfter() const;
+  // Descriptors besides the port's that wake the loop: a running transfer's program.
+  std::vector<pollfd> LoopWatches() const { return Transfer.Watches(); }
   // A file transfer holds the line.
   bool Transferring() const { return Transfer.Running(); }
 
