@@ -24,7 +24,7 @@ void TTermWindow::CmChangeDelimiter(const TMessage&) {
 }
 
 void TTermWindow::CmScreenSave(const TMessage&) {
-  if (Dialogs) ScreenSave.Run(Session.Terminal().Screen(), *Dialogs, Box);
+  if (Dialogs) ScreenSave.Run(Session.Terminal(), nullptr, *Dialogs, Box);
 }
 
 void TTermWindow::CmFileDump(const TMessage&) {

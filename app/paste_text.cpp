@@ -56,6 +56,32 @@ TPasteBytes EncodePaste(std::string_view utf8, bool hzOff) {
   return out;
 }
 
+TPasteBytes EncodeHostPaste(std::string_view utf8, const THostEncoder& encoder, bool bracketed) {
+  TPasteBytes out;
+  std::u32string text;
+  text.reserve(utf8.size());
+  for (std::size_t p = 0; p < utf8.size();) {
+    const std::optional<char32_t> ch = NextCodePoint(utf8, p);
+    if (!ch) {
+      text += U'?';
+      ++out.NotSent;
+      continue;
+    }
+    if (*ch == U'\r' || *ch == U'\n') {
+      if (*ch == U'\r' && p < utf8.size() && utf8[p] == '\n') ++p;
+      text += U'\r';
+      continue;
+    }
+    const bool c0 = *ch < 0x20 || *ch == 0x7F, c1 = *ch >= 0x80 && *ch < 0xA0;
+    const bool kept = *ch == U'\t' || (bracketed && c0 && *ch != 0x1B);
+    text += (c0 || c1) && !kept ? U' ' : *ch;
+  }
+  if (bracketed) out.Bytes = BracketedPasteStart;
+  out.NotSent += encoder.Encode(text, out.Bytes);
+  if (bracketed) out.Bytes += BracketedPasteEnd;
+  return out;
+}
+
 double LineSeconds(std::size_t bytes, const std::optional<DCB>& line) {
   if (!line || line->BaudRate == 0) return 0;
   const unsigned bits = 1u + line->ByteSize + (line->Parity == TParity::None ? 0u : 1u) + line->StopBits;

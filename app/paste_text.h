@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/host_encoder.h"
 #include "platform/comm_driver.h"
 
 namespace tavlin {
@@ -20,6 +21,15 @@ struct TPasteBytes {
 };
 
 TPasteBytes EncodePaste(std::string_view utf8, bool hzOff);
+
+// Pasted text in a host's encoding (the ANSI emulation's, or today's Off HZ with an encoding other
+// than GB2312), line ends and missing characters as above. Unbracketed, every control but tab and
+// the line ends (C1 ones too) is a blank, as above. Bracketed (the host set mode 2004), the text goes
+// between ESC [ 200 ~ and ESC [ 201 ~ with its controls, but for ESC and the C1 controls, which stay
+// blanks: a paste that carried ESC [ 201 ~ (or its 8-bit CSI) would end the bracket early and have
+// what follows it run as typed.
+TPasteBytes EncodeHostPaste(std::string_view utf8, const THostEncoder& encoder, bool bracketed);
+inline constexpr std::string_view BracketedPasteStart = "\x1b[200~", BracketedPasteEnd = "\x1b[201~";
 
 // A paste of more bytes than this asks first: it may hold a slow line for minutes.
 inline constexpr std::size_t PasteAskAbove = 4096;

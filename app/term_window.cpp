@@ -120,6 +120,7 @@ void TTermWindow::Dispatch(const TMessage& msg) {
     case WM_KILLFOCUS: TermView.WMKillFocus(); break;
     case WM_KEYDOWN: WMKeyDown(msg); break;
     case WM_CHAR: WMChar(msg); break;
+    case WM_UNICHAR: WMUniChar(msg); break;
     case WM_HSCROLL: TermView.WMHScroll(msg); break;
     case WM_VSCROLL: TermView.WMVScroll(msg); break;
     case WM_RBUTTONDOWN: WMRButtonDown(msg); break;

@@ -160,6 +160,7 @@ class TTermWindow : public IWindowClient, public IHistoryClient {
   // Window messages (those of the view's in TTermView).
   void WMKeyDown(const TMessage& msg);
   void WMChar(const TMessage& msg);
+  void WMUniChar(const TMessage& msg);
   void WMRButtonDown(const TMessage& = {});
   void WMCharsNotSent(const TMessage& msg);
 

@@ -9,6 +9,8 @@
 #include <cstring>
 
 #include "files/screen_save.h"
+
+#include "core/hz_terminal.h"
 #include "platform/posix/file_calls.h"
 #include "platform/testing/scripted_dialog_host.h"
 #include "tests/files/files_fixture.h"
@@ -20,10 +22,10 @@ namespace {
 
 class ScreenSave : public ::testing::Test {
  protected:
-  void SetRow(int row, const std::string& text) { Lines.SetLineText(row - 1, text); }
+  void SetRow(int row, const std::string& text) { Terminal.Screen().SetLineText(row - 1, text); }
   bool Save(const std::string& answer) {
     Host.ExpectFileDialog(TFileDialogForm::Save, answer);
-    return Saver.Run(Lines, Host, Box);
+    return Saver.Run(Terminal, nullptr, Host, Box);
   }
 
   // What the screen of these tests holds, as the saved file must hold it.
@@ -46,7 +48,12 @@ class ScreenSave : public ::testing::Test {
 
   TSilentBell Bell;
   TTermModes Modes;
-  TScreenLines Lines{Bell, Modes};
+  struct TStill final : TTermRequests {
+    void ScrollScreenUp() override {}
+    void RepaintErased() override {}
+    void ScrollToCursor() override {}
+  } Still;
+  THzTerminal Terminal{Bell, Modes, Still, nullptr};
   TScriptedDialogHost Host;
   TRecordingBox Box;
   TScreenSave Saver;
@@ -246,7 +253,7 @@ TEST_F(ScreenSave, OffersTheLastPathAndItsExtension) {
 TEST_F(ScreenSave, CancelWritesNothingAndKeepsTheLastPath) {
   ASSERT_TRUE(Save(Dir / "kept.txt"));
   Host.ExpectFileDialog(TFileDialogForm::Save, std::nullopt);
-  EXPECT_FALSE(Saver.Run(Lines, Host, Box));
+  EXPECT_FALSE(Saver.Run(Terminal, nullptr, Host, Box));
   EXPECT_EQ(Saver.SaveFileName(), Dir / "kept.txt");
   EXPECT_TRUE(Box.Shown.empty());
 }
