@@ -24,7 +24,9 @@ void TTermWindow::CmChangeDelimiter(const TMessage&) {
 }
 
 void TTermWindow::CmScreenSave(const TMessage&) {
-  if (Dialogs) ScreenSave.Run(Session.Terminal(), nullptr, *Dialogs, Box);
+  // The ANSI screen's rows in the host's encoding; today's as stored.
+  if (Dialogs)
+    ScreenSave.Run(Session.Terminal(), Session.CellTerminal() ? &Session.Encoder() : nullptr, *Dialogs, Box);
 }
 
 void TTermWindow::CmFileDump(const TMessage&) {

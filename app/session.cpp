@@ -5,14 +5,101 @@
 
 namespace tavlin {
 
+namespace {
+
+// Today's terminal's screen, as the far end is told it.
+constexpr TScreenSize HzScreen{ScreenCols, ScreenRows};
+
+bool HzTerminalHolds(THostEncoding encoding) {
+  return encoding == THostEncoding::Gb2312 || encoding == THostEncoding::Hz;
+}
+
+}  // namespace
+
+TPortTerminal TerminalInUse(const TPortTerminal& wanted) {
+  TPortTerminal use = wanted;
+  if (use.Emulation == TEmulation::Tavlin && !HzTerminalHolds(use.Encoding)) use.Emulation = TEmulation::Ansi;
+  if (use.Emulation == TEmulation::Tavlin) use.Size = HzScreen;
+  return use;
+}
+
+std::string TerminalInUseWarning(const TPortTerminal& wanted) {
+  if (TerminalInUse(wanted).Emulation == wanted.Emulation) return {};
+  return "encoding " + std::string(HostEncodingName(wanted.Encoding)) +
+         " uses the ansi emulation: the tavlin terminal holds a byte a cell, which says GB2312 and HZ only";
+}
+
 TSession::TSession(ICommDriver& driver, const TTermSettings& settings, TBell& bell, TTermModes& modes,
                    TTermRequests& view, std::size_t historyLines, const TPortMap* ports)
-    : Settings(settings),
+    : Driver(driver),
+      Settings(settings),
+      Bell(bell),
+      Modes(modes),
+      View(view),
       Ports(ports),
       Link(driver, settings),
       Queue(Link),
       Kept(historyLines),
-      Term(std::make_unique<THzTerminal>(bell, modes, view, &Kept)) {}
+      CellKept(historyLines) {
+  MakeTerminal(PortTerminal());
+}
+
+TPortTerminal TSession::PortTerminal() const {
+  const int index = Settings.CommPort - '1';
+  if (!Ports || index < 0 || index >= static_cast<int>(Ports->Terminals.size())) return {};
+  return Ports->Terminals[static_cast<std::size_t>(index)];
+}
+
+void TSession::MakeTerminal(const TPortTerminal& kind) {
+  EndTerminal();
+  Kind = TerminalInUse(kind);
+  // Today's terminal decodes GB2312 and HZ itself when it paints; what is typed goes as GB2312,
+  // with HZ's delimiters added by the input modes.
+  const bool hz = Kind.Emulation == TEmulation::Tavlin;
+  const THostEncoding encoding = hz ? THostEncoding::Gb2312 : Kind.Encoding;
+  Decode = MakeHostDecoder(encoding);
+  Encode = MakeHostEncoder(encoding);
+  if (hz) {
+    auto term = std::make_unique<THzTerminal>(Bell, Modes, View, &Kept);
+    Hz = term.get();
+    Term = std::move(term);
+    return;
+  }
+  auto term = std::make_unique<TCellTerminal>(*Decode, View, Kind.Size.Cols, Kind.Size.Rows);
+  TAnsiTerminal& ansi = term->Emulation();
+  // The host's queries (DA, DSR) are answered behind whatever waits to go.
+  ansi.SetAnswer([this](std::string_view answer) { Queue.Write(answer); });
+  ansi.SetBell([this] { Bell.MessageBeep(0); });
+  ansi.SetScrolledOff([this](std::span<const TCell> row) { CellKept.Keep(row); });
+  Cell = term.get();
+  Term = std::move(term);
+}
+
+void TSession::UseTerminal(const TPortTerminal& kind) {
+  MakeTerminal(kind);
+  TellTerminal();
+}
+
+void TSession::ResizeTerminal(int cols, int rows) {
+  if (!Cell) return;
+  cols = std::clamp(cols, 1, TScreenSize::MaxSide);
+  rows = std::clamp(rows, 1, TScreenSize::MaxSide);
+  if (cols == Kind.Size.Cols && rows == Kind.Size.Rows) return;
+  Cell->Emulation().Resize(cols, rows);
+  Kind.Size = {Cell->Cols(), Cell->Rows()};
+  TellTerminal();
+}
+
+void TSession::TellTerminal() {
+  if (!Term || !Link.IsOpen()) return;
+  Driver.SetTerminal(Link.PortId(), TerminalTypeName(Kind.Emulation), Kind.Size.Cols, Kind.Size.Rows);
+}
+
+void TSession::EndTerminal() {
+  Term.reset();
+  Hz = nullptr;
+  Cell = nullptr;
+}
 
 void TSession::FlushTransmit(THangUp::TTime now) {
   Hanging.Tick(Link, now);

@@ -1,6 +1,7 @@
 #pragma once
 // The session on the line: the port link, the one owner of the open port; the transmit queue every
-// sender writes to; the terminal the received bytes go to, and the history of the lines that
+// sender writes to; the terminal the received bytes go to (today's or the ANSI one, as the port's
+// settings say), with the host encoding's decoder and encoder, and the history of the lines that
 // scroll off its top. The window holds one and sends through it alone; the dialogs and the dump
 // get its queue (ILineWriter), the Configuration dialog its port (IPortControl).
 #include <cstddef>
@@ -9,14 +10,24 @@
 #include <string>
 #include <string_view>
 
+#include "app/cell_history.h"
 #include "app/transmit_queue.h"
 #include "comm/modem.h"
 #include "comm/port_link.h"
+#include "core/cell_terminal.h"
 #include "core/history_lines.h"
+#include "core/host_encoding.h"
 #include "core/hz_terminal.h"
 #include "platform/port_map.h"
 
 namespace tavlin {
+
+// The terminal a port's settings get. Today's terminal holds a byte a cell, which can say GB2312
+// (and HZ over it) and nothing else: a port set to another encoding with emulation tavlin gets the
+// ANSI emulation.
+TPortTerminal TerminalInUse(const TPortTerminal& wanted);
+// Why TerminalInUse gave another emulation than the one wanted, for the user; empty when it did not.
+std::string TerminalInUseWarning(const TPortTerminal& wanted);
 
 class TSession {
  public:
@@ -60,26 +71,67 @@ class TSession {
   // a port is open.
   void Echo(std::string_view sent);
 
+  // The terminal the settings' port wants (its TPortTerminal; the default without a port map).
+  TPortTerminal PortTerminal() const;
+
   // The terminal, through its seam everywhere but in Screen save and the tests; none once ended.
   bool HasTerminal() const { return Term != nullptr; }
-  THzTerminal& Terminal() { return *Term; }
-  const THzTerminal& Terminal() const { return *Term; }
-  void EndTerminal() { Term.reset(); }
+  ITerminal& Terminal() { return *Term; }
+  const ITerminal& Terminal() const { return *Term; }
+  // Today's terminal, or null when the port's is the ANSI one (and once ended).
+  THzTerminal* HzTerminal() { return Hz; }
+  const THzTerminal* HzTerminal() const { return Hz; }
+  // The ANSI terminal, or null when the port's is today's (and once ended).
+  TCellTerminal* CellTerminal() { return Cell; }
+  const TCellTerminal* CellTerminal() const { return Cell; }
+  // What the terminal in use was made for, as TerminalInUse gives it; Size is the screen's size
+  // (60 x 80 for today's terminal).
+  const TPortTerminal& TerminalKind() const { return Kind; }
+  // The host encoding's encoder, for everything sent as text (typed, committed, pasted). For
+  // today's terminal it is GB2312's for both GB2312 and HZ: the input modes add HZ's delimiters.
+  THostEncoder& Encoder() { return *Encode; }
+  const THostEncoder& Encoder() const { return *Encode; }
+
+  // A new terminal for kind, as TerminalInUse gives it: its screen starts blank, the history stays,
+  // the transmit queue is untouched; the open line's far end is told the terminal type and size.
+  // Whoever shows the terminal attaches to the new one.
+  void UseTerminal(const TPortTerminal& kind);
+  // The ANSI screen's rows and columns cut or padded, nothing reflowed, and the far end told;
+  // nothing for today's terminal, which is always 60 x 80.
+  void ResizeTerminal(int cols, int rows);
+  // The open line's far end told the terminal type and the screen's size.
+  void TellTerminal();
+  void EndTerminal();
   const THistoryLines& History() const { return Kept; }
+  // The lines that scrolled off the ANSI emulation's main screen, as text.
+  const TCellHistory& CellHistory() const { return CellKept; }
 
  private:
   // The received bytes through the receive map, to the terminal.
   void ToTerminal(const Byte* bytes, std::size_t count);
 
+  void MakeTerminal(const TPortTerminal& kind);
+
+  ICommDriver& Driver;
   const TTermSettings& Settings;
+  TBell& Bell;
+  TTermModes& Modes;
+  TTermRequests& View;
   const TPortMap* Ports;
   std::string Mapped;  // ToTerminal's bytes after the map
   TPortLink Link;
   TTransmitQueue Queue;
   THangUp Hanging;
   TSendBreak Breaking;
-  THistoryLines Kept;  // the lines that scrolled off the top
-  std::unique_ptr<THzTerminal> Term;
+  THistoryLines Kept;     // the lines that scrolled off the top
+  TCellHistory CellKept;  // the same of the ANSI emulation
+  TPortTerminal Kind;
+  // Declared before the terminal that holds a reference to the decoder, so they go after it.
+  std::unique_ptr<THostDecoder> Decode;
+  std::unique_ptr<THostEncoder> Encode;
+  std::unique_ptr<ITerminal> Term;
+  THzTerminal* Hz = nullptr;      // Term as today's terminal, when it is
+  TCellTerminal* Cell = nullptr;  // Term as the ANSI one, when it is
 };
 
 }  // namespace tavlin

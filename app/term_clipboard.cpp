@@ -7,22 +7,54 @@
 
 #include "app/term_window.h"
 #include "comm/port.h"
+#include "core/cell_text.h"
 
 namespace tavlin {
+
+namespace {
+
+// What a row shows, to tell whether the host wrote over a selection: today's row as its bytes, up to
+// their terminator (what lies behind it is not shown); the ANSI emulation's as its characters and
+// their widths (a change of colour alone leaves a selection).
+std::string TermRowText(const TTermRow& row) {
+  if (!row.HasCells()) return std::string(row.Bytes);
+  std::string text;
+  text.reserve(row.Cells.size() * 5);
+  for (const TCell& cell : row.Cells) {
+    text.append(reinterpret_cast<const char*>(&cell.Ch), sizeof cell.Ch);
+    text += static_cast<char>(cell.Width);
+  }
+  return text;
+}
+
+}  // namespace
+
+TInputTerminal TTermWindow::InputTerminal() {
+  TInputTerminal target;
+  if (!Session.HasTerminal()) return target;
+  const TPortTerminal& kind = Session.TerminalKind();
+  target.Encoding = kind.Encoding;
+  target.Encoder = &Session.Encoder();
+  target.BackspaceSendsBs = kind.BackspaceSendsBs;
+  if (TCellTerminal* cell = Session.CellTerminal()) {
+    const TAnsiModes& modes = cell->Emulation().GetModes();
+    target.Emulation = TEmulation::Ansi;
+    target.CursorKeysApplication = modes.CursorKeysApplication;
+    target.KeypadApplication = modes.KeypadApplication;
+    target.BracketedPaste = modes.BracketedPaste;
+  }
+  return target;
+}
 
 void TTermWindow::SelectionMoved(const std::optional<TSelectRange>& before) {
   const std::optional<TSelectRange>& now = Selection.Selected();
   SelectedLines.clear();
   if (now)
-    for (int row = now->FirstRow; row <= now->LastRow; ++row) {
-      const std::string_view text = Session.Terminal().Row(row).Bytes;
-      std::array<Byte, LineBytes> copy{};
-      std::memcpy(copy.data(), text.data(), std::min(text.size(), copy.size()));
-      SelectedLines.push_back(copy);
-    }
+    for (int row = now->FirstRow; row <= now->LastRow; ++row)
+      SelectedLines.push_back(TermRowText(Session.Terminal().Row(row)));
   // Only the rows whose selected columns changed are drawn again.
   bool any = false;
-  for (int row = 0; row < ScreenRows; ++row) {
+  for (int row = 0; row < Session.Terminal().Rows(); ++row) {
     const auto was = before ? before->ColumnsOn(row) : std::pair{0, 0};
     const auto is = now ? now->ColumnsOn(row) : std::pair{0, 0};
     if (was == is) continue;
@@ -38,23 +70,23 @@ void TTermWindow::SelectionMoved(const std::optional<TSelectRange>& before) {
 void TTermWindow::ClearSelectionIfChanged() {
   const std::optional<TSelectRange> range = Selection.Selected();
   if (!range) return;
-  for (int row = range->FirstRow; row <= range->LastRow; ++row) {
-    const auto& was = SelectedLines[static_cast<std::size_t>(row - range->FirstRow)];
-    const Byte* is = RowText(row);
-    // The text and its terminator; what lies behind that is not shown.
-    const std::size_t shown = strnlen(reinterpret_cast<const char*>(was.data()), ScreenCols) + 1;
-    if (std::memcmp(was.data(), is, std::min<std::size_t>(shown, LineBytes)) == 0) continue;
-    // The host wrote over it: the selection goes, and this paint draws every row, because a scroll
-    // of the screen has moved the inverted pixels to rows above the selection's own.
-    Selection.Clear();
-    Selecting = false;
-    SelectedLines.clear();
-    TermView.OweAllRows();
-    return;
-  }
+  const ITerminal& screen = Session.Terminal();
+  // A screen resized under the selection has moved what it covered, too.
+  bool changed = range->Cols != screen.Cols() || range->LastRow >= screen.Rows();
+  for (int row = range->FirstRow; !changed && row <= range->LastRow; ++row)
+    changed = SelectedLines[static_cast<std::size_t>(row - range->FirstRow)] != TermRowText(screen.Row(row));
+  if (!changed) return;
+  // The host wrote over it: the selection goes, and this paint draws every row, because a scroll
+  // of the screen has moved the inverted pixels to rows above the selection's own.
+  Selection.Clear();
+  Selecting = false;
+  SelectedLines.clear();
+  TermView.OweAllRows();
 }
 
 void TTermWindow::WMLButtonDown(const TMessage& msg) {
+  // The screen may have been resized since the last selection.
+  if (Selection.Columns() != Session.Terminal().Cols()) Selection.SetCols(Session.Terminal().Cols());
   const auto before = Selection.Selected();
   Selection.Start(TermView.PointerCell(msg), HiWord(msg.WParam) == 3 ? TSelectUnit::Line : TSelectUnit::Char);
   Selecting = true;
@@ -99,7 +131,9 @@ std::string TTermWindow::SelectedText() const {
     if (row > range->FirstRow) text += '\n';
     if (to > from) {
       const TTermRow line = Session.Terminal().Row(row);
-      text += DisplayText.Utf8(RowText(row), Modes.HzDelimiters, from, to, line.Hz);
+      // Never half of a wide character: a range that cuts one takes it whole.
+      text += line.HasCells() ? CellRowText(line.Cells, from, to)
+                              : DisplayText.Utf8(RowText(row), Modes.HzDelimiters, from, to, line.Hz);
     }
   }
   return text;

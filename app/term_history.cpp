@@ -1,9 +1,13 @@
 // History ... (command 116): the lines that scrolled off and the screen, as text in a window of
-// their own, kept up to date as lines arrive, and saved as UTF-8 on the window's request.
+// their own, kept up to date as lines arrive, and saved as UTF-8 on the window's request. Today's
+// terminal's lines decoded as the window shows them in HZ on; the ANSI emulation's as their
+// characters, colours dropped (its alternate screen keeps no history). The history shown is that of
+// the terminal in use.
 #include <array>
 #include <chrono>
 
 #include "app/term_window.h"
+#include "core/cell_text.h"
 #include "platform/dialog_host.h"
 #include "platform/user_files.h"
 
@@ -18,7 +22,21 @@ std::string TTermWindow::LineUtf8(const Byte* text, THzLineState state) const {
   return DisplayText.Utf8(text, Modes.HzDelimiters, 0, ScreenCols, state);
 }
 
+std::size_t TTermWindow::HistoryCount() const {
+  return Session.CellTerminal() ? Session.CellHistory().Count() : Session.History().Count();
+}
+
+uint64_t TTermWindow::HistoryKeptTotal() const {
+  return Session.CellTerminal() ? Session.CellHistory().Kept() : Session.History().Kept();
+}
+
+std::string TTermWindow::ScreenLineUtf8(int row) const {
+  const TTermRow line = Session.Terminal().Row(row);
+  return line.HasCells() ? CellRowText(line.Cells) : LineUtf8(RowText(row), line.Hz);
+}
+
 std::string TTermWindow::HistoryLineUtf8(std::size_t index) const {
+  if (Session.CellTerminal()) return Session.CellHistory().Line(index);
   // A kept line is its bytes alone; the conversion reads a line as the screen holds it.
   std::array<Byte, LineBytes> text{};
   Session.History().Text(index).copy(reinterpret_cast<char*>(text.data()), ScreenCols);
@@ -31,7 +49,7 @@ void TTermWindow::CmHistory(const TMessage&) {
     HistoryView = MakeHistoryView(*this);
     if (!HistoryView) return;
     // The new view holds nothing: every line held is new to it.
-    HistoryViewKept = Session.History().Kept() - Session.History().Count();
+    HistoryViewKept = HistoryKeptTotal() - HistoryCount();
     HistoryViewLines = 0;
   }
   HistoryView->Show();
@@ -48,29 +66,27 @@ void TTermWindow::SyncHistoryView(bool drained) {
   HistoryViewStale = false;
   // The lines kept since the view last heard, of which the newest Count() are still held; those of
   // the view's lines that are no longer held went off the front.
-  const std::size_t fresh = static_cast<std::size_t>(
-      std::min<uint64_t>(Session.History().Kept() - HistoryViewKept, Session.History().Count()));
-  const std::size_t stillHeld = Session.History().Count() - fresh;
+  const std::size_t count = HistoryCount();
+  const std::size_t fresh =
+      static_cast<std::size_t>(std::min<uint64_t>(HistoryKeptTotal() - HistoryViewKept, count));
+  const std::size_t stillHeld = count - fresh;
   const std::size_t dropped = HistoryViewLines - std::min(HistoryViewLines, stillHeld);
   std::vector<std::string> added;
   added.reserve(fresh);
-  for (std::size_t i = Session.History().Count() - fresh; i < Session.History().Count(); ++i)
-    added.push_back(HistoryLineUtf8(i));
+  for (std::size_t i = count - fresh; i < count; ++i) added.push_back(HistoryLineUtf8(i));
   std::vector<std::string> screen;
-  screen.reserve(ScreenRows);
-  for (int row = 0; row < Session.Terminal().Rows(); ++row)
-    screen.push_back(LineUtf8(RowText(row), Session.Terminal().Row(row).Hz));
+  screen.reserve(static_cast<std::size_t>(Session.Terminal().Rows()));
+  for (int row = 0; row < Session.Terminal().Rows(); ++row) screen.push_back(ScreenLineUtf8(row));
   HistoryView->Update(dropped, added, screen);
-  HistoryViewKept = Session.History().Kept();
-  HistoryViewLines = Session.History().Count();
+  HistoryViewKept = HistoryKeptTotal();
+  HistoryViewLines = count;
 }
 
 std::string TTermWindow::HistoryText() const {
   std::vector<std::string> lines;
-  lines.reserve(Session.History().Count() + ScreenRows);
-  for (std::size_t i = 0; i < Session.History().Count(); ++i) lines.push_back(HistoryLineUtf8(i));
-  for (int row = 0; row < Session.Terminal().Rows(); ++row)
-    lines.push_back(LineUtf8(RowText(row), Session.Terminal().Row(row).Hz));
+  lines.reserve(HistoryCount() + static_cast<std::size_t>(Session.Terminal().Rows()));
+  for (std::size_t i = 0; i < HistoryCount(); ++i) lines.push_back(HistoryLineUtf8(i));
+  for (int row = 0; row < Session.Terminal().Rows(); ++row) lines.push_back(ScreenLineUtf8(row));
   while (!lines.empty() && lines.back().empty()) lines.pop_back();
   std::string out;
   for (const std::string& line : lines) {

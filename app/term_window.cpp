@@ -25,7 +25,11 @@ TTermWindow::TTermWindow(const TTermWindowDeps& deps, TTermModes& modes, std::st
       Status(deps.StatusLine, deps.Warn),
       Clipboard(deps.Clipboard),
       Selection([this](int row) {
-        return DisplayText.Cells(RowText(row), Modes.HzDelimiters, Session.Terminal().Row(row).Hz);
+        if (!Session.HasTerminal() || row < 0 || row >= Session.Terminal().Rows())
+          return std::vector<TDisplayCell>{};
+        const TTermRow line = Session.Terminal().Row(row);
+        if (line.HasCells()) return DisplayCellsOf(line.Cells);
+        return DisplayText.Cells(RowText(row), Modes.HzDelimiters, line.Hz);
       }),
       Capture(deps.Host, CM_CAPTURE, deps.Box, deps.Clock, deps.Dialogs, deps.OpenCaptureFile, deps.Warn),
       Warn(deps.Warn),
@@ -38,6 +42,8 @@ TTermWindow::TTermWindow(const TTermWindowDeps& deps, TTermModes& modes, std::st
   Host.SetClient(this);
   Host.SetCaption(Caption);
   // Local echo is painted as a poll paints what it received.
+  // The input encodes for the terminal the port has now, in the modes its host set.
+  KeysIn.Terminal = [this] { return InputTerminal(); };
   KeysIn.Echo = [this](std::string_view sent) {
     TermView.BeginReceivedPaint();
     Session.Echo(sent);
@@ -66,6 +72,8 @@ TTermWindow::TTermWindow(const TTermWindowDeps& deps, TTermModes& modes, std::st
     LoadSettings(Settings, *deps.StartSettingsFile);
   else
     LoadSettings(Settings, IniPath);
+  // The settings name the port, and so its terminal.
+  FollowPortTerminal();
   // The cell comes from the font: chosen before the platform window is made to its size.
   Host.SetTerminalFont(Settings.FontFamily, Settings.FontSize);
 }
@@ -143,8 +151,29 @@ void TTermWindow::SetupWindow() {
   if (Host.HasWindow()) TermView.ClientRect = Host.GetClientRect();
   // The modem initial sequence goes out whether or not the port opened (without one it sends
   // nothing), but never to a line that has no modem: a telnet host or a board's console.
+  FollowPortTerminal();
   Session.Port().Open();
+  Session.TellTerminal();
   if (Session.Port().HasModem()) SendModemInit(Session.Transmit(), Settings);
+}
+
+void TTermWindow::FollowPortTerminal() {
+  const TPortTerminal wanted = Session.PortTerminal();
+  if (!WarnedTerminalInUse && Warn) {
+    const std::string why = TerminalInUseWarning(wanted);
+    if (!why.empty()) {
+      Warn(why);
+      WarnedTerminalInUse = true;
+    }
+  }
+  if (TerminalInUse(wanted) == Session.TerminalKind()) return;
+  TermView.Attach(nullptr);
+  Session.UseTerminal(wanted);
+  TermView.Attach(&Session.Terminal());
+  // What was selected lay on the old screen.
+  Selecting = false;
+  SelectedLines.clear();
+  Selection.SetCols(Session.Terminal().Cols());
 }
 
 bool TTermWindow::CanClose() {
@@ -169,6 +198,7 @@ void TTermWindow::CmQuit(const TMessage&) { CloseWindow(); }
 void TTermWindow::CmReconnect() {
   Session.Port().Close();
   Session.Port().Open();
+  Session.TellTerminal();
   Session.FlushTransmit(Clock.Now());
 }
 

@@ -98,7 +98,11 @@ class TTermWindow : public IWindowClient, public IHistoryClient {
 
   // The class library's steps.
   void SetupWindow();  // on WM_CREATE
-  bool CanClose();     // the close query
+  // The session's terminal made anew when the settings' port wants another one than it holds (the
+  // view attached to it), with a word on standard error, once, when the port's encoding cannot be
+  // shown by the emulation it names.
+  void FollowPortTerminal();
+  bool CanClose();  // the close query
   // The destructor's steps on the living window: settings saved, port closed, buffer released,
   // platform window destroyed. Runs once; the C++ destructor runs it if Quit has not.
   void Destroy();
@@ -265,6 +269,10 @@ class TTermWindow : public IWindowClient, public IHistoryClient {
   void SyncHistoryView(bool drained);
   std::string LineUtf8(const Byte* text, THzLineState state) const;
   std::string HistoryLineUtf8(std::size_t index) const;  // kept line index as LineUtf8 gives it
+  std::string ScreenLineUtf8(int row) const;             // a screen row as the history shows it
+  // The history of the terminal in use: its lines held, and kept since the start.
+  std::size_t HistoryCount() const;
+  uint64_t HistoryKeptTotal() const;
   std::function<std::unique_ptr<IHistoryView>(IHistoryClient&)> MakeHistoryView;
   std::unique_ptr<IHistoryView> HistoryView;
   uint64_t HistoryViewKept = 0;      // History.Kept() when the view last heard
@@ -273,16 +281,21 @@ class TTermWindow : public IWindowClient, public IHistoryClient {
   std::chrono::steady_clock::time_point HistoryViewSynced{};
   std::string HistorySavePath;
   std::optional<char> LoadedCommPort;  // set by ForceCommPort
+  bool WarnedTerminalInUse = false;    // FollowPortTerminal told why the emulation is not the one named
   char ForcedCommPort = 0;
 
-  // A row's bytes as the host sent them, up to their NUL.
+  // A row's bytes as the host sent them, up to their NUL; none (an empty text) for a row of cells.
   const Byte* RowText(int row) const {
-    return reinterpret_cast<const Byte*>(Session.Terminal().Row(row).Bytes.data());
+    static constexpr Byte NoBytes[1] = {0};
+    const std::string_view bytes = Session.Terminal().Row(row).Bytes;
+    return bytes.data() ? reinterpret_cast<const Byte*>(bytes.data()) : NoBytes;
   }
   // The selection's side of painting and polling.
   void SelectionMoved(const std::optional<TSelectRange>& before);
   void ClearSelectionIfChanged();
-  std::vector<std::array<Byte, LineBytes>> SelectedLines;  // their text when selected
+  std::vector<std::string> SelectedLines;  // their text when selected (TermRowText)
+  // The terminal in use as the input needs it.
+  TInputTerminal InputTerminal();
   bool SwallowEscape = false;  // the Escape that stopped a paste: its character is not sent
   // The status line's paste progress, from the transmit queue's.
   void ShowPasteProgress();

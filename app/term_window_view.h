@@ -12,14 +12,14 @@ struct TTermWindowView {
   explicit TTermWindowView(TTermWindow& w)
       : IniPath(w.IniPath),
         Port(w.Session.Port()),
-        Lines(w.Session.HasTerminal() ? &w.Session.Terminal().Screen() : nullptr),
-        Interpreter(w.Session.HasTerminal() ? &w.Session.Terminal().Escapes() : nullptr),
+        Lines(w.Session.HzTerminal() ? &w.Session.HzTerminal()->Screen() : nullptr),
+        Interpreter(w.Session.HzTerminal() ? &w.Session.HzTerminal()->Escapes() : nullptr),
         DumpRunning(w.DumpRunning),
         View(w.TermView) {}
 
   const std::string& IniPath;
   TPortLink& Port;
-  TScreenLines* Lines;  // the terminal's own form; null once the window is destroyed
+  TScreenLines* Lines;  // today's terminal's own form; null for the ANSI one and once destroyed
   TEscapeInterpreter* Interpreter;
   const bool& DumpRunning;
   // As after a paint that drew everything: the changed rows and the owed ones settled.

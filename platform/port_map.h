@@ -30,6 +30,7 @@ struct TPortTerminal {
   TEmulation Emulation = TEmulation::Tavlin;
   TScreenSize Size{};
   bool BackspaceSendsBs = false;
+  friend bool operator==(const TPortTerminal&, const TPortTerminal&) = default;
 };
 
 struct TPortMap {

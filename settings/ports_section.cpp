@@ -15,6 +15,8 @@ namespace {
 constexpr const char* SpeedProblem =
     "not a speed a serial line takes (50 to 4000000, such as 9600 or 115200)";
 constexpr const char* FlowProblem = "not a flow control (none, rtscts or xonxoff)";
+constexpr const char* EncodingWords = "an encoding (gb2312, gbk, gb18030, big5, utf-8 or hz)";
+constexpr const char* SizeWords = "a screen size COLSxROWS, each from 1 to 1000, such as 80x24";
 // A value no key can have: tells a missing key from a present one.
 constexpr const char* Absent = "\x01";
 
@@ -49,6 +51,42 @@ void ReadLineKeys(const TProfileText& iniFile, const std::string& port, const st
       line.LocalEcho = EqualsIgnoringAsciiCase(value, "on");
     else
       tell(" Local Echo", value, "on or off");
+  }
+}
+
+// The port's "Encoding", "Emulation", "Size" and "Backspace" keys into terminal; a value not
+// understood is told and left out.
+void ReadTerminalKeys(const TProfileText& iniFile, const std::string& port, const std::string& where,
+                      TPortTerminal& terminal, std::vector<std::string>& problems) {
+  auto read = [&](const char* key) {
+    return GetPrivateProfileString(PortsSection, port + key, Absent, 64, iniFile);
+  };
+  auto tell = [&](const char* key, const std::string& value, const char* words) {
+    problems.push_back(where + port + key + "=" + value + ": not " + words + "; the key is left out");
+  };
+  if (const std::string value = read(" Encoding"); value != Absent) {
+    if (auto encoding = ParseHostEncoding(value))
+      terminal.Encoding = *encoding;
+    else
+      tell(" Encoding", value, EncodingWords);
+  }
+  if (const std::string value = read(" Emulation"); value != Absent) {
+    if (auto emulation = ParseEmulation(value))
+      terminal.Emulation = *emulation;
+    else
+      tell(" Emulation", value, "tavlin or ansi");
+  }
+  if (const std::string value = read(" Size"); value != Absent) {
+    if (auto size = ParseScreenSize(value))
+      terminal.Size = *size;
+    else
+      tell(" Size", value, SizeWords);
+  }
+  if (const std::string value = read(" Backspace"); value != Absent) {
+    if (EqualsIgnoringAsciiCase(value, "del") || EqualsIgnoringAsciiCase(value, "bs"))
+      terminal.BackspaceSendsBs = EqualsIgnoringAsciiCase(value, "bs");
+    else
+      tell(" Backspace", value, "del or bs");
   }
 }
 
@@ -108,6 +146,7 @@ TPortMap LoadPortMap(const TProfileText& iniFile, std::vector<std::string>& prob
                            ": not a number of seconds from 0 to 86400; the key is left out");
     }
     ReadLineKeys(iniFile, port, where, map.Lines[i], problems);
+    ReadTerminalKeys(iniFile, port, where, map.Terminals[i], problems);
     const std::string flow = GetPrivateProfileString(PortsSection, port + " Flow", Absent, 64, iniFile);
     if (flow != Absent) {
       if (auto f = ParseFlowWord(flow))
@@ -126,33 +165,58 @@ bool ApplyDeviceOption(TPortMap& map, std::string_view value, std::string* why) 
   };
   if (value.size() < 6 || value[4] != '=' || !EqualsIgnoringAsciiCase(value.substr(0, 3), "com") ||
       value[3] < '1' || value[3] > '4')
-    return fail("expected COMn=PATH[,SPEED[,FLOW]] with n from 1 to 4");
+    return fail("expected COMn=PATH[,SPEED[,FLOW[,ENCODING]]] with n from 1 to 4");
   std::string_view rest = value.substr(5);
   if (rest.find('\0') != std::string_view::npos) return fail("a device path cannot hold a NUL byte");
   // A program's command line is the whole rest, commas and all; a network line is checked whole.
   const std::string_view path = RunsAProgram(rest) ? rest : rest.substr(0, rest.find(','));
-  if (path.empty()) return fail("expected COMn=PATH[,SPEED[,FLOW]] with a device PATH");
+  if (path.empty()) return fail("expected COMn=PATH[,SPEED[,FLOW[,ENCODING]]] with a device PATH");
   std::string lineError;
   if (!ParseLineAddress(path, &lineError)) return fail(lineError);
+  // The fields after the path, each up to the next comma: an empty SPEED or FLOW before another
+  // field is left unset ("telnet://host,,,gbk"), an empty last one is an error.
+  std::string_view fields = rest.substr(path.size());
+  auto nextField = [&fields](std::string_view& field) {
+    if (fields.empty()) return false;
+    fields.remove_prefix(1);
+    field = fields.substr(0, fields.find(','));
+    fields.remove_prefix(field.size());
+    return true;
+  };
   uint32_t speed = 0;
   std::optional<TFlowControl> flow;
-  if (path.size() < rest.size()) {
-    rest.remove_prefix(path.size() + 1);
-    const std::string_view speedText = rest.substr(0, rest.find(','));
-    auto s = ParseLineSpeed(speedText);
-    if (!s) return fail("'" + std::string(speedText) + "' is " + SpeedProblem);
+  TPortTerminal terminal;
+  std::string_view field;
+  if (nextField(field) && (!field.empty() || fields.empty())) {
+    auto s = ParseLineSpeed(field);
+    if (!s) return fail("'" + std::string(field) + "' is " + SpeedProblem);
     speed = *s;
-    if (speedText.size() < rest.size()) {
-      const std::string_view flowText = rest.substr(speedText.size() + 1);
-      flow = ParseFlowWord(flowText);
-      if (!flow) return fail("'" + std::string(flowText) + "' is " + FlowProblem);
-    }
+  }
+  if (nextField(field) && (!field.empty() || fields.empty())) {
+    flow = ParseFlowWord(field);
+    if (!flow) return fail("'" + std::string(field) + "' is " + FlowProblem);
+  }
+  if (nextField(field)) {
+    auto encoding = ParseHostEncoding(field);
+    if (!encoding || !fields.empty())
+      return fail(UnknownHostEncodingMessage(std::string(field) + std::string(fields)));
+    terminal.Encoding = *encoding;
   }
   const auto i = static_cast<std::size_t>(value[3] - '1');
   map.Devices[i] = std::string(path);
   map.Speeds[i] = speed;
   map.Flows[i] = flow;
+  map.Terminals[i] = terminal;
   return true;
+}
+
+bool SavePortTerminal(const std::string& iniPath, char port, const TPortTerminal& terminal,
+                      std::string* why) {
+  const std::string name = std::string("Com") + port;
+  const std::string encodingKey = name + " Encoding", emulationKey = name + " Emulation";
+  return WritePrivateProfileStrings({{PortsSection, encodingKey, HostEncodingName(terminal.Encoding)},
+                                     {PortsSection, emulationKey, EmulationName(terminal.Emulation)}},
+                                    iniPath, why);
 }
 
 }  // namespace tavlin

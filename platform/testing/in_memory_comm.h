@@ -48,6 +48,14 @@ class TInMemoryComm : public ICommDriver {
   std::array<bool, 4> Open{};   // which ports are open now
   std::string Pending;          // accepted, not yet handed on (HoldTransmit)
   std::string Purged;           // dropped from Pending by PurgeTransmit, never handed on
+  // SetTerminal's calls, in order.
+  struct TTerminalCall {
+    int Id;
+    std::string Type;
+    int Cols, Rows;
+    friend bool operator==(const TTerminalCall&, const TTerminalCall&) = default;
+  };
+  std::vector<TTerminalCall> TerminalCalls;
 
   bool IsOpen(int id) const { return id >= 0 && id < 4 && Open[static_cast<std::size_t>(id)]; }
   std::string Unread() const { return std::string(Rx.begin(), Rx.end()); }
@@ -70,6 +78,9 @@ class TInMemoryComm : public ICommDriver {
   // OpenFailed with the error of the last open, Gone when it was closed gone, or NotOpen.
   TPortCondition PortCondition(std::string_view name) const override;
   uint32_t MappedSpeed(std::string_view name) const override;
+  void SetTerminal(int id, std::string_view type, int cols, int rows) override {
+    TerminalCalls.push_back({id, std::string(type), cols, rows});
+  }
   void DropMappedSpeed(std::string_view name) override;
 
  private:

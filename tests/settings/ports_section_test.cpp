@@ -200,7 +200,10 @@ TEST(DeviceOption, BadSpeedOrFlowSaysWhichAndChangesNothing) {
       {"COM1=/dev/ttyUSB0,", "'' is not a speed"},
       {"COM1=/dev/ttyUSB0,115200,hardware", "'hardware' is not a flow control"},
       {"COM1=/dev/ttyUSB0,115200,", "'' is not a flow control"},
-      {"COM1=/dev/ttyUSB0,115200,rtscts,x", "'rtscts,x' is not a flow control"},
+      {"COM1=/dev/ttyUSB0,115200,rtscts,x", "unknown encoding \"x\": use gb2312"},
+      {"COM1=/dev/ttyUSB0,115200,rtscts,gbk,x", "unknown encoding \"gbk,x\""},
+      {"COM1=/dev/ttyUSB0,115200,rtscts,", "unknown encoding \"\""},
+      {"COM1=/dev/ttyUSB0,,", "'' is not a flow control"},
       {"COM1=,115200", "with a device PATH"},
       {"COM9=/dev/x", "n from 1 to 4"},
   };
@@ -290,6 +293,113 @@ TEST(DeviceOption, LinesOfEveryKind) {
     EXPECT_FALSE(ApplyDeviceOption(map, value, &got)) << value;
     EXPECT_NE(got.find(why), std::string::npos) << got;
   }
+}
+
+TEST(DeviceOption, TheEncodingComesLastAndSpeedAndFlowMayBeLeftEmptyBeforeIt) {
+  struct TCase {
+    std::string_view Value;
+    uint32_t Speed;
+    std::optional<TFlowControl> Flow;
+    THostEncoding Encoding;
+  };
+  const TCase cases[] = {
+      {"COM2=/dev/ttyUSB0,115200,none,gbk", 115200, TFlowControl::None, THostEncoding::Gbk},
+      {"COM2=/dev/ttyUSB0,,,BIG5", 0, std::nullopt, THostEncoding::Big5},
+      {"COM2=telnet://bbs.example.org,,,utf-8", 0, std::nullopt, THostEncoding::Utf8},
+      {"COM2=/dev/ttyUSB0,9600,,gb18030", 9600, std::nullopt, THostEncoding::Gb18030},
+      {"COM2=/dev/ttyUSB0,,rtscts", 0, TFlowControl::RtsCts, THostEncoding::Gb2312},
+      // Without an encoding the port's terminal is the default one, whatever the file gave it.
+      {"COM2=/dev/ttyUSB0,9600", 9600, std::nullopt, THostEncoding::Gb2312},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.Value));
+    TPortMap map;
+    map.Terminals[1] = {THostEncoding::Hz, TEmulation::Ansi, {100, 30}, true};
+    ASSERT_TRUE(ApplyDeviceOption(map, c.Value));
+    EXPECT_EQ(map.Speeds[1], c.Speed);
+    EXPECT_EQ(map.Flows[1], c.Flow);
+    EXPECT_EQ(map.Terminals[1], (TPortTerminal{c.Encoding, TEmulation::Tavlin, {}, false}));
+  }
+  // A program's command line is the whole rest: its commas are its own.
+  TPortMap map;
+  ASSERT_TRUE(ApplyDeviceOption(map, "COM1=exec:prog a,,,gbk"));
+  EXPECT_EQ(map.Devices[0], "exec:prog a,,,gbk");
+  EXPECT_EQ(map.Terminals[0].Encoding, THostEncoding::Gb2312);
+}
+
+TEST(PortMap, TerminalKeysSetTheirPort) {
+  struct TCase {
+    std::string Keys;
+    TPortTerminal Want;
+  };
+  const TCase cases[] = {
+      {"", {}},
+      {"Com2 Encoding=gbk\n", {THostEncoding::Gbk, TEmulation::Tavlin, {}, false}},
+      {"com2 encoding = UTF-8\nCom2 Emulation=ANSI\n", {THostEncoding::Utf8, TEmulation::Ansi, {}, false}},
+      {"Com2 Encoding=big5\nCom2 Size=132x43\nCom2 Backspace=bs\n",
+       {THostEncoding::Big5, TEmulation::Tavlin, {132, 43}, true}},
+      {"Com2 Encoding=cp936\nCom2 Emulation=tavlin\nCom2 Size=1X1\nCom2 Backspace=DEL\n",
+       {THostEncoding::Gbk, TEmulation::Tavlin, {1, 1}, false}},
+      {"Com2 Encoding=hz\nCom2 Emulation=ansi\n", {THostEncoding::Hz, TEmulation::Ansi, {}, false}},
+  };
+  TTempDir dir;
+  const std::string path = dir.File("Tavlin.ini");
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Keys);
+    WriteFile(path, "[Ports]\nCom2=/dev/ttyUSB0\n" + c.Keys);
+    const TPortMap map = Load(path);
+    EXPECT_EQ(map.Terminals[1], c.Want);
+    for (std::size_t other : {0u, 2u, 3u}) EXPECT_EQ(map.Terminals[other], TPortTerminal{});
+  }
+}
+
+TEST(PortMap, UnknownTerminalWordsAreToldAndLeftOut) {
+  TTempDir dir;
+  const std::string path = dir.File("Tavlin.ini");
+  WriteFile(path,
+            "[Ports]\nCom1 Encoding=shift_jis\nCom1 Emulation=vt52\nCom1 Size=80x0\nCom1 Backspace=^H\n"
+            "Com3 Size=1001x24\nCom3 Encoding=gbk\nCom4 Size=80*24\nCom4 Emulation=\n");
+  std::vector<std::string> problems;
+  const TPortMap map = LoadPortMap(path, problems);
+  EXPECT_EQ(map.Terminals[0], TPortTerminal{});
+  EXPECT_EQ(map.Terminals[2].Encoding, THostEncoding::Gbk) << "a good key beside a bad one is kept";
+  EXPECT_EQ(map.Terminals[2].Size, TScreenSize{});
+  const std::pair<const char*, const char*> told[] = {
+      {"Com1 Encoding=shift_jis: ", "gb2312, gbk, gb18030, big5, utf-8 or hz"},
+      {"Com1 Emulation=vt52: ", "tavlin or ansi"},
+      {"Com1 Size=80x0: ", "COLSxROWS, each from 1 to 1000"},
+      {"Com1 Backspace=^H: ", "del or bs"},
+      {"Com3 Size=1001x24: ", "COLSxROWS"},
+      {"Com4 Emulation=: ", "tavlin or ansi"},
+      {"Com4 Size=80*24: ", "COLSxROWS"}};
+  ASSERT_EQ(problems.size(), std::size(told)) << ::testing::PrintToString(problems);
+  for (std::size_t i = 0; i < problems.size(); ++i) {
+    EXPECT_EQ(problems[i].rfind(path + ": [Ports] " + told[i].first, 0), 0u) << problems[i];
+    EXPECT_NE(problems[i].find(told[i].second), std::string::npos) << problems[i];
+    EXPECT_NE(problems[i].find("left out"), std::string::npos) << problems[i];
+  }
+}
+
+TEST(PortMap, APortsEncodingAndEmulationAreSavedKeyByKeyAndTheRestStays) {
+  TTempDir dir;
+  const std::string path = dir.File("Tavlin.ini");
+  WriteFile(path, "; mine\n[Ports]\nCom2=/dev/ttyUSB0\ncom2 encoding=big5\nCom2 Size=100x30\n");
+  std::string why;
+  ASSERT_TRUE(SavePortTerminal(path, '2', {THostEncoding::Utf8, TEmulation::Ansi, {1, 1}, true}, &why))
+      << why;
+  const std::string text = ReadFile(path);
+  EXPECT_EQ(text.rfind("; mine\n[Ports]\nCom2=/dev/ttyUSB0\n", 0), 0u) << text;
+  const TPortMap map = Load(path);
+  EXPECT_EQ(map.Devices[1], "/dev/ttyUSB0");
+  // Only the two keys a menu sets are written; the size stays the file's.
+  EXPECT_EQ(map.Terminals[1], (TPortTerminal{THostEncoding::Utf8, TEmulation::Ansi, {100, 30}, false}));
+  EXPECT_EQ(text.find("Backspace"), std::string::npos);
+  // And survive the settings' own save.
+  SaveSettings(TTermSettings{}, path);
+  EXPECT_EQ(Load(path).Terminals[1].Encoding, THostEncoding::Utf8);
+  // A file that cannot be written says why.
+  EXPECT_FALSE(SavePortTerminal(dir.File("no/such/folder/Tavlin.ini"), '1', {}, &why));
+  EXPECT_FALSE(why.empty());
 }
 
 }  // namespace
