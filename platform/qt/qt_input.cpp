@@ -51,7 +51,9 @@ void TQtInput::KeyPressed(QKeyEvent* e) {
     }
   }
   const uint32_t flags = KeyFlagsFromQt(e->modifiers());
-  if (const int vk = VirtualKeyFromQt(e->key())) Deliver(WM_KEYDOWN, static_cast<uint32_t>(vk), flags);
+  // Every press, also of a key with no code here (0: a layout's character), so the window knows
+  // which characters are of which press.
+  Deliver(WM_KEYDOWN, static_cast<uint32_t>(VirtualKeyFromQt(e->key())), flags);
   Type(TypedKey(e->key(), e->modifiers(), e->text()), flags | KEY_TYPED);
   CtrlDown = false;
 }
