@@ -1,8 +1,8 @@
 // History ... (command 116): the lines that scrolled off and the screen, as text in a window of
 // their own, kept up to date as lines arrive, and saved as UTF-8 on the window's request. Today's
 // terminal's lines decoded as the window shows them in HZ on; the ANSI emulation's as their
-// characters, colours dropped (its alternate screen keeps no history). The history shown is that of
-// the terminal in use.
+// characters, colours dropped (its alternate screen keeps no history). A switch of the port's
+// terminal keeps both: today's lines first, then the ANSI emulation's.
 #include <array>
 #include <chrono>
 
@@ -23,12 +23,10 @@ std::string TTermWindow::LineUtf8(const Byte* text, THzLineState state) const {
 }
 
 std::size_t TTermWindow::HistoryCount() const {
-  return Session.CellTerminal() ? Session.CellHistory().Count() : Session.History().Count();
+  return Session.History().Count() + Session.CellHistory().Count();
 }
 
-uint64_t TTermWindow::HistoryKeptTotal() const {
-  return Session.CellTerminal() ? Session.CellHistory().Kept() : Session.History().Kept();
-}
+uint64_t TTermWindow::HistoryKeptTotal() const { return Session.History().Kept() + Session.CellHistory().Kept(); }
 
 std::string TTermWindow::ScreenLineUtf8(int row) const {
   const TTermRow line = Session.Terminal().Row(row);
@@ -36,7 +34,7 @@ std::string TTermWindow::ScreenLineUtf8(int row) const {
 }
 
 std::string TTermWindow::HistoryLineUtf8(std::size_t index) const {
-  if (Session.CellTerminal()) return Session.CellHistory().Line(index);
+  if (index >= Session.History().Count()) return Session.CellHistory().Line(index - Session.History().Count());
   // A kept line is its bytes alone; the conversion reads a line as the screen holds it.
   std::array<Byte, LineBytes> text{};
   Session.History().Text(index).copy(reinterpret_cast<char*>(text.data()), ScreenCols);
