@@ -90,6 +90,20 @@ void TTermInput::KeyDown(int virtualKey, uint32_t keyFlags) {
   if (auto bytes = EncodeKeyDown(virtualKey, ctrlDown)) SendTyped(*bytes);
 }
 
+void TTermInput::Pointer(const TMessage& msg) {
+  if (!PointerView || !Selecting) return;
+  const TSelectPoint at = PointerView->PointerCell(msg);
+  switch (msg.Message) {
+    case WM_LBUTTONDOWN:
+      Selecting->Press(at, HiWord(msg.WParam) == 3 ? TSelectUnit::Line : TSelectUnit::Char);
+      break;
+    case WM_LBUTTONDBLCLK: Selecting->Press(at, TSelectUnit::Word); break;
+    case WM_MOUSEMOVE: Selecting->Drag(at); break;
+    case WM_LBUTTONUP: Selecting->Release(at); break;
+    default: break;
+  }
+}
+
 void TTermInput::SendTyped(std::string_view bytes) {
   if (bytes.empty()) return;
   Session.Send(bytes);

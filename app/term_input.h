@@ -1,5 +1,6 @@
 #pragma once
-// The input: what the keyboard types turned into bytes for the session, pasted text encoded the same
+// The input: what the keyboard types turned into bytes for the session, the pointer's messages into
+// selection changes, pasted text encoded the same
 // way, and the characters the line cannot carry told with the bell and counted on the status line.
 // Every character typed, committed or pasted is encoded here, in the port's terminal: today's
 // emulation in the input mode (Off HZ, HZ on, Auto HZ: GB2312, or the port's encoding in Off HZ), the
@@ -12,6 +13,7 @@
 #include <string_view>
 
 #include "app/paste_text.h"
+#include "app/selection_feature.h"
 #include "app/session.h"
 #include "app/status_report.h"
 #include "core/ansi_keys.h"
@@ -76,6 +78,16 @@ class TTermInput {
   // the bell rings and the status line counts it.
   void TellNotSent(std::size_t count);
 
+  // The pointer over the screen, for the selection: the view tells the cell under it. Without them the
+  // pointer's messages do nothing.
+  void AttachPointer(const TTermView& view, TSelectionFeature& selection) {
+    PointerView = &view;
+    Selecting = &selection;
+  }
+  // WM_LBUTTONDOWN (a click, or the third of a series: a line), WM_LBUTTONDBLCLK (a word),
+  // WM_MOUSEMOVE with the button down (a drag) and WM_LBUTTONUP (PRIMARY set).
+  void Pointer(const TMessage& msg);
+
   // With the port's Local Echo on, what is typed and pasted is handed here as it is sent (the
   // window shows it through the session's Echo); the modem's commands are not.
   std::function<void(std::string_view sent)> Echo{};
@@ -87,8 +99,10 @@ class TTermInput {
   TBell& Bell;
   TStatusReport& Status;
   std::unique_ptr<THostEncoder> Gb2312;  // today's input modes' encoding
-  std::u32string Pending;                // characters of a commit whose last has not come
-  bool KeyTaken = false;  // the ANSI emulation sent the last key press whole: its characters go nowhere
+  const TTermView* PointerView = nullptr;
+  TSelectionFeature* Selecting = nullptr;
+  std::u32string Pending;  // characters of a commit whose last has not come
+  bool KeyTaken = false;   // the ANSI emulation sent the last key press whole: its characters go nowhere
 
   TInputTerminal Target() const { return Terminal ? Terminal() : TInputTerminal{}; }
   void SendTyped(std::string_view bytes);

@@ -18,19 +18,13 @@ TTermWindow::TTermWindow(const TTermWindowDeps& deps, TTermModes& modes, std::st
       Settings(deps.Settings),
       Modes(modes),
       KeysIn(deps.Host, modes, Session, deps.Bell, Status),
-      TermView(deps.Host, modes, KeysIn.HzOff, Selection),
+      TermView(deps.Host, modes, KeysIn.HzOff, Selection.Selection()),
       Session(deps.Comm, deps.Settings, deps.Bell, modes, TermView, deps.HistoryLines, deps.Ports),
       Dialogs(deps.Dialogs),
       Loop(deps.Loop),
       Status(deps.StatusLine, deps.Warn),
       Clipboard(deps.Clipboard),
-      Selection([this](int row) {
-        if (!Session.HasTerminal() || row < 0 || row >= Session.Terminal().Rows())
-          return std::vector<TDisplayCell>{};
-        const TTermRow line = Session.Terminal().Row(row);
-        if (line.HasCells()) return DisplayCellsOf(line.Cells);
-        return DisplayText.Cells(RowText(row), Modes.HzDelimiters, line.Hz);
-      }),
+      Selection(deps.Host, TermView, Session, modes, deps.Clipboard),
       Capture(deps.Host, CM_CAPTURE, deps.Box, deps.Clock, deps.Dialogs, deps.OpenCaptureFile, deps.Warn),
       Warn(deps.Warn),
       MakeHistoryView(deps.MakeHistoryView) {
@@ -44,6 +38,7 @@ TTermWindow::TTermWindow(const TTermWindowDeps& deps, TTermModes& modes, std::st
   // Local echo is painted as a poll paints what it received.
   // The input encodes for the terminal the port has now, in the modes its host set.
   KeysIn.Terminal = [this] { return InputTerminal(); };
+  KeysIn.AttachPointer(TermView, Selection);
   KeysIn.Echo = [this](std::string_view sent) {
     TermView.BeginReceivedPaint();
     Session.Echo(sent);
@@ -171,9 +166,7 @@ void TTermWindow::FollowPortTerminal() {
   Session.UseTerminal(wanted);
   TermView.Attach(&Session.Terminal());
   // What was selected lay on the old screen.
-  Selecting = false;
-  SelectedLines.clear();
-  Selection.SetCols(Session.Terminal().Cols());
+  Selection.Reset();
 }
 
 bool TTermWindow::CanClose() {

@@ -15,6 +15,7 @@
 #include "app/capture_feature.h"
 #include "app/scroller.h"
 #include "app/selection.h"
+#include "app/selection_feature.h"
 #include "app/session.h"
 #include "app/status_report.h"
 #include "app/term_input.h"
@@ -190,7 +191,7 @@ class TTermWindow : public IWindowClient, public IHistoryClient {
   // Sends text as pasted: encoded for the input mode, queued behind what a paste left waiting.
   void Paste(std::string_view utf8);
   // The selection as Copy gives it: UTF-8, lines joined by "\n".
-  std::string SelectedText() const;
+  std::string SelectedText() const { return Selection.Text(); }
   bool PasteWaiting() const { return Session.Transmit().Waiting(); }
   bool HasSelection() const { return !Selection.Empty(); }
 
@@ -252,8 +253,7 @@ class TTermWindow : public IWindowClient, public IHistoryClient {
 
   IClipboard* Clipboard;
   TDisplayText DisplayText;
-  TSelection Selection;
-  bool Selecting = false;  // the left button is down on a selection
+  TSelectionFeature Selection;  // the mouse's selection and Copy
 
   // WM_CLOSE and Quit: the close query, then the destructor's steps. During a dump the close waits
   // until the dump has stopped, so the window is never torn down beneath it.
@@ -290,10 +290,8 @@ class TTermWindow : public IWindowClient, public IHistoryClient {
     const std::string_view bytes = Session.Terminal().Row(row).Bytes;
     return bytes.data() ? reinterpret_cast<const Byte*>(bytes.data()) : NoBytes;
   }
-  // The selection's side of painting and polling.
-  void SelectionMoved(const std::optional<TSelectRange>& before);
-  void ClearSelectionIfChanged();
-  std::vector<std::string> SelectedLines;  // their text when selected (TermRowText)
+  // The selection's side of polling: gone once the host wrote over it.
+  void ClearSelectionIfChanged() { Selection.ClearIfChanged(); }
   // The terminal in use as the input needs it.
   TInputTerminal InputTerminal();
   bool SwallowEscape = false;  // the Escape that stopped a paste: its character is not sent
