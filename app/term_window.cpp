@@ -27,7 +27,7 @@ TTermWindow::TTermWindow(const TTermWindowDeps& deps, TTermModes& modes, std::st
       Selection(deps.Host, TermView, Session, modes, deps.Clipboard),
       Capture(deps.Host, CM_CAPTURE, deps.Box, deps.Clock, deps.Dialogs, deps.OpenCaptureFile, deps.Warn),
       Warn(deps.Warn),
-      MakeHistoryView(deps.MakeHistoryView) {
+      History(Session, modes, deps.Clock, deps.Box, deps.Dialogs, deps.MakeHistoryView) {
   // The flags, the interpreter's state and the port link start from their initial values above.
   // The settings file lives in the directory that is current at start.
   IniPath = CurrentIniPath();
@@ -229,7 +229,7 @@ void TTermWindow::Destroy() {
   // The host's batch is not left open beneath a window that goes.
   if (TermView.PaintOwed) FinishPollPaint();
   SaveAndCloseForExit();
-  HistoryView.reset();
+  History.Close();
   // Then the buffer, and the interpreter that works on it.
   TermView.Attach(nullptr);
   Session.EndTerminal();

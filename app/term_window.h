@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "app/capture_feature.h"
+#include "app/history_feature.h"
 #include "app/scroller.h"
 #include "app/selection.h"
 #include "app/selection_feature.h"
@@ -89,7 +90,7 @@ struct TTermWindowDeps {
   const TPortMap* Ports = nullptr;
 };
 
-class TTermWindow : public IWindowClient, public IHistoryClient {
+class TTermWindow : public IWindowClient {
  public:
   // modes: the terminal's modes, owned by the application and living longer than the window.
   TTermWindow(const TTermWindowDeps& deps, TTermModes& modes, std::string_view caption);
@@ -153,13 +154,13 @@ class TTermWindow : public IWindowClient, public IHistoryClient {
     Capture.Start(std::move(file), path);
   }
   bool Capturing() const { return Capture.Running(); }
-  // History ... and its window's Save, in app/term_history.cpp.
-  void CmHistory(const TMessage& = {});
-  void SaveHistoryAs() override;
+  // History ... and its window's Save (the piece in app/history_feature.h).
+  void CmHistory(const TMessage& = {}) { History.Command(); }
+  void SaveHistoryAs() { History.SaveHistoryAs(); }
   // What the history window shows, as it is saved: the lines that scrolled off, then the screen's
   // lines, in UTF-8 with HZ decoded as the window shows it in HZ on, each line ended by "\n",
   // trailing empty lines left out.
-  std::string HistoryText() const;
+  std::string HistoryText() const { return History.Text(); }
   const THistoryLines& KeptLines() const { return Session.History(); }
 
   // Window messages (those of the view's in TTermView).
@@ -264,22 +265,8 @@ class TTermWindow : public IWindowClient, public IHistoryClient {
   void TellCaptureProblem();
   TCaptureFeature Capture;
   std::function<void(const std::string&)> Warn;
-  // The history window's share of the poll: its text brought up to date when the port drains, and
-  // at most every quarter second while bytes keep coming.
-  void SyncHistoryView(bool drained);
-  std::string LineUtf8(const Byte* text, THzLineState state) const;
-  std::string HistoryLineUtf8(std::size_t index) const;  // kept line index as LineUtf8 gives it
-  std::string ScreenLineUtf8(int row) const;             // a screen row as the history shows it
-  // The history of the terminal in use: its lines held, and kept since the start.
-  std::size_t HistoryCount() const;
-  uint64_t HistoryKeptTotal() const;
-  std::function<std::unique_ptr<IHistoryView>(IHistoryClient&)> MakeHistoryView;
-  std::unique_ptr<IHistoryView> HistoryView;
-  uint64_t HistoryViewKept = 0;      // History.Kept() when the view last heard
-  std::size_t HistoryViewLines = 0;  // history lines the view holds
-  bool HistoryViewStale = false;
-  std::chrono::steady_clock::time_point HistoryViewSynced{};
-  std::string HistorySavePath;
+  // The history window, which the poll keeps up to date.
+  THistoryFeature History;
   std::optional<char> LoadedCommPort;  // set by ForceCommPort
   bool WarnedTerminalInUse = false;    // FollowPortTerminal told why the emulation is not the one named
   char ForcedCommPort = 0;
