@@ -25,7 +25,8 @@ void TTermWindow::CmAutoHz(const TMessage&) {
   TermView.HideTermCaret();
   CmRedraw();
   TermView.ShowTermCaret();
-  WriteToPort("~{");
+  // The ANSI emulation has no input modes: nothing to open there.
+  if (!Session.CellTerminal()) WriteToPort("~{");
 }
 
 void TTermWindow::WMRButtonDown(const TMessage&) {

@@ -69,6 +69,15 @@ TEST_F(AnsiWindowTest, KeysFollowTheModesTheHostSet) {
   EXPECT_EQ(Press(0, 0, {}, U"體"), "\xe9\xab\x94");
 }
 
+TEST_F(AnsiWindowTest, TodaysInputModesChangeNothingHere) {
+  Start(THostEncoding::Utf8);
+  Command(CM_AUTOHZ);
+  EXPECT_EQ(Comm.Written, "") << "no ~{ opened";
+  EXPECT_EQ(Press(13, 0, "\r"), "\r");
+  EXPECT_EQ(Press('A', KEY_SHIFT, {}, U"A"), "A");
+  EXPECT_EQ(Press(0, 0, {}, U"中"), "\xe4\xb8\xad");
+}
+
 TEST_F(AnsiWindowTest, BackspaceSendsThePortsChoice) {
   Start(THostEncoding::Gbk, true);
   EXPECT_EQ(Press(8, 0, "\x08"), "\x08");
