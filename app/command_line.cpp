@@ -42,7 +42,7 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args) {
       std::string value;
       if (a == "--device") {
         if (i + 1 >= args.size()) {
-          line.Error = "--device needs a value COMn=PATH[,SPEED[,FLOW]]";
+          line.Error = "--device needs a value COMn=PATH[,SPEED[,FLOW[,ENCODING]]]";
           return line;
         }
         value = args[++i];
@@ -56,6 +56,35 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args) {
         return line;
       }
       line.Devices.push_back(value);
+    } else if (StartsOption(a, "--encoding")) {
+      std::string value;
+      if (!OptionValue(args, i, "--encoding", value)) {
+        line.Error = "--encoding needs a name: gb2312, gbk, gb18030, big5, utf-8 or hz";
+        return line;
+      }
+      line.Encoding = ParseHostEncoding(value);
+      if (!line.Encoding) {
+        line.Error = "--encoding: " + UnknownHostEncodingMessage(value);
+        return line;
+      }
+    } else if (StartsOption(a, "--emulation")) {
+      std::string value;
+      const bool given = OptionValue(args, i, "--emulation", value);
+      line.Emulation = ParseEmulation(value);
+      if (!given || !line.Emulation) {
+        line.Error = given ? "bad --emulation value '" + value + "': tavlin or ansi"
+                           : "--emulation needs tavlin or ansi";
+        return line;
+      }
+    } else if (StartsOption(a, "--size")) {
+      std::string value;
+      const bool given = OptionValue(args, i, "--size", value);
+      line.Size = ParseScreenSize(value);
+      if (!given || !line.Size) {
+        line.Error = given ? "bad --size value '" + value + "': COLSxROWS, each from 1 to 1000, such as 80x24"
+                           : "--size needs COLSxROWS, such as 80x24";
+        return line;
+      }
     } else if (a == "--settings-dir") {
       // The folder is optional: the next argument is it unless it is an option.
       const bool hasFolder = i + 1 < args.size() && !args[i + 1].empty() && args[i + 1][0] != '-';
@@ -159,6 +188,14 @@ void ApplyDevices(const TCommandLine& line, TPortMap& map) {
   for (const std::string& d : line.Devices) ApplyDeviceOption(map, d);
 }
 
+void ApplyTerminalOptions(const TCommandLine& line, TPortMap& map, char port) {
+  if (port < '1' || port > '4') return;
+  TPortTerminal& terminal = map.Terminals[static_cast<std::size_t>(port - '1')];
+  if (line.Encoding) terminal.Encoding = *line.Encoding;
+  if (line.Emulation) terminal.Emulation = *line.Emulation;
+  if (line.Size) terminal.Size = *line.Size;
+}
+
 char RunPort(const TCommandLine& line) {
   if (line.Demo) return '1';
   // Checked when parsed: "COMn=..." with n from 1 to 4.
@@ -175,7 +212,8 @@ std::string RunPortNotice(const TCommandLine& line, const TPortMap& map, char sa
 }
 
 std::string UsageText() {
-  return "Usage: tavlin [TARGET [SPEED]] [--demo] [--device COMn=PATH[,SPEED[,FLOW]]]...\n"
+  return "Usage: tavlin [TARGET [SPEED]] [--demo] [--device COMn=PATH[,SPEED[,FLOW[,ENCODING]]]]...\n"
+         "              [--encoding NAME] [--emulation tavlin|ansi] [--size COLSxROWS]\n"
          "              [--settings-dir [FOLDER]] [--capture FILE] [--history LINES] [--list-ports]\n"
          "              [--help] [--version]\n"
          "A serial-line terminal for hosts that send Chinese text in HZ (RFC 1843).\n"
@@ -187,12 +225,21 @@ std::string UsageText() {
          "                       name of an entry of Tavlin.ini's [Directory]\n"
          "  --demo               start tavlin-hostsim (a modem and HZ host on a pseudo-terminal)\n"
          "                       and use it as COM1 for this run\n"
-         "  --device COMn=PATH[,SPEED[,FLOW]]\n"
+         "  --device COMn=PATH[,SPEED[,FLOW[,ENCODING]]]\n"
          "                       use the device PATH as COMn (n from 1 to 4) for this run, at\n"
          "                       SPEED bit/s (e.g. 115200; default: the Configuration dialog's\n"
          "                       baud rate) with FLOW control none, rtscts or xonxoff (default\n"
-         "                       none); may be given more than once. The first one's port is\n"
-         "                       opened, whichever port Tavlin.ini saves\n"
+         "                       none), its host writing ENCODING (default gb2312); SPEED and\n"
+         "                       FLOW may be left empty before ENCODING (telnet://HOST,,,gbk);\n"
+         "                       may be given more than once. The first one's port is opened,\n"
+         "                       whichever port Tavlin.ini saves\n"
+         "  --encoding NAME      the host's encoding on the port in use, for this run: gb2312,\n"
+         "                       gbk, gb18030, big5, utf-8 or hz (any but gb2312 and hz take the\n"
+         "                       ansi emulation)\n"
+         "  --emulation tavlin|ansi\n"
+         "                       the terminal on the port in use, for this run: tavlin (60 x 80,\n"
+         "                       the default) or ansi (xterm's, for today's hosts)\n"
+         "  --size COLSxROWS     the ansi screen's size on the port in use (default 80x24)\n"
          "  --settings-dir [FOLDER]\n"
          "                       start in FOLDER, so Tavlin.ini is kept there; without FOLDER in\n"
          "                       $XDG_CONFIG_HOME/tavlin (~/.config/tavlin), made if missing\n"
@@ -208,7 +255,9 @@ std::string UsageText() {
          "Settings are read from and saved to Tavlin.ini in the current directory; its section\n"
          "[Ports] maps Com1..Com4 to devices (defaults /dev/ttyS0 to /dev/ttyS3), and keys such as\n"
          "\"Com1 Speed=115200\" and \"Com1 Flow=rtscts\" set a port's speed and flow control, and\n"
-         "\"Com1 Modem=none\" says no modem answers there. A port's device may also be telnet://,\n"
+         "\"Com1 Modem=none\" says no modem answers there; \"Com1 Encoding=gbk\", \"Com1 Emulation=ansi\",\n"
+         "\"Com1 Size=80x24\" and \"Com1 Backspace=bs\" set its terminal. A port's device may also be "
+         "telnet://,\n"
          "tcp://, modem:// or exec:PROGRAM; exec: is taken from Tavlin.ini only when nobody else can\n"
          "write that file.\n";
 }

@@ -1,8 +1,9 @@
 #pragma once
-// The program's command line: [TARGET [SPEED]], --demo, --device COMn=PATH[,SPEED[,FLOW]]
-// (repeatable), --settings-dir [FOLDER], --capture FILE, --history LINES, --list-ports, --help,
-// --version. A TARGET (a device, telnet://HOST[:PORT], tcp://HOST:PORT, exec:PROGRAM, modem://, or the
-// name of a directory entry) is Com1 for this run, as tio and picocom take theirs.
+// The program's command line: [TARGET [SPEED]], --demo, --device COMn=PATH[,SPEED[,FLOW[,ENCODING]]]
+// (repeatable), --encoding NAME, --emulation tavlin|ansi, --size COLSxROWS, --settings-dir [FOLDER],
+// --capture FILE, --history LINES, --list-ports, --help, --version. A TARGET (a device, telnet://HOST[:PORT],
+// tcp://HOST:PORT, exec:PROGRAM, modem://, or the name of a directory entry) is Com1 for this run, as tio and
+// picocom take theirs.
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -18,9 +19,13 @@ struct TCommandLine {
   bool Help = false;
   bool Version = false;
   bool ListPorts = false;
-  std::optional<std::string> Target;       // what to reach at once, as Com1 for this run
-  std::optional<uint32_t> TargetSpeed;     // the line's speed for a TARGET that is a device
-  std::vector<std::string> Devices;        // "COMn=PATH[,SPEED[,FLOW]]", in the order given
+  std::optional<std::string> Target;    // what to reach at once, as Com1 for this run
+  std::optional<uint32_t> TargetSpeed;  // the line's speed for a TARGET that is a device
+  std::vector<std::string> Devices;     // "COMn=PATH[,SPEED[,FLOW[,ENCODING]]]", in the order given
+  // The terminal of the port in use, for this run: over what the settings or --device give it.
+  std::optional<THostEncoding> Encoding;
+  std::optional<TEmulation> Emulation;
+  std::optional<TScreenSize> Size;
   std::optional<std::string> SettingsDir;  // the folder to start in; empty: the default one
   std::optional<std::string> CaptureFile;  // a capture to start at start-up
   std::size_t HistoryLines = 10000;        // lines that scroll off the top kept (0: none)
@@ -38,6 +43,8 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args);
 bool ResolveTarget(TCommandLine& line, const std::vector<TDirectoryEntry>& directory, std::string& why);
 // Applies the --device values to the port map (all were checked when parsed).
 void ApplyDevices(const TCommandLine& line, TPortMap& map);
+// Applies --encoding, --emulation and --size to the terminal of port ('1' to '4'), the one in use.
+void ApplyTerminalOptions(const TCommandLine& line, TPortMap& map, char port);
 // The port this run uses whatever port the settings name ('1' to '4'): Com1 for --demo, else the
 // port of the first --device; 0 when the settings choose.
 char RunPort(const TCommandLine& line);

@@ -16,7 +16,10 @@ void TTermWindow::CmDial(const TMessage&) {
 }
 
 void TTermWindow::CmConfigure(const TMessage&) {
-  if (Dialogs) RunConfigureDialog(*Dialogs, Settings, Session.Port());
+  if (!Dialogs) return;
+  RunConfigureDialog(*Dialogs, Settings, Session.Port());
+  // Another port has a terminal of its own, and a port opened anew is told the one it has.
+  FollowPortTerminal();
 }
 
 void TTermWindow::CmChangeDelimiter(const TMessage&) {

@@ -46,8 +46,15 @@ TSession::TSession(ICommDriver& driver, const TTermSettings& settings, TBell& be
 
 TPortTerminal TSession::PortTerminal() const {
   const int index = Settings.CommPort - '1';
-  if (!Ports || index < 0 || index >= static_cast<int>(Ports->Terminals.size())) return {};
-  return Ports->Terminals[static_cast<std::size_t>(index)];
+  if (index < 0 || index >= static_cast<int>(Chosen.size())) return {};
+  if (const auto& chosen = Chosen[static_cast<std::size_t>(index)]) return *chosen;
+  return Ports ? Ports->Terminals[static_cast<std::size_t>(index)] : TPortTerminal{};
+}
+
+void TSession::ChoosePortTerminal(const TPortTerminal& kind) {
+  const int index = Settings.CommPort - '1';
+  if (index >= 0 && index < static_cast<int>(Chosen.size())) Chosen[static_cast<std::size_t>(index)] = kind;
+  UseTerminal(kind);
 }
 
 void TSession::MakeTerminal(const TPortTerminal& kind) {

@@ -4,6 +4,7 @@
 // settings say), with the host encoding's decoder and encoder, and the history of the lines that
 // scroll off its top. The window holds one and sends through it alone; the dialogs and the dump
 // get its queue (ILineWriter), the Configuration dialog its port (IPortControl).
+#include <array>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -71,8 +72,11 @@ class TSession {
   // a port is open.
   void Echo(std::string_view sent);
 
-  // The terminal the settings' port wants (its TPortTerminal; the default without a port map).
+  // The terminal the settings' port wants: the one chosen for it this run, else its TPortTerminal
+  // (the default without a port map).
   TPortTerminal PortTerminal() const;
+  // The settings' port wants kind from now on, this run, and gets it now (UseTerminal).
+  void ChoosePortTerminal(const TPortTerminal& kind);
 
   // The terminal, through its seam everywhere but in Screen save and the tests; none once ended.
   bool HasTerminal() const { return Term != nullptr; }
@@ -126,6 +130,7 @@ class TSession {
   THistoryLines Kept;     // the lines that scrolled off the top
   TCellHistory CellKept;  // the same of the ANSI emulation
   TPortTerminal Kind;
+  std::array<std::optional<TPortTerminal>, 4> Chosen;  // ChoosePortTerminal's, per port
   // Declared before the terminal that holds a reference to the decoder, so they go after it.
   std::unique_ptr<THostDecoder> Decode;
   std::unique_ptr<THostEncoder> Encode;

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/comm_driver.h"
+#include "platform/port_map.h"
 #include "platform/status_line.h"
 
 namespace tavlin {
@@ -20,8 +21,9 @@ class TStatusReport {
   TStatusReport(IStatusLine* line, std::function<void(const std::string&)> warn)
       : Line(line), Warn(std::move(warn)) {}
 
-  // portName is "Com1".."Com4", the port the settings name.
-  void Refresh(const ICommDriver& comm, std::string_view portName, bool hzOff, bool autoHz);
+  // portName is "Com1".."Com4", the port the settings name; terminal, what its terminal is.
+  void Refresh(const ICommDriver& comm, std::string_view portName, bool hzOff, bool autoHz,
+               const TPortTerminal& terminal);
   // Characters that could not be sent (no GB2312 form): n more since the start, shown at once.
   // Whoever drops them rings the bell.
   void CountNotSent(std::size_t n);
@@ -41,6 +43,9 @@ class TStatusReport {
 
 // "1 character not sent", "N characters not sent"; empty for none.
 std::string NotSentText(std::size_t count);
+
+// "GBK, ANSI 80x24": the encoding and the emulation as their menus name them, and the screen's size.
+std::string TerminalText(const TPortTerminal& terminal);
 
 // "Off HZ", "HZ on" or "Auto HZ", as the Input Mode menu names them.
 std::string InputModeText(bool hzOff, bool autoHz);

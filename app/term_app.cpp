@@ -5,7 +5,17 @@ namespace tavlin {
 TTermApp::TTermApp(std::string name, const TTermWindowDeps& deps, IEventLoop& loop)
     : Name(std::move(name)), Deps(deps), Loop(loop) {}
 
+void TTermApp::LoadSettingsOnce() {
+  if (Deps.SettingsLoaded) return;
+  if (Deps.StartSettingsFile)
+    LoadSettings(Deps.Settings, *Deps.StartSettingsFile);
+  else
+    LoadSettings(Deps.Settings, CurrentIniPath());
+  Deps.SettingsLoaded = true;
+}
+
 void TTermApp::InitMainWindow() {
+  LoadSettingsOnce();
   MainWindow = std::make_unique<TTermWindow>(Deps, Modes, TermCaption);
   if (ForcedCommPort) MainWindow->ForceCommPort(ForcedCommPort);
 }

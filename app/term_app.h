@@ -17,6 +17,10 @@ class TTermApp {
   TTermApp(std::string name, const TTermWindowDeps& deps, IEventLoop& loop);
   virtual ~TTermApp() = default;
 
+  // The settings record loaded, once, from the file as the program read it at start (the deps'
+  // StartSettingsFile) or else from Tavlin.ini in the current folder; the main window takes the
+  // record from there. InitMainWindow does it when it has not been done.
+  void LoadSettingsOnce();
   // The instance step: the main window constructed, its platform window created and shown.
   void InitInstance();
   void InitMainWindow();

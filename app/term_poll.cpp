@@ -18,7 +18,8 @@ void TTermWindow::PollComm() {
   if (pasting) ShowPasteProgress();
   // The loop polls after every batch of messages and when idle, so whatever changed the port or
   // the input mode shows here at once.
-  Status.Refresh(Session.Port().Comm(), CommDeviceName(Settings), KeysIn.HzOff, Modes.AutoHzAfterReturn);
+  Status.Refresh(Session.Port().Comm(), CommDeviceName(Settings), KeysIn.HzOff, Modes.AutoHzAfterReturn,
+                 Session.TerminalKind());
 }
 
 void TTermWindow::ReceiveWaiting() {

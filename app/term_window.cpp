@@ -63,10 +63,7 @@ TTermWindow::TTermWindow(const TTermWindowDeps& deps, TTermModes& modes, std::st
   // The view paints the session's terminal, made with the session above.
   TermView.Attach(&Session.Terminal());
   // Last, the settings: everything they are read into exists now.
-  if (deps.StartSettingsFile && deps.StartSettingsFile->Path == IniPath)
-    LoadSettings(Settings, *deps.StartSettingsFile);
-  else
-    LoadSettings(Settings, IniPath);
+  if (!deps.SettingsLoaded) LoadSettings(Settings, IniPath);
   // The settings name the port, and so its terminal.
   FollowPortTerminal();
   // The cell comes from the font: chosen before the platform window is made to its size.
@@ -113,7 +110,11 @@ void TTermWindow::Dispatch(const TMessage& msg) {
         case CM_FONTLARGER: CmFontSize(+1); break;
         case CM_FONTSMALLER: CmFontSize(-1); break;
         case CM_FONTRESET: CmFontSize(0); break;
-        default: break;  // a number no menu item has
+        case CM_EMULATION_TAVLIN: CmEmulation(TEmulation::Tavlin); break;
+        case CM_EMULATION_ANSI: CmEmulation(TEmulation::Ansi); break;
+        default:
+          if (const auto encoding = EncodingOfCommand(LoWord(msg.WParam))) CmEncoding(*encoding);
+          break;  // else a number no menu item has
       }
       break;
     case WM_CREATE: SetupWindow(); break;
@@ -146,27 +147,9 @@ void TTermWindow::SetupWindow() {
   if (Host.HasWindow()) TermView.ClientRect = Host.GetClientRect();
   // The modem initial sequence goes out whether or not the port opened (without one it sends
   // nothing), but never to a line that has no modem: a telnet host or a board's console.
-  FollowPortTerminal();
   Session.Port().Open();
-  Session.TellTerminal();
+  FollowPortTerminal();
   if (Session.Port().HasModem()) SendModemInit(Session.Transmit(), Settings);
-}
-
-void TTermWindow::FollowPortTerminal() {
-  const TPortTerminal wanted = Session.PortTerminal();
-  if (!WarnedTerminalInUse && Warn) {
-    const std::string why = TerminalInUseWarning(wanted);
-    if (!why.empty()) {
-      Warn(why);
-      WarnedTerminalInUse = true;
-    }
-  }
-  if (TerminalInUse(wanted) == Session.TerminalKind()) return;
-  TermView.Attach(nullptr);
-  Session.UseTerminal(wanted);
-  TermView.Attach(&Session.Terminal());
-  // What was selected lay on the old screen.
-  Selection.Reset();
 }
 
 bool TTermWindow::CanClose() {
@@ -191,7 +174,7 @@ void TTermWindow::CmQuit(const TMessage&) { CloseWindow(); }
 void TTermWindow::CmReconnect() {
   Session.Port().Close();
   Session.Port().Open();
-  Session.TellTerminal();
+  FollowPortTerminal();
   Session.FlushTransmit(Clock.Now());
 }
 

@@ -56,6 +56,12 @@ inline constexpr int CM_STOPPASTE = 135;
 inline constexpr int CM_SENDBREAK = 205;
 // The port closed and opened again at once: a network line connects anew, a device is taken again.
 inline constexpr int CM_RECONNECT = 206;
+// The port's host encoding and emulation, chosen while connected and saved for the port.
+inline constexpr int CM_ENCODING_GB2312 = 141, CM_ENCODING_GBK = 142, CM_ENCODING_GB18030 = 143,
+                     CM_ENCODING_BIG5 = 144, CM_ENCODING_UTF8 = 145, CM_ENCODING_HZ = 146;
+inline constexpr int CM_EMULATION_TAVLIN = 151, CM_EMULATION_ANSI = 152;
+// The encoding an Encoding menu command stands for; none for any other number.
+std::optional<THostEncoding> EncodingOfCommand(int command);
 
 inline constexpr const char* TermCaption = "Tavlin 1.5 for Ost";
 
@@ -75,8 +81,8 @@ struct TTermWindowDeps {
   // (standard error); a window without them shows and tells nothing.
   IStatusLine* StatusLine = nullptr;
   std::function<void(const std::string&)> Warn{};
-  // The settings file as the program read it at start, so it is read once; without it (or for
-  // another path) the window reads its IniPath itself.
+  // The settings file as the program read it at start, so it is read once: the application loads
+  // the settings record from it (TTermApp::LoadSettingsOnce).
   const TProfileText* StartSettingsFile = nullptr;
   // The desktop's clipboard and PRIMARY selection; without it Copy and Paste do nothing.
   IClipboard* Clipboard = nullptr;
@@ -88,6 +94,8 @@ struct TTermWindowDeps {
   std::function<std::unique_ptr<IHistoryView>(IHistoryClient&)> MakeHistoryView{};
   // The ports' line ends and local echo (the settings' port map); without it, as received and typed.
   const TPortMap* Ports = nullptr;
+  // The settings record was loaded by the application; without it the window reads its IniPath.
+  bool SettingsLoaded = false;
 };
 
 class TTermWindow : public IWindowClient {
@@ -102,7 +110,8 @@ class TTermWindow : public IWindowClient {
   void SetupWindow();  // on WM_CREATE
   // The session's terminal made anew when the settings' port wants another one than it holds (the
   // view attached to it), with a word on standard error, once, when the port's encoding cannot be
-  // shown by the emulation it names.
+  // shown by the emulation it names; the open line's far end told the terminal in any case, and
+  // the menu's check marks set (app/term_terminal.cpp).
   void FollowPortTerminal();
   bool CanClose();  // the close query
   // The destructor's steps on the living window: settings saved, port closed, buffer released,
@@ -138,6 +147,10 @@ class TTermWindow : public IWindowClient {
   void CmHangUp(const TMessage& = {});
   // Closes the port and opens it again; what waits in the transmit queue goes on the new line.
   void CmReconnect();
+  // The port's encoding or emulation switched while connected and saved for the port in
+  // Tavlin.ini ("Com1 Encoding=", "Com1 Emulation="); app/term_terminal.cpp.
+  void CmEncoding(THostEncoding encoding);
+  void CmEmulation(TEmulation emulation);
   void CmQuit(const TMessage& = {});
   // Commands whose dialogs live in app/dialog_commands.cpp.
   void CmDial(const TMessage& = {});
@@ -269,11 +282,13 @@ class TTermWindow : public IWindowClient {
   THistoryFeature History;
   std::optional<char> LoadedCommPort;  // set by ForceCommPort
   bool WarnedTerminalInUse = false;    // FollowPortTerminal told why the emulation is not the one named
+  void ChooseTerminal(const TPortTerminal& wanted);  // CmEncoding's and CmEmulation's work
+  void ShowTerminalMenu();                           // the check marks on the encoding and emulation in use
   char ForcedCommPort = 0;
 
   // A row's bytes as the host sent them, up to their NUL; none (an empty text) for a row of cells.
   const Byte* RowText(int row) const {
-    static constexpr Byte NoBytes[1] = {0};
+    static constexpr Byte NoBytes[LineBytes + 1] = {};  // as long as a row of bytes: read as one
     const std::string_view bytes = Session.Terminal().Row(row).Bytes;
     return bytes.data() ? reinterpret_cast<const Byte*>(bytes.data()) : NoBytes;
   }

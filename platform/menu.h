@@ -12,6 +12,7 @@ struct TMenuItem {
   int Command = 0;   // 0 for a pop-up or a separator
   bool Separator = false;
   bool RightJustify = false;     // a pop-up placed at the right end of the menu bar
+  bool Checked = false;          // shown with a check mark: the choice in use
   std::vector<TMenuItem> Items;  // a pop-up's items
   friend bool operator==(const TMenuItem&, const TMenuItem&) = default;
 };
@@ -24,8 +25,11 @@ struct TMenu {
 // Parses one "NAME MENU BEGIN ... END" script, in the resource language of menu/menu_1.rc. Throws
 // TResourceError (platform/resource_script.h) naming the resource and the line on bad input.
 TMenu ParseMenu(std::string_view script, std::string_view resource = "menu script");
-// Gives the item of that command number the text; false when the menu has no such item.
+// Gives the item of that command number (in a pop-up or one within it) the text, or its check mark;
+// false when the menu has no such item.
 bool SetMenuItemText(TMenu& menu, int command, std::string_view text);
+bool SetMenuItemChecked(TMenu& menu, int command, bool checked);
+bool MenuItemChecked(const TMenu& menu, int command);
 // The built-in menu of that name ("Menu_1"; the case of the name does not matter). Throws
 // TResourceError for one the program does not have.
 TMenu LoadMenu(std::string_view name);

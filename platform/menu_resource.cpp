@@ -113,14 +113,35 @@ TMenu LoadMenu(std::string_view name) {
   return ParseMenu(script, path);
 }
 
+namespace {
+
+// The item of that command number, in a pop-up or one within it; null when there is none.
+template <class TItems>
+auto FindMenuItem(TItems& items, int command) -> decltype(&items[0]) {
+  for (auto& item : items) {
+    if (!item.Separator && item.Command == command && item.Items.empty()) return &item;
+    if (auto* inner = FindMenuItem(item.Items, command)) return inner;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 bool SetMenuItemText(TMenu& menu, int command, std::string_view text) {
-  for (TMenuItem& popup : menu.Popups)
-    for (TMenuItem& item : popup.Items)
-      if (!item.Separator && item.Command == command) {
-        item.Text = std::string(text);
-        return true;
-      }
-  return false;
+  TMenuItem* item = FindMenuItem(menu.Popups, command);
+  if (item) item->Text = std::string(text);
+  return item != nullptr;
+}
+
+bool MenuItemChecked(const TMenu& menu, int command) {
+  const TMenuItem* item = FindMenuItem(menu.Popups, command);
+  return item && item->Checked;
+}
+
+bool SetMenuItemChecked(TMenu& menu, int command, bool checked) {
+  TMenuItem* item = FindMenuItem(menu.Popups, command);
+  if (item) item->Checked = checked;
+  return item != nullptr;
 }
 
 }  // namespace tavlin

@@ -14,8 +14,9 @@ enum class TStatusField : std::size_t {
   NotSent,    // "3 characters not sent": typed or pasted characters the line cannot carry
   InputMode,  // "Off HZ", "HZ on", "Auto HZ"
   Paste,      // "paste 45 % of 12 345 bytes, Esc stops", while a paste goes out
+  Terminal,   // "GBK, ANSI 80x24": the host's encoding, the emulation and the screen's size
 };
-inline constexpr std::size_t StatusFieldCount = 7;
+inline constexpr std::size_t StatusFieldCount = 8;
 
 class IStatusLine {
  public:

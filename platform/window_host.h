@@ -40,6 +40,12 @@ class IWindowHost {
     (void)command;
     (void)text;
   }
+  // Shows the menu item of that command number with a check mark or without, now and in the menu
+  // set; an item the menu does not have is left alone.
+  virtual void CheckMenuItem(int command, bool checked) {
+    (void)command;
+    (void)checked;
+  }
   // The keys that stand for commands (see platform/accelerators.h); none by default.
   virtual void SetAccelerators(std::vector<TAccelerator> table) { (void)table; }
   // The terminal font from now on: a face by its family name (empty: the window layer's own

@@ -214,9 +214,10 @@ int main(int argc, char** argv) {
   // The demo's host, or the first --device, is the port for this run only; the settings file keeps
   // the user's own port.
   app.ForcedCommPort = RunPort(line);
-  TTermSettings saved;
-  LoadSettings(saved, iniFile);
-  if (const std::string notice = RunPortNotice(line, ports, saved.CommPort); !notice.empty())
+  // The settings file read once, above: the window takes the record the application loads from it.
+  app.LoadSettingsOnce();
+  ApplyTerminalOptions(line, ports, RunPort(line) ? RunPort(line) : settings.CommPort);
+  if (const std::string notice = RunPortNotice(line, ports, settings.CommPort); !notice.empty())
     std::fprintf(stderr, "tavlin: %s\n", notice.c_str());
   app.InitInstance();
   if (startCapture && app.MainWindow && !app.MainWindow->Destroyed())

@@ -17,12 +17,13 @@ TQtStatusLine::TQtStatusLine() : StatusBar(new QStatusBar) {
     label->setContentsMargins(3, 0, 3, 0);
     label->hide();
     Labels[i] = label;
-    // The input mode at the right end; the port's fields from the left, each as wide as its text.
-    if (static_cast<TStatusField>(i) == TStatusField::InputMode)
-      StatusBar->addPermanentWidget(label);
-    else
-      StatusBar->addWidget(label);
+    // The terminal and the input mode at the right end; the port's fields from the left, each as
+    // wide as its text.
+    const auto field = static_cast<TStatusField>(i);
+    if (field != TStatusField::InputMode && field != TStatusField::Terminal) StatusBar->addWidget(label);
   }
+  StatusBar->addPermanentWidget(Labels[static_cast<std::size_t>(TStatusField::Terminal)]);
+  StatusBar->addPermanentWidget(Labels[static_cast<std::size_t>(TStatusField::InputMode)]);
 }
 
 TQtStatusLine::~TQtStatusLine() {

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QGridLayout>
 #include <QIcon>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
 #include <QScrollBar>
@@ -54,6 +55,15 @@ void TQtWindowHost::ModifyMenu(int command, std::string_view text) {
     if (action->property("command").toInt() == command) action->setText(shown);
 }
 
+void TQtWindowHost::CheckMenuItem(int command, bool checked) {
+  if (!SetMenuItemChecked(Menu, command, checked) || !Frame) return;
+  for (QAction* action : Frame->menuBar()->findChildren<QAction*>())
+    if (action->property("command").toInt() == command) {
+      action->setCheckable(true);
+      action->setChecked(checked);
+    }
+}
+
 void TQtWindowHost::SetClassIcon(std::string_view iconName) {
   const std::string_view picture = LoadIcon(iconName);
   QPixmap pixmap;
@@ -76,18 +86,32 @@ void TQtWindowHost::BuildMenu() {
       }
       target = right;
     }
-    QMenu* menu = target->addMenu(QString::fromStdString(popup.Text));
-    for (const TMenuItem& item : popup.Items) {
-      if (item.Separator) {
-        menu->addSeparator();
-        continue;
-      }
-      QAction* action = menu->addAction(QString::fromStdString(item.Text));
-      const int command = item.Command;
-      action->setProperty("command", command);
-      QObject::connect(action, &QAction::triggered,
-                       [this, command] { Deliver(WM_COMMAND, static_cast<uint32_t>(command)); });
+    AddMenuItems(*target->addMenu(QString::fromStdString(popup.Text)), popup.Items);
+  }
+}
+
+void TQtWindowHost::AddMenuItems(QMenu& menu, const std::vector<TMenuItem>& items) {
+  for (const TMenuItem& item : items) {
+    if (item.Separator) {
+      menu.addSeparator();
+      continue;
     }
+    if (!item.Items.empty()) {
+      AddMenuItems(*menu.addMenu(QString::fromStdString(item.Text)), item.Items);
+      continue;
+    }
+    QAction* action = menu.addAction(QString::fromStdString(item.Text));
+    const int command = item.Command;
+    action->setProperty("command", command);
+    if (item.Checked) {
+      action->setCheckable(true);
+      action->setChecked(true);
+    }
+    // A check mark is the window's to set: a click only sends the command.
+    QObject::connect(action, &QAction::triggered, [this, command, action] {
+      if (action->isCheckable()) action->setChecked(MenuItemChecked(Menu, command));
+      Deliver(WM_COMMAND, static_cast<uint32_t>(command));
+    });
   }
 }
 

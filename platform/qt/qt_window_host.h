@@ -6,6 +6,7 @@
 // with the caret and the pre-edit over them, paced by frames; the input (qt_input.h) turns keys,
 // clicks and the input method's text into the window's messages.
 #include <QMainWindow>
+#include <QMenu>
 #include <QPointer>
 #include <QStatusBar>
 #include <memory>
@@ -33,6 +34,7 @@ class TQtWindowHost final : public IWindowHost {
   void SetMenu(const TMenu& menu) override;
   void SetClassIcon(std::string_view iconName) override;
   void ModifyMenu(int command, std::string_view text) override;
+  void CheckMenuItem(int command, bool checked) override;
   void SetAccelerators(std::vector<TAccelerator> table) override { Input.SetAccelerators(std::move(table)); }
   void SetTerminalFont(std::string_view family, int pixelSize) override;  // qt_fonts_window.cpp
   void Create() override;
@@ -118,6 +120,7 @@ class TQtWindowHost final : public IWindowHost {
 
  private:
   void BuildMenu();
+  void AddMenuItems(QMenu& menu, const std::vector<TMenuItem>& items);  // pop-ups within it too
   void Flush();
   void Moved(QPoint device);
   void BarAction(int bar, int action);

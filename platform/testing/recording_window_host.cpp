@@ -90,6 +90,10 @@ void TRecordingWindowHost::ModifyMenu(int command, std::string_view text) {
   Calls.push_back("ModifyMenu " + std::to_string(command) + " " + std::string(text));
   SetMenuItemText(Menu, command, text);
 }
+void TRecordingWindowHost::CheckMenuItem(int command, bool checked) {
+  Calls.push_back("CheckMenuItem " + std::to_string(command) + (checked ? " on" : " off"));
+  SetMenuItemChecked(Menu, command, checked);
+}
 void TRecordingWindowHost::SetClassIcon(std::string_view iconName) { IconName = iconName; }
 
 void TRecordingWindowHost::Create() {

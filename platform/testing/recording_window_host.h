@@ -76,6 +76,7 @@ class TRecordingWindowHost : public IWindowHost {
   void SetMenu(const TMenu& menu) override;
   void SetClassIcon(std::string_view iconName) override;
   void ModifyMenu(int command, std::string_view text) override;
+  void CheckMenuItem(int command, bool checked) override;
   void SetAccelerators(std::vector<TAccelerator> table) override { Accelerators = std::move(table); }
   void SetTerminalFont(std::string_view family, int pixelSize) override {
     TerminalFonts.emplace_back(std::string(family), pixelSize);

@@ -52,6 +52,57 @@ TEST(CommandLine, OptionsAndTheirErrors) {
   }
 }
 
+TEST(CommandLine, TheTerminalOfThePortInUseForThisRun) {
+  struct Case {
+    std::vector<std::string> args;
+    char port;  // the port in use
+    TPortTerminal want;
+    std::string error;
+  };
+  const TPortTerminal none{};
+  const std::vector<Case> cases = {
+      {{}, '2', none, ""},
+      {{"--encoding", "gbk"}, '2', {THostEncoding::Gbk, TEmulation::Tavlin, {}, false}, ""},
+      {{"--encoding=Big5", "--emulation=ansi", "--size", "132x43"},
+       '2',
+       {THostEncoding::Big5, TEmulation::Ansi, {132, 43}, false},
+       ""},
+      // The port of the first --device is the one in use; its ENCODING, then --emulation over it.
+      {{"--device", "COM3=/dev/pts/7,,,utf-8", "--emulation", "ANSI"},
+       '3',
+       {THostEncoding::Utf8, TEmulation::Ansi, {}, false},
+       ""},
+      {{"--device", "COM3=/dev/pts/7,,,utf-8", "--encoding", "gb18030"},
+       '3',
+       {THostEncoding::Gb18030, TEmulation::Tavlin, {}, false},
+       ""},
+      {{"--encoding", "shift_jis"}, 0, none, "--encoding: unknown encoding \"shift_jis\": use gb2312, gbk"},
+      {{"--encoding"}, 0, none, "--encoding needs a name"},
+      {{"--encoding="}, 0, none, "unknown encoding \"\""},
+      {{"--emulation", "vt52"}, 0, none, "bad --emulation value 'vt52': tavlin or ansi"},
+      {{"--emulation"}, 0, none, "--emulation needs tavlin or ansi"},
+      {{"--size", "80x"}, 0, none, "bad --size value '80x': COLSxROWS"},
+      {{"--size", "0x24"}, 0, none, "bad --size value"},
+      {{"--size"}, 0, none, "--size needs COLSxROWS"},
+      {{"--device", "COM1=/dev/pts/7,115200,none,klingon"}, 0, none, "unknown encoding \"klingon\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const TCommandLine line = ParseCommandLine(c.args);
+    if (FailedAsExpected(line, c.error)) continue;
+    TPortMap map;
+    ApplyDevices(line, map);
+    ApplyTerminalOptions(line, map, RunPort(line) ? RunPort(line) : '2');
+    const std::size_t in = static_cast<std::size_t>(c.port - '1');
+    EXPECT_EQ(map.Terminals[in], c.want);
+    for (std::size_t other = 0; other < 4; ++other)
+      if (other != in) EXPECT_EQ(map.Terminals[other], none) << "Com" << other + 1;
+  }
+  EXPECT_NE(UsageText().find("--device COMn=PATH[,SPEED[,FLOW[,ENCODING]]]"), std::string::npos);
+  for (const char* option : {"--encoding NAME", "--emulation tavlin|ansi", "--size COLSxROWS"})
+    EXPECT_NE(UsageText().find(option), std::string::npos) << option;
+}
+
 TEST(CommandLine, CaptureAndHistory) {
   struct Case {
     std::vector<std::string> args;

@@ -1,5 +1,6 @@
 // The tavlin program itself: its options, and a start on a pseudo-terminal (offscreen) that opens
-// the port and sends the modem initial sequence.
+// the port and sends the modem initial sequence, or meets the host with the terminal its encoding
+// asks for.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -74,6 +75,9 @@ TEST(Program, OptionsTellAndExit) {
       {{"--help"}, 0, "--device COMn=PATH", ""},
       {{"--bogus"}, 2, "", "unknown option '--bogus'"},
       {{"--device", "COM9=/dev/null"}, 2, "", "bad --device value"},
+      {{"--encoding", "latin1"}, 2, "", "--encoding: unknown encoding \"latin1\": use gb2312"},
+      {{"--device", "COM1=/dev/null,,,koi8"}, 2, "", "unknown encoding \"koi8\""},
+      {{"--emulation", "vt52"}, 2, "", "bad --emulation value 'vt52'"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[0]);
@@ -116,6 +120,58 @@ TEST(Program, OpensTheMappedDeviceAndInitialisesTheModem) {
   int status = 0;
   waitpid(pid, &status, 0);
   close(master);
+}
+
+// A UTF-8 host on --device: the ANSI emulation, said once on standard error, and it answers the
+// host's cursor position query on the line.
+TEST(Program, AUtf8PortGetsTheAnsiTerminalWhichAnswersTheHost) {
+  TempDir dir;
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  char name[256];
+  ASSERT_EQ(ttyname_r(slave, name, sizeof name), 0);
+  close(slave);
+  const std::string device = std::string("COM1=") + name + ",,,utf-8";
+  const std::string errPath = (dir.Path / "err").string();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(err, 2);
+    std::string exe = Tavlin();
+    execl(exe.c_str(), exe.c_str(), "--device", device.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // What the program sends, until want is among it or the time is up.
+  std::string got;
+  auto readUntil = [&](std::string_view want) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (got.find(want) == std::string::npos && std::chrono::steady_clock::now() < until) {
+      pollfd p{master, POLLIN, 0};
+      if (poll(&p, 1, 100) > 0 && (p.revents & POLLIN)) {
+        char buf[64];
+        const ssize_t n = read(master, buf, sizeof buf);
+        if (n > 0) got.append(buf, static_cast<size_t>(n));
+      }
+    }
+    return got.find(want) != std::string::npos;
+  };
+  ASSERT_TRUE(readUntil("ATZ\r")) << got;
+  // "中" and a cursor position query: the wide character moves the cursor two columns.
+  const std::string host = "\xe4\xb8\xad\x1b[6n";
+  ASSERT_EQ(write(master, host.data(), host.size()), static_cast<ssize_t>(host.size()));
+  EXPECT_TRUE(readUntil("\x1b[1;3R")) << ::testing::PrintToString(got);
+  kill(pid, SIGTERM);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  close(master);
+  std::string err;
+  if (std::FILE* f = std::fopen(errPath.c_str(), "r")) {
+    char buf[4096];
+    err.append(buf, std::fread(buf, 1, sizeof buf, f));
+    std::fclose(f);
+  }
+  EXPECT_NE(err.find("encoding utf-8 uses the ansi emulation"), std::string::npos) << err;
 }
 
 }  // namespace

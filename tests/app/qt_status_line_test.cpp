@@ -66,6 +66,9 @@ TEST_F(QtStatusLineTest, UnderTheClientAreaWhichKeepsItsSize) {
   EXPECT_LT(x(TStatusField::Port), x(TStatusField::Line));
   EXPECT_LT(x(TStatusField::Line), x(TStatusField::PortState));
   EXPECT_GT(x(TStatusField::InputMode), x(TStatusField::PortState));
+  EXPECT_EQ(line.Text(TStatusField::Terminal), "GB2312, Tavlin 80x60");
+  EXPECT_GT(x(TStatusField::Terminal), x(TStatusField::PortState));
+  EXPECT_LT(x(TStatusField::Terminal), x(TStatusField::InputMode));
 
   Comm.LostBytes = 3;
   host.Deliver(WM_COMMAND, CM_HZON);

@@ -4,6 +4,7 @@
 #include <QDeadlineTimer>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
 #include <QScrollBar>
@@ -53,6 +54,32 @@ TEST_F(QtWindowTest, AMenuItemReachesItsCommand) {
   ASSERT_NE(hzOn, nullptr);
   hzOn->trigger();
   EXPECT_FALSE(Input().HzOff);
+}
+
+TEST_F(QtWindowTest, TheEncodingPopupWithinCommunicationChecksTheOneInUse) {
+  QMenu* communication = Host->FrameWindow()->menuBar()->actions()[0]->menu();
+  QMenu* encoding = nullptr;
+  for (QAction* a : communication->actions())
+    if (a->text() == "E&ncoding") encoding = a->menu();
+  ASSERT_NE(encoding, nullptr);
+  auto item = [encoding](const QString& text) -> QAction* {
+    for (QAction* a : encoding->actions())
+      if (a->text() == text) return a;
+    return nullptr;
+  };
+  QAction* gb2312 = item("&GB2312");
+  QAction* gbk = item("GB&K");
+  ASSERT_TRUE(gb2312 && gbk);
+  EXPECT_TRUE(gb2312->isChecked());
+  EXPECT_FALSE(gbk->isChecked());
+  gbk->trigger();
+  EXPECT_TRUE(gbk->isChecked());
+  EXPECT_FALSE(gb2312->isChecked());
+  // The item in use clicked again stays checked: the mark is the window's, not the click's.
+  gbk->trigger();
+  EXPECT_TRUE(gbk->isChecked());
+  gb2312->trigger();
+  EXPECT_TRUE(gb2312->isChecked());
 }
 
 TEST_F(QtWindowTest, HzTextIsDrawnAsChineseGlyphsAndDelimitersFollowTheMode) {

@@ -54,6 +54,9 @@ TEST_F(WindowTest, MenuHasTheFivePopupsWithExactTextsAndHelpAtTheRight) {
         {"Send &Break", 205},
         {"&Reconnect", 206},
         {"", 0},
+        {"E&ncoding", -1},
+        {"E&mulation", -1},
+        {"", 0},
         {"&Quit ...", 209}},
        false},
       {"&Screen",
@@ -84,7 +87,24 @@ TEST_F(WindowTest, MenuHasTheFivePopupsWithExactTextsAndHelpAtTheRight) {
       const auto& item = m.Popups[p].Items[i];
       EXPECT_EQ(item.Separator, want[p].items[i].second == 0);
       EXPECT_EQ(item.Text, want[p].items[i].first);
-      EXPECT_EQ(item.Command, want[p].items[i].second);
+      // -1: a pop-up within the pop-up, its items below.
+      EXPECT_EQ(item.Command, std::max(want[p].items[i].second, 0));
+      EXPECT_EQ(item.Items.empty(), want[p].items[i].second != -1);
+    }
+  }
+  // The pop-ups within Communication: the port's encoding and emulation, the one in use checked.
+  const std::vector<std::pair<std::string, int>> encodings = {{"&GB2312", 141},  {"GB&K", 142},
+                                                              {"GB1&8030", 143}, {"&Big5", 144},
+                                                              {"&UTF-8", 145},   {"&HZ (RFC 1843)", 146}};
+  const std::vector<std::pair<std::string, int>> emulations = {{"&Tavlin", 151}, {"&ANSI (xterm)", 152}};
+  for (const auto& [index, items] : {std::pair{7u, encodings}, std::pair{8u, emulations}}) {
+    const TMenuItem& popup = m.Popups[0].Items[index];
+    SCOPED_TRACE(popup.Text);
+    ASSERT_EQ(popup.Items.size(), items.size());
+    for (size_t i = 0; i < items.size(); ++i) {
+      EXPECT_EQ(popup.Items[i].Text, items[i].first);
+      EXPECT_EQ(popup.Items[i].Command, items[i].second);
+      EXPECT_EQ(popup.Items[i].Checked, i == 0) << "GB2312 and Tavlin, the defaults, are checked";
     }
   }
 }

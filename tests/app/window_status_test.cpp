@@ -45,6 +45,21 @@ class StatusTest : public ::testing::Test {
   TTermWindowView V() { return TTermWindowView(*Window); }
 };
 
+TEST_F(StatusTest, TheTerminalItsEncodingEmulationAndSizeFollowEverySwitch) {
+  Start();
+  EXPECT_EQ(Field(TStatusField::Terminal), "GB2312, Tavlin 80x60");
+  const std::pair<int, const char*> steps[] = {
+      {CM_ENCODING_GBK, "GBK, ANSI 80x24"},         {CM_ENCODING_BIG5, "Big5, ANSI 80x24"},
+      {CM_ENCODING_GB18030, "GB18030, ANSI 80x24"}, {CM_ENCODING_UTF8, "UTF-8, ANSI 80x24"},
+      {CM_ENCODING_HZ, "HZ, Tavlin 80x60"},         {CM_EMULATION_ANSI, "HZ, ANSI 80x24"},
+  };
+  for (const auto& [command, text] : steps) {
+    Command(command);
+    Window->PollComm();
+    EXPECT_EQ(Field(TStatusField::Terminal), text);
+  }
+}
+
 TEST_F(StatusTest, AnOpenPortItsLineAndTheInputMode) {
   Comm.Devices[0] = "/dev/ttyUSB0";
   Start();
