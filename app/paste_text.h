@@ -1,8 +1,9 @@
 #pragma once
 // Pasted text as the bytes the line carries, by input mode: in HZ on and Auto HZ as RFC 1843 HZ
 // (ASCII as it is with "~" as "~~", GB2312 characters as 7-bit pairs between "~{" and "~}"), in
-// Off HZ as GB2312's 8-bit pairs and ASCII as it is. In both, each line end (LF, CR LF or CR) is
-// one CR, and a character GB2312 lacks (or a piece of bad UTF-8) goes as "?" and is counted.
+// Off HZ as GB2312's 8-bit pairs and ASCII as it is (· and — as CP936 has them, as input methods
+// give them). In both, each line end (LF, CR LF or CR) is one CR, and a character GB2312 lacks (or
+// a piece of bad UTF-8) goes as "?" and is counted.
 // Tab stays; every other C0 control and DEL becomes a blank, as xterm pastes them, so that text
 // copied from a web page cannot carry an escape sequence, a Ctrl-C or a Ctrl-D to the host.
 #include <cstddef>

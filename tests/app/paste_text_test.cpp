@@ -28,6 +28,9 @@ TEST(PasteText, EachModeEncodesTextLineEndsAndMissingCharacters) {
       {"a\r\rb\n\n", "a\r\rb\r\r", "a\r\rb\r\r"},
       {"中\n文", "\xd6\xd0\r\xce\xc4", "~{VP~}\r~{ND~}"},  // every line ends in ASCII mode
       {"tab\there", "tab\there", "tab\there"},
+      // The middle dot and the dash as input methods give them, as CP936 maps them.
+      {"沁园春·长沙", "\xc7\xdf\xd4\xb0\xb4\xba\xa1\xa4\xb3\xa4\xc9\xb3", "~{G_T04:!$3$I3~}"},
+      {"——", "\xa1\xaa\xa1\xaa", "~{!*!*~}"},
       {"€5", "?5", "?5", 1},                 // no GB2312 form
       {"中😀文", "\xd6\xd0?\xce\xc4", "~{VP~}?~{ND~}", 1},
       {"a\xff" "b", "a?b", "a?b", 1},        // bad UTF-8: one "?" for the bad piece

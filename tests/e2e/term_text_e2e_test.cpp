@@ -6,6 +6,7 @@
 
 #include <iostream>
 #include <memory>
+#include <vector>
 
 #include "tests/support/desktop.h"
 #include "tests/support/files.h"
@@ -31,7 +32,8 @@ std::string Hex(const std::string& bytes) {
 
 struct TEncodingCase {
   const char* Name;
-  std::string Sent;  // 體堃😀 on the line
+  std::vector<std::string> Sent;  // 體, 堃 and 😀 on the line
+  std::string All() const { return Sent.empty() ? "" : Sent[0] + Sent[1] + Sent[2]; }
 };
 
 class TTermTextE2E : public ::testing::TestWithParam<TEncodingCase> {
@@ -116,24 +118,30 @@ class TTermTextE2E : public ::testing::TestWithParam<TEncodingCase> {
 
 TEST_P(TTermTextE2E, TypedAndPastedCharactersReachTheHostInItsEncoding) {
   ASSERT_TRUE(Desktop.Focus(Main)) << Desktop.Error();
-  ASSERT_TRUE(Desktop.Type("體堃😀")) << Desktop.Error();
-  Expect("typed", GetParam().Sent);
+  // One at a time: xdotool types a character the keymap lacks by mapping a spare key to it, and a
+  // quick second one can take the key over before the first press is read.
+  const char* chars[] = {"體", "堃", "😀"};
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(Desktop.Type(chars[i])) << Desktop.Error();
+    Expect(std::string("typed ") + chars[i], GetParam().Sent[i]);
+  }
   ASSERT_NO_FATAL_FAILURE(Offer("體堃😀\n"));
   ASSERT_TRUE(Desktop.Focus(Main)) << Desktop.Error();
   ASSERT_TRUE(Desktop.Key("ctrl+shift+v")) << Desktop.Error();
-  Expect("pasted", GetParam().Sent + "\r");
+  Expect("pasted", GetParam().All() + "\r");
 }
 
-INSTANTIATE_TEST_SUITE_P(Encodings, TTermTextE2E,
-                         ::testing::Values(TEncodingCase{"gbk", "\xf3\x77\x88\xd2?"},
-                                           TEncodingCase{"big5", "\xc5\xe9??"},
-                                           TEncodingCase{"utf-8", "\xe9\xab\x94\xe5\xa0\x83\xf0\x9f\x98\x80"},
-                                           TEncodingCase{"gb18030", "\xf3\x77\x88\xd2\x94\x39\xfc\x36"}),
-                         [](const auto& info) {
-                           std::string name = info.param.Name;
-                           std::erase(name, '-');
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Encodings, TTermTextE2E,
+    ::testing::Values(TEncodingCase{"gbk", {"\xf3\x77", "\x88\xd2", "?"}},
+                      TEncodingCase{"big5", {"\xc5\xe9", "?", "?"}},
+                      TEncodingCase{"utf-8", {"\xe9\xab\x94", "\xe5\xa0\x83", "\xf0\x9f\x98\x80"}},
+                      TEncodingCase{"gb18030", {"\xf3\x77", "\x88\xd2", "\x94\x39\xfc\x36"}}),
+    [](const auto& info) {
+      std::string name = info.param.Name;
+      std::erase(name, '-');
+      return name;
+    });
 
 using TAnsiKeysE2E = TTermTextE2E;
 
@@ -157,7 +165,7 @@ TEST_P(TAnsiKeysE2E, XtermsKeysReachTheHost) {
   Expect("Up in application mode", "\x1bOA");
 }
 
-INSTANTIATE_TEST_SUITE_P(Utf8, TAnsiKeysE2E, ::testing::Values(TEncodingCase{"utf-8", ""}),
+INSTANTIATE_TEST_SUITE_P(Utf8, TAnsiKeysE2E, ::testing::Values(TEncodingCase{"utf-8", {}}),
                          [](const auto&) { return std::string("utf8"); });
 
 }  // namespace
