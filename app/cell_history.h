@@ -5,9 +5,9 @@
 // none, as in xterm.
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "core/cell_screen.h"
 
@@ -23,12 +23,19 @@ class TCellHistory {
   std::size_t Count() const { return Lines.size(); }
   // Lines kept since the start, including those that went since (as THistoryLines counts them).
   uint64_t Kept() const { return Kept_; }
-  const std::string& Line(std::size_t index) const { return Lines[index]; }
+  // Line index, 0 the oldest of those held.
+  const std::string& Line(std::size_t index) const {
+    const std::size_t at = Oldest + index;
+    return Lines[at < Lines.size() ? at : at - Lines.size()];
+  }
 
  private:
   std::size_t Capacity_;
   uint64_t Kept_ = 0;
-  std::deque<std::string> Lines;
+  // A ring once full: the newest line is written over the oldest, in its string's room, so a screen
+  // that scrolls fast costs no allocation a line.
+  std::vector<std::string> Lines;
+  std::size_t Oldest = 0;
 };
 
 }  // namespace tavlin
