@@ -1,5 +1,7 @@
 #include "app/cell_history.h"
 
+#include <algorithm>
+
 #include "core/utf8.h"
 
 namespace tavlin {
@@ -13,14 +15,13 @@ void TCellHistory::Keep(std::span<const TCell> row) {
     line = &Lines[Oldest];
     Oldest = Oldest + 1 == Lines.size() ? 0 : Oldest + 1;
   }
-  line->clear();
   // Trailing blanks left out, as the screen's text for Copy leaves them.
   std::size_t end = row.size();
   while (end > 0 && row[end - 1].Ch == U' ' && row[end - 1].Width == TCellWidth::Narrow) --end;
-  // Room for the longest form (four bytes a character), written through a pointer: the loop runs
-  // for every cell of every line that scrolls off.
-  line->resize(end * 4);
-  char* out = line->data();
+  // Written through a pointer into a buffer kept for it, then copied into the line's room: the loop
+  // runs for every cell of every line that scrolls off.
+  Buffer.resize(std::max(Buffer.size(), end * 4));
+  char* out = Buffer.data();
   for (std::size_t c = 0; c < end; ++c) {
     const char32_t ch = row[c].Ch;
     if (row[c].Width == TCellWidth::WideRight) continue;
@@ -32,7 +33,7 @@ void TCellHistory::Keep(std::span<const TCell> row) {
       for (char b : bytes) *out++ = b;
     }
   }
-  line->resize(static_cast<std::size_t>(out - line->data()));
+  line->assign(Buffer.data(), static_cast<std::size_t>(out - Buffer.data()));
   ++Kept_;
 }
 

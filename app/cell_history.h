@@ -36,6 +36,7 @@ class TCellHistory {
   // that scrolls fast costs no allocation a line.
   std::vector<std::string> Lines;
   std::size_t Oldest = 0;
+  std::vector<char> Buffer;  // Keep's room for a line's bytes
 };
 
 }  // namespace tavlin
