@@ -24,6 +24,34 @@ bool StartsOption(const std::string& a, const std::string& name) {
   return a == name || a.rfind(name + "=", 0) == 0;
 }
 
+// What a directory entry's host wants (encoding, emulation, size) for the run, where the command
+// line does not say otherwise. False with why when the entry names what Tavlin does not know.
+bool TakeEntryTerminal(const TDirectoryEntry& entry, TCommandLine& line, std::string& why) {
+  if (!line.Encoding && !entry.Encoding.empty()) {
+    line.Encoding = ParseHostEncoding(entry.Encoding);
+    if (!line.Encoding) {
+      why = "the directory entry " + entry.Name + ": " + UnknownHostEncodingMessage(entry.Encoding);
+      return false;
+    }
+  }
+  if (!line.Emulation && !entry.Emulation.empty()) {
+    line.Emulation = ParseEmulation(entry.Emulation);
+    if (!line.Emulation) {
+      why = "the directory entry " + entry.Name + ": emulation \"" + entry.Emulation +
+            "\" is not tavlin or ansi";
+      return false;
+    }
+  }
+  if (!line.Size && entry.Columns != 0 && entry.Rows != 0) {
+    line.Size = ParseScreenSize(std::to_string(entry.Columns) + "x" + std::to_string(entry.Rows));
+    if (!line.Size) {
+      why = "the directory entry " + entry.Name + ": its size is not COLSxROWS, each from 1 to 1000";
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 TCommandLine ParseCommandLine(const std::vector<std::string>& args) {
@@ -154,6 +182,7 @@ bool ResolveTarget(TCommandLine& line, const std::vector<TDirectoryEntry>& direc
   if (portDevice || target[0] == '/' || target[0] == '.') {
     device = target;
   } else if (const TDirectoryEntry* entry = FindDirectoryEntry(directory, target)) {
+    if (!TakeEntryTerminal(*entry, line, why)) return false;
     device = entry->Address;
     const bool isPort = device.find("://") != std::string::npos || RunsAProgram(device) || device[0] == '/';
     if (!isPort) {

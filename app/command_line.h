@@ -38,7 +38,8 @@ inline constexpr std::size_t MaxHistoryLines = 1000000;
 TCommandLine ParseCommandLine(const std::vector<std::string>& args);
 // Turns the TARGET into a --device value for Com1, put before the others: a device path, a port
 // device (telnet://, tcp://, exec:, modem://) as it is, a directory entry's address (HOST[:PORT] a
-// telnet host), or a name under /dev. False with why set when it names nothing of these, or when
+// telnet host; its encoding, emulation and size for the run where --encoding, --emulation and
+// --size do not say), or a name under /dev. False with why set when it names nothing of these, or when
 // --demo or a --device for Com1 is given as well.
 bool ResolveTarget(TCommandLine& line, const std::vector<TDirectoryEntry>& directory, std::string& why);
 // Applies the --device values to the port map (all were checked when parsed).

@@ -54,7 +54,23 @@ TPortTerminal TSession::PortTerminal() const {
 void TSession::ChoosePortTerminal(const TPortTerminal& kind) {
   const int index = Settings.CommPort - '1';
   if (index >= 0 && index < static_cast<int>(Chosen.size())) Chosen[static_cast<std::size_t>(index)] = kind;
-  UseTerminal(kind);
+  FollowTerminal(kind);
+}
+
+bool TSession::Holds(const TPortTerminal& wanted) const {
+  const TPortTerminal use = TerminalInUse(wanted);
+  if (!Term || use.Emulation != Kind.Emulation) return false;
+  // Today's terminal is the same for GB2312 and HZ: the display decodes HZ, the input modes type it.
+  return use.Emulation == TEmulation::Tavlin || use.Encoding == Kind.Encoding;
+}
+
+void TSession::FollowTerminal(const TPortTerminal& kind) {
+  if (!Holds(kind)) {
+    UseTerminal(kind);
+    return;
+  }
+  Kind.Encoding = kind.Encoding;
+  TellTerminal();
 }
 
 void TSession::MakeTerminal(const TPortTerminal& kind) {

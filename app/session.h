@@ -75,7 +75,7 @@ class TSession {
   // The terminal the settings' port wants: the one chosen for it this run, else its TPortTerminal
   // (the default without a port map).
   TPortTerminal PortTerminal() const;
-  // The settings' port wants kind from now on, this run, and gets it now (UseTerminal).
+  // The settings' port wants kind from now on, this run, and gets it now (FollowTerminal).
   void ChoosePortTerminal(const TPortTerminal& kind);
 
   // The terminal, through its seam everywhere but in Screen save and the tests; none once ended.
@@ -91,6 +91,13 @@ class TSession {
   // What the terminal in use was made for, as TerminalInUse gives it; Size is the screen's size
   // (60 x 80 for today's terminal).
   const TPortTerminal& TerminalKind() const { return Kind; }
+  // Whether the terminal in use is the one wanted gets: the same emulation and, for the ANSI one,
+  // the same encoding (today's terminal is the same for GB2312 and HZ; the size is the screen's own
+  // once made, and follows the window).
+  bool Holds(const TPortTerminal& wanted) const;
+  // The terminal for kind: the one in use kept when it Holds kind (its encoding named anew, the far
+  // end told again), else a new one (UseTerminal).
+  void FollowTerminal(const TPortTerminal& kind);
   // The host encoding's encoder, for everything sent as text (typed, committed, pasted). For
   // today's terminal it is GB2312's for both GB2312 and HZ: the input modes add HZ's delimiters.
   THostEncoder& Encoder() { return *Encode; }

@@ -26,24 +26,31 @@ std::optional<THostEncoding> EncodingOfCommand(int command) {
   return std::nullopt;
 }
 
-void TTermWindow::FollowPortTerminal() {
+void TTermWindow::FollowPortTerminal(bool warn) {
   const TPortTerminal wanted = Session.PortTerminal();
-  if (!WarnedTerminalInUse && Warn) {
-    if (const std::string why = TerminalInUseWarning(wanted); !why.empty()) {
-      Warn(why);
-      WarnedTerminalInUse = true;
-    }
-  }
-  if (TerminalInUse(wanted) == Session.TerminalKind()) {
-    Session.TellTerminal();
-  } else {
-    TermView.Attach(nullptr);
-    Session.UseTerminal(wanted);
-    TermView.Attach(&Session.Terminal());
-    // What was selected lay on the old screen.
-    Selection.Reset();
-  }
+  if (warn) WarnTerminalInUse(wanted);
+  if (Session.Holds(wanted))
+    Session.FollowTerminal(wanted);
+  else
+    SwitchTerminal([&] { Session.UseTerminal(wanted); });
   ShowTerminalMenu();
+}
+
+void TTermWindow::SwitchTerminal(const std::function<void()>& make) {
+  // A selection's rows are the old screen's.
+  Selection.Reset();
+  TermView.Attach(nullptr);
+  make();
+  TermView.Attach(&Session.Terminal());
+  if (Host.HasWindow()) TermView.Redraw();
+}
+
+void TTermWindow::WarnTerminalInUse(const TPortTerminal& wanted) {
+  if (WarnedTerminalInUse || !Warn) return;
+  if (const std::string why = TerminalInUseWarning(wanted); !why.empty()) {
+    Warn(std::string("Com") + Settings.CommPort + ": " + why);
+    WarnedTerminalInUse = true;
+  }
 }
 
 void TTermWindow::CmEncoding(THostEncoding encoding) {
@@ -60,18 +67,14 @@ void TTermWindow::CmEmulation(TEmulation emulation) {
 
 void TTermWindow::ChooseTerminal(const TPortTerminal& wanted) {
   // The same choice again keeps the screen as it is.
-  if (wanted == Session.PortTerminal() && TerminalInUse(wanted) == Session.TerminalKind()) return;
+  if (wanted == Session.PortTerminal() && Session.Holds(wanted)) return;
   if (std::string why; !SavePortTerminal(IniPath, Settings.CommPort, wanted, &why) && Warn)
     Warn("the port's encoding and emulation were not saved in " + IniPath + ": " + why);
-  if (!WarnedTerminalInUse && Warn) {
-    if (const std::string why = TerminalInUseWarning(wanted); !why.empty()) {
-      Warn(why);
-      WarnedTerminalInUse = true;
-    }
-  }
-  TermView.Attach(nullptr);
-  Session.ChoosePortTerminal(wanted);
-  TermView.Attach(&Session.Terminal());
+  WarnTerminalInUse(wanted);
+  if (Session.Holds(wanted))
+    Session.ChoosePortTerminal(wanted);
+  else
+    SwitchTerminal([&] { Session.ChoosePortTerminal(wanted); });
   ShowTerminalMenu();
 }
 

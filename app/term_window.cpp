@@ -64,8 +64,9 @@ TTermWindow::TTermWindow(const TTermWindowDeps& deps, TTermModes& modes, std::st
   TermView.Attach(&Session.Terminal());
   // Last, the settings: everything they are read into exists now.
   if (!deps.SettingsLoaded) LoadSettings(Settings, IniPath);
-  // The settings name the port, and so its terminal.
-  FollowPortTerminal();
+  // The settings name the port, and so its terminal; told of once the port opens, for a port
+  // forced for this run may take its place before.
+  FollowPortTerminal(false);
   // The cell comes from the font: chosen before the platform window is made to its size.
   Host.SetTerminalFont(Settings.FontFamily, Settings.FontSize);
 }

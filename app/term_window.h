@@ -109,10 +109,10 @@ class TTermWindow : public IWindowClient {
   // The class library's steps.
   void SetupWindow();  // on WM_CREATE
   // The session's terminal made anew when the settings' port wants another one than it holds (the
-  // view attached to it), with a word on standard error, once, when the port's encoding cannot be
-  // shown by the emulation it names; the open line's far end told the terminal in any case, and
-  // the menu's check marks set (app/term_terminal.cpp).
-  void FollowPortTerminal();
+  // view attached to it), with a word on standard error (unless not warn), once, when the port's
+  // encoding cannot be shown by the emulation it names; the open line's far end told the terminal in any
+  // case, and the menu's check marks set (app/term_terminal.cpp).
+  void FollowPortTerminal(bool warn = true);
   bool CanClose();  // the close query
   // The destructor's steps on the living window: settings saved, port closed, buffer released,
   // platform window destroyed. Runs once; the C++ destructor runs it if Quit has not.
@@ -283,7 +283,11 @@ class TTermWindow : public IWindowClient {
   std::optional<char> LoadedCommPort;  // set by ForceCommPort
   bool WarnedTerminalInUse = false;    // FollowPortTerminal told why the emulation is not the one named
   void ChooseTerminal(const TPortTerminal& wanted);  // CmEncoding's and CmEmulation's work
-  void ShowTerminalMenu();                           // the check marks on the encoding and emulation in use
+  void ShowTerminalMenu();
+  // The view and the selection let go of the terminal make replaces, the new one drawn whole.
+  void SwitchTerminal(const std::function<void()>& make);
+  void WarnTerminalInUse(const TPortTerminal& wanted);  // once: why wanted gets another emulation // the
+                                                        // check marks on the encoding and emulation in use
   char ForcedCommPort = 0;
 
   // A row's bytes as the host sent them, up to their NUL; none (an empty text) for a row of cells.

@@ -12,6 +12,7 @@ struct TTermWindowView {
   explicit TTermWindowView(TTermWindow& w)
       : IniPath(w.IniPath),
         Port(w.Session.Port()),
+        Session(w.Session),
         Lines(w.Session.HzTerminal() ? &w.Session.HzTerminal()->Screen() : nullptr),
         Interpreter(w.Session.HzTerminal() ? &w.Session.HzTerminal()->Escapes() : nullptr),
         DumpRunning(w.DumpRunning),
@@ -19,6 +20,7 @@ struct TTermWindowView {
 
   const std::string& IniPath;
   TPortLink& Port;
+  TSession& Session;
   TScreenLines* Lines;  // today's terminal's own form; null for the ANSI one and once destroyed
   TEscapeInterpreter* Interpreter;
   const bool& DumpRunning;

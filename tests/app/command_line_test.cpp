@@ -231,5 +231,40 @@ TEST(CommandLine, ATargetIsComOneForTheRun) {
   EXPECT_TRUE(ParseCommandLine({"--list-ports"}).ListPorts);
 }
 
+TEST(CommandLine, ADirectoryEntrysTerminalIsTheRunsUnlessTheCommandLineSaysOtherwise) {
+  const std::vector<TDirectoryEntry> directory = {
+      {"Shuimu", "bbs.example.org", "gbk", "ansi", 100, 30},
+      {"PTT", "ptt.example.org", "big5", "", 0, 0},
+      {"Odd", "odd.example.org", "ebcdic", "", 0, 0},
+      {"Odder", "odd.example.org", "", "vt52", 0, 0},
+  };
+  struct TCase {
+    std::vector<std::string> Args;
+    TPortTerminal Com1;
+    std::string Error;
+  } cases[] = {
+      {{"Shuimu"}, {THostEncoding::Gbk, TEmulation::Ansi, {100, 30}, false}, ""},
+      {{"PTT"}, {THostEncoding::Big5, TEmulation::Tavlin, {}, false}, ""},
+      {{"Shuimu", "--encoding", "utf-8", "--size", "80x24"},
+       {THostEncoding::Utf8, TEmulation::Ansi, {80, 24}, false},
+       ""},
+      {{"PTT", "--emulation", "ansi"}, {THostEncoding::Big5, TEmulation::Ansi, {}, false}, ""},
+      {{"Odd"}, {}, "the directory entry Odd: unknown encoding \"ebcdic\""},
+      {{"Odd", "--encoding", "gbk"}, {THostEncoding::Gbk, TEmulation::Tavlin, {}, false}, ""},
+      {{"Odder"}, {}, "the directory entry Odder: emulation \"vt52\" is not tavlin or ansi"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.Args));
+    TCommandLine line = ParseCommandLine(c.Args);
+    std::string why;
+    if (line.Error.empty() && !ResolveTarget(line, directory, why)) line.Error = why;
+    if (FailedAsExpected(line, c.Error)) continue;
+    TPortMap map;
+    ApplyDevices(line, map);
+    ApplyTerminalOptions(line, map, RunPort(line));
+    EXPECT_EQ(map.Terminals[0], c.Com1);
+  }
+}
+
 }  // namespace
 }  // namespace tavlin::testing

@@ -124,6 +124,67 @@ TEST_F(WindowTerminalTest, AnotherPortChosenInConfigureBringsItsOwnTerminal) {
   EXPECT_EQ(Saved(), TPortTerminal{});
 }
 
+TEST_F(WindowTerminalTest, AResizedAnsiScreenStaysThroughReconnectAndConfigure) {
+  Ports.Terminals[0] = {THostEncoding::Utf8, TEmulation::Ansi, {}, false};
+  Start();
+  V().Session.ResizeTerminal(100, 40);
+  Comm.Receive("kept");
+  Window->PollComm();
+  Comm.TerminalCalls.clear();
+  Command(CM_RECONNECT);
+  Dialogs.ExpectDialog("CONFIGURE", false, {});
+  Command(CM_CONFIGURE);
+  ASSERT_NE(V().Session.CellTerminal(), nullptr);
+  EXPECT_EQ(V().Session.Terminal().Cols(), 100);
+  EXPECT_EQ(V().Session.Terminal().Row(0).Cells[0].Ch, U'k') << "the screen was not made anew";
+  const TInMemoryComm::TTerminalCall told{V().Port.PortId(), "XTERM-256COLOR", 100, 40};
+  EXPECT_EQ(Comm.TerminalCalls, (std::vector<TInMemoryComm::TTerminalCall>{told, told}));
+}
+
+TEST_F(WindowTerminalTest, ASwitchLetsGoOfTheSelectionAndDrawsTheNewScreenWhole) {
+  Start();
+  Comm.Receive("some text");
+  Window->PollComm();
+  Host.Send(WM_LBUTTONDOWN, MakeLong(0, 1), MakeLong(1, 3));
+  Host.Send(WM_MOUSEMOVE, 0, MakeLong(40, 3));
+  Host.Send(WM_LBUTTONUP, 0, MakeLong(40, 3));
+  ASSERT_TRUE(Window->HasSelection());
+  Host.Clear();
+  Command(CM_ENCODING_UTF8);
+  EXPECT_FALSE(Window->HasSelection());
+  EXPECT_GE(Host.Count("InvalidateRect"), 1);
+}
+
+TEST_F(WindowTerminalTest, TheWordOnStandardErrorIsOfThePortOpenedNotOfTheOneSavedBeforeIt) {
+  Ports.Terminals[1] = {THostEncoding::Gbk, TEmulation::Tavlin, {}, false};   // the saved port's
+  Ports.Terminals[0] = {THostEncoding::Big5, TEmulation::Tavlin, {}, false};  // the run's
+  Settings.CommPort = '2';
+  Host.ClientRect = TRect{0, 0, 640, 480};
+  TTermWindowDeps deps{Host, Comm, Clock, Box, Bell, Settings, &Dialogs};
+  deps.Ports = &Ports;
+  deps.SettingsLoaded = true;
+  deps.Warn = [this](const std::string& text) { Warnings.push_back(text); };
+  Window = std::make_unique<TTermWindow>(deps, Modes, TermCaption);
+  Window->ForceCommPort('1');
+  Host.Create();
+  ASSERT_EQ(Warnings.size(), 1u);
+  EXPECT_EQ(Warnings[0].rfind("Com1: encoding big5 uses the ansi emulation", 0), 0u) << Warnings[0];
+}
+
+TEST_F(WindowTerminalTest, HzAndGb2312InTheTavlinEmulationShareItsScreen) {
+  Start();
+  Comm.Receive("kept");
+  Window->PollComm();
+  for (const auto& [command, checked] :
+       {std::pair{CM_ENCODING_HZ, "146 | 151"}, {CM_ENCODING_GB2312, "141 | 151"}}) {
+    Command(command);
+    EXPECT_EQ(Checked(), checked);
+    ASSERT_TRUE(TodaysTerminal());
+    EXPECT_EQ(V().Session.Terminal().Row(0).Bytes.substr(0, 4), "kept") << "the screen was not made anew";
+  }
+  EXPECT_EQ(Saved().Encoding, THostEncoding::Gb2312);
+}
+
 TEST_F(WindowTerminalTest, AChoiceThatCannotBeSavedIsToldAndStillTakesEffect) {
   Start();
   std::filesystem::create_directory("Tavlin.ini");  // no file can be written there

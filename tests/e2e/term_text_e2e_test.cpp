@@ -118,12 +118,22 @@ class TTermTextE2E : public ::testing::TestWithParam<TEncodingCase> {
 
 TEST_P(TTermTextE2E, TypedAndPastedCharactersReachTheHostInItsEncoding) {
   ASSERT_TRUE(Desktop.Focus(Main)) << Desktop.Error();
-  // One at a time: xdotool types a character the keymap lacks by mapping a spare key to it, and a
-  // quick second one can take the key over before the first press is read.
+  // One at a time: xdotool types a character the keymap lacks by mapping a spare key to it for the
+  // press, and a client that reads the press before the new mapping sees no character at all. Such a
+  // press is typed again (the line has nothing of it then, so nothing is sent twice).
   const char* chars[] = {"體", "堃", "😀"};
   for (int i = 0; i < 3; ++i) {
-    ASSERT_TRUE(Desktop.Type(chars[i])) << Desktop.Error();
-    Expect(std::string("typed ") + chars[i], GetParam().Sent[i]);
+    const std::string& want = GetParam().Sent[i];
+    for (int attempt = 0; attempt < 5 && Line.Received().size() < want.size(); ++attempt) {
+      ASSERT_TRUE(Desktop.Type(chars[i])) << Desktop.Error();
+      WaitUntil(
+          [&] {
+            Line.Drain(milliseconds(10));
+            return Line.Received().size() >= want.size();
+          },
+          3s, 10ms);
+    }
+    Expect(std::string("typed ") + chars[i], want);
   }
   ASSERT_NO_FATAL_FAILURE(Offer("體堃😀\n"));
   ASSERT_TRUE(Desktop.Focus(Main)) << Desktop.Error();
