@@ -158,21 +158,27 @@ using TAnsiKeysE2E = TTermTextE2E;
 TEST_P(TAnsiKeysE2E, XtermsKeysReachTheHost) {
   ASSERT_TRUE(Desktop.Focus(Main)) << Desktop.Error();
   const std::vector<std::pair<std::string, std::string>> keys = {
-      {"Up", "\x1b[A"},        {"Left", "\x1b[D"},   {"F1", "\x1bOP"},
-      {"F12", "\x1b[24~"},     {"Prior", "\x1b[5~"}, {"Next", "\x1b[6~"},
-      {"Delete", "\x1b[3~"},   {"Home", "\x1b[H"},   {"alt+x", "\x1bx"},
-      {"BackSpace", "\x7f"},   {"Return", "\r"},     {"ctrl+c", "\x03"},
-      {"shift+Tab", "\x1b[Z"}, {"x", "x"},
+      {"Up", "\x1b[A"},           {"Left", "\x1b[D"},   {"F1", "\x1bOP"},
+      {"F12", "\x1b[24~"},        {"Prior", "\x1b[5~"}, {"Next", "\x1b[6~"},
+      {"Delete", "\x1b[3~"},      {"Home", "\x1b[H"},   {"alt+x", "\x1bx"},
+      {"BackSpace", "\x7f"},      {"Return", "\r"},     {"ctrl+c", "\x03"},
+      {"shift+Tab", "\x1b[Z"},    {"x", "x"},           {"Insert", "\x1b[2~"},
+      {"End", "\x1b[F"},          {"F10", "\x1b[21~"},  {"ctrl+Up", "\x1b[1;5A"},
+      {"shift+F5", "\x1b[15;2~"}, {"Tab", "\t"},        {"Escape", "\x1b"},
   };
   for (const auto& [key, bytes] : keys) {
     ASSERT_TRUE(Desktop.Key(key)) << Desktop.Error();
     Expect(key, bytes);
   }
-  // The host asks for application cursor keys: the arrows follow.
-  ASSERT_TRUE(Line.WriteAll("\x1b[?1h"));
+  ASSERT_TRUE(Desktop.Key("KP_Add")) << Desktop.Error();
+  Expect("the keypad's + in numeric mode", "+");
+  // The host asks for application cursor keys and keypad: the arrows and the keypad follow.
+  ASSERT_TRUE(Line.WriteAll("\x1b[?1h\x1b="));
   ASSERT_TRUE(Line.WaitAllRead(Patience));
   ASSERT_TRUE(Desktop.Key("Up")) << Desktop.Error();
   Expect("Up in application mode", "\x1bOA");
+  ASSERT_TRUE(Desktop.Key("KP_Add")) << Desktop.Error();
+  Expect("the keypad's + in application mode", "\x1bOk");
 }
 
 INSTANTIATE_TEST_SUITE_P(Utf8, TAnsiKeysE2E, ::testing::Values(TEncodingCase{"utf-8", {}}),
