@@ -316,7 +316,7 @@ class TTermWindow : public IWindowClient {
   std::optional<char> LoadedCommPort;  // set by ForceCommPort
   bool WarnedTerminalInUse = false;    // FollowPortTerminal told why the emulation is not the one named
   void ChooseTerminal(const TPortTerminal& wanted);  // CmEncoding's and CmEmulation's work
-  void ShowTerminalMenu();
+  void ShowTerminalMenu();  // the check marks on the encoding and emulation in use
   // The view and the selection let go of the terminal make replaces, the new one drawn whole.
   void SwitchTerminal(const std::function<void()>& make);
   // Once: why wanted gets another emulation.
