@@ -27,7 +27,9 @@ void TTermWindow::CmChangeDelimiter(const TMessage&) {
 }
 
 void TTermWindow::CmScreenSave(const TMessage&) {
-  if (Dialogs && Session.HzTerminal()) ScreenSave.Run(Session.HzTerminal()->Screen(), *Dialogs, Box);
+  // The ANSI screen's rows in the host's encoding; today's as stored.
+  if (Dialogs)
+    ScreenSave.Run(Session.Terminal(), Session.CellTerminal() ? &Session.Encoder() : nullptr, *Dialogs, Box);
 }
 
 void TTermWindow::CmFileDump(const TMessage&) {

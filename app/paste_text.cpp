@@ -2,57 +2,72 @@
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <optional>
 
+#include "core/host_encoding.h"
 #include "core/utf8.h"
-#include "platform/text/gb2312_codec.h"
-#include "platform/text/utf8_to_hz.h"
 
 namespace tavlin {
 
-TPasteBytes EncodePaste(std::string_view utf8, bool hzOff) {
-  const TGb2312Codec codec;
-  TPasteBytes out;
-  // Off HZ: the bytes themselves. HZ: first the text the line can carry, still UTF-8, for the
-  // encoder.
-  std::string text;
-  text.reserve(utf8.size() + utf8.size() / 4);
+namespace {
+
+enum class TPasteControls {
+  Blanked,    // every control but tab and the line ends a blank (C1 ones too)
+  Bracketed,  // kept, but ESC and the C1 ones, which could end the bracket
+  Today,      // C0 and DEL blanked, C1 ones left to the encoder (which has no form for them)
+};
+
+// The pasted text as the characters to encode: line ends as CR, controls as the mode says, a piece
+// of bad UTF-8 as "?" (counted in notSent).
+std::u32string PasteChars(std::string_view utf8, TPasteControls controls, std::size_t& notSent) {
+  std::u32string text;
+  text.reserve(utf8.size());
   for (std::size_t p = 0; p < utf8.size();) {
-    const std::size_t at = p;
     const std::optional<char32_t> ch = NextCodePoint(utf8, p);
-    if (ch == U'\r' || ch == U'\n') {
-      if (ch == U'\r' && p < utf8.size() && utf8[p] == '\n') ++p;
-      text += '\r';
+    if (!ch) {
+      text += U'?';
+      ++notSent;
       continue;
     }
-    if (ch && (*ch < 0x20 || *ch == 0x7F) && *ch != U'\t') {
-      text += ' ';
+    if (*ch == U'\r' || *ch == U'\n') {
+      if (*ch == U'\r' && p < utf8.size() && utf8[p] == '\n') ++p;
+      text += U'\r';
       continue;
     }
-    const std::string gb = ch ? codec.Encode(*ch) : std::string();
-    if (gb.empty()) {
-      text += '?';
-      ++out.NotSent;
-    } else if (hzOff) {
-      text += gb;
-    } else {
-      text.append(utf8.substr(at, p - at));
+    const bool c0 = *ch < 0x20 || *ch == 0x7F, c1 = *ch >= 0x80 && *ch < 0xA0;
+    bool blank = false;
+    switch (controls) {
+      case TPasteControls::Blanked: blank = (c0 || c1) && *ch != U'\t'; break;
+      case TPasteControls::Bracketed: blank = *ch == 0x1B || c1; break;
+      case TPasteControls::Today: blank = c0 && *ch != U'\t'; break;
     }
+    text += blank ? U' ' : *ch;
   }
-  if (hzOff) {
-    out.Bytes = std::move(text);
-    return out;
-  }
-  const TGb2312Table* table = TGb2312Table::Get();
-  if (!table) {
-    // Without GB2312 everything left is ASCII.
-    for (char c : text) out.Bytes += c == '~' ? std::string("~~") : std::string(1, c);
-    return out;
-  }
-  // Every character left has a GB2312 form, so the encoder has nothing to refuse.
-  hz::TUtf8ToHz encoder(*table, hz::TErrorMode::Strict);
-  encoder.Convert(text, out.Bytes);
-  encoder.Finish(out.Bytes);
+  return text;
+}
+
+}  // namespace
+
+TPasteBytes EncodePaste(std::string_view utf8, bool hzOff) {
+  // GB2312's 8-bit pairs, or HZ over them: the encoders of the host encodings, the same that encode
+  // what is typed and committed.
+  static const std::unique_ptr<THostEncoder> gb2312 = MakeHostEncoder(THostEncoding::Gb2312);
+  static const std::unique_ptr<THostEncoder> hz = MakeHostEncoder(THostEncoding::Hz);
+  TPasteBytes out;
+  const std::u32string text = PasteChars(utf8, TPasteControls::Today, out.NotSent);
+  out.Bytes.reserve(text.size() + text.size() / 2);
+  out.NotSent += (hzOff ? *gb2312 : *hz).Encode(text, out.Bytes);
+  return out;
+}
+
+TPasteBytes EncodeHostPaste(std::string_view utf8, const THostEncoder& encoder, bool bracketed) {
+  TPasteBytes out;
+  const std::u32string text =
+      PasteChars(utf8, bracketed ? TPasteControls::Bracketed : TPasteControls::Blanked, out.NotSent);
+  if (bracketed) out.Bytes = BracketedPasteStart;
+  out.NotSent += encoder.Encode(text, out.Bytes);
+  if (bracketed) out.Bytes += BracketedPasteEnd;
   return out;
 }
 

@@ -45,10 +45,25 @@ TCharClass ClassOf(const TDisplayCell& cell) {
   return TCharClass::Word;
 }
 
+std::vector<TDisplayCell> DisplayCellsOf(std::span<const TCell> cells) {
+  std::vector<TDisplayCell> out;
+  out.reserve(cells.size());
+  for (std::size_t col = 0; col < cells.size(); ++col) {
+    const TCell& cell = cells[col];
+    if (cell.Width == TCellWidth::WideRight) continue;
+    TDisplayCell shown;
+    shown.Col = static_cast<int16_t>(col);
+    shown.Width = cell.Width == TCellWidth::Wide ? 2 : 1;
+    AppendUtf8(cell.Ch == 0 ? U' ' : cell.Ch, shown.Utf8);
+    out.push_back(std::move(shown));
+  }
+  return out;
+}
+
 std::pair<int, int> TSelectRange::ColumnsOn(int row) const {
   if (row < FirstRow || row > LastRow) return {0, 0};
   const int from = row == FirstRow ? FirstCol : 0;
-  const int to = row == LastRow ? EndCol : ScreenCols;
+  const int to = row == LastRow ? EndCol : Cols;
   return to > from ? std::pair{from, to} : std::pair{0, 0};
 }
 
@@ -63,7 +78,7 @@ void TSelection::Extend(TSelectPoint to) {
 }
 
 TSelection::TCellSpan TSelection::WordAt(TSelectPoint at) const {
-  const int col = std::clamp(at.HalfCol / 2, 0, ScreenCols - 1);
+  const int col = std::clamp(at.HalfCol / 2, 0, Cols - 1);
   const std::vector<TDisplayCell> cells = CellsOf(at.Row);
   const TDisplayCell here = CellAt(cells, col);
   const TCharClass cls = ClassOf(here);
@@ -74,7 +89,7 @@ TSelection::TCellSpan TSelection::WordAt(TSelectPoint at) const {
     if (ClassOf(before) != cls) break;
     begin = before.Col;
   }
-  while (end < ScreenCols) {
+  while (end < Cols) {
     const TDisplayCell after = CellAt(cells, end);
     if (ClassOf(after) != cls) break;
     end = after.Col + after.Width;
@@ -88,7 +103,7 @@ std::optional<TSelectRange> TSelection::Compute(TSelectPoint to) const {
   switch (Unit) {
     case TSelectUnit::Line:
       lo = Pos(std::min(from.Row, to.Row), 0);
-      hi = Pos(std::max(from.Row, to.Row), ScreenCols);
+      hi = Pos(std::max(from.Row, to.Row), Cols);
       break;
     case TSelectUnit::Word: {
       const TCellSpan a = WordAt(from), b = WordAt(to);
@@ -97,14 +112,14 @@ std::optional<TSelectRange> TSelection::Compute(TSelectPoint to) const {
       break;
     }
     case TSelectUnit::Char: {
-      const auto boundary = [](TSelectPoint p) {
-        return Pos(p.Row, std::clamp((p.HalfCol + 1) / 2, 0, ScreenCols));
+      const auto boundary = [this](TSelectPoint p) {
+        return Pos(p.Row, std::clamp((p.HalfCol + 1) / 2, 0, Cols));
       };
       lo = std::min(boundary(from), boundary(to));
       hi = std::max(boundary(from), boundary(to));
       if (lo == hi) return std::nullopt;
       // A boundary inside a Chinese character moves out to take the character whole.
-      if (lo.second < ScreenCols) lo.second = CellAt(CellsOf(lo.first), lo.second).Col;
+      if (lo.second < Cols) lo.second = CellAt(CellsOf(lo.first), lo.second).Col;
       if (hi.second > 0) {
         const TDisplayCell last = CellAt(CellsOf(hi.first), hi.second - 1);
         hi.second = last.Col + last.Width;
@@ -112,7 +127,7 @@ std::optional<TSelectRange> TSelection::Compute(TSelectPoint to) const {
       break;
     }
   }
-  return TSelectRange{lo.first, lo.second, hi.first, hi.second};
+  return TSelectRange{lo.first, lo.second, hi.first, hi.second, Cols};
 }
 
 }  // namespace tavlin

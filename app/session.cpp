@@ -39,7 +39,8 @@ TSession::TSession(ICommDriver& driver, const TTermSettings& settings, TBell& be
       Ports(ports),
       Link(driver, settings),
       Queue(Link),
-      Kept(historyLines) {
+      Kept(historyLines),
+      CellKept(historyLines) {
   MakeTerminal(PortTerminal());
 }
 
@@ -92,6 +93,7 @@ void TSession::MakeTerminal(const TPortTerminal& kind) {
   // The host's queries (DA, DSR) are answered behind whatever waits to go.
   ansi.SetAnswer([this](std::string_view answer) { Queue.Write(answer); });
   ansi.SetBell([this] { Bell.MessageBeep(0); });
+  ansi.SetScrolledOff([this](std::span<const TCell> row) { CellKept.Keep(row); });
   Cell = term.get();
   Term = std::move(term);
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/cell_history.h"
 #include "app/transmit_queue.h"
 #include "comm/modem.h"
 #include "comm/port_link.h"
@@ -124,6 +125,8 @@ class TSession {
   void TellTerminal();
   void EndTerminal();
   const THistoryLines& History() const { return Kept; }
+  // The lines that scrolled off the ANSI emulation's main screen, as text.
+  const TCellHistory& CellHistory() const { return CellKept; }
 
  private:
   // The received bytes through the receive map, to the terminal.
@@ -144,7 +147,8 @@ class TSession {
   TSendBreak Breaking;
   bool TransferHolds = false;
   bool Held() const { return Hanging.Holding() || Breaking.Holding() || TransferHolds; }
-  THistoryLines Kept;  // the lines that scrolled off the top
+  THistoryLines Kept;     // the lines that scrolled off the top
+  TCellHistory CellKept;  // the same of the ANSI emulation
   TPortTerminal Kind;
   std::array<std::optional<TPortTerminal>, 4> Chosen;  // ChoosePortTerminal's, per port
   // Declared before the terminal that holds a reference to the decoder, so they go after it.

@@ -1,115 +1,39 @@
-// The mouse's selection, Copy (command 117) and Paste (118): the selection drawn inverted and gone
-// once the host changes a line of it, PRIMARY set by selecting and pasted by the middle button,
-// and a paste sent through the transmit queue as it makes room, one poll after another.
-#include <algorithm>
-#include <array>
-#include <cstring>
-
+// Copy (command 117) and Paste (118): the selection (app/selection_feature.h) copied, PRIMARY pasted
+// by the middle button, and a paste sent through the transmit queue as it makes room, one poll
+// after another; what the input encodes for.
 #include "app/term_window.h"
 #include "comm/port.h"
 
 namespace tavlin {
 
-void TTermWindow::SelectionMoved(const std::optional<TSelectRange>& before) {
-  const std::optional<TSelectRange>& now = Selection.Selected();
-  SelectedLines.clear();
-  if (now)
-    for (int row = now->FirstRow; row <= now->LastRow; ++row) {
-      const std::string_view text = Session.Terminal().Row(row).Bytes;
-      std::array<Byte, LineBytes> copy{};
-      std::memcpy(copy.data(), text.data(), std::min(text.size(), copy.size()));
-      SelectedLines.push_back(copy);
-    }
-  // Only the rows whose selected columns changed are drawn again.
-  bool any = false;
-  for (int row = 0; row < ScreenRows; ++row) {
-    const auto was = before ? before->ColumnsOn(row) : std::pair{0, 0};
-    const auto is = now ? now->ColumnsOn(row) : std::pair{0, 0};
-    if (was == is) continue;
-    TermView.OweRow(row);
-    any = true;
+TInputTerminal TTermWindow::InputTerminal() {
+  TInputTerminal target;
+  if (!Session.HasTerminal()) return target;
+  const TPortTerminal& kind = Session.TerminalKind();
+  target.Encoding = kind.Encoding;
+  target.Encoder = &Session.Encoder();
+  target.BackspaceSendsBs = kind.BackspaceSendsBs;
+  if (TCellTerminal* cell = Session.CellTerminal()) {
+    const TAnsiModes& modes = cell->Emulation().GetModes();
+    target.Emulation = TEmulation::Ansi;
+    target.CursorKeysApplication = modes.CursorKeysApplication;
+    target.KeypadApplication = modes.KeypadApplication;
+    target.BracketedPaste = modes.BracketedPaste;
   }
-  if (!any || !Host.HasWindow()) return;
-  Host.InvalidateRect(nullptr, false);
-  Host.UpdateWindow();
-  TermView.PaintTaken();
+  return target;
 }
 
-void TTermWindow::ClearSelectionIfChanged() {
-  const std::optional<TSelectRange> range = Selection.Selected();
-  if (!range) return;
-  for (int row = range->FirstRow; row <= range->LastRow; ++row) {
-    const auto& was = SelectedLines[static_cast<std::size_t>(row - range->FirstRow)];
-    const Byte* is = RowText(row);
-    // The text and its terminator; what lies behind that is not shown.
-    const std::size_t shown = strnlen(reinterpret_cast<const char*>(was.data()), ScreenCols) + 1;
-    if (std::memcmp(was.data(), is, std::min<std::size_t>(shown, LineBytes)) == 0) continue;
-    // The host wrote over it: the selection goes, and this paint draws every row, because a scroll
-    // of the screen has moved the inverted pixels to rows above the selection's own.
-    Selection.Clear();
-    Selecting = false;
-    SelectedLines.clear();
-    TermView.OweAllRows();
-    return;
-  }
-}
-
-void TTermWindow::WMLButtonDown(const TMessage& msg) {
-  const auto before = Selection.Selected();
-  Selection.Start(TermView.PointerCell(msg), HiWord(msg.WParam) == 3 ? TSelectUnit::Line : TSelectUnit::Char);
-  Selecting = true;
-  SelectionMoved(before);
-}
-
-void TTermWindow::WMLButtonDblClk(const TMessage& msg) {
-  const auto before = Selection.Selected();
-  Selection.Start(TermView.PointerCell(msg), TSelectUnit::Word);
-  Selecting = true;
-  SelectionMoved(before);
-}
-
-void TTermWindow::WMMouseMove(const TMessage& msg) {
-  if (!Selecting) return;
-  const auto before = Selection.Selected();
-  Selection.Extend(TermView.PointerCell(msg));
-  if (Selection.Selected() != before) SelectionMoved(before);
-}
-
-void TTermWindow::WMLButtonUp(const TMessage& msg) {
-  if (!Selecting) return;
-  WMMouseMove(msg);
-  Selecting = false;
-  // As X terminals do, what is selected is X's PRIMARY selection, for a middle click anywhere.
-  if (!Clipboard || Selection.Empty()) return;
-  // Blanks alone copy as nothing: the PRIMARY another program holds stays.
-  if (const std::string text = SelectedText(); !text.empty())
-    Clipboard->SetText(TClipboardKind::Primary, text);
-}
+// The pointer's messages go to the input, which turns them into selection changes.
+void TTermWindow::WMLButtonDown(const TMessage& msg) { KeysIn.Pointer(msg); }
+void TTermWindow::WMLButtonDblClk(const TMessage& msg) { KeysIn.Pointer(msg); }
+void TTermWindow::WMMouseMove(const TMessage& msg) { KeysIn.Pointer(msg); }
+void TTermWindow::WMLButtonUp(const TMessage& msg) { KeysIn.Pointer(msg); }
 
 void TTermWindow::WMMButtonDown(const TMessage&) {
   if (Clipboard) Paste(Clipboard->Text(TClipboardKind::Primary));
 }
 
-std::string TTermWindow::SelectedText() const {
-  const std::optional<TSelectRange>& range = Selection.Selected();
-  if (!range) return {};
-  std::string text;
-  for (int row = range->FirstRow; row <= range->LastRow; ++row) {
-    const auto [from, to] = range->ColumnsOn(row);
-    if (row > range->FirstRow) text += '\n';
-    if (to > from) {
-      const TTermRow line = Session.Terminal().Row(row);
-      text += DisplayText.Utf8(RowText(row), Modes.HzDelimiters, from, to, line.Hz);
-    }
-  }
-  return text;
-}
-
-void TTermWindow::CmCopy(const TMessage&) {
-  if (!Clipboard || Selection.Empty()) return;
-  if (const std::string text = SelectedText(); !text.empty())
-    Clipboard->SetText(TClipboardKind::Clipboard, text);
-}
+void TTermWindow::CmCopy(const TMessage&) { Selection.Copy(); }
 
 void TTermWindow::CmPaste(const TMessage&) {
   if (Clipboard) Paste(Clipboard->Text(TClipboardKind::Clipboard));

@@ -25,7 +25,8 @@ void TTermWindow::CmAutoHz(const TMessage&) {
   TermView.HideTermCaret();
   CmRedraw();
   TermView.ShowTermCaret();
-  WriteToPort("~{");
+  // The ANSI emulation has no input modes: nothing to open there.
+  if (!Session.CellTerminal()) WriteToPort("~{");
 }
 
 void TTermWindow::WMRButtonDown(const TMessage&) {
@@ -39,7 +40,12 @@ void TTermWindow::WMChar(const TMessage& msg) {
   const Byte code = static_cast<Byte>(msg.WParam & 0xFF);
   // The stop key's own character goes nowhere.
   if (std::exchange(SwallowEscape, false) && code == 0x1B) return;
-  KeysIn.Char(code);
+  KeysIn.Char(code, msg.LParam);
+}
+
+void TTermWindow::WMUniChar(const TMessage& msg) {
+  SwallowEscape = false;
+  KeysIn.Text(static_cast<char32_t>(msg.WParam), msg.LParam);
 }
 
 void TTermWindow::WMCharsNotSent(const TMessage& msg) { KeysIn.TellNotSent(msg.WParam); }
@@ -52,7 +58,7 @@ void TTermWindow::WMKeyDown(const TMessage& msg) {
     SwallowEscape = true;
     return;
   }
-  KeysIn.KeyDown(static_cast<int>(msg.WParam));
+  KeysIn.KeyDown(static_cast<int>(msg.WParam), msg.LParam);
   // Then the default processing, which has nothing to do here.
 }
 

@@ -12,7 +12,7 @@ void TTermWindow::PollComm() {
   if (Destroyed()) return;
   ReceiveWaiting();
   if (Capture.ProblemWaiting()) TellCaptureProblem();
-  if (HistoryView) SyncHistoryView(LastPollCount == 0);
+  History.Sync(LastPollCount == 0);
   const bool pasting = PasteInFlight();
   Session.HoldForTransfer(Transfer.Running());
   Session.FlushTransmit(Clock.Now());
@@ -50,7 +50,7 @@ void TTermWindow::ReceiveWaiting() {
     return;
   }
   Capture.Flush(false);
-  if (HistoryView) HistoryViewStale = true;
+  History.Received();
   // While bytes pour in, the desktop is shown the screen once a frame: a repaint it would not see
   // waits, with the lines it owes undrawn, so a flood costs a repaint a frame and not one a poll.
   if (Host.DeferPaint(false)) {

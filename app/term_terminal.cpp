@@ -38,8 +38,7 @@ void TTermWindow::FollowPortTerminal(bool warn) {
 
 void TTermWindow::SwitchTerminal(const std::function<void()>& make) {
   // A selection's rows are the old screen's.
-  Selection.Clear();
-  Selecting = false;
+  Selection.Reset();
   TermView.Attach(nullptr);
   make();
   TermView.Attach(&Session.Terminal());

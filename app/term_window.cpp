@@ -18,15 +18,13 @@ TTermWindow::TTermWindow(const TTermWindowDeps& deps, TTermModes& modes, std::st
       Settings(deps.Settings),
       Modes(modes),
       KeysIn(deps.Host, modes, Session, deps.Bell, Status),
-      TermView(deps.Host, modes, KeysIn.HzOff, Selection),
+      TermView(deps.Host, modes, KeysIn.HzOff, Selection.Selection()),
       Session(deps.Comm, deps.Settings, deps.Bell, modes, TermView, deps.HistoryLines, deps.Ports),
       Dialogs(deps.Dialogs),
       Loop(deps.Loop),
       Status(deps.StatusLine, deps.Warn),
       Clipboard(deps.Clipboard),
-      Selection([this](int row) {
-        return DisplayText.Cells(RowText(row), Modes.HzDelimiters, Session.Terminal().Row(row).Hz);
-      }),
+      Selection(deps.Host, TermView, Session, modes, deps.Clipboard),
       Capture(deps.Host, CM_CAPTURE, deps.Box, deps.Clock, deps.Dialogs, deps.OpenCaptureFile, deps.Warn),
       Transfer(deps.Transfers, deps.Host, deps.Box, deps.Dialogs, Status, deps.Warn,
                [this](bool on) { SaveTransferSwitch(on); }),
@@ -35,7 +33,7 @@ TTermWindow::TTermWindow(const TTermWindowDeps& deps, TTermModes& modes, std::st
           [this](const TLineKey& key, std::string& why) { return SaveLineKey(key, why); }, deps.Warn),
       HexView(deps.MakeHexView, deps.Dialogs, deps.Box),
       Warn(deps.Warn),
-      MakeHistoryView(deps.MakeHistoryView),
+      History(Session, modes, deps.Clock, deps.Box, deps.Dialogs, deps.MakeHistoryView),
       Comm(deps.Comm),
       UseLine(deps.UseLine),
       WhyNotPrivate(deps.WhyNotPrivate) {
@@ -47,6 +45,9 @@ TTermWindow::TTermWindow(const TTermWindowDeps& deps, TTermModes& modes, std::st
   Host.SetClient(this);
   Host.SetCaption(Caption);
   // Local echo is painted as a poll paints what it received.
+  // The input encodes for the terminal the port has now, in the modes its host set.
+  KeysIn.Terminal = [this] { return InputTerminal(); };
+  KeysIn.AttachPointer(TermView, Selection);
   KeysIn.Echo = [this](std::string_view sent) {
     TermView.BeginReceivedPaint();
     Session.Echo(sent);
@@ -149,6 +150,7 @@ void TTermWindow::Dispatch(const TMessage& msg) {
     case WM_KILLFOCUS: TermView.WMKillFocus(); break;
     case WM_KEYDOWN: WMKeyDown(msg); break;
     case WM_CHAR: WMChar(msg); break;
+    case WM_UNICHAR: WMUniChar(msg); break;
     case WM_HSCROLL: TermView.WMHScroll(msg); break;
     case WM_VSCROLL: TermView.WMVScroll(msg); break;
     case WM_RBUTTONDOWN: WMRButtonDown(msg); break;
@@ -247,7 +249,7 @@ void TTermWindow::Destroy() {
   // The host's batch is not left open beneath a window that goes.
   if (TermView.PaintOwed) FinishPollPaint();
   SaveAndCloseForExit();
-  HistoryView.reset();
+  History.Close();
   // Then the buffer, and the interpreter that works on it.
   TermView.Attach(nullptr);
   Session.EndTerminal();

@@ -15,8 +15,10 @@
 #include "app/capture_feature.h"
 #include "app/hex_view.h"
 #include "app/line_toggles.h"
+#include "app/history_feature.h"
 #include "app/scroller.h"
 #include "app/selection.h"
+#include "app/selection_feature.h"
 #include "app/session.h"
 #include "app/status_report.h"
 #include "app/term_input.h"
@@ -115,7 +117,7 @@ struct TTermWindowDeps {
   ILineTransfers* Transfers = nullptr;
 };
 
-class TTermWindow : public IWindowClient, public IHistoryClient {
+class TTermWindow : public IWindowClient {
  public:
   // modes: the terminal's modes, owned by the application and living longer than the window.
   TTermWindow(const TTermWindowDeps& deps, TTermModes& modes, std::string_view caption);
@@ -188,18 +190,19 @@ class TTermWindow : public IWindowClient, public IHistoryClient {
     Capture.Start(std::move(file), path, stamped);
   }
   bool Capturing() const { return Capture.Running(); }
-  // History ... and its window's Save, in app/term_history.cpp.
-  void CmHistory(const TMessage& = {});
-  void SaveHistoryAs() override;
+  // History ... and its window's Save (the piece in app/history_feature.h).
+  void CmHistory(const TMessage& = {}) { History.Command(); }
+  void SaveHistoryAs() { History.SaveHistoryAs(); }
   // What the history window shows, as it is saved: the lines that scrolled off, then the screen's
   // lines, in UTF-8 with HZ decoded as the window shows it in HZ on, each line ended by "\n",
   // trailing empty lines left out.
-  std::string HistoryText() const;
+  std::string HistoryText() const { return History.Text(); }
   const THistoryLines& KeptLines() const { return Session.History(); }
 
   // Window messages (those of the view's in TTermView).
   void WMKeyDown(const TMessage& msg);
   void WMChar(const TMessage& msg);
+  void WMUniChar(const TMessage& msg);
   void WMRButtonDown(const TMessage& = {});
   void WMCharsNotSent(const TMessage& msg);
 
@@ -225,7 +228,7 @@ class TTermWindow : public IWindowClient, public IHistoryClient {
   // Sends text as pasted: encoded for the input mode, queued behind what a paste left waiting.
   void Paste(std::string_view utf8);
   // The selection as Copy gives it: UTF-8, lines joined by "\n".
-  std::string SelectedText() const;
+  std::string SelectedText() const { return Selection.Text(); }
   bool PasteWaiting() const { return Session.Transmit().Waiting(); }
   bool HasSelection() const { return !Selection.Empty(); }
 
@@ -246,6 +249,8 @@ class TTermWindow : public IWindowClient, public IHistoryClient {
   // How long the loop may sleep before the window has something to do (DTR to raise again after
   // Hang Up); nullopt: until an event or the port wakes it.
   std::optional<std::chrono::milliseconds> WakeAfter() const;
+  // Descriptors besides the port's that wake the loop: a running transfer's program.
+  std::vector<pollfd> LoopWatches() const { return Transfer.Watches(); }
   // A file transfer holds the line.
   bool Transferring() const { return Transfer.Running(); }
 
@@ -289,8 +294,7 @@ class TTermWindow : public IWindowClient, public IHistoryClient {
 
   IClipboard* Clipboard;
   TDisplayText DisplayText;
-  TSelection Selection;
-  bool Selecting = false;  // the left button is down on a selection
+  TSelectionFeature Selection;  // the mouse's selection and Copy
 
   // WM_CLOSE and Quit: the close query, then the destructor's steps. During a dump the close waits
   // until the dump has stopped, so the window is never torn down beneath it.
@@ -309,26 +313,16 @@ class TTermWindow : public IWindowClient, public IHistoryClient {
   TLineToggles LineToggles;
   THexView HexView;
   std::function<void(const std::string&)> Warn;
-  // The history window's share of the poll: its text brought up to date when the port drains, and
-  // at most every quarter second while bytes keep coming.
-  void SyncHistoryView(bool drained);
-  std::string LineUtf8(const Byte* text, THzLineState state) const;
-  std::string HistoryLineUtf8(std::size_t index) const;  // kept line index as LineUtf8 gives it
-  std::function<std::unique_ptr<IHistoryView>(IHistoryClient&)> MakeHistoryView;
-  std::unique_ptr<IHistoryView> HistoryView;
-  uint64_t HistoryViewKept = 0;      // History.Kept() when the view last heard
-  std::size_t HistoryViewLines = 0;  // history lines the view holds
-  bool HistoryViewStale = false;
-  std::chrono::steady_clock::time_point HistoryViewSynced{};
-  std::string HistorySavePath;
+  // The history window, which the poll keeps up to date.
+  THistoryFeature History;
   std::optional<char> LoadedCommPort;  // set by ForceCommPort
   bool WarnedTerminalInUse = false;    // FollowPortTerminal told why the emulation is not the one named
   void ChooseTerminal(const TPortTerminal& wanted);  // CmEncoding's and CmEmulation's work
-  void ShowTerminalMenu();
+  void ShowTerminalMenu();  // the check marks on the encoding and emulation in use
   // The view and the selection let go of the terminal make replaces, the new one drawn whole.
   void SwitchTerminal(const std::function<void()>& make);
-  void WarnTerminalInUse(const TPortTerminal& wanted);  // once: why wanted gets another emulation // the
-                                                        // check marks on the encoding and emulation in use
+  // Once: why wanted gets another emulation.
+  void WarnTerminalInUse(const TPortTerminal& wanted);
   char ForcedCommPort = 0;
   // The Directory's ways to the driver: the far end's terminal, a port's new line.
   ICommDriver& Comm;
@@ -341,10 +335,10 @@ class TTermWindow : public IWindowClient, public IHistoryClient {
     const std::string_view bytes = Session.Terminal().Row(row).Bytes;
     return bytes.data() ? reinterpret_cast<const Byte*>(bytes.data()) : NoBytes;
   }
-  // The selection's side of painting and polling.
-  void SelectionMoved(const std::optional<TSelectRange>& before);
-  void ClearSelectionIfChanged();
-  std::vector<std::array<Byte, LineBytes>> SelectedLines;  // their text when selected
+  // The selection's side of polling: gone once the host wrote over it.
+  void ClearSelectionIfChanged() { Selection.ClearIfChanged(); }
+  // The terminal in use as the input needs it.
+  TInputTerminal InputTerminal();
   bool SwallowEscape = false;  // the Escape that stopped a paste: its character is not sent
   // The status line's paste progress, from the transmit queue's.
   void ShowPasteProgress();

@@ -11,9 +11,6 @@ namespace tavlin {
 namespace {
 
 constexpr std::string_view kBoxCaption = "Transfer";
-// While a transfer runs the loop looks at its program this often at least: the program's pipes
-// wake no one, the line's descriptor does.
-constexpr std::chrono::milliseconds kTransferWake{1};
 // The status line's figures change at most this often.
 constexpr std::chrono::milliseconds kShowEvery{250};
 
@@ -263,7 +260,12 @@ void TTransferFeature::Abandon(TPortLink& port) {
 
 std::optional<std::chrono::milliseconds> TTransferFeature::WakeAfter() const {
   if (!Running()) return std::nullopt;
-  return kTransferWake;
+  return PumpInterval;
+}
+
+std::vector<pollfd> TTransferFeature::Watches() const {
+  ILineTransfer* running = Transfers ? Transfers->Current() : nullptr;
+  return running ? running->Watches() : std::vector<pollfd>{};
 }
 
 }  // namespace tavlin

@@ -72,6 +72,8 @@ class TTransferFeature {
   void Abandon(TPortLink& port);
   // How long the loop may sleep while a transfer runs; nullopt when none runs.
   std::optional<std::chrono::milliseconds> WakeAfter() const;
+  // The running transfer's descriptors (its program's pipes): the loop wakes when one is ready.
+  std::vector<pollfd> Watches() const;
 
  private:
   void StartSend(TTransferProtocol protocol);

@@ -71,4 +71,38 @@ std::string EncodeAnsiKey(TAnsiKey key, unsigned modifiers, const TAnsiKeyModes&
   return WithAlt(std::string(1, kNumeric[index]), modifiers);
 }
 
+std::optional<TAnsiKey> AnsiKeyOfVirtualKey(int vk, bool keypad, bool shift, const TAnsiKeyModes& modes) {
+  if (keypad && modes.KeypadApplication) {
+    if (vk >= '0' && vk <= '9')
+      return static_cast<TAnsiKey>(static_cast<int>(TAnsiKey::Keypad0) + (vk - '0'));
+    switch (vk) {
+      case 0x6E: return TAnsiKey::KeypadDecimal;   // VK_DECIMAL
+      case 0xBB: return TAnsiKey::KeypadPlus;      // the keypad's "+" as VK_OEM_PLUS
+      case 0xBD: return TAnsiKey::KeypadMinus;     // and its "-"
+      case 0x6A: return TAnsiKey::KeypadMultiply;  // VK_MULTIPLY
+      case 0x6F: return TAnsiKey::KeypadDivide;    // VK_DIVIDE
+      case 13: return TAnsiKey::KeypadEnter;
+      default: break;
+    }
+  }
+  if (vk >= 112 && vk <= 123) return static_cast<TAnsiKey>(static_cast<int>(TAnsiKey::F1) + (vk - 112));
+  switch (vk) {
+    case 8: return TAnsiKey::Backspace;
+    case 9:
+      if (shift) return TAnsiKey::Tab;
+      return std::nullopt;
+    case 33: return TAnsiKey::PageUp;
+    case 34: return TAnsiKey::PageDown;
+    case 35: return TAnsiKey::End;
+    case 36: return TAnsiKey::Home;
+    case 37: return TAnsiKey::Left;
+    case 38: return TAnsiKey::Up;
+    case 39: return TAnsiKey::Right;
+    case 40: return TAnsiKey::Down;
+    case 45: return TAnsiKey::Insert;
+    case 46: return TAnsiKey::Delete;
+    default: return std::nullopt;
+  }
+}
+
 }  // namespace tavlin

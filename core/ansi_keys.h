@@ -5,6 +5,7 @@
 // puts ESC before them for Alt (AnsiAltPrefix).
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace tavlin {
@@ -69,5 +70,12 @@ inline constexpr char AnsiAltPrefix = '\x1b';
 // The bytes for Key with Modifiers (a TAnsiKeyModifier set), as xterm sends them: modified cursor,
 // editing and function keys as CSI 1;m X or CSI n;m ~ with m = 1 + modifiers.
 std::string EncodeAnsiKey(TAnsiKey key, unsigned modifiers, const TAnsiKeyModes& modes);
+
+// The key a window's key press is, by its virtual-key code, when the ANSI emulation sends it as a key
+// rather than as the character it types: the cursor and editing keys, F1 to F12, Backspace, Shift+Tab
+// and, in application mode only, the keypad's keys (keypad: the press came from the keypad). None
+// for every other key: its character is typed.
+std::optional<TAnsiKey> AnsiKeyOfVirtualKey(int virtualKey, bool keypad, bool shift,
+                                            const TAnsiKeyModes& modes);
 
 }  // namespace tavlin

@@ -11,6 +11,16 @@ inline constexpr unsigned WM_CREATE = 0x0001, WM_DESTROY = 0x0002, WM_SIZE = 0x0
                           WM_VSCROLL = 0x0115, WM_MOUSEMOVE = 0x0200, WM_LBUTTONDOWN = 0x0201,
                           WM_LBUTTONUP = 0x0202, WM_LBUTTONDBLCLK = 0x0203, WM_RBUTTONDOWN = 0x0204,
                           WM_MBUTTONDOWN = 0x0207;
+// A typed or committed character as its code point (wParam), for the input to encode in the port's
+// encoding; WM_CHAR carries the control codes of keys (Backspace, Tab, Enter, Esc, Ctrl+letter).
+inline constexpr unsigned WM_UNICHAR = 0x0109;
+
+// What lParam of WM_KEYDOWN, WM_CHAR and WM_UNICHAR tells of the key press: the modifiers held, a
+// key of the keypad, and for a character that a key press typed it (an input method's commit has
+// no KEY_TYPED, so a key the input took whole never swallows one). KEY_MORE: more characters of the
+// same key press or commit follow, which the input encodes together (one HZ run, one bell).
+inline constexpr uint32_t KEY_SHIFT = 1, KEY_CONTROL = 2, KEY_ALT = 4, KEY_KEYPAD = 8, KEY_TYPED = 16,
+                          KEY_MORE = 32;
 
 // The mouse messages carry the pointer in client coordinates in lParam, x in the low word and y
 // in the high word, each a signed 16-bit value (a drag may leave the window). WM_LBUTTONDOWN

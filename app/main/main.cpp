@@ -256,6 +256,10 @@ int main(int argc, char** argv) {
   loop.WatchPort(comm, [&app] {
     return app.MainWindow && !app.MainWindow->Destroyed() ? app.MainWindow->PortId() : NoPort;
   });
+  loop.WatchAlso([&app] {
+    return app.MainWindow && !app.MainWindow->Destroyed() ? app.MainWindow->LoopWatches()
+                                                          : std::vector<pollfd>{};
+  });
   const int code = app.Run();
   LiveApp = nullptr;
   // The watch asks the window for its port; it goes before the window does.

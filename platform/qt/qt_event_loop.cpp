@@ -64,14 +64,44 @@ void TQtEventLoop::WatchPort(ICommDriver& comm, std::function<int()> portId) {
   PortWatch = std::make_unique<TQtPortWatch>(comm, std::move(portId));
 }
 
+void TQtEventLoop::RearmOthers() {
+  const std::vector<pollfd> wanted = Others ? Others() : std::vector<pollfd>{};
+  bool same = wanted.size() == OtherWatches.size();
+  for (std::size_t i = 0; same && i < wanted.size(); ++i)
+    same = wanted[i].fd == OtherWatches[i].Fd && wanted[i].events == OtherWatches[i].Events;
+  if (!same) {
+    // Made anew: a descriptor closed since may already be another one's.
+    OtherWatches.clear();
+    for (const pollfd& p : wanted) {
+      TOtherWatch watch{p.fd, p.events, nullptr, nullptr};
+      const auto make = [](int fd, QSocketNotifier::Type type) {
+        auto notifier = std::make_unique<QSocketNotifier>(fd, type);
+        QSocketNotifier* raw = notifier.get();
+        // Once is enough to wake the loop, whose poll then takes what is ready.
+        QObject::connect(raw, &QSocketNotifier::activated, [raw] { raw->setEnabled(false); });
+        return notifier;
+      };
+      if (p.events & (POLLIN | POLLPRI)) watch.Read = make(p.fd, QSocketNotifier::Read);
+      if (p.events & POLLOUT) watch.Write = make(p.fd, QSocketNotifier::Write);
+      OtherWatches.push_back(std::move(watch));
+    }
+    return;
+  }
+  for (TOtherWatch& watch : OtherWatches)
+    for (auto* n : {&watch.Read, &watch.Write})
+      if (*n && !(*n)->isEnabled()) (*n)->setEnabled(true);
+}
+
 bool TQtEventLoop::PeekMessage() {
   if (PortWatch) PortWatch->Rearm();
+  RearmOthers();
   auto* d = QAbstractEventDispatcher::instance();
   return d && d->processEvents(QEventLoop::AllEvents);
 }
 
 void TQtEventLoop::WaitMessage() {
   if (PortWatch) PortWatch->Rearm();
+  RearmOthers();
   ++Waits;
   if (auto* d = QAbstractEventDispatcher::instance())
     d->processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);

@@ -5,10 +5,13 @@
 // or message box runs its own loop. The read side is watched only while that queue has room (when
 // it is full the bytes wait in the device, so nothing is lost however long a dialog stays open), the
 // write side only while the driver has bytes waiting to go out.
+#include <poll.h>
+
 #include <QObject>
 #include <QSocketNotifier>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "platform/comm_driver.h"
 #include "platform/event_loop.h"
@@ -43,7 +46,15 @@ class TQtEventLoop final : public IEventLoop {
 
   // Watches the port from now on.
   void WatchPort(ICommDriver& comm, std::function<int()> portId);
-  void StopWatching() { PortWatch.reset(); }
+  void StopWatching() {
+    PortWatch.reset();
+    Others = {};
+    OtherWatches.clear();
+  }
+  // Other descriptors that have the loop's work waiting (a transfer's program and its pipes), asked
+  // for each time this loop looks for messages: one that becomes ready wakes the loop once, and is
+  // watched again the next time this loop (not a dialog's) looks.
+  void WatchAlso(std::function<std::vector<pollfd>()> watches) { Others = std::move(watches); }
   TQtPortWatch* Watch() const { return PortWatch.get(); }
 
   bool PeekMessage() override;
@@ -55,7 +66,15 @@ class TQtEventLoop final : public IEventLoop {
   long Waits = 0;  // times the loop went to sleep
 
  private:
+  struct TOtherWatch {
+    int Fd = -1;
+    short Events = 0;
+    std::unique_ptr<QSocketNotifier> Read, Write;
+  };
+  void RearmOthers();
   std::unique_ptr<TQtPortWatch> PortWatch;
+  std::function<std::vector<pollfd>()> Others;
+  std::vector<TOtherWatch> OtherWatches;
   bool Quit = false;
   int QuitCode = 0;
 };

@@ -50,17 +50,21 @@ void TQtInput::KeyPressed(QKeyEvent* e) {
       return;
     }
   }
-  if (const int vk = VirtualKeyFromQt(e->key())) Deliver(WM_KEYDOWN, static_cast<uint32_t>(vk), 0);
-  Type(TypedBytes(e->key(), e->modifiers(), e->text(), Codec));
+  const uint32_t flags = KeyFlagsFromQt(e->modifiers());
+  // Every press, also of a key with no code here (0: a layout's character), so the window knows
+  // which characters are of which press.
+  Deliver(WM_KEYDOWN, static_cast<uint32_t>(VirtualKeyFromQt(e->key())), flags);
+  Type(TypedKey(e->key(), e->modifiers(), e->text()), flags | KEY_TYPED);
   CtrlDown = false;
 }
 
-void TQtInput::Committed(const QString& text) { Type(CommittedBytes(text, Codec)); }
+void TQtInput::Committed(const QString& text) { Type({{}, CommittedText(text)}, 0); }
 
-void TQtInput::Type(const TTypedText& typed) {
-  for (unsigned char b : typed.Bytes) Deliver(WM_CHAR, b, 0);
-  // Left out, but not without a word: the window rings the bell and counts them.
-  if (typed.NotSent > 0) Deliver(WM_CHARSNOTSENT, static_cast<uint32_t>(typed.NotSent), 0);
+void TQtInput::Type(const TTypedKey& typed, uint32_t flags) {
+  for (unsigned char b : typed.Controls) Deliver(WM_CHAR, b, flags);
+  for (std::size_t i = 0; i < typed.Text.size(); ++i)
+    Deliver(WM_UNICHAR, static_cast<uint32_t>(typed.Text[i]),
+            flags | (i + 1 < typed.Text.size() ? KEY_MORE : 0));
 }
 
 short TQtInput::GetKeyState(int virtualKey) const {

@@ -2,7 +2,7 @@
 // What the user does in the window, as the window's messages: keys (a key of the accelerator
 // table is its command and nothing else), text committed by the input method, the left button's
 // presses counted into single, double and triple clicks, drags, and the key state that went with
-// the key message being handled.
+// the key message being handled. Characters go as code points (WM_UNICHAR): the window encodes them.
 #include <QElapsedTimer>
 #include <QPoint>
 #include <QString>
@@ -12,7 +12,6 @@
 
 #include "platform/accelerators.h"
 #include "platform/qt/qt_keys.h"
-#include "platform/text/gb2312_codec.h"
 
 class QKeyEvent;
 
@@ -31,12 +30,11 @@ class TQtInput {
   short GetKeyState(int virtualKey) const;
 
  private:
-  // Typed or committed bytes to the window, and the characters the line cannot carry told of.
-  void Type(const TTypedText& typed);
+  // Typed or committed control codes and characters to the window, with the key press's flags.
+  void Type(const TTypedKey& typed, uint32_t flags);
 
   TDeliver Deliver;
   std::vector<TAccelerator> Accelerators;
-  TGb2312Codec Codec;
   bool CtrlDown = false;
   // The last double-click, so that a press soon after it at the same place is the third click.
   QElapsedTimer SinceDoubleClick;

@@ -1,32 +1,33 @@
 #pragma once
-// A Qt key press as the terminal receives it: the virtual-key code of its WM_KEYDOWN, and the
-// character codes of its WM_CHAR messages (one per byte; a Chinese character is its two GB2312
-// bytes, lead byte first; a character GB2312 lacks gives none, and is counted).
+// A Qt key press as the terminal receives it: the virtual-key code of its WM_KEYDOWN, the control
+// codes of its WM_CHAR messages and the characters of its WM_UNICHAR messages, with the modifiers
+// and the keypad told in lParam (platform/messages.h). Characters stay Unicode here: the window's
+// input encodes them in the port's encoding.
 #include <QString>
 #include <Qt>
-#include <cstddef>
+#include <cstdint>
 #include <string>
-
-#include "platform/text/gb2312_codec.h"
 
 namespace tavlin {
 
-// What a key press or a commit types: its WM_CHAR codes, and how many of its characters had no
-// GB2312 form and were left out, since the line cannot carry them.
-struct TTypedText {
-  std::string Bytes;
-  std::size_t NotSent = 0;
+// What a key press or a commit types: control codes (WM_CHAR) or characters (WM_UNICHAR).
+struct TTypedKey {
+  std::string Controls;
+  std::u32string Text;
 };
 
 // 0 for a key that has no virtual-key code here.
 int VirtualKeyFromQt(int qtKey);
+// The KEY_ flags of messages.h for the modifiers of a key press.
+uint32_t KeyFlagsFromQt(Qt::KeyboardModifiers modifiers);
 
-// The WM_CHAR codes a key press types: Backspace 8, Tab 9, Enter 13, Esc 27, Ctrl with a letter its
-// control code, text as itself (beyond ASCII in GB2312). Keys that type nothing give nothing, and
-// neither do Alt combinations, which belong to the menu.
-TTypedText TypedBytes(int qtKey, Qt::KeyboardModifiers modifiers, const QString& text, TGb2312Codec& codec);
+// What a key press types: Backspace 8, Tab 9, Enter 13, Esc 27, Ctrl with a letter its control code,
+// text as its characters (control characters in it come from their keys). Keys that type nothing
+// give nothing; an Alt combination gives its text, which the input sends with ESC before it in the
+// ANSI emulation and leaves to the menu in today's.
+TTypedKey TypedKey(int qtKey, Qt::KeyboardModifiers modifiers, const QString& text);
 
-// Text committed by an input method, as WM_CHAR codes.
-TTypedText CommittedBytes(const QString& text, TGb2312Codec& codec);
+// Text committed by an input method, as characters.
+std::u32string CommittedText(const QString& text);
 
 }  // namespace tavlin

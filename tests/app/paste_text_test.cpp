@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/paste_text.h"
+#include "core/host_encoding.h"
 
 namespace tavlin {
 namespace {
@@ -27,6 +28,9 @@ TEST(PasteText, EachModeEncodesTextLineEndsAndMissingCharacters) {
       {"a\r\rb\n\n", "a\r\rb\r\r", "a\r\rb\r\r"},
       {"中\n文", "\xd6\xd0\r\xce\xc4", "~{VP~}\r~{ND~}"},  // every line ends in ASCII mode
       {"tab\there", "tab\there", "tab\there"},
+      // The middle dot and the dash as input methods give them, as CP936 maps them.
+      {"沁园春·长沙", "\xc7\xdf\xd4\xb0\xb4\xba\xa1\xa4\xb3\xa4\xc9\xb3", "~{G_T04:!$3$I3~}"},
+      {"——", "\xa1\xaa\xa1\xaa", "~{!*!*~}"},
       {"€5", "?5", "?5", 1},                 // no GB2312 form
       {"中😀文", "\xd6\xd0?\xce\xc4", "~{VP~}?~{ND~}", 1},
       {"a\xff" "b", "a?b", "a?b", 1},        // bad UTF-8: one "?" for the bad piece
@@ -106,6 +110,51 @@ TEST(PasteText, ProgressIsShownWhileBytesAreLeft) {
   for (const auto& [n, text] : std::vector<std::pair<std::size_t, std::string>>{
            {0, "0"}, {999, "999"}, {1000, "1 000"}, {123456, "123 456"}, {1234567, "1 234 567"}})
     EXPECT_EQ(GroupedNumber(n), text);
+}
+
+}  // namespace
+}  // namespace tavlin
+
+namespace tavlin {
+namespace {
+
+// A paste in a host's encoding: the ANSI emulation's, bracketed or not.
+TEST(PasteText, AHostsEncodingWithItsControlsBlankedUnlessBracketed) {
+  struct TCase {
+    THostEncoding Encoding;
+    std::string Text;
+    std::string Plain, Bracketed;
+    std::size_t NotSent = 0;
+  };
+  // clang-format off
+  const std::vector<TCase> cases = {
+      {THostEncoding::Utf8, "體堃😀", "體堃😀", "體堃😀"},
+      {THostEncoding::Gbk, "體堃", "\xf3\x77\x88\xd2", "\xf3\x77\x88\xd2"},
+      {THostEncoding::Big5, "體", "\xc5\xe9", "\xc5\xe9"},
+      {THostEncoding::Gb18030, "😀", "\x94\x39\xfc\x36", "\x94\x39\xfc\x36"},
+      {THostEncoding::Big5, "a😀b", "a?b", "a?b", 1},
+      {THostEncoding::Hz, "中a", "~{VP~}a", "~{VP~}a"},
+      {THostEncoding::Utf8, "a\xff", "a?", "a?", 1},
+      {THostEncoding::Utf8, "l1\nl2\r\nl3\r", "l1\rl2\rl3\r", "l1\rl2\rl3\r"},
+      {THostEncoding::Utf8, "a\tb", "a\tb", "a\tb"},
+      // Unbracketed, no control reaches the host; bracketed, all but ESC and the C1 ones do.
+      {THostEncoding::Utf8, "x\x03\x04\x7f", "x   ", "x\x03\x04\x7f"},
+      {THostEncoding::Utf8, "a\x1b[31mb", "a [31mb", "a [31mb"},
+      // A paste cannot end the bracket early and have the rest run as typed.
+      {THostEncoding::Utf8, "a\x1b[201~rm -rf ~\r", "a [201~rm -rf ~\r", "a [201~rm -rf ~\r"},
+      {THostEncoding::Utf8, "a\xc2\x9b" "201~b", "a 201~b", "a 201~b"},
+  };
+  // clang-format on
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(HostEncodingName(c.Encoding)) + " " + c.Text);
+    const auto encoder = MakeHostEncoder(c.Encoding);
+    const TPasteBytes plain = EncodeHostPaste(c.Text, *encoder, false);
+    const TPasteBytes bracketed = EncodeHostPaste(c.Text, *encoder, true);
+    EXPECT_EQ(plain.Bytes, c.Plain);
+    EXPECT_EQ(bracketed.Bytes, "\x1b[200~" + c.Bracketed + "\x1b[201~");
+    EXPECT_EQ(plain.NotSent, c.NotSent);
+    EXPECT_EQ(bracketed.NotSent, c.NotSent);
+  }
 }
 
 }  // namespace

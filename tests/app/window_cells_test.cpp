@@ -146,7 +146,7 @@ TEST_F(WindowCellsTest, TheScrollersRangeIsWhatTheScreenHasBeyondTheWindow) {
 
 // The whole window with Com1 in the ANSI emulation: made at the screen's size, and the screen made
 // the window's size when it changes.
-class AnsiWindowTest : public testing::WindowTest {
+class AnsiWindowSizeTest : public testing::WindowTest {
  protected:
   void Start(TEmulation emulation, THostEncoding encoding = THostEncoding::Utf8) {
     Ports.Terminals[0] = {encoding, emulation, {100, 30}, false};
@@ -167,7 +167,7 @@ class AnsiWindowTest : public testing::WindowTest {
   TPortMap Ports;
 };
 
-TEST_F(AnsiWindowTest, TheWindowIsMadeAtTheScreensSizeAndTheScreenFollowsIt) {
+TEST_F(AnsiWindowSizeTest, TheWindowIsMadeAtTheScreensSizeAndTheScreenFollowsIt) {
   Start(TEmulation::Ansi);
   EXPECT_EQ(Host.InitialCells, std::make_pair(100, 30));
   EXPECT_EQ(Size(), std::make_pair(100, 30));
@@ -191,7 +191,7 @@ TEST_F(AnsiWindowTest, TheWindowIsMadeAtTheScreensSizeAndTheScreenFollowsIt) {
   EXPECT_EQ(Host.Count("DrawCells"), 4);
 }
 
-TEST_F(AnsiWindowTest, AnAnsiScreenSwitchedToWhileTheWindowIsUpTakesItsSize) {
+TEST_F(AnsiWindowSizeTest, AnAnsiScreenSwitchedToWhileTheWindowIsUpTakesItsSize) {
   Start(TEmulation::Tavlin, THostEncoding::Gb2312);
   Resize(1000, 500);
   Window->View().LoopRunning = true;
@@ -200,7 +200,7 @@ TEST_F(AnsiWindowTest, AnAnsiScreenSwitchedToWhileTheWindowIsUpTakesItsSize) {
   EXPECT_EQ(Size(), std::make_pair(125, 31));
 }
 
-TEST_F(AnsiWindowTest, TodaysScreenKeepsItsSixtyByEighty) {
+TEST_F(AnsiWindowSizeTest, TodaysScreenKeepsItsSixtyByEighty) {
   Start(TEmulation::Tavlin, THostEncoding::Gb2312);
   EXPECT_EQ(Host.InitialCells, std::make_pair(0, 0)) << "the window layer's own size";
   Resize(1000, 500);

@@ -1,7 +1,9 @@
-// comm-hangup-probe DEVICE LOCKDIR: opens DEVICE as Com1 with the real driver, hangs up as the
-// Hang Up command does, and closes, for a test to watch under strace what reaches the device.
+// comm-hangup-probe DEVICE LOCKDIR [break]: opens DEVICE as Com1 with the real driver, hangs up as
+// the Hang Up command does (or, with "break", sends a break as Send Break does), and closes, for a
+// test to watch under strace what reaches the device.
 #include <chrono>
 #include <cstdio>
+#include <string_view>
 #include <thread>
 
 #include "comm/modem.h"
@@ -10,8 +12,9 @@
 
 int main(int argc, char** argv) {
   using namespace tavlin;
-  if (argc != 3) {
-    std::fputs("usage: comm-hangup-probe DEVICE LOCKDIR\n", stderr);
+  const bool sendBreak = argc == 4 && std::string_view(argv[3]) == "break";
+  if (argc != 3 && !sendBreak) {
+    std::fputs("usage: comm-hangup-probe DEVICE LOCKDIR [break]\n", stderr);
     return 2;
   }
   TPortMap map;
@@ -23,6 +26,15 @@ int main(int argc, char** argv) {
   TPortLink port(comm, settings);
   port.Open();
   if (!port.IsOpen()) return 1;
+  if (sendBreak) {
+    // As the window does it: the line held at space, let go by a tick once the break's time is over.
+    TSendBreak brk;
+    brk.Start(port, std::chrono::steady_clock::now());
+    while (!brk.Tick(port, std::chrono::steady_clock::now()))
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    port.Close();
+    return 0;
+  }
   // As the window does it: DTR dropped, and raised again by a tick once its second is over.
   THangUp hangUp;
   hangUp.Start(port, TTermModes{}, std::chrono::steady_clock::now());

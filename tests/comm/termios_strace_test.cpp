@@ -89,5 +89,60 @@ TEST(TermiosUnderStrace, HangUpHoldsDtrLowForASecondAndTheCloseLeavesHupclClear)
   fs::remove_all(folder);
 }
 
+// Send Break on a device: the line held at space (TIOCSBRK) for the break's 300 ms, then let go
+// (TIOCCBRK), on the descriptor of the device. A pseudo-terminal carries no break to its other
+// side, so what the driver asks of the device is what can be seen.
+TEST(TermiosUnderStrace, SendBreakHoldsTheLineAtSpaceForItsTimeThenLetsGo) {
+  if (RunQuietly({"strace", "-o", "/dev/null", "true"}) != 0) GTEST_SKIP() << "strace cannot trace here";
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  const std::string device = ::ptsname(master);
+  char folder[] = "/tmp/tavlin-strace-XXXXXX";
+  ASSERT_NE(::mkdtemp(folder), nullptr);
+  const std::string trace = std::string(folder) + "/trace";
+  ASSERT_EQ(RunQuietly({"strace", "-f", "-ttt", "-e", "trace=ioctl,openat", "-o", trace,
+                        Bin() + "/comm-hangup-probe", device, folder, "break"}),
+            0);
+  std::ifstream in(trace);
+  double set = -1, cleared = -1;
+  std::string deviceFd, setFd, clearedFd;
+  int sets = 0;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    std::string pid;
+    double time = 0;
+    fields >> pid >> time;
+    // openat(AT_FDCWD, "/dev/pts/7", O_RDWR|...) = 5
+    if (line.find("openat(") != std::string::npos && line.find("\"" + device + "\"") != std::string::npos) {
+      const std::size_t eq = line.rfind("= ");
+      if (eq != std::string::npos) deviceFd = line.substr(eq + 2);
+    }
+    const auto fdOf = [&line] {
+      const std::size_t open = line.find("ioctl(");
+      return line.substr(open + 6, line.find(',', open) - open - 6);
+    };
+    if (line.find("TIOCSBRK") != std::string::npos) {
+      ++sets;
+      set = time;
+      setFd = fdOf();
+    }
+    if (line.find("TIOCCBRK") != std::string::npos && set >= 0) {
+      cleared = time;
+      clearedFd = fdOf();
+    }
+  }
+  ASSERT_EQ(sets, 1) << "one break";
+  ASSERT_GE(cleared, 0) << "the break never let go";
+  EXPECT_GE(cleared - set, 0.3) << "held for the break's time";
+  EXPECT_LT(cleared - set, 5.0) << "and not much longer";
+  ASSERT_FALSE(deviceFd.empty()) << "the device's open is in the trace";
+  EXPECT_EQ(setFd, deviceFd);
+  EXPECT_EQ(clearedFd, deviceFd);
+  ::close(master);
+  fs::remove_all(folder);
+}
+
 }  // namespace
 }  // namespace tavlin

@@ -1,6 +1,9 @@
 // The keys as xterm sends them, in each mode the host can set.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <vector>
+
 #include "core/ansi_keys.h"
 
 namespace tavlin {
@@ -81,6 +84,58 @@ TEST(AnsiKeys, AsXtermSendsThem) {
   for (const TKeyCase& c : kKeyCases) {
     EXPECT_EQ(EncodeAnsiKey(c.Key, c.Modifiers, c.Modes), c.Bytes)
         << "key " << static_cast<int>(c.Key) << " modifiers " << c.Modifiers;
+  }
+}
+
+}  // namespace
+}  // namespace tavlin
+
+namespace tavlin {
+namespace {
+
+// A window's key press to the key xterm sends, or to its character (none).
+TEST(AnsiKeys, WhichKeyPressesAreKeysAndWhichTypeTheirCharacter) {
+  struct TCase {
+    int VirtualKey;
+    bool Keypad, Shift, KeypadApplication;
+    std::optional<TAnsiKey> Key;
+  };
+  const std::vector<TCase> cases = {
+      {38, false, false, false, TAnsiKey::Up},
+      {37, false, false, false, TAnsiKey::Left},
+      {36, false, false, false, TAnsiKey::Home},
+      {35, false, false, false, TAnsiKey::End},
+      {33, false, false, false, TAnsiKey::PageUp},
+      {34, false, false, false, TAnsiKey::PageDown},
+      {45, false, false, false, TAnsiKey::Insert},
+      {46, false, false, false, TAnsiKey::Delete},
+      {112, false, false, false, TAnsiKey::F1},
+      {123, false, false, false, TAnsiKey::F12},
+      {124, false, false, false, std::nullopt},  // F13: nothing xterm's table has here
+      {8, false, false, false, TAnsiKey::Backspace},
+      {9, false, false, false, std::nullopt},  // Tab types its character
+      {9, false, true, false, TAnsiKey::Tab},  // Shift+Tab is CSI Z
+      {13, false, false, false, std::nullopt},
+      {'A', false, false, false, std::nullopt},
+      // The keypad types its characters in numeric mode, and is keys in application mode.
+      {'5', true, false, false, std::nullopt},
+      {'5', true, false, true, TAnsiKey::Keypad5},
+      {'5', false, false, true, std::nullopt},  // the main keyboard's 5
+      {13, true, false, true, TAnsiKey::KeypadEnter},
+      {13, true, false, false, std::nullopt},
+      {0x6E, true, false, true, TAnsiKey::KeypadDecimal},
+      {0xBB, true, false, true, TAnsiKey::KeypadPlus},
+      {0xBD, true, false, true, TAnsiKey::KeypadMinus},
+      {0x6A, true, false, true, TAnsiKey::KeypadMultiply},
+      {0x6F, true, false, true, TAnsiKey::KeypadDivide},
+      {38, true, false, true, TAnsiKey::Up},  // the keypad's arrows with Num Lock off
+  };
+  for (const TCase& c : cases) {
+    TAnsiKeyModes modes;
+    modes.KeypadApplication = c.KeypadApplication;
+    EXPECT_EQ(AnsiKeyOfVirtualKey(c.VirtualKey, c.Keypad, c.Shift, modes), c.Key)
+        << c.VirtualKey << (c.Keypad ? " keypad" : "") << (c.Shift ? " shift" : "")
+        << (c.KeypadApplication ? " application" : "");
   }
 }
 

@@ -9,6 +9,10 @@
 #include <cstring>
 
 #include "files/screen_save.h"
+
+#include "core/cell_terminal.h"
+#include "core/host_encoding.h"
+#include "core/hz_terminal.h"
 #include "platform/posix/file_calls.h"
 #include "platform/testing/scripted_dialog_host.h"
 #include "tests/files/files_fixture.h"
@@ -20,10 +24,10 @@ namespace {
 
 class ScreenSave : public ::testing::Test {
  protected:
-  void SetRow(int row, const std::string& text) { Lines.SetLineText(row - 1, text); }
+  void SetRow(int row, const std::string& text) { Terminal.Screen().SetLineText(row - 1, text); }
   bool Save(const std::string& answer) {
     Host.ExpectFileDialog(TFileDialogForm::Save, answer);
-    return Saver.Run(Lines, Host, Box);
+    return Saver.Run(Terminal, nullptr, Host, Box);
   }
 
   // What the screen of these tests holds, as the saved file must hold it.
@@ -46,7 +50,12 @@ class ScreenSave : public ::testing::Test {
 
   TSilentBell Bell;
   TTermModes Modes;
-  TScreenLines Lines{Bell, Modes};
+  struct TStill final : TTermRequests {
+    void ScrollScreenUp() override {}
+    void RepaintErased() override {}
+    void ScrollToCursor() override {}
+  } Still;
+  THzTerminal Terminal{Bell, Modes, Still, nullptr};
   TScriptedDialogHost Host;
   TRecordingBox Box;
   TScreenSave Saver;
@@ -246,7 +255,7 @@ TEST_F(ScreenSave, OffersTheLastPathAndItsExtension) {
 TEST_F(ScreenSave, CancelWritesNothingAndKeepsTheLastPath) {
   ASSERT_TRUE(Save(Dir / "kept.txt"));
   Host.ExpectFileDialog(TFileDialogForm::Save, std::nullopt);
-  EXPECT_FALSE(Saver.Run(Lines, Host, Box));
+  EXPECT_FALSE(Saver.Run(Terminal, nullptr, Host, Box));
   EXPECT_EQ(Saver.SaveFileName(), Dir / "kept.txt");
   EXPECT_TRUE(Box.Shown.empty());
 }
@@ -308,6 +317,48 @@ TEST_F(ScreenSave, FollowsOnlyTheUsersOwnLinks) {
   ExpectFailureBox(planted, "another user");
   EXPECT_EQ(ReadAll(target), "old");
   EXPECT_TRUE(std::filesystem::is_symlink(planted));
+}
+
+}  // namespace
+}  // namespace tavlin
+
+namespace tavlin {
+namespace {
+
+struct TStillRequests final : TTermRequests {
+  void ScrollScreenUp() override {}
+  void RepaintErased() override {}
+  void ScrollToCursor() override {}
+};
+
+// The ANSI emulation's screen: its rows' text in the host's encoding, trailing blanks left out, or
+// the whole file in UTF-8 when the encoding lacks a character on it.
+TEST(ScreenSaveCells, TheHostsEncodingOrUtf8WhereItCannotSayIt) {
+  struct TCase {
+    THostEncoding Encoding;
+    std::string Received;
+    std::string Saved;
+  };
+  const std::vector<TCase> cases = {
+      {THostEncoding::Gbk, "\x1b[31m\xf3\x77\x88\xd2\x1b[m  x\r\n\r\nend",
+       "\xf3\x77\x88\xd2  x\r\n\r\nend\r\n"},
+      {THostEncoding::Big5, "\xc5\xe9", "\xc5\xe9\r\n\r\n\r\n"},
+      {THostEncoding::Utf8, "\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80\r\n\r\n\r\n"},
+      {THostEncoding::Hz, "~{VP~}a", "~{VP~}a\r\n\r\n\r\n"},  // each line ends in ASCII
+      // The line drawing's ─ has a GBK form, its ▒ none: then all of it in UTF-8.
+      {THostEncoding::Gbk, "\x1b(0q\x1b(B", "\xa9\xa4\r\n\r\n\r\n"},
+      {THostEncoding::Gbk, "\xd6\xd0\r\n\x1b(0a\x1b(B", "中\r\n▒\r\n\r\n"},
+      {THostEncoding::Gb2312, "a\r\n\xf0\x9f", "a\r\n\xef\xbf\xbd\r\n\r\n"},  // a bad byte's box
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(HostEncodingName(c.Encoding)) + " " + c.Received);
+    const auto decoder = MakeHostDecoder(c.Encoding);
+    const auto encoder = MakeHostEncoder(c.Encoding);
+    TStillRequests still;
+    TCellTerminal screen(*decoder, still, 10, 3);
+    screen.Receive(reinterpret_cast<const Byte*>(c.Received.data()), c.Received.size());
+    EXPECT_EQ(ScreenFileText(screen, encoder.get()), c.Saved);
+  }
 }
 
 }  // namespace
