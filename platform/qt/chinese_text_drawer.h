@@ -1,7 +1,9 @@
 #pragma once
 // The Chinese text drawer behind CHNTEXTOUT: a cache of pre-rendered cells, one per byte below 128
-// and one per GB2312 pair (two cells wide), so drawing a line is a row of blits. A cell is the
-// font's width by its height plus 4 (the terminal's line box), painted whole: glyph and background.
+// and one for each GB2312 pair (two cells wide) drawn lately, so drawing a line is a row of blits;
+// the pairs' glyphs are kept as coverage, a byte a pixel, and blended into a cell when one is
+// needed. A cell is the font's width by its height plus 4 (the terminal's line box), painted whole:
+// glyph and background.
 // Cells are rendered at device pixels, the logical cell times the screen's device pixel ratio, so
 // text is as sharp on a HiDPI screen as the rest of the desktop.
 #include <QColor>
