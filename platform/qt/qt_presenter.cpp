@@ -62,6 +62,17 @@ void TQtPresenter::PresentWithin(TMs wait) {
   PresentTimer.start(static_cast<int>(wait.count()));
 }
 
+void TQtPresenter::SetView(QWidget* view) {
+  if (view != View) Surface.reset();
+  View = view;
+}
+
+void TQtPresenter::Exposed(const QRegion& logical) {
+  const QRect all = Framebuffer.Rect();
+  for (const QRect& r : logical) Unpresented += Framebuffer.DeviceCover(r).intersected(all);
+  PresentNow();
+}
+
 void TQtPresenter::Reset() {
   UnpresentedMove = QPoint();
   Requested = QRegion();
@@ -115,7 +126,9 @@ void TQtPresenter::SettleOwedPaint() {
 void TQtPresenter::PresentNow() {
   SettleOwedPaint();
   PresentTimer.stop();  // what the repaint asked to show goes with this present
-  if (View) {
+  if (View && OnScreen) {
+    PresentOnScreen();
+  } else if (View) {
     const QRect all = Framebuffer.Rect();
     const QPoint move = UnpresentedMove;
     if (!move.isNull()) {
@@ -143,6 +156,42 @@ void TQtPresenter::PresentNow() {
   Hurry = false;
   LastPresent = Now();
   ++Presents;
+}
+
+void TQtPresenter::PresentOnScreen() {
+  if (!Surface) {
+    Surface = TX11Surface::On(View);
+    if (!Surface) return;
+    Surface->OnLost = [this] { Changed(QRegion(Framebuffer.Rect())); };
+  }
+  const QRect all = Framebuffer.Rect();
+  const QPoint move = UnpresentedMove;
+  if (!move.isNull()) {
+    // The window's pixels are device pixels: one copy on the server for every scroll since the
+    // last present.
+    if (std::abs(move.x()) < all.width() && std::abs(move.y()) < all.height()) {
+      Surface->Scroll(all, move.x(), move.y());
+      ++DesktopMoves;
+    } else {
+      Unpresented = all;
+    }
+  }
+  const double ratio = Framebuffer.Ratio();
+  for (const QRect& r : Unpresented) {
+    // The device pixels a paint of the logical cover reaches, so that all it paints goes out.
+    const QRect logical = Framebuffer.LogicalCover(r);
+    const QRect device = Framebuffer.DeviceCover(logical).intersected(all);
+    if (device.isEmpty()) continue;
+    QImage shown(device.size(), QImage::Format_RGB32);
+    shown.setDevicePixelRatio(ratio);
+    {
+      QPainter p(&shown);
+      p.translate(-device.left() / ratio, -device.top() / ratio);
+      Paint(p, QRegion(logical));
+    }
+    Surface->Put(shown, device.topLeft());
+  }
+  Surface->Flush();
 }
 
 // --- the paint event -----------------------------------------------------------------------------

@@ -8,11 +8,13 @@
 #include <QTimer>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "platform/clock.h"
 #include "platform/qt/qt_framebuffer.h"
 #include "platform/qt/qt_preedit.h"
+#include "platform/qt/qt_x11_surface.h"
 
 class QPainter;
 class QWidget;
@@ -25,7 +27,13 @@ class TQtPresenter {
   TQtPresenter(TQtFramebuffer& framebuffer, TQtDrawerCache& drawers);
 
   // The widget the image is shown in (null: none, nothing is shown).
-  void SetView(QWidget* view) { View = view; }
+  void SetView(QWidget* view);
+  // Shows the image on the view's X11 window itself rather than through Qt's painting (the view
+  // then has no paint engine of its own; see qt_x11_surface.h).
+  void PaintOnScreen(bool on) { OnScreen = on; }
+  bool PaintsOnScreen() const { return OnScreen; }
+  // Part of the view (logical pixels) the desktop lost, to be shown again now: painting on screen.
+  void Exposed(const QRegion& logical);
   // The clock frames are counted on; a new one forgets when the last present was.
   void SetClock(const IClock& clock) {
     Time = &clock;
@@ -81,6 +89,7 @@ class TQtPresenter {
   TMs FrameWait() const;
   void PresentWithin(TMs wait);
   void PresentNow();
+  void PresentOnScreen();
   void Blink();
   void ShowLogical(const QRect& logical);  // a caret or pre-edit area to be shown again
   void ShowComposition();
@@ -90,6 +99,8 @@ class TQtPresenter {
   TQtFramebuffer& Framebuffer;
   TQtDrawerCache& Drawers;
   QWidget* View = nullptr;
+  bool OnScreen = false;
+  std::unique_ptr<TX11Surface> Surface;  // made at the first present on screen
   const IClock* Time;
   TMs FrameMs{16};
   std::optional<TTime> LastPresent;

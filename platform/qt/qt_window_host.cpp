@@ -99,6 +99,13 @@ void TQtWindowHost::Create() {
   grid->setContentsMargins(0, 0, 0, 0);
   grid->setSpacing(0);
   ViewWidget = new TQtTermView(*this);
+  if (!ThroughBackingStore && TX11Surface::Usable()) {
+    // Its own X11 window, drawn by the presenter; the frame and the rest stay Qt's.
+    ViewWidget->setAttribute(Qt::WA_DontCreateNativeAncestors);
+    ViewWidget->setAttribute(Qt::WA_NativeWindow);
+    ViewWidget->setAttribute(Qt::WA_PaintOnScreen);
+    Presenter.PaintOnScreen(true);
+  }
   VBar = new QScrollBar(Qt::Vertical);
   HBar = new QScrollBar(Qt::Horizontal);
   for (QScrollBar* b : {HBar, VBar}) {
@@ -228,6 +235,11 @@ void TQtWindowHost::ViewPainted(QPainter& painter, const QRegion& region) {
   // Moved to a screen of another pixel ratio: a fresh image, drawn whole, as after a resize.
   if (ViewWidget && ViewWidget->devicePixelRatioF() != Pixels.Ratio()) ViewResized(ViewWidget->size());
   Presenter.Paint(painter, region);
+}
+
+void TQtWindowHost::ViewExposed(const QRegion& region) {
+  if (ViewWidget && ViewWidget->devicePixelRatioF() != Pixels.Ratio()) ViewResized(ViewWidget->size());
+  Presenter.Exposed(region);
 }
 
 void TQtWindowHost::ViewResized(QSize size) {
