@@ -158,12 +158,15 @@ void TQtPresenter::PresentNow() {
   ++Presents;
 }
 
+void TQtPresenter::MakeSurface() {
+  if (Surface || !View) return;
+  Surface = TX11Surface::On(View);
+  if (Surface) Surface->OnLost = [this] { Changed(QRegion(Framebuffer.Rect())); };
+}
+
 void TQtPresenter::PresentOnScreen() {
-  if (!Surface) {
-    Surface = TX11Surface::On(View);
-    if (!Surface) return;
-    Surface->OnLost = [this] { Changed(QRegion(Framebuffer.Rect())); };
-  }
+  MakeSurface();
+  if (!Surface) return;
   const QRect all = Framebuffer.Rect();
   const QPoint move = UnpresentedMove;
   if (!move.isNull()) {

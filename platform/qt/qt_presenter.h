@@ -32,6 +32,8 @@ class TQtPresenter {
   // then has no paint engine of its own; see qt_x11_surface.h).
   void PaintOnScreen(bool on) { OnScreen = on; }
   bool PaintsOnScreen() const { return OnScreen; }
+  // The view's window and what draws on it, made ahead of the first present.
+  void MakeSurface();
   // Part of the view (logical pixels) the desktop lost, to be shown again now: painting on screen.
   void Exposed(const QRegion& logical);
   // The clock frames are counted on; a new one forgets when the last present was.

@@ -127,6 +127,8 @@ void TQtWindowHost::Create() {
   UseRatio(ViewWidget->devicePixelRatioF());
   Pixels.Reset(ViewWidget->size(), Drawers.Background);
   Presenter.SetView(ViewWidget);
+  // Its window made now, so that the server tells from the first map whether anything covers it.
+  if (Presenter.PaintsOnScreen()) Presenter.MakeSurface();
   Deliver(WM_CREATE);
   CreateDelivered = true;
 }

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QWidget>
 #include <algorithm>
+#include <cstdlib>
 
 namespace tavlin {
 namespace {
@@ -52,9 +53,17 @@ std::unique_ptr<TX11Surface> TX11Surface::On(QWidget* view) {
 TX11Surface::TX11Surface(void* connection, uint32_t window) : Connection(connection), Window(window) {
   auto* c = static_cast<xcb_connection_t*>(Connection);
   Gc = xcb_generate_id(c);
-  // Exposures on: a copy from a hidden part is told, so that it is never left stale.
+  // Exposures on until the server says that nothing covers the window: a copy from a hidden part
+  // is then told, so that it is never left stale. While nothing covers it they are off, which
+  // spares an event (and a wake-up of the loop) for every scroll.
   const uint32_t values[] = {1};
   xcb_create_gc(c, Gc, Window, XCB_GC_GRAPHICS_EXPOSURES, values);
+  const auto cookie = xcb_get_window_attributes(c, Window);
+  if (auto* attributes = xcb_get_window_attributes_reply(c, cookie, nullptr)) {
+    const uint32_t mask[] = {attributes->your_event_mask | XCB_EVENT_MASK_VISIBILITY_CHANGE};
+    xcb_change_window_attributes(c, Window, XCB_CW_EVENT_MASK, mask);
+    free(attributes);
+  }
   // Room for the request's own fields besides the pixels.
   MaxRequestBytes = xcb_get_maximum_request_length(c) * 4 - 64;
   QCoreApplication::instance()->installNativeEventFilter(this);
@@ -99,6 +108,19 @@ bool TX11Surface::nativeEventFilter(const QByteArray& eventType, void* message, 
   const uint8_t type = event->response_type & 0x7F;
   if (type == XCB_NO_EXPOSURE)
     return static_cast<const xcb_no_exposure_event_t*>(message)->drawable == Window;
+  if (type == XCB_VISIBILITY_NOTIFY) {
+    const auto* seen = static_cast<const xcb_visibility_notify_event_t*>(message);
+    if (seen->window != Window) return false;
+    const bool covered = seen->state != XCB_VISIBILITY_UNOBSCURED;
+    if (covered != Exposures) {
+      Exposures = covered;
+      const uint32_t values[] = {Exposures ? 1u : 0u};
+      xcb_change_gc(static_cast<xcb_connection_t*>(Connection), Gc, XCB_GC_GRAPHICS_EXPOSURES, values);
+    }
+    // Scrolls made before this was known may have copied what something now over the window hid.
+    if (covered && OnLost) OnLost();
+    return false;  // Qt reads it too
+  }
   if (type != XCB_GRAPHICS_EXPOSURE) return false;
   const auto* lost = static_cast<const xcb_graphics_exposure_event_t*>(message);
   if (lost->drawable != Window) return false;

@@ -4,7 +4,7 @@
 // rectangles. Through the backing store the same scroll moved the store's server-side copy, then
 // copied all of it to the window, and each paint after waited a round trip for the server.
 // Where a scroll copies from a hidden part of the window (a menu over it), the server says so and
-// the whole view is shown again.
+// the whole view is shown again; so it is when something comes over the window.
 #include <QAbstractNativeEventFilter>
 #include <QImage>
 #include <QRect>
@@ -41,6 +41,7 @@ class TX11Surface final : public QAbstractNativeEventFilter {
   void* Connection;  // xcb_connection_t
   uint32_t Window, Gc;
   uint32_t MaxRequestBytes;
+  bool Exposures = true;  // the GC's graphics exposures
 };
 
 }  // namespace tavlin
