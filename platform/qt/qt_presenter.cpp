@@ -55,11 +55,17 @@ std::optional<TQtPresenter::TMs> TQtPresenter::PresentDueIn() const {
 void TQtPresenter::PresentWithin(TMs wait) {
   // A present is made when the loop comes round, never inside the work that asked for it: the
   // caret hidden, the text drawn and the caret shown again by one poll go out together.
-  const TTime at = Now() + wait;
-  if (PresentTimer.isActive() && PresentAt <= at) return;
+  TTime at = Now() + wait;
+  // Text that keeps scrolling moves the pixels once a frame, however often it comes: a move is a
+  // copy of the whole view for the display server. A lone change is shown at once still.
+  const bool holdMove = !UnpresentedMove.isNull() && LastMove;
+  const TTime moveFrom = holdMove ? *LastMove + FrameMs : TTime::min();
+  at = std::max(at, moveFrom);
+  if (PresentTimer.isActive() && PresentAt <= at && PresentAt >= moveFrom) return;
   PresentAt = at;
-  PresentImmediate = wait.count() <= 0;
-  PresentTimer.start(static_cast<int>(wait.count()));
+  const auto in = std::max(TMs(0), std::chrono::ceil<TMs>(at - Now()));
+  PresentImmediate = in.count() <= 0;
+  PresentTimer.start(static_cast<int>(in.count()));
 }
 
 void TQtPresenter::SetView(QWidget* view) {
@@ -151,6 +157,7 @@ void TQtPresenter::PresentNow() {
     if (!logical.isEmpty()) View->update(logical);
     Requested += Unpresented;
   }
+  if (!UnpresentedMove.isNull()) LastMove = Now();
   Unpresented = QRegion();
   UnpresentedMove = QPoint();
   Hurry = false;

@@ -40,6 +40,7 @@ class TQtPresenter {
   void SetClock(const IClock& clock) {
     Time = &clock;
     LastPresent.reset();
+    LastMove.reset();
   }
   // How long a frame lasts (16 ms).
   void SetFrameLength(qint64 ms) { FrameMs = TMs(ms); }
@@ -89,6 +90,8 @@ class TQtPresenter {
   TMs Since() const;
   // The wait until a frame has passed since that present.
   TMs FrameWait() const;
+  // A present within wait; one that moves the desktop's pixels no sooner than a frame after the
+  // last that did.
   void PresentWithin(TMs wait);
   void PresentNow();
   void PresentOnScreen();
@@ -106,6 +109,7 @@ class TQtPresenter {
   const IClock* Time;
   TMs FrameMs{16};
   std::optional<TTime> LastPresent;
+  std::optional<TTime> LastMove;  // the last present that moved the desktop's pixels
   QTimer PresentTimer;
   TTime PresentAt{};
   bool PresentImmediate = false;  // the timer was started to present when the loop comes round
