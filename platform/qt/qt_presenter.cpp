@@ -187,11 +187,20 @@ void TQtPresenter::PresentOnScreen() {
     }
   }
   const double ratio = Framebuffer.Ratio();
+  // The rows an overlay lies on: they go out through a paint.
+  const QRect over = Framebuffer.DeviceRect(OverlayArea());
+  const QRect overlay = over.isEmpty() ? QRect() : QRect(0, over.top(), all.width(), over.height());
   for (const QRect& r : Unpresented) {
     // The device pixels a paint of the logical cover reaches, so that all it paints goes out.
     const QRect logical = Framebuffer.LogicalCover(r);
     const QRect device = Framebuffer.DeviceCover(logical).intersected(all);
     if (device.isEmpty()) continue;
+    if (device.width() == all.width() && !device.intersects(overlay)) {
+      // Whole rows with nothing over them, the most a change is: the image's own lines go out.
+      Framebuffer.Views(device, [&](const QImage& rows, int top) { Surface->Put(rows, QPoint(0, top)); });
+      OverlayShown -= device;
+      continue;
+    }
     QImage shown(device.size(), QImage::Format_RGB32);
     shown.setDevicePixelRatio(ratio);
     {
@@ -243,6 +252,11 @@ void TQtPresenter::Paint(QPainter& painter, const QRegion& region) {
       OverlayShown += painted.intersected(r);
     }
   }
+}
+
+QRect TQtPresenter::OverlayArea() const {
+  if (const QRect area = CompositionArea(); !area.isEmpty()) return area;
+  return CaretExists && CaretShown && BlinkOn ? Caret : QRect();
 }
 
 // --- the caret -----------------------------------------------------------------------------------

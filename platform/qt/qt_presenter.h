@@ -95,6 +95,8 @@ class TQtPresenter {
   void PresentWithin(TMs wait);
   void PresentNow();
   void PresentOnScreen();
+  // Where Paint draws over the image: the composition, or the caret while it shows (logical).
+  QRect OverlayArea() const;
   void Blink();
   void ShowLogical(const QRect& logical);  // a caret or pre-edit area to be shown again
   void ShowComposition();

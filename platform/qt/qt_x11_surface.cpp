@@ -87,7 +87,7 @@ void TX11Surface::Scroll(const QRect& area, int dx, int dy) {
 }
 
 void TX11Surface::Put(const QImage& image, QPoint at) {
-  if (image.isNull()) return;
+  if (image.isNull() || image.bytesPerLine() != image.width() * 4) return;
   auto* c = static_cast<xcb_connection_t*>(Connection);
   const qsizetype line = image.bytesPerLine();
   // In bands that each fit one request.

@@ -27,7 +27,7 @@ class TX11Surface final : public QAbstractNativeEventFilter {
 
   // Moves the pixels in area (window pixels) by dx, dy.
   void Scroll(const QRect& area, int dx, int dy);
-  // Puts an RGB32 image at a place of the window.
+  // Puts an RGB32 image at a place of the window; its lines one after the other, no gap between.
   void Put(const QImage& image, QPoint at);
   // Sends what waits to the server.
   void Flush();
