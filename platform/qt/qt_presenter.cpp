@@ -190,25 +190,31 @@ void TQtPresenter::PresentOnScreen() {
   // The rows an overlay lies on: they go out through a paint.
   const QRect over = Framebuffer.DeviceRect(OverlayArea());
   const QRect overlay = over.isEmpty() ? QRect() : QRect(0, over.top(), all.width(), over.height());
-  for (const QRect& r : Unpresented) {
-    // The device pixels a paint of the logical cover reaches, so that all it paints goes out.
-    const QRect logical = Framebuffer.LogicalCover(r);
-    const QRect device = Framebuffer.DeviceCover(logical).intersected(all);
-    if (device.isEmpty()) continue;
-    if (device.width() == all.width() && !device.intersects(overlay)) {
-      // Whole rows with nothing over them, the most a change is: the image's own lines go out.
-      Framebuffer.Views(device, [&](const QImage& rows, int top) { Surface->Put(rows, QPoint(0, top)); });
-      OverlayShown -= device;
+  // The device pixels a paint of each rectangle's logical cover reaches, so that all it paints
+  // goes out.
+  QRegion shown;
+  for (const QRect& r : Unpresented)
+    shown += Framebuffer.DeviceCover(Framebuffer.LogicalCover(r)).intersected(all);
+  QRegion painted;
+  for (const QRect& r : shown.subtracted(overlay)) {
+    if (r.width() != all.width()) {
+      painted += r;
       continue;
     }
-    QImage shown(device.size(), QImage::Format_RGB32);
-    shown.setDevicePixelRatio(ratio);
+    // Whole rows with nothing over them, the most a change is: the image's own lines go out.
+    Framebuffer.Views(r, [&](const QImage& rows, int top) { Surface->Put(rows, QPoint(0, top)); });
+    OverlayShown -= r;
+  }
+  for (const QRect& device : painted + shown.intersected(overlay)) {
+    const QRect logical = Framebuffer.LogicalCover(device);
+    QImage image(device.size(), QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
     {
-      QPainter p(&shown);
+      QPainter p(&image);
       p.translate(-device.left() / ratio, -device.top() / ratio);
       Paint(p, QRegion(logical));
     }
-    Surface->Put(shown, device.topLeft());
+    Surface->Put(image, device.topLeft());
   }
   Surface->Flush();
 }
