@@ -402,6 +402,53 @@ TEST_F(QtWindowTest, ALoneByteAfterAQuietMomentIsShownWithinAQuarterFrame) {
   EXPECT_EQ(Host->Stats.Paints, paints + 1) << "the repaint waits for the frame too";
 }
 
+TEST_F(QtWindowTest, TextThatKeepsScrollingMovesTheDesktopsPixelsOnceAFrame) {
+  using std::chrono::milliseconds;
+  Host->SetClock(Clock);
+  const auto shownAll = [&] {
+    const QDeadlineTimer deadline(10000);
+    while (Host->PresentDueIn() && !deadline.hasExpired())
+      QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    ASSERT_FALSE(Host->PresentDueIn()) << "nothing waits to be shown";
+    Settle();  // and painted
+  };
+  Host->FrameWindow()->show();
+  Settle();
+  // The cursor on the view's last row, so that each line after scrolls the view.
+  std::string lines;
+  for (int i = 0; i < 70; ++i) lines += "line " + std::to_string(i) + "\r\n";
+  Receive(lines);
+  shownAll();
+  Clock.Time += std::chrono::seconds(1);
+  // A line after a quiet moment: its move is shown at once.
+  const long moves = Host->DesktopMoves();
+  Comm.Receive("one\r\n");
+  W().PollComm();
+  W().PollComm();
+  ASSERT_TRUE(Host->PresentDueIn());
+  EXPECT_LE(*Host->PresentDueIn(), milliseconds(16 / 4));
+  shownAll();
+  ASSERT_EQ(Host->DesktopMoves(), moves + 1) << "the line scrolled the desktop's pixels";
+  // More than a quarter frame later, the next line's move waits for the frame; text that does not
+  // scroll is shown at once still.
+  Clock.Time += milliseconds(6);
+  const long scrolls = Host->Stats.PixelMoves;
+  Comm.Receive("two\r\n");
+  W().PollComm();
+  W().PollComm();
+  ASSERT_EQ(Host->Stats.PixelMoves, scrolls + 1) << "the line scrolled";
+  ASSERT_TRUE(Host->PresentDueIn());
+  EXPECT_GE(*Host->PresentDueIn(), milliseconds(16 - 6 - 1));
+  Clock.Time += milliseconds(16);
+  shownAll();
+  Clock.Time += milliseconds(6);
+  Comm.Receive("three");
+  W().PollComm();
+  W().PollComm();
+  ASSERT_TRUE(Host->PresentDueIn());
+  EXPECT_LE(*Host->PresentDueIn(), milliseconds(16 / 4));
+}
+
 TEST_F(QtWindowTest, TheDesktopShowsWhatTheImageHoldsAfterScrollsAndDamageOnly) {
   Host->View()->setFocus();
   Host->Deliver(WM_SETFOCUS);
