@@ -99,8 +99,10 @@ void TQtWindowHost::Create() {
   grid->setContentsMargins(0, 0, 0, 0);
   grid->setSpacing(0);
   ViewWidget = new TQtTermView(*this);
-  if (!ThroughBackingStore && TX11Surface::Usable()) {
-    // Its own X11 window, drawn by the presenter; the frame and the rest stay Qt's.
+  const double ratio = ViewWidget->devicePixelRatioF();
+  if (TX11Surface::Usable() && ratio == std::round(ratio)) {
+    // Its own X11 window, drawn by the presenter; the frame and the rest stay Qt's. At a ratio of
+    // whole pixels only, where every logical rectangle covers whole device pixels.
     ViewWidget->setAttribute(Qt::WA_DontCreateNativeAncestors);
     ViewWidget->setAttribute(Qt::WA_NativeWindow);
     ViewWidget->setAttribute(Qt::WA_PaintOnScreen);

@@ -106,9 +106,6 @@ class TQtWindowHost final : public IWindowHost {
   // Painting on screen: the desktop lost part of the view (logical pixels).
   void ViewExposed(const QRegion& region);
   bool PaintsOnScreen() const { return Presenter.PaintsOnScreen(); }
-  // Shows the view through Qt's painting even where it could be drawn on its X11 window itself;
-  // set before Create.
-  bool ThroughBackingStore = false;
   void KeyPressed(QKeyEvent* e) { Input.KeyPressed(e); }
   // The left button's presses, counted into single, double and triple clicks; moves and releases.
   void LeftPressed(QPoint at, bool doubleClick) { Input.LeftPressed(at, doubleClick); }
