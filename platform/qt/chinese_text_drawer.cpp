@@ -28,7 +28,15 @@ TChineseTextDrawer::TChineseTextDrawer(const QFont& fixedFont, const QFont& chin
       PairBits(94 * 94),
       PairState(94 * 94, TPairState::Unknown),
       Coverage(94 * 94),
-      Characters(94 * 94) {
+      SlotOf(94 * 94, -1) {
+  // About a megabyte of ready cells, and never fewer than a screen of distinct characters needs
+  // often: more than that is blended again from the coverage.
+  constexpr qsizetype readyCellsBudget = 1 << 20;
+  const qsizetype cellBytes = static_cast<qsizetype>(2) * X.Device * Y.Device * 4;
+  const qsizetype slabs = std::max<qsizetype>(4, readyCellsBudget / (cellBytes * SlotsPerSlab));
+  CellSlots = static_cast<int>(slabs) * SlotsPerSlab;
+  SlotOwner.assign(static_cast<size_t>(CellSlots), -1);
+  Slabs.resize(static_cast<size_t>(slabs));
   const QRgb fg = Text.rgb(), bg = Background.rgb();
   for (int k = 0; k < 256; ++k) {
     const auto mix = [k](int from, int to) { return from + (to - from) * k / 255; };
@@ -82,93 +90,109 @@ constexpr size_t WarmUpPlaces = 49 * 94;
 }  // namespace
 
 bool TChineseTextDrawer::WarmUp(int count) {
-  // The cells themselves while they take little memory (a few megabytes on an unscaled screen),
-  // so a first draw is a blit; on a HiDPI screen, where they take four or nine times as much,
-  // only the coverage, and the cell is made at the first draw.
-  constexpr qsizetype readyCellsBudget = 8 << 20;
-  const bool makeCells =
-      static_cast<qsizetype>(WarmUpPlaces) * 2 * X.Device * Y.Device * 4 <= readyCellsBudget;
   for (; count > 0 && WarmedUpTo < WarmUpPlaces; ++WarmedUpTo) {
     const size_t at = WarmUpPlace(WarmedUpTo);
     if (PairState[at] != TPairState::Unknown) continue;
-    if (makeCells)
-      MakePairCell(at);
-    else
-      TakeCoverage(at);
+    TakeCoverage(at);
     --count;
   }
-  return WarmedUpTo < WarmUpPlaces;
+  if (WarmedUpTo < WarmUpPlaces) return true;
+  CoverageBits.shrink_to_fit();
+  return false;
 }
 
 // The glyph's coverage straight from the font, no text layout: laying the character out as text
 // with a painter cost twenty times as much, and a session's first screens of Chinese draw thousands
-// of characters for the first time.
+// of characters for the first time. Only the glyph's box is kept, packed, clipped to the two cells.
 void TChineseTextDrawer::TakeCoverage(size_t at) {
   const auto ch = Codec.Decode(static_cast<Byte>(0xA1 + at / 94), static_cast<Byte>(0xA1 + at % 94));
   if (!ch) {
     PairState[at] = TPairState::None;
     return;
   }
-  Characters[at] = *ch;
   PairState[at] = TPairState::Covered;
   const QString text = QString::fromUcs4(&*ch, 1);
   const QList<quint32> glyphs =
       ChineseGlyphs.isValid() ? ChineseGlyphs.glyphIndexesForString(text) : QList<quint32>();
   if (glyphs.size() != 1 || glyphs[0] == 0) return;  // the cell is drawn with a painter instead
-  TCoverage& cover = Coverage[at];
-  cover.Alpha = ChineseGlyphs.alphaMapForGlyph(glyphs[0], QRawFont::PixelAntialiasing);
-  if (cover.Alpha.format() != QImage::Format_Alpha8)
-    cover.Alpha = cover.Alpha.convertToFormat(QImage::Format_Alpha8);
+  QImage alpha = ChineseGlyphs.alphaMapForGlyph(glyphs[0], QRawFont::PixelAntialiasing);
+  if (alpha.isNull()) return;  // a painter draws it, as for a glyph the font lacks
+  if (alpha.format() != QImage::Format_Alpha8) alpha = alpha.convertToFormat(QImage::Format_Alpha8);
   const QRectF box = ChineseGlyphs.boundingRect(glyphs[0]);
   const qreal advance = ChineseGlyphs.advancesForGlyphIndexes(glyphs).value(0).x();
   // Centred in the two cells as a centred line of text would be: the advance across, the font's
   // ascent and descent down.
   const qreal lineHeight = ChineseGlyphs.ascent() + ChineseGlyphs.descent();
-  cover.Left = static_cast<int>(std::lround((2 * X.Device - advance) / 2 + box.x()));
+  int left = static_cast<int>(std::lround((2 * X.Device - advance) / 2 + box.x()));
   const int baseline = static_cast<int>(std::lround((Y.Device - lineHeight) / 2 + ChineseGlyphs.ascent()));
-  cover.Top = baseline + static_cast<int>(std::lround(box.y()));
+  int top = baseline + static_cast<int>(std::lround(box.y()));
+  // What falls outside the two cells is never drawn: it is left out here.
+  const int fromX = std::max(0, -left), fromY = std::max(0, -top);
+  const int width = std::max(0, std::min(alpha.width(), 2 * X.Device - left) - fromX);
+  const int height = std::max(0, std::min(alpha.height(), Y.Device - top) - fromY);
+  TCoverage& cover = Coverage[at];
+  cover.Drawn = true;
+  if (width == 0 || height == 0) return;  // nothing of it shows: the cell is background
+  left += fromX;
+  top += fromY;
+  cover.Offset = static_cast<uint32_t>(CoverageBits.size());
+  cover.Width = static_cast<uint16_t>(width);
+  cover.Height = static_cast<uint16_t>(height);
+  cover.Left = static_cast<int16_t>(left);
+  cover.Top = static_cast<int16_t>(top);
+  for (int y = 0; y < height; ++y) {
+    const uchar* from = alpha.constScanLine(fromY + y) + fromX;
+    CoverageBits.insert(CoverageBits.end(), from, from + width);
+  }
+}
+
+uchar* TChineseTextDrawer::TakeSlot(size_t at) {
+  const int slot = NextSlot;
+  NextSlot = (NextSlot + 1) % CellSlots;
+  const int32_t owner = SlotOwner[static_cast<size_t>(slot)];
+  if (owner >= 0) {
+    // The oldest cell goes; its character is blended again when it is next drawn.
+    SlotOf[static_cast<size_t>(owner)] = -1;
+    PairBits[static_cast<size_t>(owner)] = {};
+    Pairs[static_cast<size_t>(owner)] = QImage();
+    PairState[static_cast<size_t>(owner)] = TPairState::Covered;
+  }
+  SlotOwner[static_cast<size_t>(slot)] = static_cast<int32_t>(at);
+  SlotOf[at] = slot;
+  QImage& slab = Slabs[static_cast<size_t>(slot / SlotsPerSlab)];
+  // The cells one under the other, so that each lies in one piece of memory; a slab is made when
+  // the ring first reaches it.
+  if (slab.isNull()) slab = QImage(2 * X.Device, SlotsPerSlab * Y.Device, QImage::Format_RGB32);
+  uchar* bits = slab.bits() + static_cast<qsizetype>(slot % SlotsPerSlab) * Y.Device * slab.bytesPerLine();
+  PairBits[at] = {bits, slab.bytesPerLine()};
+  return bits;
 }
 
 void TChineseTextDrawer::MakePairCell(size_t at) {
   if (PairState[at] == TPairState::Unknown) TakeCoverage(at);
   if (PairState[at] != TPairState::Covered) return;
-  TCoverage& cover = Coverage[at];
-  if (cover.Alpha.isNull()) {
-    Pairs[at] = RenderPairWithPainter(Characters[at]);
+  const TCoverage& cover = Coverage[at];
+  if (!cover.Drawn) {
+    auto [it, made] = Painted.try_emplace(at);
+    if (made) {
+      const auto ch = Codec.Decode(static_cast<Byte>(0xA1 + at / 94), static_cast<Byte>(0xA1 + at % 94));
+      it->second = RenderPairWithPainter(*ch);
+    }
+    PairBits[at] = {it->second.constBits(), it->second.bytesPerLine()};
   } else {
-    QImage& cell = SlabCells(at);
-    const QImage& alpha = cover.Alpha;
-    const int rows = std::min(alpha.height(), cell.height() - cover.Top);
-    const int cols = std::min(alpha.width(), cell.width() - cover.Left);
-    const int fromX = std::max(0, -cover.Left);
-    const uchar* a = alpha.constBits();
-    const qsizetype aLine = alpha.bytesPerLine();
-    uchar* bits = cell.bits();
-    const qsizetype cellLine = cell.bytesPerLine();
-    for (int y = std::max(0, -cover.Top); y < rows; ++y) {
-      const uchar* from = a + y * aLine;
-      auto* out = reinterpret_cast<QRgb*>(bits + (cover.Top + y) * cellLine);
-      // The cells start as background, which is shade 0: no test a pixel.
-      for (int x = fromX; x < cols; ++x) out[cover.Left + x] = Shades[from[x]];
+    uchar* bits = TakeSlot(at);
+    const qsizetype line = PairBits[at].Line;
+    const QRgb background = Shades[0];
+    for (int y = 0; y < Y.Device; ++y)
+      std::fill_n(reinterpret_cast<QRgb*>(bits + y * line), 2 * X.Device, background);
+    const uchar* a = CoverageBits.data() + cover.Offset;
+    for (int y = 0; y < cover.Height; ++y, a += cover.Width) {
+      auto* out = reinterpret_cast<QRgb*>(bits + (cover.Top + y) * line) + cover.Left;
+      for (int x = 0; x < cover.Width; ++x) out[x] = Shades[a[x]];
     }
   }
-  cover = TCoverage();  // the cell has it now
-  PairBits[at] = {Pairs[at].constBits(), Pairs[at].bytesPerLine()};
   PairState[at] = TPairState::Glyph;
   ++Rendered;
-}
-
-QImage& TChineseTextDrawer::SlabCells(size_t at) {
-  QImage& slab = Slabs[at / 94];
-  if (slab.isNull()) {
-    // The row's cells one under the other, so that each lies in one piece of memory.
-    slab = QImage(2 * X.Device, 94 * Y.Device, QImage::Format_RGB32);
-    slab.fill(Background);
-  }
-  // A view of the slab's pixels; the slab is never copied, so they stay where the view says.
-  const qsizetype top = static_cast<qsizetype>(at % 94) * Y.Device * slab.bytesPerLine();
-  Pairs[at] = QImage(slab.bits() + top, 2 * X.Device, Y.Device, slab.bytesPerLine(), QImage::Format_RGB32);
-  return Pairs[at];
 }
 
 QImage TChineseTextDrawer::RenderPairWithPainter(char32_t ch) const {

@@ -124,6 +124,15 @@ void TQtFramebuffer::Draw(QPainter& painter, const QRect& r) const {
   });
 }
 
+void TQtFramebuffer::Views(const QRect& r,
+                           const std::function<void(const QImage& view, int deviceTop)>& each) const {
+  Pieces(r, [&](const QRect& piece, int deviceTop) {
+    const QImage view(Pixels.constScanLine(piece.top()) + piece.left() * 4, piece.width(), piece.height(),
+                      Pixels.bytesPerLine(), Pixels.format());
+    each(view, deviceTop);
+  });
+}
+
 QImage TQtFramebuffer::Copy(const QRect& r) const {
   QImage copy(r.size(), Pixels.format());
   QPainter p(&copy);

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPoint>
 #include <QRegion>
+#include <functional>
 #include <memory>
 
 #include "platform/qt/qt_device_context.h"
@@ -27,6 +28,9 @@ class TQtFramebuffer {
   // Draws device rectangle r of the image at its place, one device pixel to one.
   void Draw(QPainter& painter, const QRect& r) const;
   QImage Copy(const QRect& r) const;
+  // The image's own pixels under device rectangle r, in the pieces the ring makes of it: each a view
+  // (no copy) with the device row it shows at.
+  void Views(const QRect& r, const std::function<void(const QImage& view, int deviceTop)>& each) const;
 
   // A fresh image of that many logical pixels, in the background, wholly invalid and erased.
   void Reset(QSize logical, QColor background);

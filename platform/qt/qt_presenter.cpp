@@ -55,11 +55,28 @@ std::optional<TQtPresenter::TMs> TQtPresenter::PresentDueIn() const {
 void TQtPresenter::PresentWithin(TMs wait) {
   // A present is made when the loop comes round, never inside the work that asked for it: the
   // caret hidden, the text drawn and the caret shown again by one poll go out together.
-  const TTime at = Now() + wait;
-  if (PresentTimer.isActive() && PresentAt <= at) return;
+  TTime at = Now() + wait;
+  // Text that keeps scrolling moves the pixels once a frame, however often it comes: a move is a
+  // copy of the whole view for the display server. A lone change is shown at once still.
+  const bool holdMove = !UnpresentedMove.isNull() && LastMove;
+  const TTime moveFrom = holdMove ? *LastMove + FrameMs : TTime::min();
+  at = std::max(at, moveFrom);
+  if (PresentTimer.isActive() && PresentAt <= at && PresentAt >= moveFrom) return;
   PresentAt = at;
-  PresentImmediate = wait.count() <= 0;
-  PresentTimer.start(static_cast<int>(wait.count()));
+  const auto in = std::max(TMs(0), std::chrono::ceil<TMs>(at - Now()));
+  PresentImmediate = in.count() <= 0;
+  PresentTimer.start(static_cast<int>(in.count()));
+}
+
+void TQtPresenter::SetView(QWidget* view) {
+  if (view != View) Surface.reset();
+  View = view;
+}
+
+void TQtPresenter::Exposed(const QRegion& logical) {
+  const QRect all = Framebuffer.Rect();
+  for (const QRect& r : logical) Unpresented += Framebuffer.DeviceCover(r).intersected(all);
+  PresentNow();
 }
 
 void TQtPresenter::Reset() {
@@ -115,7 +132,9 @@ void TQtPresenter::SettleOwedPaint() {
 void TQtPresenter::PresentNow() {
   SettleOwedPaint();
   PresentTimer.stop();  // what the repaint asked to show goes with this present
-  if (View) {
+  if (View && OnScreen) {
+    PresentOnScreen();
+  } else if (View) {
     const QRect all = Framebuffer.Rect();
     const QPoint move = UnpresentedMove;
     if (!move.isNull()) {
@@ -138,11 +157,66 @@ void TQtPresenter::PresentNow() {
     if (!logical.isEmpty()) View->update(logical);
     Requested += Unpresented;
   }
+  if (!UnpresentedMove.isNull()) LastMove = Now();
   Unpresented = QRegion();
   UnpresentedMove = QPoint();
   Hurry = false;
   LastPresent = Now();
   ++Presents;
+}
+
+void TQtPresenter::MakeSurface() {
+  if (Surface || !View) return;
+  Surface = TX11Surface::On(View);
+  if (Surface) Surface->OnLost = [this] { Changed(QRegion(Framebuffer.Rect())); };
+}
+
+void TQtPresenter::PresentOnScreen() {
+  MakeSurface();
+  if (!Surface) return;
+  const QRect all = Framebuffer.Rect();
+  const QPoint move = UnpresentedMove;
+  if (!move.isNull()) {
+    // The window's pixels are device pixels: one copy on the server for every scroll since the
+    // last present.
+    if (std::abs(move.x()) < all.width() && std::abs(move.y()) < all.height()) {
+      Surface->Scroll(all, move.x(), move.y());
+      ++DesktopMoves;
+    } else {
+      Unpresented = all;
+    }
+  }
+  const double ratio = Framebuffer.Ratio();
+  // The rows an overlay lies on: they go out through a paint.
+  const QRect over = Framebuffer.DeviceRect(OverlayArea());
+  const QRect overlay = over.isEmpty() ? QRect() : QRect(0, over.top(), all.width(), over.height());
+  // The device pixels a paint of each rectangle's logical cover reaches, so that all it paints
+  // goes out.
+  QRegion shown;
+  for (const QRect& r : Unpresented)
+    shown += Framebuffer.DeviceCover(Framebuffer.LogicalCover(r)).intersected(all);
+  QRegion painted;
+  for (const QRect& r : shown.subtracted(overlay)) {
+    if (r.width() != all.width()) {
+      painted += r;
+      continue;
+    }
+    // Whole rows with nothing over them, the most a change is: the image's own lines go out.
+    Framebuffer.Views(r, [&](const QImage& rows, int top) { Surface->Put(rows, QPoint(0, top)); });
+    OverlayShown -= r;
+  }
+  for (const QRect& device : painted + shown.intersected(overlay)) {
+    const QRect logical = Framebuffer.LogicalCover(device);
+    QImage image(device.size(), QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    {
+      QPainter p(&image);
+      p.translate(-device.left() / ratio, -device.top() / ratio);
+      Paint(p, QRegion(logical));
+    }
+    Surface->Put(image, device.topLeft());
+  }
+  Surface->Flush();
 }
 
 // --- the paint event -----------------------------------------------------------------------------
@@ -184,6 +258,11 @@ void TQtPresenter::Paint(QPainter& painter, const QRegion& region) {
       OverlayShown += painted.intersected(r);
     }
   }
+}
+
+QRect TQtPresenter::OverlayArea() const {
+  if (const QRect area = CompositionArea(); !area.isEmpty()) return area;
+  return CaretExists && CaretShown && BlinkOn ? Caret : QRect();
 }
 
 // --- the caret -----------------------------------------------------------------------------------

@@ -8,11 +8,13 @@
 #include <QTimer>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "platform/clock.h"
 #include "platform/qt/qt_framebuffer.h"
 #include "platform/qt/qt_preedit.h"
+#include "platform/qt/qt_x11_surface.h"
 
 class QPainter;
 class QWidget;
@@ -25,11 +27,20 @@ class TQtPresenter {
   TQtPresenter(TQtFramebuffer& framebuffer, TQtDrawerCache& drawers);
 
   // The widget the image is shown in (null: none, nothing is shown).
-  void SetView(QWidget* view) { View = view; }
+  void SetView(QWidget* view);
+  // Shows the image on the view's X11 window itself rather than through Qt's painting (the view
+  // then has no paint engine of its own; see qt_x11_surface.h).
+  void PaintOnScreen(bool on) { OnScreen = on; }
+  bool PaintsOnScreen() const { return OnScreen; }
+  // The view's window and what draws on it, made ahead of the first present.
+  void MakeSurface();
+  // Part of the view (logical pixels) the desktop lost, to be shown again now: painting on screen.
+  void Exposed(const QRegion& logical);
   // The clock frames are counted on; a new one forgets when the last present was.
   void SetClock(const IClock& clock) {
     Time = &clock;
     LastPresent.reset();
+    LastMove.reset();
   }
   // How long a frame lasts (16 ms).
   void SetFrameLength(qint64 ms) { FrameMs = TMs(ms); }
@@ -79,8 +90,13 @@ class TQtPresenter {
   TMs Since() const;
   // The wait until a frame has passed since that present.
   TMs FrameWait() const;
+  // A present within wait; one that moves the desktop's pixels no sooner than a frame after the
+  // last that did.
   void PresentWithin(TMs wait);
   void PresentNow();
+  void PresentOnScreen();
+  // Where Paint draws over the image: the composition, or the caret while it shows (logical).
+  QRect OverlayArea() const;
   void Blink();
   void ShowLogical(const QRect& logical);  // a caret or pre-edit area to be shown again
   void ShowComposition();
@@ -90,9 +106,12 @@ class TQtPresenter {
   TQtFramebuffer& Framebuffer;
   TQtDrawerCache& Drawers;
   QWidget* View = nullptr;
+  bool OnScreen = false;
+  std::unique_ptr<TX11Surface> Surface;  // made at the first present on screen
   const IClock* Time;
   TMs FrameMs{16};
   std::optional<TTime> LastPresent;
+  std::optional<TTime> LastMove;  // the last present that moved the desktop's pixels
   QTimer PresentTimer;
   TTime PresentAt{};
   bool PresentImmediate = false;  // the timer was started to present when the loop comes round

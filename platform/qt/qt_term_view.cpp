@@ -38,7 +38,15 @@ QVariant TQtTermView::inputMethodQuery(Qt::InputMethodQuery query) const {
   return QWidget::inputMethodQuery(query);
 }
 
+QPaintEngine* TQtTermView::paintEngine() const {
+  return Host.PaintsOnScreen() ? nullptr : QWidget::paintEngine();
+}
+
 void TQtTermView::paintEvent(QPaintEvent* e) {
+  if (Host.PaintsOnScreen()) {
+    Host.ViewExposed(e->region());
+    return;
+  }
   QPainter p(this);
   Host.ViewPainted(p, e->region());
 }

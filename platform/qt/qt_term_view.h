@@ -14,6 +14,8 @@ class TQtTermView final : public QWidget {
   explicit TQtTermView(TQtWindowHost& host);
   QSize sizeHint() const override;
   QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+  // None while the host shows the pixels on the window itself.
+  QPaintEngine* paintEngine() const override;
 
  protected:
   void paintEvent(QPaintEvent* e) override;

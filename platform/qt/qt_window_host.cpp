@@ -123,6 +123,15 @@ void TQtWindowHost::Create() {
   grid->setContentsMargins(0, 0, 0, 0);
   grid->setSpacing(0);
   ViewWidget = new TQtTermView(*this);
+  const double ratio = ViewWidget->devicePixelRatioF();
+  if (TX11Surface::Usable() && ratio == std::round(ratio)) {
+    // Its own X11 window, drawn by the presenter; the frame and the rest stay Qt's. At a ratio of
+    // whole pixels only, where every logical rectangle covers whole device pixels.
+    ViewWidget->setAttribute(Qt::WA_DontCreateNativeAncestors);
+    ViewWidget->setAttribute(Qt::WA_NativeWindow);
+    ViewWidget->setAttribute(Qt::WA_PaintOnScreen);
+    Presenter.PaintOnScreen(true);
+  }
   VBar = new QScrollBar(Qt::Vertical);
   HBar = new QScrollBar(Qt::Horizontal);
   for (QScrollBar* b : {HBar, VBar}) {
@@ -144,6 +153,8 @@ void TQtWindowHost::Create() {
   UseRatio(ViewWidget->devicePixelRatioF());
   Pixels.Reset(ViewWidget->size(), Drawers.Background);
   Presenter.SetView(ViewWidget);
+  // Its window made now, so that the server tells from the first map whether anything covers it.
+  if (Presenter.PaintsOnScreen()) Presenter.MakeSurface();
   Deliver(WM_CREATE);
   CreateDelivered = true;
 }
@@ -254,6 +265,11 @@ void TQtWindowHost::ViewPainted(QPainter& painter, const QRegion& region) {
   // Moved to a screen of another pixel ratio: a fresh image, drawn whole, as after a resize.
   if (ViewWidget && ViewWidget->devicePixelRatioF() != Pixels.Ratio()) ViewResized(ViewWidget->size());
   Presenter.Paint(painter, region);
+}
+
+void TQtWindowHost::ViewExposed(const QRegion& region) {
+  if (ViewWidget && ViewWidget->devicePixelRatioF() != Pixels.Ratio()) ViewResized(ViewWidget->size());
+  Presenter.Exposed(region);
 }
 
 void TQtWindowHost::ViewResized(QSize size) {

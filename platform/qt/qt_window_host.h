@@ -109,6 +109,9 @@ class TQtWindowHost final : public IWindowHost {
   void Deliver(unsigned message, uint32_t wParam = 0, uint32_t lParam = 0);
   void ViewResized(QSize size);
   void ViewPainted(QPainter& painter, const QRegion& region);
+  // Painting on screen: the desktop lost part of the view (logical pixels).
+  void ViewExposed(const QRegion& region);
+  bool PaintsOnScreen() const { return Presenter.PaintsOnScreen(); }
   void KeyPressed(QKeyEvent* e) { Input.KeyPressed(e); }
   // The left button's presses, counted into single, double and triple clicks; moves and releases.
   void LeftPressed(QPoint at, bool doubleClick) { Input.LeftPressed(at, doubleClick); }

@@ -220,6 +220,42 @@ TEST_F(QtWindowTest, CellsAreRenderedAtTheDevicePixelRatioNotEnlarged) {
   }
 }
 
+TEST_F(QtWindowTest, AChineseCellWhoseReadyCellWentIsBlendedAgainTheSame) {
+  // The ready cells are a ring: drawing more characters than it holds takes the first one's cell
+  // for another, and the first is made again from its coverage when it comes back.
+  TQtDrawerCache cache;
+  cache.Background = Host->Background();
+  cache.Text = DrawerCache().Text;
+  TChineseTextDrawer& d = cache.For(View().FontInfo);
+  ASSERT_TRUE(d.Pair(0xD6, 0xD0));
+  const QImage zhong = d.Pair(0xD6, 0xD0)->copy();
+  const QImage wen = d.Pair(0xCE, 0xC4)->copy();
+  int drawn = 0;
+  for (int lead = 0xB0; lead <= 0xD7 && drawn <= d.ReadyCells() + 100; ++lead)
+    for (int trail = 0xA1; trail <= 0xFE; ++trail)
+      if (lead != 0xD6 && lead != 0xCE && d.Pair(static_cast<Byte>(lead), static_cast<Byte>(trail))) ++drawn;
+  ASSERT_GT(drawn, d.ReadyCells());
+  EXPECT_EQ(d.PairsRendered(), drawn + 2);
+  QImage img(4 * W0(), H0(), QImage::Format_RGB32);
+  TQtDeviceContext dc(img, QRegion(img.rect()), cache);
+  dc.SelectObject(dc.CreateFontIndirect(View().FontInfo));
+  const Byte text[] = {0xD6, 0xD0, 0xCE, 0xC4};
+  CHNTEXTOUT(dc, 0, 0, text, 4);
+  EXPECT_EQ(img.copy(0, 0, 2 * W0(), H0()), zhong);
+  EXPECT_EQ(img.copy(2 * W0(), 0, 2 * W0(), H0()), wen);
+  EXPECT_EQ(d.PairsRendered(), drawn + 4) << "both made again";
+  EXPECT_EQ(*d.Pair(0xD6, 0xD0), zhong);
+  // The warm-up takes coverage only: a character it took is made as one it did not.
+  TQtDrawerCache warm;
+  warm.Background = cache.Background;
+  warm.Text = cache.Text;
+  TChineseTextDrawer& w = warm.For(View().FontInfo);
+  while (w.WarmUp(500)) {
+  }
+  EXPECT_EQ(w.PairsRendered(), 0);
+  EXPECT_EQ(*w.Pair(0xD6, 0xD0), zhong);
+}
+
 TEST_F(QtWindowTest, InverseSpansInvertTheirCellsAndOverlapsShowNormal) {
   Receive("ab\x1b[7mcd\x1b[mef");
   TChineseTextDrawer& d = Drawer();
@@ -391,6 +427,53 @@ TEST_F(QtWindowTest, ALoneByteAfterAQuietMomentIsShownWithinAQuarterFrame) {
   ASSERT_TRUE(Host->PresentDueIn());
   EXPECT_GE(*Host->PresentDueIn(), milliseconds(16 * 3 / 4));
   EXPECT_EQ(Host->Stats.Paints, paints + 1) << "the repaint waits for the frame too";
+}
+
+TEST_F(QtWindowTest, TextThatKeepsScrollingMovesTheDesktopsPixelsOnceAFrame) {
+  using std::chrono::milliseconds;
+  Host->SetClock(Clock);
+  const auto shownAll = [&] {
+    const QDeadlineTimer deadline(10000);
+    while (Host->PresentDueIn() && !deadline.hasExpired())
+      QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    ASSERT_FALSE(Host->PresentDueIn()) << "nothing waits to be shown";
+    Settle();  // and painted
+  };
+  Host->FrameWindow()->show();
+  Settle();
+  // The cursor on the view's last row, so that each line after scrolls the view.
+  std::string lines;
+  for (int i = 0; i < 70; ++i) lines += "line " + std::to_string(i) + "\r\n";
+  Receive(lines);
+  shownAll();
+  Clock.Time += std::chrono::seconds(1);
+  // A line after a quiet moment: its move is shown at once.
+  const long moves = Host->DesktopMoves();
+  Comm.Receive("one\r\n");
+  W().PollComm();
+  W().PollComm();
+  ASSERT_TRUE(Host->PresentDueIn());
+  EXPECT_LE(*Host->PresentDueIn(), milliseconds(16 / 4));
+  shownAll();
+  ASSERT_EQ(Host->DesktopMoves(), moves + 1) << "the line scrolled the desktop's pixels";
+  // More than a quarter frame later, the next line's move waits for the frame; text that does not
+  // scroll is shown at once still.
+  Clock.Time += milliseconds(6);
+  const long scrolls = Host->Stats.PixelMoves;
+  Comm.Receive("two\r\n");
+  W().PollComm();
+  W().PollComm();
+  ASSERT_EQ(Host->Stats.PixelMoves, scrolls + 1) << "the line scrolled";
+  ASSERT_TRUE(Host->PresentDueIn());
+  EXPECT_GE(*Host->PresentDueIn(), milliseconds(16 - 6 - 1));
+  Clock.Time += milliseconds(16);
+  shownAll();
+  Clock.Time += milliseconds(6);
+  Comm.Receive("three");
+  W().PollComm();
+  W().PollComm();
+  ASSERT_TRUE(Host->PresentDueIn());
+  EXPECT_LE(*Host->PresentDueIn(), milliseconds(16 / 4));
 }
 
 TEST_F(QtWindowTest, TheDesktopShowsWhatTheImageHoldsAfterScrollsAndDamageOnly) {
