@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/session.h"
 #include "app/term_app.h"
 #include "app/transfer_feature.h"
 #include "core/ascii.h"
@@ -244,6 +245,12 @@ int main(int argc, char** argv) {
   // The settings file read once, above: the window takes the record the application loads from it.
   app.LoadSettingsOnce();
   ApplyTerminalOptions(line, ports, RunPort(line) ? RunPort(line) : settings.CommPort);
+  // The lines were made before the command line's terminal options were applied: a program run as
+  // a line starts with the TERM and size of the terminal its port gets.
+  for (int i = 0; i < 4; ++i)
+    if (const TPortTerminal use = TerminalInUse(ports.Terminals[static_cast<std::size_t>(i)]);
+        use.Emulation != TEmulation::Tavlin)
+      streams.SetTerminal(i, TerminalTypeName(use.Emulation), use.Size.Cols, use.Size.Rows);
   if (const std::string notice = RunPortNotice(line, ports, settings.CommPort); !notice.empty())
     std::fprintf(stderr, "tavlin: %s\n", notice.c_str());
   app.InitInstance();

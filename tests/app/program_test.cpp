@@ -174,5 +174,59 @@ TEST(Program, AUtf8PortGetsTheAnsiTerminalWhichAnswersTheHost) {
   EXPECT_NE(err.find("encoding utf-8 uses the ansi emulation"), std::string::npos) << err;
 }
 
+// A program run as the line starts with the TERM and screen size of the terminal its port gets,
+// whether the command line names the emulation, or an encoding that takes the ANSI one.
+TEST(Program, AProgramLineStartsWithItsTerminalsTypeAndSize) {
+  struct TCase {
+    std::vector<std::string> Options;
+    std::string Seen;  // "$TERM rows cols" as the program sees them at its start
+  } cases[] = {
+      // An 80 x 24 screen may be cut to the offscreen window at once, before the program looks:
+      // only its TERM is certain.
+      {{}, "ansi 60 80"},
+      {{"--emulation", "ansi"}, "xterm-256color"},
+      {{"--encoding", "utf-8"}, "xterm-256color"},
+      {{"--emulation", "ansi", "--size", "60x20"}, "xterm-256color 20 60"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.Options));
+    TempDir dir;
+    const std::string seen = (dir.Path / "seen").string();
+    const std::string program = "exec:/bin/sh -c 'echo $TERM $(stty size) > " + seen + ".part && mv " + seen +
+                                ".part " + seen + "; sleep 30'";
+    std::vector<std::string> args{"--settings-dir", dir.Path.string(), program};
+    args.insert(args.end(), c.Options.begin(), c.Options.end());
+    const pid_t pid = fork();
+    if (pid == 0) {
+      setenv("QT_QPA_PLATFORM", "offscreen", 1);
+      const int null = open("/dev/null", O_WRONLY);
+      dup2(null, 1);
+      dup2(null, 2);
+      std::string exe = Tavlin();
+      std::vector<char*> argv{exe.data()};
+      for (auto& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    std::string got;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (got.empty() && std::chrono::steady_clock::now() < until) {
+      if (std::FILE* f = std::fopen(seen.c_str(), "r")) {
+        char buf[256];
+        got.assign(buf, std::fread(buf, 1, sizeof buf, f));
+        std::fclose(f);
+      } else {
+        usleep(50000);
+      }
+    }
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_EQ(got.substr(0, c.Seen.size() + 1),
+              c.Seen + (c.Seen.find(' ') == std::string::npos ? " " : "\n"));
+  }
+}
+
 }  // namespace
 }  // namespace tavlin::testing
