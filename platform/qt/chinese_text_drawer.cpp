@@ -29,9 +29,10 @@ TChineseTextDrawer::TChineseTextDrawer(const QFont& fixedFont, const QFont& chin
       PairState(94 * 94, TPairState::Unknown),
       Coverage(94 * 94),
       SlotOf(94 * 94, -1) {
-  // About a megabyte of ready cells, and never fewer than a screen of distinct characters needs
-  // often: more than that is blended again from the coverage.
-  constexpr qsizetype readyCellsBudget = 1 << 20;
+  // About two megabytes of ready cells, made as they are first drawn: enough for a screen of 60
+  // lines of distinct characters (a megabyte was not, and Redraw blended half of them again each
+  // time, twice the time); more than that is blended again from the coverage.
+  constexpr qsizetype readyCellsBudget = 2 << 20;
   const qsizetype cellBytes = static_cast<qsizetype>(2) * X.Device * Y.Device * 4;
   const qsizetype slabs = std::max<qsizetype>(4, readyCellsBudget / (cellBytes * SlotsPerSlab));
   CellSlots = static_cast<int>(slabs) * SlotsPerSlab;
