@@ -77,6 +77,8 @@ class TFakeTransfers final : public ILineTransfers {
 
 class TransferWindowTest : public WindowTest {
  protected:
+  // The window goes first: its close reaches the transfers, which are this fixture's own.
+  void TearDown() override { Window.reset(); }
   void Start() {
     Host.ClientRect = TRect{0, 0, 640, 480};
     TTermWindowDeps deps{Host, Comm, Clock, Box, Bell, Settings, &Dialogs, nullptr, &Status};
