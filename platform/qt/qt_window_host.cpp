@@ -1,5 +1,6 @@
 #include "platform/qt/qt_window_host.h"
 
+#include <sys/stat.h>
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QGridLayout>
@@ -8,8 +9,11 @@
 #include <QMenuBar>
 #include <QPixmap>
 #include <QScrollBar>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <string>
 
 #include "platform/qt/qt_fonts.h"
 #include "platform/resources.h"
@@ -71,7 +75,23 @@ void TQtWindowHost::SetClassIcon(std::string_view iconName) {
     QApplication::setWindowIcon(QIcon(pixmap));
 }
 
+namespace {
+
+// Whether a session bus may be reached without starting one. Without it, Qt's look for a desktop
+// menu bar has libdbus autolaunch a bus (dbus-launch and a daemon, about 100 ms before the first
+// frame) only to find no desktop menu there; the menu then stays in the window, as it does here.
+bool SessionBusKnown() {
+  if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address) return true;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (!runtime || !*runtime) return false;
+  struct stat st;
+  return ::stat((std::string(runtime) + "/bus").c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+}  // namespace
+
 void TQtWindowHost::BuildMenu() {
+  if (!SessionBusKnown()) QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
   QMenuBar* bar = Frame->menuBar();
   bar->clear();
   QMenuBar* right = nullptr;
