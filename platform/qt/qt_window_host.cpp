@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 #include <QAbstractEventDispatcher>
+#include <QAccessible>
 #include <QApplication>
 #include <QGridLayout>
 #include <QIcon>
@@ -77,9 +78,9 @@ void TQtWindowHost::SetClassIcon(std::string_view iconName) {
 
 namespace {
 
-// Whether a session bus may be reached without starting one. Without it, Qt's look for a desktop
-// menu bar has libdbus autolaunch a bus (dbus-launch and a daemon, about 100 ms before the first
-// frame) only to find no desktop menu there; the menu then stays in the window, as it does here.
+// Whether a session bus may be reached without starting one. Without one, Qt's look for a desktop
+// menu bar and its accessibility bridge each had libdbus autolaunch a bus (dbus-launch and a
+// daemon, 50 to 100 ms before the first frame on a new display) only to find nobody on it.
 bool SessionBusKnown() {
   if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address) return true;
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
@@ -88,10 +89,20 @@ bool SessionBusKnown() {
   return ::stat((std::string(runtime) + "/bus").c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
+// With no session bus known: the menu stays in the window (no desktop menu bar can be reached),
+// and the accessibility bridge is made now against an address that fails at once. The address is
+// this moment's only, so that programs started later see the environment as it was.
+void SkipBusAutolaunch() {
+  if (SessionBusKnown()) return;
+  QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
+  ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/tavlin-no-session-bus", 1);
+  QAccessible::isActive();
+  ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+}
+
 }  // namespace
 
 void TQtWindowHost::BuildMenu() {
-  if (!SessionBusKnown()) QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
   QMenuBar* bar = Frame->menuBar();
   bar->clear();
   QMenuBar* right = nullptr;
@@ -166,6 +177,7 @@ void TQtWindowHost::Create() {
   QObject::connect(VBar, &QScrollBar::actionTriggered, [this](int a) { BarAction(SB_VERT, a); });
   QObject::connect(HBar, &QScrollBar::sliderReleased, [this] { BarReleased(SB_HORZ); });
   QObject::connect(VBar, &QScrollBar::sliderReleased, [this] { BarReleased(SB_VERT); });
+  SkipBusAutolaunch();
   BuildMenu();
   if (StatusBar) Frame->setStatusBar(StatusBar);
   Frame->adjustSize();
