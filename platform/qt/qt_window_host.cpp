@@ -238,7 +238,8 @@ void TQtWindowHost::UseRatio(double ratio) {
 void TQtWindowHost::WarmUpSlice() {
   // Cells of Unicode text drawn for the first time have common characters to take as well.
   if (Drawers.TakeNewCells()) WarmingUp = true;
-  if (!WarmingUp || !Frame) return;
+  // Not before the first frame is out, which it would only delay (and the server beside it).
+  if (!WarmingUp || !Frame || !FirstShown) return;
   // About a millisecond of work: the loop is idle, and stays ready for whatever comes next.
   constexpr int glyphsPerSlice = 100;
   WarmingUp = Drawers.WarmUp(TerminalFont(), glyphsPerSlice);
@@ -294,12 +295,14 @@ void TQtWindowHost::EndBatch() {
 }
 
 void TQtWindowHost::ViewPainted(QPainter& painter, const QRegion& region) {
+  FirstShown = true;
   // Moved to a screen of another pixel ratio: a fresh image, drawn whole, as after a resize.
   if (ViewWidget && ViewWidget->devicePixelRatioF() != Pixels.Ratio()) ViewResized(ViewWidget->size());
   Presenter.Paint(painter, region);
 }
 
 void TQtWindowHost::ViewExposed(const QRegion& region) {
+  FirstShown = true;
   if (ViewWidget && ViewWidget->devicePixelRatioF() != Pixels.Ratio()) ViewResized(ViewWidget->size());
   Presenter.Exposed(region);
 }
