@@ -1,6 +1,8 @@
 #include "platform/qt/qt_window_host.h"
 
+#include <sys/stat.h>
 #include <QAbstractEventDispatcher>
+#include <QAccessible>
 #include <QApplication>
 #include <QGridLayout>
 #include <QIcon>
@@ -8,8 +10,11 @@
 #include <QMenuBar>
 #include <QPixmap>
 #include <QScrollBar>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <string>
 
 #include "platform/qt/qt_fonts.h"
 #include "platform/resources.h"
@@ -70,6 +75,32 @@ void TQtWindowHost::SetClassIcon(std::string_view iconName) {
   if (pixmap.loadFromData(reinterpret_cast<const uchar*>(picture.data()), static_cast<uint>(picture.size())))
     QApplication::setWindowIcon(QIcon(pixmap));
 }
+
+namespace {
+
+// Whether a session bus may be reached without starting one. Without one, Qt's look for a desktop
+// menu bar and its accessibility bridge each had libdbus autolaunch a bus (dbus-launch and a
+// daemon, 50 to 100 ms before the first frame on a new display) only to find nobody on it.
+bool SessionBusKnown() {
+  if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address) return true;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (!runtime || !*runtime) return false;
+  struct stat st;
+  return ::stat((std::string(runtime) + "/bus").c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+// With no session bus known: the menu stays in the window (no desktop menu bar can be reached),
+// and the accessibility bridge is made now against an address that fails at once. The address is
+// this moment's only, so that programs started later see the environment as it was.
+void SkipBusAutolaunch() {
+  if (SessionBusKnown()) return;
+  QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
+  ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/tavlin-no-session-bus", 1);
+  QAccessible::isActive();
+  ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+}
+
+}  // namespace
 
 void TQtWindowHost::BuildMenu() {
   QMenuBar* bar = Frame->menuBar();
@@ -146,6 +177,7 @@ void TQtWindowHost::Create() {
   QObject::connect(VBar, &QScrollBar::actionTriggered, [this](int a) { BarAction(SB_VERT, a); });
   QObject::connect(HBar, &QScrollBar::sliderReleased, [this] { BarReleased(SB_HORZ); });
   QObject::connect(VBar, &QScrollBar::sliderReleased, [this] { BarReleased(SB_VERT); });
+  SkipBusAutolaunch();
   BuildMenu();
   if (StatusBar) Frame->setStatusBar(StatusBar);
   Frame->adjustSize();
@@ -206,7 +238,8 @@ void TQtWindowHost::UseRatio(double ratio) {
 void TQtWindowHost::WarmUpSlice() {
   // Cells of Unicode text drawn for the first time have common characters to take as well.
   if (Drawers.TakeNewCells()) WarmingUp = true;
-  if (!WarmingUp || !Frame) return;
+  // Not before the first frame is out, which it would only delay (and the server beside it).
+  if (!WarmingUp || !Frame || !FirstShown) return;
   // About a millisecond of work: the loop is idle, and stays ready for whatever comes next.
   constexpr int glyphsPerSlice = 100;
   WarmingUp = Drawers.WarmUp(TerminalFont(), glyphsPerSlice);
@@ -262,12 +295,14 @@ void TQtWindowHost::EndBatch() {
 }
 
 void TQtWindowHost::ViewPainted(QPainter& painter, const QRegion& region) {
+  FirstShown = true;
   // Moved to a screen of another pixel ratio: a fresh image, drawn whole, as after a resize.
   if (ViewWidget && ViewWidget->devicePixelRatioF() != Pixels.Ratio()) ViewResized(ViewWidget->size());
   Presenter.Paint(painter, region);
 }
 
 void TQtWindowHost::ViewExposed(const QRegion& region) {
+  FirstShown = true;
   if (ViewWidget && ViewWidget->devicePixelRatioF() != Pixels.Ratio()) ViewResized(ViewWidget->size());
   Presenter.Exposed(region);
 }

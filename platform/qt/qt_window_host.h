@@ -152,6 +152,7 @@ class TQtWindowHost final : public IWindowHost {
   TQtPresenter Presenter;
   TQtInput Input;
   bool WarmingUp = false;
+  bool FirstShown = false;  // the view has been painted or exposed once: the warm-up may start
   QMetaObject::Connection Idle;
   int BarPos[2] = {0, 0};
 };

@@ -21,7 +21,8 @@ std::string Environment(const char* name) {
   return value ? value : "";
 }
 
-// The first line a short-lived program writes, waited for a second at most.
+// The first line a short-lived program writes, waited for a second at most. Read to its end, so
+// that the program has ended when it is reaped rather than being stopped and waited for.
 std::string FirstLineOf(const std::vector<std::string>& argv) {
   if (FindOnPath(argv[0]).empty()) return {};
   TChildProcess child;
@@ -30,7 +31,7 @@ std::string FirstLineOf(const std::vector<std::string>& argv) {
   std::string failure, out;
   if (!child.Start(start, failure)) return {};
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-  while (std::chrono::steady_clock::now() < end && out.find('\n') == std::string::npos) {
+  while (std::chrono::steady_clock::now() < end) {
     pollfd p{child.Output(), POLLIN, 0};
     if (::poll(&p, 1, 50) <= 0) continue;
     char buffer[1024];
