@@ -144,6 +144,10 @@ void TAnsiTerminal::Print(const char32_t* run, size_t count) {
       at += PrintAsciiPrefix(run + at, count - at);
       continue;
     }
+    if (run[at] >= 0xA0 && !Modes.Insert) {
+      at += PrintNonAsciiPrefix(run + at, count - at);
+      continue;
+    }
     char32_t c = run[at++];
     if (LineDrawing[static_cast<size_t>(Shift)] && c >= 0x5F && c <= 0x7E) c = kDecGraphics[c - 0x5F];
     const int width = c < 0x7F ? 1 : CharWidth(c);
@@ -185,6 +189,58 @@ size_t TAnsiTerminal::PrintAsciiPrefix(const char32_t* text, size_t count) {
       cells[Col].Ch = LastPrinted = text[done - 1];
     }
   }
+  return done;
+}
+
+// Chinese text's path: the characters past ASCII at the start of text written straight into the
+// row as PrintOne would write them one by one, with the width from the flat table and the row's
+// damage marked once for each row written.
+size_t TAnsiTerminal::PrintNonAsciiPrefix(const char32_t* text, size_t count) {
+  TCellScreen& screen = Current();
+  const int cols = screen.Cols();
+  const TCell narrow{0, Pen.Fg, Pen.Bg, Pen.Flags, TCellWidth::Narrow};
+  TCell* cells = screen.MutableRow(Row);
+  bool written = false;  // whether the row of cells has been written to, for its damage
+  const auto leaveRow = [&] {
+    if (written) screen.Touch(Row);
+    written = false;
+  };
+  size_t done = 0;
+  for (; done < count && text[done] >= 0x80; ++done) {
+    const char32_t c = text[done];
+    const int width = CharWidth(c);
+    if (width == 0) continue;  // combining marks and zero-width characters are not kept
+    if (WrapDue) {
+      leaveRow();
+      WrapLine();
+      cells = screen.MutableRow(Row);
+    }
+    if (width == 2 && Col + 1 >= cols) {
+      if (!Modes.AutoWrap || cols < 2) continue;  // a wide character with no room is not drawn
+      leaveRow();
+      WrapLine();
+      cells = screen.MutableRow(Row);
+    }
+    // Halves of wide characters written over lose their other halves.
+    if (cells[Col].Width == TCellWidth::WideRight) cells[Col - 1] = TCell::Blank(cells[Col - 1].Attrs());
+    const int end = Col + width;
+    if (cells[end - 1].Width == TCellWidth::Wide) cells[end] = TCell::Blank(cells[end].Attrs());
+    cells[Col] = narrow;
+    cells[Col].Ch = c;
+    if (width == 2) {
+      cells[Col].Width = TCellWidth::Wide;
+      cells[Col + 1] = narrow;
+      cells[Col + 1].Width = TCellWidth::WideRight;
+    }
+    written = true;
+    LastPrinted = c;
+    Col = end;
+    if (Col >= cols) {
+      Col = cols - 1;
+      WrapDue = Modes.AutoWrap;
+    }
+  }
+  leaveRow();
   return done;
 }
 

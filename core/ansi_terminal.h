@@ -86,6 +86,7 @@ class TAnsiTerminal : private IAnsiActions {
 
   TCellScreen& Current() { return Modes.AlternateScreen ? Alternate : Main; }
   TCell Blank() const { return TCell::Blank(Pen); }
+  size_t PrintNonAsciiPrefix(const char32_t* text, size_t count);
   void PrintOne(char32_t c, int width);
   void WrapLine();
   void LineFeed();
