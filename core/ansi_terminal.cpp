@@ -198,49 +198,66 @@ size_t TAnsiTerminal::PrintAsciiPrefix(const char32_t* text, size_t count) {
 size_t TAnsiTerminal::PrintNonAsciiPrefix(const char32_t* text, size_t count) {
   TCellScreen& screen = Current();
   const int cols = screen.Cols();
-  const TCell narrow{0, Pen.Fg, Pen.Bg, Pen.Flags, TCellWidth::Narrow};
+  const uint64_t fg = uint64_t{Pen.Fg} << 32;  // a cell's first word without its character
+  uint64_t restNarrow, restWide, restRight;      // its second word for each width
+  const auto rest = [&](TCellWidth width, uint64_t& word) {
+    const TCell cell{0, Pen.Fg, Pen.Bg, Pen.Flags, width};
+    std::memcpy(&word, reinterpret_cast<const char*>(&cell) + 8, sizeof word);
+  };
+  rest(TCellWidth::Narrow, restNarrow);
+  rest(TCellWidth::Wide, restWide);
+  rest(TCellWidth::WideRight, restRight);
+  // The cursor kept in locals through the loop: the cell stores could alias the members.
+  const bool autoWrap = Modes.AutoWrap;
+  int col = Col;
+  bool wrapDue = WrapDue;
+  char32_t last = LastPrinted;
   TCell* cells = screen.MutableRow(Row);
   bool written = false;  // whether the row of cells has been written to, for its damage
-  const auto leaveRow = [&] {
+  const auto nextLine = [&] {
     if (written) screen.Touch(Row);
-    written = false;
+    written = wrapDue = false;
+    WrapLine();
+    col = 0;
+    cells = screen.MutableRow(Row);
   };
   size_t done = 0;
   for (; done < count && text[done] >= 0x80; ++done) {
     const char32_t c = text[done];
     const int width = CharWidth(c);
     if (width == 0) continue;  // combining marks and zero-width characters are not kept
-    if (WrapDue) {
-      leaveRow();
-      WrapLine();
-      cells = screen.MutableRow(Row);
-    }
-    if (width == 2 && Col + 1 >= cols) {
-      if (!Modes.AutoWrap || cols < 2) continue;  // a wide character with no room is not drawn
-      leaveRow();
-      WrapLine();
-      cells = screen.MutableRow(Row);
+    if (wrapDue) nextLine();
+    if (width == 2 && col + 1 >= cols) {
+      if (!autoWrap || cols < 2) continue;  // a wide character with no room is not drawn
+      nextLine();
     }
     // Halves of wide characters written over lose their other halves.
-    if (cells[Col].Width == TCellWidth::WideRight) cells[Col - 1] = TCell::Blank(cells[Col - 1].Attrs());
-    const int end = Col + width;
+    if (cells[col].Width == TCellWidth::WideRight) cells[col - 1] = TCell::Blank(cells[col - 1].Attrs());
+    const int end = col + width;
     if (cells[end - 1].Width == TCellWidth::Wide) cells[end] = TCell::Blank(cells[end].Attrs());
-    cells[Col] = narrow;
-    cells[Col].Ch = c;
+    // Each cell as two whole words, as WriteAsciiRun writes them: no partial stores to merge.
+    auto* to = reinterpret_cast<char*>(cells + col);
+    const uint64_t first = fg | c;
+    std::memcpy(to, &first, sizeof first);
     if (width == 2) {
-      cells[Col].Width = TCellWidth::Wide;
-      cells[Col + 1] = narrow;
-      cells[Col + 1].Width = TCellWidth::WideRight;
+      std::memcpy(to + 8, &restWide, sizeof restWide);
+      std::memcpy(to + 16, &fg, sizeof fg);
+      std::memcpy(to + 24, &restRight, sizeof restRight);
+    } else {
+      std::memcpy(to + 8, &restNarrow, sizeof restNarrow);
     }
     written = true;
-    LastPrinted = c;
-    Col = end;
-    if (Col >= cols) {
-      Col = cols - 1;
-      WrapDue = Modes.AutoWrap;
+    last = c;
+    col = end;
+    if (col >= cols) {
+      col = cols - 1;
+      wrapDue = autoWrap;
     }
   }
-  leaveRow();
+  if (written) screen.Touch(Row);
+  Col = col;
+  WrapDue = wrapDue;
+  LastPrinted = last;
   return done;
 }
 
