@@ -156,6 +156,22 @@ void TAnsiTerminal::Print(const char32_t* run, size_t count) {
   }
 }
 
+// Text to draw, ASCII and the rest in turn, each written by its own fast path, to the first control.
+size_t TAnsiTerminal::PrintPrefix(const char32_t* text, size_t count) {
+  if (Modes.Insert) return IAnsiActions::PrintPrefix(text, count);
+  size_t done = 0;
+  while (done < count) {
+    const char32_t c = text[done];
+    if (c >= 0xA0)
+      done += PrintNonAsciiPrefix(text + done, count - done);
+    else if (c - 0x20 < 0x5F)
+      done += PrintAsciiPrefix(text + done, count - done);
+    else
+      break;
+  }
+  return done;
+}
+
 // The fast path: printable ASCII written straight into the row, scanned as it is written.
 size_t TAnsiTerminal::PrintAsciiPrefix(const char32_t* text, size_t count) {
   if (LineDrawing[static_cast<size_t>(Shift)] || Modes.Insert)
@@ -222,7 +238,7 @@ size_t TAnsiTerminal::PrintNonAsciiPrefix(const char32_t* text, size_t count) {
     cells = screen.MutableRow(Row);
   };
   size_t done = 0;
-  for (; done < count && text[done] >= 0x80; ++done) {
+  for (; done < count && text[done] >= 0xA0; ++done) {
     const char32_t c = text[done];
     const int width = CharWidth(c);
     if (width == 0) continue;  // combining marks and zero-width characters are not kept

@@ -80,6 +80,7 @@ class TAnsiTerminal : private IAnsiActions {
 
   void Print(const char32_t* run, size_t count) override;
   size_t PrintAsciiPrefix(const char32_t* text, size_t count) override;
+  size_t PrintPrefix(const char32_t* text, size_t count) override;
   void Execute(char32_t control) override;
   void EscDispatch(const TAnsiSequence& seq, char32_t final) override;
   void CsiDispatch(const TAnsiSequence& seq, char32_t final) override;
