@@ -208,8 +208,8 @@ size_t TAnsiTerminal::PrintAsciiPrefix(const char32_t* text, size_t count) {
   return done;
 }
 
-// Chinese text's path: the characters past ASCII at the start of text written straight into the
-// row as PrintOne would write them one by one, with the width from the flat table and the row's
+// Chinese text's path: the characters past ASCII at the start of text, and the ASCII among them,
+// written straight into the row as PrintOne would write them one by one, with the width from the flat table and the row's
 // damage marked once for each row written.
 size_t TAnsiTerminal::PrintNonAsciiPrefix(const char32_t* text, size_t count) {
   TCellScreen& screen = Current();
@@ -237,10 +237,15 @@ size_t TAnsiTerminal::PrintNonAsciiPrefix(const char32_t* text, size_t count) {
     col = 0;
     cells = screen.MutableRow(Row);
   };
+  // ASCII between the Chinese is written here too, unless the DEC graphics set draws it: a line of
+  // mixed text would otherwise change paths at every word.
+  const bool withAscii = !LineDrawing[static_cast<size_t>(Shift)];
   size_t done = 0;
-  for (; done < count && text[done] >= 0xA0; ++done) {
+  for (; done < count; ++done) {
     const char32_t c = text[done];
-    const int width = CharWidth(c);
+    const bool ascii = c - 0x20 < 0x5F;
+    if (c < 0xA0 && !(ascii && withAscii)) break;
+    const int width = ascii ? 1 : CharWidth(c);
     if (width == 0) continue;  // combining marks and zero-width characters are not kept
     if (wrapDue) nextLine();
     if (width == 2 && col + 1 >= cols) {
