@@ -13,7 +13,9 @@ void TAnsiParser::Feed(const char32_t* text, size_t count) {
   size_t at = 0;
   while (at < count) {
     if (State == TState::Ground && IsPrintable(text[at])) {
-      at += Actions.PrintPrefix(text + at, count - at);
+      // ASCII straight to its own path: the colourful text between SGRs is the common short run.
+      at += text[at] < 0x7F ? Actions.PrintAsciiPrefix(text + at, count - at)
+                            : Actions.PrintPrefix(text + at, count - at);
       continue;
     }
     const char32_t c = text[at];
