@@ -209,13 +209,13 @@ size_t TAnsiTerminal::PrintAsciiPrefix(const char32_t* text, size_t count) {
 }
 
 // Chinese text's path: the characters past ASCII at the start of text, and the ASCII among them,
-// written straight into the row as PrintOne would write them one by one, with the width from the flat table and the row's
-// damage marked once for each row written.
+// written straight into the row as PrintOne would write them one by one, with the width from the flat table
+// and the row's damage marked once for each row written.
 size_t TAnsiTerminal::PrintNonAsciiPrefix(const char32_t* text, size_t count) {
   TCellScreen& screen = Current();
   const int cols = screen.Cols();
   const uint64_t fg = uint64_t{Pen.Fg} << 32;  // a cell's first word without its character
-  uint64_t restNarrow, restWide, restRight;      // its second word for each width
+  uint64_t restNarrow, restWide, restRight;    // its second word for each width
   const auto rest = [&](TCellWidth width, uint64_t& word) {
     const TCell cell{0, Pen.Fg, Pen.Bg, Pen.Flags, width};
     std::memcpy(&word, reinterpret_cast<const char*>(&cell) + 8, sizeof word);

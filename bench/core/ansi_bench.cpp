@@ -1,7 +1,8 @@
 // The ANSI emulation's receive rate beside today's interpreter and libvterm's screen, on 10 MiB of
 // scrolling ASCII (the stream the core's figures use) and on 10 MiB of colourful ANSI text (an SGR
-// every 8 characters), and on 10 MiB of Chinese text in GBK and in UTF-8, fed in the 1024-byte pieces a poll hands over. The emulation reads through
-// the host's UTF-8 decoder; today's interpreter takes the bytes as they are.
+// every 8 characters), and on 10 MiB of Chinese text in GBK and in UTF-8, fed in the 1024-byte pieces a poll
+// hands over. The emulation reads through the host's UTF-8 decoder; today's interpreter takes the bytes as
+// they are.
 #include <benchmark/benchmark.h>
 #include <vterm.h>
 
@@ -124,7 +125,8 @@ BENCHMARK_CAPTURE(AnsiReceive, colour_text, &ColourText)->Unit(benchmark::kMilli
 BENCHMARK_CAPTURE(TodayReceive, colour_text, &ColourText)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(VtermAnsiReceive, colour_text, &ColourText)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(AnsiReceiveIn, gbk_chinese, &GbkChinese, THostEncoding::Gbk)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(AnsiReceiveIn, utf8_chinese, &Utf8Chinese, THostEncoding::Utf8)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(AnsiReceiveIn, utf8_chinese, &Utf8Chinese, THostEncoding::Utf8)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(VtermAnsiReceive, utf8_chinese, &Utf8Chinese)->Unit(benchmark::kMillisecond);
 
 }  // namespace
