@@ -13,15 +13,9 @@ void TAnsiParser::Feed(const char32_t* text, size_t count) {
   size_t at = 0;
   while (at < count) {
     if (State == TState::Ground && IsPrintable(text[at])) {
-      if (text[at] < 0x7F) {
-        at += Actions.PrintAsciiPrefix(text + at, count - at);
-        continue;
-      }
-      // Any other run of characters to draw goes out in one call.
-      size_t end = at + 1;
-      while (end < count && IsPrintable(text[end])) ++end;
-      Actions.Print(text + at, end - at);
-      at = end;
+      // ASCII straight to its own path: the colourful text between SGRs is the common short run.
+      at += text[at] < 0x7F ? Actions.PrintAsciiPrefix(text + at, count - at)
+                            : Actions.PrintPrefix(text + at, count - at);
       continue;
     }
     const char32_t c = text[at];

@@ -47,6 +47,15 @@ class IAnsiActions {
     Print(text, end);
     return end;
   }
+  // Draws the characters to draw at the start of Text, at least its first, which is one, and says
+  // how many it drew: the scan for the run's end and the drawing in one pass where the actions can.
+  virtual size_t PrintPrefix(const char32_t* text, size_t count) {
+    if (text[0] < 0x7F) return PrintAsciiPrefix(text, count);
+    size_t end = 1;
+    while (end < count && (text[end] - 0x20 < 0x5F || text[end] >= 0xA0)) ++end;
+    Print(text, end);
+    return end;
+  }
   // A C0 control, or a C1 one other than those that open a sequence or string.
   virtual void Execute(char32_t control) = 0;
   virtual void EscDispatch(const TAnsiSequence& seq, char32_t final) = 0;

@@ -144,12 +144,32 @@ void TAnsiTerminal::Print(const char32_t* run, size_t count) {
       at += PrintAsciiPrefix(run + at, count - at);
       continue;
     }
+    if (run[at] >= 0xA0 && !Modes.Insert) {
+      at += PrintNonAsciiPrefix(run + at, count - at);
+      continue;
+    }
     char32_t c = run[at++];
     if (LineDrawing[static_cast<size_t>(Shift)] && c >= 0x5F && c <= 0x7E) c = kDecGraphics[c - 0x5F];
     const int width = c < 0x7F ? 1 : CharWidth(c);
     if (width == 0) continue;  // combining marks and zero-width characters are not kept
     PrintOne(c, width);
   }
+}
+
+// Text to draw, ASCII and the rest in turn, each written by its own fast path, to the first control.
+size_t TAnsiTerminal::PrintPrefix(const char32_t* text, size_t count) {
+  if (Modes.Insert) return IAnsiActions::PrintPrefix(text, count);
+  size_t done = 0;
+  while (done < count) {
+    const char32_t c = text[done];
+    if (c >= 0xA0)
+      done += PrintNonAsciiPrefix(text + done, count - done);
+    else if (c - 0x20 < 0x5F)
+      done += PrintAsciiPrefix(text + done, count - done);
+    else
+      break;
+  }
+  return done;
 }
 
 // The fast path: printable ASCII written straight into the row, scanned as it is written.
@@ -185,6 +205,80 @@ size_t TAnsiTerminal::PrintAsciiPrefix(const char32_t* text, size_t count) {
       cells[Col].Ch = LastPrinted = text[done - 1];
     }
   }
+  return done;
+}
+
+// Chinese text's path: the characters past ASCII at the start of text, and the ASCII among them,
+// written straight into the row as PrintOne would write them one by one, with the width from the flat table
+// and the row's damage marked once for each row written.
+size_t TAnsiTerminal::PrintNonAsciiPrefix(const char32_t* text, size_t count) {
+  TCellScreen& screen = Current();
+  const int cols = screen.Cols();
+  const uint64_t fg = uint64_t{Pen.Fg} << 32;  // a cell's first word without its character
+  uint64_t restNarrow, restWide, restRight;    // its second word for each width
+  const auto rest = [&](TCellWidth width, uint64_t& word) {
+    const TCell cell{0, Pen.Fg, Pen.Bg, Pen.Flags, width};
+    std::memcpy(&word, reinterpret_cast<const char*>(&cell) + 8, sizeof word);
+  };
+  rest(TCellWidth::Narrow, restNarrow);
+  rest(TCellWidth::Wide, restWide);
+  rest(TCellWidth::WideRight, restRight);
+  // The cursor kept in locals through the loop: the cell stores could alias the members.
+  const bool autoWrap = Modes.AutoWrap;
+  int col = Col;
+  bool wrapDue = WrapDue;
+  char32_t last = LastPrinted;
+  TCell* cells = screen.MutableRow(Row);
+  bool written = false;  // whether the row of cells has been written to, for its damage
+  const auto nextLine = [&] {
+    if (written) screen.Touch(Row);
+    written = wrapDue = false;
+    WrapLine();
+    col = 0;
+    cells = screen.MutableRow(Row);
+  };
+  // ASCII between the Chinese is written here too, unless the DEC graphics set draws it: a line of
+  // mixed text would otherwise change paths at every word.
+  const bool withAscii = !LineDrawing[static_cast<size_t>(Shift)];
+  size_t done = 0;
+  for (; done < count; ++done) {
+    const char32_t c = text[done];
+    const bool ascii = c - 0x20 < 0x5F;
+    if (c < 0xA0 && !(ascii && withAscii)) break;
+    const int width = ascii ? 1 : CharWidth(c);
+    if (width == 0) continue;  // combining marks and zero-width characters are not kept
+    if (wrapDue) nextLine();
+    if (width == 2 && col + 1 >= cols) {
+      if (!autoWrap || cols < 2) continue;  // a wide character with no room is not drawn
+      nextLine();
+    }
+    // Halves of wide characters written over lose their other halves.
+    if (cells[col].Width == TCellWidth::WideRight) cells[col - 1] = TCell::Blank(cells[col - 1].Attrs());
+    const int end = col + width;
+    if (cells[end - 1].Width == TCellWidth::Wide) cells[end] = TCell::Blank(cells[end].Attrs());
+    // Each cell as two whole words, as WriteAsciiRun writes them: no partial stores to merge.
+    auto* to = reinterpret_cast<char*>(cells + col);
+    const uint64_t first = fg | c;
+    std::memcpy(to, &first, sizeof first);
+    if (width == 2) {
+      std::memcpy(to + 8, &restWide, sizeof restWide);
+      std::memcpy(to + 16, &fg, sizeof fg);
+      std::memcpy(to + 24, &restRight, sizeof restRight);
+    } else {
+      std::memcpy(to + 8, &restNarrow, sizeof restNarrow);
+    }
+    written = true;
+    last = c;
+    col = end;
+    if (col >= cols) {
+      col = cols - 1;
+      wrapDue = autoWrap;
+    }
+  }
+  if (written) screen.Touch(Row);
+  Col = col;
+  WrapDue = wrapDue;
+  LastPrinted = last;
   return done;
 }
 

@@ -80,12 +80,14 @@ class TAnsiTerminal : private IAnsiActions {
 
   void Print(const char32_t* run, size_t count) override;
   size_t PrintAsciiPrefix(const char32_t* text, size_t count) override;
+  size_t PrintPrefix(const char32_t* text, size_t count) override;
   void Execute(char32_t control) override;
   void EscDispatch(const TAnsiSequence& seq, char32_t final) override;
   void CsiDispatch(const TAnsiSequence& seq, char32_t final) override;
 
   TCellScreen& Current() { return Modes.AlternateScreen ? Alternate : Main; }
   TCell Blank() const { return TCell::Blank(Pen); }
+  size_t PrintNonAsciiPrefix(const char32_t* text, size_t count);
   void PrintOne(char32_t c, int width);
   void WrapLine();
   void LineFeed();

@@ -14,7 +14,7 @@ bool InRanges(const char_width_table::TRange* ranges, size_t count, char32_t c) 
 
 }  // namespace
 
-int CharWidth(char32_t c) {
+int CharWidthAbove(char32_t c) {
   using namespace char_width_table;
   if (c < FirstNotNarrow) return 1;
   if (InRanges(WideRanges, WideRangesCount, c)) return 2;

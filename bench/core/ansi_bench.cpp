@@ -1,7 +1,8 @@
 // The ANSI emulation's receive rate beside today's interpreter and libvterm's screen, on 10 MiB of
 // scrolling ASCII (the stream the core's figures use) and on 10 MiB of colourful ANSI text (an SGR
-// every 8 characters), fed in the 1024-byte pieces a poll hands over. The emulation reads through
-// the host's UTF-8 decoder; today's interpreter takes the bytes as they are.
+// every 8 characters), and on 10 MiB of Chinese text in GBK and in UTF-8, fed in the 1024-byte pieces a poll
+// hands over. The emulation reads through the host's UTF-8 decoder; today's interpreter takes the bytes as
+// they are.
 #include <benchmark/benchmark.h>
 #include <vterm.h>
 
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "bench/core/bench_window.h"
+#include "bench/core/chinese_streams.h"
 #include "bench/core/streams.h"
 #include "core/ansi_terminal.h"
 #include "core/escape_interpreter.h"
@@ -56,9 +58,19 @@ const std::string& ColourText() {
   return stream;
 }
 
-void AnsiReceive(benchmark::State& state, const std::string& (*stream)()) {
+const std::string& GbkChinese() {
+  static const std::string stream = bench::ChineseTextIn(THostEncoding::Gbk);
+  return stream;
+}
+
+const std::string& Utf8Chinese() {
+  static const std::string stream = bench::ChineseTextIn(THostEncoding::Utf8);
+  return stream;
+}
+
+void AnsiReceiveIn(benchmark::State& state, const std::string& (*stream)(), THostEncoding encoding) {
   const std::string& text = stream();
-  const auto decoder = MakeHostDecoder(THostEncoding::Utf8);
+  const auto decoder = MakeHostDecoder(encoding);
   TAnsiTerminal term(*decoder, 80, 24);
   long kept = 0;
   term.SetScrolledOff([&](std::span<const TCell>) { ++kept; });
@@ -69,6 +81,10 @@ void AnsiReceive(benchmark::State& state, const std::string& (*stream)()) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
   state.counters["scrolled"] = static_cast<double>(kept) / static_cast<double>(state.iterations());
+}
+
+void AnsiReceive(benchmark::State& state, const std::string& (*stream)()) {
+  AnsiReceiveIn(state, stream, THostEncoding::Utf8);
 }
 
 void TodayReceive(benchmark::State& state, const std::string& (*stream)()) {
@@ -108,5 +124,9 @@ BENCHMARK_CAPTURE(VtermAnsiReceive, scrolling_text, &ScrollingText)->Unit(benchm
 BENCHMARK_CAPTURE(AnsiReceive, colour_text, &ColourText)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(TodayReceive, colour_text, &ColourText)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(VtermAnsiReceive, colour_text, &ColourText)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(AnsiReceiveIn, gbk_chinese, &GbkChinese, THostEncoding::Gbk)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(AnsiReceiveIn, utf8_chinese, &Utf8Chinese, THostEncoding::Utf8)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(VtermAnsiReceive, utf8_chinese, &Utf8Chinese)->Unit(benchmark::kMillisecond);
 
 }  // namespace

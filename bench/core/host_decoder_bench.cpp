@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "bench/core/chinese_streams.h"
 #include "bench/core/streams.h"
 #include "core/host_encoding.h"
 #include "platform/text/gb2312_table.h"
@@ -24,21 +25,8 @@ const std::string& HzText() {
   return stream;
 }
 
-// The HZ stream's text in another encoding, cut to the same 10 MiB.
-std::string InEncoding(THostEncoding encoding) {
-  auto decoder = MakeHostDecoder(THostEncoding::Hz);
-  std::u32string text;
-  const std::string hz = bench::ScrollingHzStream(2 * bench::kScrollingTextBytes);
-  decoder->Decode(hz, text);
-  decoder->Finish(text);
-  std::string bytes;
-  MakeHostEncoder(encoding)->Encode(text, bytes);
-  bytes.resize(bench::kScrollingTextBytes);
-  return bytes;
-}
-
 void HostDecode(benchmark::State& state, THostEncoding encoding) {
-  const std::string stream = encoding == THostEncoding::Hz ? HzText() : InEncoding(encoding);
+  const std::string stream = encoding == THostEncoding::Hz ? HzText() : bench::ChineseTextIn(encoding);
   auto decoder = MakeHostDecoder(encoding);
   std::u32string out;
   out.reserve(kPiece + 8);

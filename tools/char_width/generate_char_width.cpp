@@ -1,4 +1,4 @@
-// Writes the character width table of core/char_width.h as a C++ source, from glibc's wcwidth under
+// Writes the character width tables of core/char_width.h as a C++ source, from glibc's wcwidth under
 // the C.UTF-8 locale: run at build time, so the table follows the system's Unicode data rather than a
 // copy kept by hand. Usage: generate_char_width OUTPUT.cpp
 #include <clocale>
@@ -34,6 +34,31 @@ void WriteRanges(std::ofstream& out, const char* name, const std::vector<TRange>
   out << "};\nextern const size_t " << name << "Count = " << ranges.size() << ";\n";
 }
 
+// The Basic Multilingual Plane as blocks of 256 code points, two bits a width, each distinct block
+// written once: a look-up of two loads with no search, in a few KiB.
+void WriteBmpBlocks(std::ofstream& out) {
+  std::vector<std::string> blocks;  // each 64 bytes
+  std::vector<size_t> index;
+  for (char32_t high = 0; high < 0x100; ++high) {
+    std::string block(64, '\0');
+    for (char32_t low = 0; low < 0x100; ++low)
+      block[low / 4] = static_cast<char>(block[low / 4] | Width(high << 8 | low) << (low % 4 * 2));
+    size_t at = 0;
+    while (at < blocks.size() && blocks[at] != block) ++at;
+    if (at == blocks.size()) blocks.push_back(block);
+    index.push_back(at);
+  }
+  out << "extern const uint8_t BmpBlockOf[256] = {";
+  for (size_t i = 0; i < index.size(); ++i) out << (i % 16 == 0 ? "\n    " : " ") << index[i] << ',';
+  out << "\n};\nextern const uint8_t BmpBlocks[][64] = {\n";
+  for (const std::string& block : blocks) {
+    out << "    {";
+    for (unsigned char b : block) out << static_cast<unsigned>(b) << ',';
+    out << "},\n";
+  }
+  out << "};\n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -45,7 +70,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s: the locale C.UTF-8 is not available\n", argv[0]);
     return 1;
   }
-  if (wcwidth(L'\u4E2D') != 2) {
+  if (wcwidth(L'\u4E2D') != 2 || wcwidth(L'\u0301') != 0) {
     std::fprintf(stderr, "%s: wcwidth under C.UTF-8 has no East Asian widths\n", argv[0]);
     return 1;
   }
@@ -67,6 +92,7 @@ int main(int argc, char** argv) {
          "#include \"core/char_width.h\"\n\nnamespace tavlin::char_width_table {\n\n";
   WriteRanges(out, "WideRanges", wide);
   WriteRanges(out, "ZeroRanges", zero);
+  WriteBmpBlocks(out);
   char first[64];
   std::snprintf(first, sizeof first, "extern const char32_t FirstNotNarrow = 0x%X;\n",
                 static_cast<unsigned>(firstNotNarrow));
