@@ -199,6 +199,14 @@ const TScreenCase kScreenCases[] = {
      0,
      2},
     {"ich_pushes_wide_off", "012345678\x1b[1;9H\xe4\xb8\xad\x1b[1;1H\x1b[@", {" 01234567"}, 0, 0},
+    // On the right half of a wide character: it is blanked whole, not split (libvterm keeps both
+    // halves apart).
+    {"ich_on_right_half_of_wide",
+     "a\xe4\xb8\xad"
+     "b\x1b[1;3H\x1b[@",
+     {"a   b"},
+     0,
+     2},
     {"combining_dropped", "e\xcc\x81x", {"ex"}, 0, 2},
     {"replacement_for_bad_utf8",
      "a\xff"

@@ -4,6 +4,7 @@
 // whoever includes it links libvterm. Header-only for that reason.
 
 #include <vterm.h>
+#include <algorithm>
 
 #include <cstdio>
 #include <string>
@@ -183,9 +184,25 @@ inline bool SplitsAWideCharacter(const TAnsiTerminal& term, bool wide) {
   return wide ? width(col + 1) == TCellWidth::Wide : width(col) == TCellWidth::Wide;
 }
 
+// Whether piece is an edit of the cursor's row (ICH, DCH, ECH) with a wide character at or right of
+// the cursor: one the edit cuts (the cursor on its right half, or pushed over the right margin) we
+// blank whole, as xterm does; libvterm leaves its halves (listed).
+inline bool EditMayCutAWideCharacter(const TAnsiTerminal& term, std::string_view piece) {
+  if (piece.size() < 3 || piece[0] != '\x1b' || piece[1] != '[') return false;
+  const char final = piece.back();
+  if (final != '@' && final != 'P' && final != 'X') return false;
+  const TCellScreen& screen = term.Screen();
+  const int row = term.CursorRow();
+  for (int c = std::max(0, term.CursorCol() - 1); c < screen.Cols(); ++c)
+    if (screen.At(row, c).Width != TCellWidth::Narrow) return true;
+  return false;
+}
+
 template <class TFeed>
 void FeedComparable(const TAnsiTerminal& term, std::string_view piece, TFeed&& feed) {
   if (piece.empty()) return;
+  // Left out here; the table tests have those cases.
+  if (EditMayCutAWideCharacter(term, piece)) return;
   if (piece[0] == '\x1b' || static_cast<unsigned char>(piece[0]) < ' ') {
     if (term.WrapPending()) feed("\x1b[D\x1b[C");
     feed(piece);
