@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "app/capture.h"
-#include "platform/user_files.h"
+#include "app/save_text.h"
 
 namespace tavlin {
 
@@ -54,14 +54,7 @@ std::string THexView::Text() const {
 
 void THexView::SaveHistoryAs() {
   if (!Dialogs) return;
-  TFileDialogRequest request{TFileDialogForm::Save, std::string(FileSaveAsCaption), SavePath, ""};
-  std::string path = SavePath;
-  if (!Dialogs->RunFileDialog(request, path) || path.empty()) return;
-  SavePath = path;
-  std::string why;
-  if (ReplaceUserFile(path, Text(), why)) return;
-  Box.MessageBox("Cannot save the hex view to " + path + ":\n" + why + ".\nNothing was saved.", "Message",
-                 MB_OK | MB_ICONEXCLAMATION);
+  SaveTextAs(*Dialogs, Box, SavePath, "the hex view", [this] { return Text(); });
 }
 
 }  // namespace tavlin

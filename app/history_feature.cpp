@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "app/save_text.h"
 #include "core/cell_text.h"
-#include "platform/user_files.h"
 
 namespace tavlin {
 namespace {
@@ -86,14 +86,7 @@ std::string THistoryFeature::Text() const {
 
 void THistoryFeature::SaveHistoryAs() {
   if (!Dialogs || !Session.HasTerminal()) return;
-  TFileDialogRequest request{TFileDialogForm::Save, std::string(FileSaveAsCaption), SavePath, ""};
-  std::string path = SavePath;
-  if (!Dialogs->RunFileDialog(request, path) || path.empty()) return;
-  SavePath = path;
-  std::string why;
-  if (ReplaceUserFile(path, Text(), why)) return;
-  Box.MessageBox("Cannot save the history to " + path + ":\n" + why + ".\nNothing was saved.", "Message",
-                 MB_OK | MB_ICONEXCLAMATION);
+  SaveTextAs(*Dialogs, Box, SavePath, "the history", [this] { return Text(); });
 }
 
 }  // namespace tavlin
