@@ -44,13 +44,30 @@ int RunQuietly(const std::vector<std::string>& argv) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-TEST(TermiosUnderStrace, HangUpHoldsDtrLowForASecondAndTheCloseLeavesHupclClear) {
-  if (RunQuietly({"strace", "-o", "/dev/null", "true"}) != 0) GTEST_SKIP() << "strace cannot trace here";
-  const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(::grantpt(master), 0);
-  ASSERT_EQ(::unlockpt(master), 0);
-  const std::string device = ::ptsname(master);
+// A pseudo-terminal whose slave stands for the device, and a folder for the trace and the locks.
+class TermiosUnderStrace : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (RunQuietly({"strace", "-o", "/dev/null", "true"}) != 0) GTEST_SKIP() << "strace cannot trace here";
+    master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    device = ::ptsname(master);
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    trace = std::string(folder) + "/trace";
+  }
+  void TearDown() override {
+    if (master >= 0) ::close(master);
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+  }
+  int master = -1;
+  std::string device, trace;
+  char folder[32] = "/tmp/tavlin-strace-XXXXXX";
+};
+
+TEST_F(TermiosUnderStrace, HangUpHoldsDtrLowForASecondAndTheCloseLeavesHupclClear) {
   // The device as an adapter comes: HUPCL set.
   const int own = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   termios t{};
@@ -58,9 +75,6 @@ TEST(TermiosUnderStrace, HangUpHoldsDtrLowForASecondAndTheCloseLeavesHupclClear)
   t.c_cflag |= HUPCL;
   ASSERT_EQ(::tcsetattr(own, TCSANOW, &t), 0);
 
-  char folder[] = "/tmp/tavlin-strace-XXXXXX";
-  ASSERT_NE(::mkdtemp(folder), nullptr);
-  const std::string trace = std::string(folder) + "/trace";
   ASSERT_EQ(RunQuietly({"strace", "-f", "-ttt", "-e", "trace=ioctl", "-o", trace,
                         Bin() + "/comm-hangup-probe", device, folder}),
             0);
@@ -85,23 +99,12 @@ TEST(TermiosUnderStrace, HangUpHoldsDtrLowForASecondAndTheCloseLeavesHupclClear)
   ASSERT_EQ(::tcgetattr(own, &after), 0);
   EXPECT_EQ(after.c_cflag & HUPCL, 0u);
   ::close(own);
-  ::close(master);
-  fs::remove_all(folder);
 }
 
 // Send Break on a device: the line held at space (TIOCSBRK) for the break's 300 ms, then let go
 // (TIOCCBRK), on the descriptor of the device. A pseudo-terminal carries no break to its other
 // side, so what the driver asks of the device is what can be seen.
-TEST(TermiosUnderStrace, SendBreakHoldsTheLineAtSpaceForItsTimeThenLetsGo) {
-  if (RunQuietly({"strace", "-o", "/dev/null", "true"}) != 0) GTEST_SKIP() << "strace cannot trace here";
-  const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(::grantpt(master), 0);
-  ASSERT_EQ(::unlockpt(master), 0);
-  const std::string device = ::ptsname(master);
-  char folder[] = "/tmp/tavlin-strace-XXXXXX";
-  ASSERT_NE(::mkdtemp(folder), nullptr);
-  const std::string trace = std::string(folder) + "/trace";
+TEST_F(TermiosUnderStrace, SendBreakHoldsTheLineAtSpaceForItsTimeThenLetsGo) {
   ASSERT_EQ(RunQuietly({"strace", "-f", "-ttt", "-e", "trace=ioctl,openat", "-o", trace,
                         Bin() + "/comm-hangup-probe", device, folder, "break"}),
             0);
@@ -140,8 +143,6 @@ TEST(TermiosUnderStrace, SendBreakHoldsTheLineAtSpaceForItsTimeThenLetsGo) {
   ASSERT_FALSE(deviceFd.empty()) << "the device's open is in the trace";
   EXPECT_EQ(setFd, deviceFd);
   EXPECT_EQ(clearedFd, deviceFd);
-  ::close(master);
-  fs::remove_all(folder);
 }
 
 }  // namespace
