@@ -44,11 +44,7 @@ class TDirectoryE2E : public ::testing::Test {
   }
 
   void Choose(const std::string& altKey, const std::string& itemKey) {
-    ASSERT_TRUE(Desktop.Focus(Main));
-    const std::size_t before = Desktop.VisibleWindows().size();
-    ASSERT_TRUE(Desktop.Key(altKey));
-    ASSERT_TRUE(WaitUntil([&] { return Desktop.VisibleWindows().size() > before; }, Patience)) << "no menu";
-    ASSERT_TRUE(Desktop.Key(itemKey));
+    ASSERT_TRUE(Tavlin->ChooseMenu(altKey, itemKey, Patience)) << "no menu";
   }
   // Communication > Directory, the entry `down` rows below the first chosen with the arrow key, Dial.
   void DialEntry(int down) {

@@ -42,11 +42,7 @@ class TInternetModemE2E : public ::testing::Test {
 
   // The menu's item by its access key, once the pop-up is there.
   void Choose(const std::string& altKey, const std::string& itemKey) {
-    ASSERT_TRUE(Desktop.Focus(Main));
-    const std::size_t before = Desktop.VisibleWindows().size();
-    ASSERT_TRUE(Desktop.Key(altKey));
-    ASSERT_TRUE(WaitUntil([&] { return Desktop.VisibleWindows().size() > before; }, Patience)) << "no menu";
-    ASSERT_TRUE(Desktop.Key(itemKey));
+    ASSERT_TRUE(Tavlin->ChooseMenu(altKey, itemKey, Patience)) << "no menu";
   }
   void Dial(const std::string& number) {
     ASSERT_NO_FATAL_FAILURE(Choose("alt+c", "d"));

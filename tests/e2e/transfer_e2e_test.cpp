@@ -173,11 +173,7 @@ class TTransferE2E : public ::testing::Test {
   }
   // Transfer > the item with this access key.
   void Choose(const std::string& itemKey) {
-    ASSERT_TRUE(Desktop.Focus(Main));
-    const std::size_t before = Desktop.VisibleWindows().size();
-    ASSERT_TRUE(Desktop.Key("alt+t"));
-    ASSERT_TRUE(WaitUntil([&] { return Desktop.VisibleWindows().size() > before; }, Patience)) << "no menu";
-    ASSERT_TRUE(Desktop.Key(itemKey));
+    ASSERT_TRUE(Tavlin->ChooseMenu("alt+t", itemKey, Patience)) << "no menu";
   }
   // Transfer > the item, then path typed into its file dialog.
   void ChooseWithFile(const std::string& itemKey, const std::string& caption, const fs::path& path) {

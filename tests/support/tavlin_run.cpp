@@ -30,6 +30,14 @@ std::optional<unsigned long> TTavlinRun::WaitMainWindow(milliseconds timeout) {
   return Window;
 }
 
+bool TTavlinRun::ChooseMenu(const std::string& altKey, const std::string& itemKey, milliseconds timeout) {
+  if (!Window || !Desktop.Focus(*Window)) return false;
+  const std::size_t before = Desktop.VisibleWindows().size();
+  if (!Desktop.Key(altKey)) return false;
+  if (!WaitUntil([&] { return Desktop.VisibleWindows().size() > before; }, timeout)) return false;
+  return Desktop.Key(itemKey);
+}
+
 std::optional<int> TTavlinRun::Quit(milliseconds timeout) {
   if (!Window && !WaitMainWindow()) return std::nullopt;
   Desktop.Focus(*Window);

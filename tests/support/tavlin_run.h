@@ -36,6 +36,10 @@ class TTavlinRun {
   // Waits for the main window and gives it the focus (without a window manager nobody else gives it
   // back after a dialog); its id.
   std::optional<unsigned long> WaitMainWindow(milliseconds timeout = milliseconds(20000));
+  // The menu bar's pop-up by its access key (alt+c), once it shows its item by its access key: false
+  // when the main window could not take the focus or the pop-up did not come.
+  bool ChooseMenu(const std::string& altKey, const std::string& itemKey,
+                  milliseconds timeout = milliseconds(20000));
   // Communication, Quit, then No in "Quit with Hang Up?": the exit code (nothing: no exit).
   std::optional<int> Quit(milliseconds timeout = milliseconds(20000));
   // Screen > the item with this access key, and path typed over the name in its file dialog
