@@ -29,29 +29,6 @@ namespace {
 
 using namespace tavlin::bench;
 
-// The colour lines of bench-core's ANSI benchmark: 10 to 79 columns, an SGR every 8 characters.
-std::string ColourTextStream(size_t bytes, uint64_t seed = 7) {
-  TStreamRandom random(seed);
-  std::string s;
-  s.reserve(bytes + 128);
-  while (s.size() < bytes) {
-    const int length = random.Between(10, 79);
-    for (int i = 0; i < length; ++i) {
-      if (i % 8 == 0) {
-        switch (random.Between(0, 3)) {
-          case 0: s += "\x1b[" + std::to_string(random.Between(30, 37)) + 'm'; break;
-          case 1: s += "\x1b[1;" + std::to_string(random.Between(90, 97)) + 'm'; break;
-          case 2: s += "\x1b[38;5;" + std::to_string(random.Between(16, 231)) + 'm'; break;
-          default: s += "\x1b[4;" + std::to_string(random.Between(40, 47)) + 'm'; break;
-        }
-      }
-      s += static_cast<char>(random.Between(32, 126));
-    }
-    s += "\x1b[m\r\n";
-  }
-  return s;
-}
-
 // The HZ stream's text in another encoding, cut at a line's end near the size.
 std::string ChineseStream(tavlin::THostEncoding encoding, size_t bytes) {
   auto decoder = tavlin::MakeHostDecoder(tavlin::THostEncoding::Hz);

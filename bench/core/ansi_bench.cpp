@@ -23,38 +23,13 @@ using namespace tavlin;
 
 constexpr size_t kChunk = 1024;
 
-// Lines of 10 to 79 columns of printable ASCII, CR LF after each, with an SGR before every eighth
-// character: a colour of the 16, now and then 256 or bold and underline, and a reset at the line's
-// end, as a coloured bulletin board or a colourised log writes them.
-std::string ColourTextStream(size_t bytes = bench::kScrollingTextBytes, uint64_t seed = 7) {
-  bench::TStreamRandom random(seed);
-  std::string s;
-  s.reserve(bytes + 128);
-  while (s.size() < bytes) {
-    const int length = random.Between(10, 79);
-    for (int i = 0; i < length; ++i) {
-      if (i % 8 == 0) {
-        switch (random.Between(0, 3)) {
-          case 0: s += "\x1b[" + std::to_string(random.Between(30, 37)) + 'm'; break;
-          case 1: s += "\x1b[1;" + std::to_string(random.Between(90, 97)) + 'm'; break;
-          case 2: s += "\x1b[38;5;" + std::to_string(random.Between(16, 231)) + 'm'; break;
-          default: s += "\x1b[4;" + std::to_string(random.Between(40, 47)) + 'm'; break;
-        }
-      }
-      s += static_cast<char>(random.Between(32, 126));
-    }
-    s += "\x1b[m\r\n";
-  }
-  return s;
-}
-
 const std::string& ScrollingText() {
   static const std::string stream = bench::ScrollingTextStream();
   return stream;
 }
 
 const std::string& ColourText() {
-  static const std::string stream = ColourTextStream();
+  static const std::string stream = bench::ColourTextStream();
   return stream;
 }
 

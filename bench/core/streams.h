@@ -47,6 +47,31 @@ inline std::string ScrollingTextStream(size_t bytes = kScrollingTextBytes, uint6
   return s;
 }
 
+// Lines of 10 to 79 columns of printable ASCII, CR LF after each, with an SGR before every eighth
+// character: a colour of the 16, now and then 256 or bold and underline, and a reset at the line's
+// end, as a coloured bulletin board or a colourised log writes them.
+inline std::string ColourTextStream(size_t bytes = kScrollingTextBytes, uint64_t seed = 7) {
+  TStreamRandom random(seed);
+  std::string s;
+  s.reserve(bytes + 128);
+  while (s.size() < bytes) {
+    const int length = random.Between(10, 79);
+    for (int i = 0; i < length; ++i) {
+      if (i % 8 == 0) {
+        switch (random.Between(0, 3)) {
+          case 0: s += "\x1b[" + std::to_string(random.Between(30, 37)) + 'm'; break;
+          case 1: s += "\x1b[1;" + std::to_string(random.Between(90, 97)) + 'm'; break;
+          case 2: s += "\x1b[38;5;" + std::to_string(random.Between(16, 231)) + 'm'; break;
+          default: s += "\x1b[4;" + std::to_string(random.Between(40, 47)) + 'm'; break;
+        }
+      }
+      s += static_cast<char>(random.Between(32, 126));
+    }
+    s += "\x1b[m\r\n";
+  }
+  return s;
+}
+
 namespace detail {
 
 // A 7-bit GB2312 pair from the common hanzi rows (0x30..0x57 lead, 0x21..lastTrail trail).
