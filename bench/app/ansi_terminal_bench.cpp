@@ -57,18 +57,6 @@ bool ReadUntil(int fd, const std::string& marker, double seconds) {
   return got.find(marker) != std::string::npos;
 }
 
-// Writes the stream to the pty's far end, 64 KiB a write, while draining what tavlin answers (the
-// ANSI emulation answers nothing here, but a full pty would stop it).
-size_t WriteAll(int fd, const std::string& stream) {
-  size_t sent = 0;
-  while (sent < stream.size()) {
-    const ssize_t n = write(fd, stream.data() + sent, std::min<size_t>(stream.size() - sent, 65536));
-    if (n <= 0) break;
-    sent += static_cast<size_t>(n);
-  }
-  return sent;
-}
-
 std::optional<double> RunTavlin(TServer& x, const std::string& bin, const std::string& stream,
                                 const std::string& encoding) {
   int master = -1, slave = -1;
@@ -98,37 +86,6 @@ std::optional<double> RunTavlin(TServer& x, const std::string& bin, const std::s
   close(master);
   fs::remove_all(dir);
   return seconds;
-}
-
-// The pty alone: a child reads its slave side raw, 64 KiB a read, and throws the bytes away.
-std::optional<double> RunPty(const std::string& stream) {
-  int master = -1, slave = -1;
-  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return std::nullopt;
-  termios t{};
-  tcgetattr(slave, &t);
-  cfmakeraw(&t);
-  tcsetattr(slave, TCSANOW, &t);
-  const size_t total = stream.size();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(master);
-    static char buf[65536];
-    for (size_t got = 0; got < total;) {
-      const ssize_t n = read(slave, buf, sizeof buf);
-      if (n <= 0) _exit(1);
-      got += static_cast<size_t>(n);
-    }
-    _exit(0);
-  }
-  close(slave);
-  const double t0 = Now();
-  WriteAll(master, stream);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  const double t1 = Now();
-  close(master);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-  return t1 - t0;
 }
 
 // rxvt-unicode at 80 x 24 in a UTF-8 locale showing the stream with cat (through luit for GBK).

@@ -107,44 +107,6 @@ std::optional<double> RunTavlin(TServer& x, const std::string& bin, const std::s
   return seconds;
 }
 
-// The pty alone: a child process reads its slave side, in raw mode as tavlin sets its port, 64 KiB
-// a read, and throws the bytes away; the clock runs from the first byte written until it has all.
-std::optional<double> RunPty(const std::string& stream) {
-  int master = -1, slave = -1;
-  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return std::nullopt;
-  termios t{};
-  tcgetattr(slave, &t);
-  cfmakeraw(&t);
-  tcsetattr(slave, TCSANOW, &t);
-  const size_t total = stream.size();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(master);
-    static char buf[65536];
-    size_t got = 0;
-    while (got < total) {
-      const ssize_t n = read(slave, buf, sizeof buf);
-      if (n <= 0) _exit(1);
-      got += static_cast<size_t>(n);
-    }
-    _exit(0);
-  }
-  close(slave);
-  const double t0 = Now();
-  size_t sent = 0;
-  while (sent < total) {
-    const ssize_t n = write(master, stream.data() + sent, std::min<size_t>(total - sent, 65536));
-    if (n <= 0) break;
-    sent += static_cast<size_t>(n);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  const double t1 = Now();
-  close(master);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-  return t1 - t0;
-}
-
 std::optional<double> RunCat(TServer& x, const std::string& program, const std::string& stream,
                              const std::vector<std::string>& options = {}) {
   const fs::path dir = fs::temp_directory_path() / ("bench-" + program + "-" + std::to_string(getpid()));

@@ -4,8 +4,10 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -166,6 +168,49 @@ inline double Percentile(std::vector<double> v, double p) {
   std::sort(v.begin(), v.end());
   const size_t rank = static_cast<size_t>(std::ceil(p * static_cast<double>(v.size())));
   return v[std::min(v.size() - 1, rank > 0 ? rank - 1 : 0)];
+}
+
+// Writes the stream to the pty's far end, 64 KiB a write; what was written.
+inline size_t WriteAll(int fd, const std::string& stream) {
+  size_t sent = 0;
+  while (sent < stream.size()) {
+    const ssize_t n = write(fd, stream.data() + sent, std::min<size_t>(stream.size() - sent, 65536));
+    if (n <= 0) break;
+    sent += static_cast<size_t>(n);
+  }
+  return sent;
+}
+
+// The pty alone: a child process reads its slave side, in raw mode as tavlin sets its port, 64 KiB
+// a read, and throws the bytes away; the clock runs from the first byte written until it has all.
+inline std::optional<double> RunPty(const std::string& stream) {
+  int master = -1, slave = -1;
+  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return std::nullopt;
+  termios t{};
+  tcgetattr(slave, &t);
+  cfmakeraw(&t);
+  tcsetattr(slave, TCSANOW, &t);
+  const size_t total = stream.size();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(master);
+    static char buf[65536];
+    for (size_t got = 0; got < total;) {
+      const ssize_t n = read(slave, buf, sizeof buf);
+      if (n <= 0) _exit(1);
+      got += static_cast<size_t>(n);
+    }
+    _exit(0);
+  }
+  close(slave);
+  const double t0 = Now();
+  WriteAll(master, stream);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  const double t1 = Now();
+  close(master);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  return t1 - t0;
 }
 
 }  // namespace tavlin::bench
